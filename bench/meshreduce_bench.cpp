@@ -1,15 +1,17 @@
 // Mesh reduction beside meshoptimizer's simplifier (Debian's libmeshoptimizer, run on the Linux
 // side): seconds to halve a closed 100 000-triangle torus, and the index count each reached.
-// Our time includes building the adjacency, as every caller must. Ratios above 1 mean ours is
-// better.
+// Our time includes building the adjacency, as every caller must. Both sides count the CPU time of
+// the thread that reduces, so that other work on a shared machine does not. Ratios above 1 mean
+// ours is better.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "benchfigure.h"
+#include "benchhash.h"
 #include "engine/gr/ddi.h"
 #include "engine/services/meshreduce/meshreduce.h"
 #include "testkit/linux.h"
@@ -19,18 +21,9 @@ namespace {
 const int RUNS = 3;
 const uint32_t RINGS = 250;
 const uint32_t SIDES = 200;
-// FNV-1a of the index list the reducer has always made of this torus: a faster reducer must
+// The hash of the index list the reducer has always made of this torus: a faster reducer must
 // collapse in the same order, ties included.
 const uint64_t EXPECTED_HASH = 0x0B853AD613B7E562ull;
-
-uint64_t HashIndices(const TArray<uint16_t>& indices) {
-    uint64_t hash = 0xCBF29CE484222325ull;
-    for (uint16_t i : indices) {
-        hash = (hash ^ (i & 0xFF)) * 0x100000001B3ull;
-        hash = (hash ^ (i >> 8)) * 0x100000001B3ull;
-    }
-    return hash;
-}
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -67,15 +60,15 @@ int main() {
     size_t ourCount = 0;
     uint64_t ourHash = 0;
     for (int run = 0; run < RUNS; ++run) {
-        auto start = std::chrono::steady_clock::now();
+        double start = BenchCpuSeconds();
         MeshReduceAdjacency adjacency;
         MeshReduceBuildAdjacency(12, vertexCount, positions.data(), indexCount, indices.data(), 0.01f, &adjacency);
         TArray<uint16_t> out;
         MeshReduceToFaceCount(GR_FVF_POSITION, vertexCount, positions.data(), indexCount, indices.data(), 0,
                               nullptr, &adjacency, indexCount / 6, 100, 100, &out);
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(BenchCpuSeconds() - start);
         ourCount = out.Count();
-        ourHash = HashIndices(out);
+        ourHash = BenchHash(out.Ptr(), out.Count() * sizeof(uint16_t));
     }
     double ours = Median(times);
     if (ourHash != EXPECTED_HASH) {

@@ -8,7 +8,7 @@ with Debian's meshoptimizer library (libmeshoptimizer-dev) and numpy.
                            reduced list's index count; prints "<ours> <theirs> <their index count>",
                            the largest distance of an input vertex from each reduced surface.
     meshref.py time REPEAT input as for compare without the reduced list (count 0): prints the
-                           median seconds of one meshopt_simplify to half the indices, and the
+                           median CPU seconds of one meshopt_simplify to half the indices, and the
                            index count it reached.
 """
 import ctypes
@@ -110,9 +110,9 @@ def main():
         target = (len(indices) // 6) * 3
         times = []
         for _ in range(repeat):
-            start = time.perf_counter()
+            start = time.thread_time()
             out = simplify(fn, positions, indices, target)
-            times.append(time.perf_counter() - start)
+            times.append(time.thread_time() - start)
         print(f"{statistics.median(times):.6f} {len(out)}")
 
 

@@ -2,6 +2,7 @@
 // edge costs, the collapse queue, the collapses and the output.
 #include "engine/services/meshreduce/meshreduce.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -27,8 +28,8 @@ struct MeshSharedGroup {
 };
 
 // Records refer to each other by 32-bit numbers into the reducer's arrays, and the uses of one
-// triangle sit side by side: edge use e is side e % 3 of triangle e / 3, and vertex uses 2e and
-// 2e + 1 are its start and end. That halves the memory the reducer walks and fills.
+// triangle sit side by side: edge use e is side e % 3 of triangle e / 3, and vertex use e is its
+// start, the corner where it leaves. That halves the memory the reducer walks and fills.
 struct MeshVertexUse {
     uint32_t vertex;
     uint32_t next;
@@ -183,8 +184,15 @@ public:
 
 private:
     // Records
-    uint32_t StartOf(uint32_t edgeUse) const { return m_vertexUses[2 * edgeUse].vertex; }
-    uint32_t EndOf(uint32_t edgeUse) const { return m_vertexUses[2 * edgeUse + 1].vertex; }
+    uint32_t StartOf(uint32_t edgeUse) const { return m_vertexUses[edgeUse].vertex; }
+    uint32_t EndOf(uint32_t edgeUse) const { return m_vertexUses[edgeUse % 3 == 2 ? edgeUse - 2 : edgeUse + 1].vertex; }
+    // The two edge uses that meet at a corner (a vertex use), in their own numbers' order: the
+    // order in which collapses have always created edges and costed them, ties included.
+    static void EdgesAtCorner(uint32_t corner, uint32_t edgeUses[2]) {
+        uint32_t arriving = corner % 3 == 0 ? corner + 2 : corner - 1;
+        edgeUses[0] = std::min(corner, arriving);
+        edgeUses[1] = std::max(corner, arriving);
+    }
     uint32_t FindEdge(uint32_t a, uint32_t b) const;
     uint32_t FindOrCreateEdge(uint32_t a, uint32_t b);
     void RetireEdge(uint32_t edge);
@@ -343,8 +351,7 @@ void CMeshReduce::Corners(uint32_t face, uint32_t corners[3]) const {
 void CMeshReduce::RemoveTriangle(uint32_t faceUse) {
     for (uint32_t k = 0; k < 3; ++k) {
         uint32_t eu = 3 * faceUse + k;
-        for (uint32_t vu = 2 * eu; vu < 2 * eu + 2; ++vu)
-            RingUnlink(m_vertexUses.data(), &m_vertices[m_vertexUses[vu].vertex].ring, vu);
+        RingUnlink(m_vertexUses.data(), &m_vertices[m_vertexUses[eu].vertex].ring, eu);
         uint32_t edge = m_edgeUses[eu].edge;
         RingUnlink(m_edgeUses.data(), &m_edges[edge].ring, eu);
         if (m_edges[edge].ring == NONE)
@@ -381,7 +388,7 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
     m_faces.reserve(triangles);
     m_edgeUses.resize(indexCount);
     m_faceUses.assign(triangles, MeshFaceUse{NONE, NONE, NONE});
-    m_vertexUses.resize(size_t(indexCount) * 2);
+    m_vertexUses.resize(indexCount);
     m_freeEdges.reserve(indexCount);
     m_freeFaces.reserve(triangles);
     m_heap.reserve(indexCount);
@@ -450,12 +457,8 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
 
         for (uint32_t k = 0; k < 3; ++k) {
             uint32_t eu = 3 * t + k;
-            for (uint32_t end = 0; end < 2; ++end) {
-                uint32_t vu = 2 * eu + end;
-                uint32_t v = c[(k + end) % 3];
-                m_vertexUses[vu].vertex = v;
-                RingLink(m_vertexUses.data(), &m_vertices[v].ring, vu);
-            }
+            m_vertexUses[eu].vertex = c[k];
+            RingLink(m_vertexUses.data(), &m_vertices[c[k]].ring, eu);
             RingLink(m_edgeUses.data(), &m_edges[m_edgeUses[eu].edge].ring, eu);
         }
         m_faceUses[t].face = face;
@@ -635,7 +638,7 @@ bool CMeshReduce::CheckFold(uint32_t v, uint32_t t) {
     uint32_t stamp = ++m_visit;
     uint32_t vu = head;
     do {
-        uint32_t face = m_faceUses[vu / 6].face;
+        uint32_t face = m_faceUses[vu / 3].face;
         if (face != NONE && m_faces[face].visit != stamp) {
             m_faces[face].visit = stamp;
             uint32_t c[3];
@@ -832,18 +835,21 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
     }
     m_folded.clear();
     for (uint32_t vu : m_moving) {
-        uint32_t eu = vu / 2;
-        uint32_t fu = eu / 3;
+        uint32_t fu = vu / 3;
         if (m_faceUses[fu].face == NONE)
             continue;
-        uint32_t edge = FindOrCreateEdge(StartOf(eu), EndOf(eu));
-        uint32_t oldEdge = m_edgeUses[eu].edge;
-        if (edge != oldEdge) {
-            RingUnlink(m_edgeUses.data(), &m_edges[oldEdge].ring, eu);
-            if (m_edges[oldEdge].ring == NONE)
-                RetireEdge(oldEdge);
-            m_edgeUses[eu].edge = edge;
-            RingLink(m_edgeUses.data(), &m_edges[edge].ring, eu);
+        uint32_t edgeUses[2];
+        EdgesAtCorner(vu, edgeUses);
+        for (uint32_t eu : edgeUses) {
+            uint32_t edge = FindOrCreateEdge(StartOf(eu), EndOf(eu));
+            uint32_t oldEdge = m_edgeUses[eu].edge;
+            if (edge != oldEdge) {
+                RingUnlink(m_edgeUses.data(), &m_edges[oldEdge].ring, eu);
+                if (m_edges[oldEdge].ring == NONE)
+                    RetireEdge(oldEdge);
+                m_edgeUses[eu].edge = edge;
+                RingLink(m_edgeUses.data(), &m_edges[edge].ring, eu);
+            }
         }
         uint32_t c[3] = {StartOf(3 * fu), StartOf(3 * fu + 1), StartOf(3 * fu + 2)};
         uint32_t face = FindOrCreateFace(c[0], c[1], c[2]);
@@ -875,10 +881,14 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
     m_recost.clear();
     uint32_t vu = head;
     do {
-        uint32_t edge = m_edgeUses[vu / 2].edge;
-        if (m_edges[edge].visit != stamp) {
-            m_edges[edge].visit = stamp;
-            m_recost.push_back(edge);
+        uint32_t edgeUses[2];
+        EdgesAtCorner(vu, edgeUses);
+        for (uint32_t eu : edgeUses) {
+            uint32_t edge = m_edgeUses[eu].edge;
+            if (m_edges[edge].visit != stamp) {
+                m_edges[edge].visit = stamp;
+                m_recost.push_back(edge);
+            }
         }
         vu = m_vertexUses[vu].next;
     } while (vu != head);

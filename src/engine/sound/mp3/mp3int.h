@@ -16,13 +16,6 @@ inline uint32_t Mp3GetBits(const uint8_t* buffer, int64_t* bitPos, uint32_t coun
     return uint32_t(word >> (64 - count));
 }
 
-// The next 8 bits at `bitPos` without advancing; looks at two bytes.
-inline uint32_t Mp3PeekByte(const uint8_t* buffer, int64_t bitPos) {
-    const uint8_t* p = buffer + (bitPos >> 3);
-    uint32_t word = uint32_t(p[0]) << 8 | p[1];
-    return (word >> (8 - (bitPos & 7))) & 0xFF;
-}
-
 // Whether Mp3Startup ran.
 extern bool s_mp3Started;
 

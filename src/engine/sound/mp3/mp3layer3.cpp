@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
 #include "engine/sound/mp3/mp3int.h"
 
@@ -11,10 +12,15 @@ Mp3HuffNode* s_mp3Trees[MP3_HUFF_SLOTS];
 
 namespace {
 
-// Per slot and 8-bit prefix: the value x | y << 4 and the length of a code of up to 8 bits that
-// starts the prefix, or (length above 8) that a longer code starts there and the tree decides.
-uint8_t s_huffValue[MP3_HUFF_SLOTS][256];
-uint8_t s_huffLength[MP3_HUFF_SLOTS][256];
+// Per slot and 10-bit prefix, what a code of up to 10 bits that starts the prefix gives: x in bits
+// 0-3 and y in bits 4-7 (a quadruple's v w x y in bits 0-3), and its length from bit 11 on. Where
+// the code's sign bits fit in the prefix too and no linbits follow it, HUFF_SIGNED marks that the
+// length counts them and bits 8-9 (a quadruple's 4-7, in the order of its value bits) hold
+// negative x and y. Length 0: a longer code starts there, and the tree decides.
+const uint32_t HUFF_PREFIX_BITS = 10;
+const uint16_t HUFF_SIGNED = 1 << 10;
+const uint32_t HUFF_LENGTH_SHIFT = 11;
+uint16_t s_huffPrefix[MP3_HUFF_SLOTS][1 << HUFF_PREFIX_BITS];
 
 const int MP3_POW43_COUNT = 8208;  // every magnitude 13 linbits can give: 15 + 8191
 float* s_pow43;
@@ -76,36 +82,115 @@ bool Mp3IsShort(const Mp3GranuleInfo& g) {
     return g.window_switching_flag && g.block_type == 2;
 }
 
-// Decodes one code of `slot` at the bit position into x and y. A walk that meets a missing child
+// The main data's bits at a position, read through a 64-bit cache that is refilled eight bytes at
+// a time; reads up to eight bytes past the position.
+struct Mp3BitCache {
+    const uint8_t* buffer;
+    const uint8_t* next;  // the first byte not yet in the cache
+    uint64_t bits;        // the next bits, first in bit 63
+    uint32_t count;       // how many of them are valid
+};
+
+// Brings the cache to at least 56 valid bits. The bits below the valid ones are those of the
+// stream that follow them, so loading them again changes nothing.
+void Mp3CacheRefill(Mp3BitCache* cache) {
+    uint64_t word;
+    memcpy(&word, cache->next, sizeof(word));
+    cache->bits |= __builtin_bswap64(word) >> cache->count;
+    cache->next += (63 - cache->count) >> 3;
+    cache->count |= 56;
+}
+
+Mp3BitCache Mp3CacheOpen(const uint8_t* buffer, int64_t bitPos) {
+    Mp3BitCache cache = {buffer, buffer + (bitPos >> 3), 0, 0};
+    Mp3CacheRefill(&cache);
+    cache.bits <<= bitPos & 7;
+    cache.count -= uint32_t(bitPos & 7);
+    return cache;
+}
+
+int64_t Mp3CachePosition(const Mp3BitCache& cache) {
+    return int64_t(cache.next - cache.buffer) * 8 - cache.count;
+}
+
+// The next `count` (1 to 32) bits, consumed; the cache must hold them.
+uint32_t Mp3CacheTake(Mp3BitCache* cache, uint32_t count) {
+    uint32_t value = uint32_t(cache->bits >> (64 - count));
+    cache->bits <<= count;
+    cache->count -= count;
+    return value;
+}
+
+// Decodes one code of `slot` from the cache (which holds at least 20 bits) and answers its prefix
+// entry. A code longer than the prefix is walked down the tree; a walk that meets a missing child
 // (only a broken table could) stops with zeros.
-void Mp3HuffCode(int slot, const uint8_t* buf, int64_t* pos, uint32_t* x, uint32_t* y) {
-    uint32_t prefix = Mp3PeekByte(buf, *pos);
-    uint32_t length = s_huffLength[slot][prefix];
-    if (length != 0 && length <= 8) {
-        uint32_t value = s_huffValue[slot][prefix];
-        *x = value & 15;
-        *y = value >> 4;
-        *pos += length;
-        return;
+uint32_t Mp3HuffCode(int slot, Mp3BitCache* cache) {
+    uint32_t entry = s_huffPrefix[slot][cache->bits >> (64 - HUFF_PREFIX_BITS)];
+    uint32_t length = entry >> HUFF_LENGTH_SHIFT;
+    if (length != 0) {
+        cache->bits <<= length;
+        cache->count -= length;
+        return entry;
     }
     const Mp3HuffNode* tree = s_mp3Trees[slot];
     uint32_t node = 0;
     while (tree[node].x < 0) {
-        uint32_t child = tree[node].child[Mp3GetBits(buf, pos, 1)];
-        if (child == 0) {
-            *x = *y = 0;
-            return;
-        }
+        uint32_t child = tree[node].child[Mp3CacheTake(cache, 1)];
+        if (child == 0)
+            return 0;
         node = child;
     }
-    *x = uint32_t(tree[node].x);
-    *y = uint32_t(tree[node].y);
+    return uint32_t(tree[node].x | tree[node].y << 4);
 }
 
-uint16_t Mp3SignedValue(uint32_t magnitude, const uint8_t* buf, int64_t* pos) {
+uint16_t Mp3SignedValue(uint32_t magnitude, Mp3BitCache* cache) {
     if (magnitude == 0)
         return 0;
-    return uint16_t(magnitude | (Mp3GetBits(buf, pos, 1) ? 0x4000 : 0));
+    return uint16_t(magnitude | Mp3CacheTake(cache, 1) << 14);
+}
+
+// Fills the prefix entries of one code of `length` bits (`prefix` holds them at the top of the
+// prefix) that gives `value`. `signs` sign bits follow it in the stream, the i-th read marking
+// entry bit `negativeBit[i]`; they are taken into the entries when they fit and `folds`.
+void Mp3FillPrefix(int slot, uint32_t prefix, uint32_t length, uint32_t value, const uint32_t* negativeBit,
+                   uint32_t signs, bool folds) {
+    uint16_t* entries = s_huffPrefix[slot];
+    if (!folds || length + signs > HUFF_PREFIX_BITS) {
+        for (uint32_t fill = 0; fill < (1u << (HUFF_PREFIX_BITS - length)); ++fill)
+            entries[prefix | fill] = uint16_t(value | length << HUFF_LENGTH_SHIFT);
+        return;
+    }
+    uint32_t total = length + signs;
+    for (uint32_t negative = 0; negative < (1u << signs); ++negative) {
+        uint32_t entry = value | HUFF_SIGNED | total << HUFF_LENGTH_SHIFT;
+        for (uint32_t i = 0; i < signs; ++i)
+            entry |= (negative >> (signs - 1 - i) & 1) << negativeBit[i];
+        uint32_t start = prefix | negative << (HUFF_PREFIX_BITS - total);
+        for (uint32_t fill = 0; fill < (1u << (HUFF_PREFIX_BITS - total)); ++fill)
+            entries[start | fill] = uint16_t(entry);
+    }
+}
+
+// The prefix entries of one record of a slot's stored table.
+void Mp3FillPrefixOfRecord(int slot, const uint8_t* record, uint32_t prefix) {
+    uint32_t negativeBit[4];
+    uint32_t signs = 0;
+    if (slot < 32) {
+        uint32_t x = record[0], y = record[1];
+        if (x)
+            negativeBit[signs++] = 8;
+        if (y)
+            negativeBit[signs++] = 9;
+        bool linbitsFollow = s_mp3Linbits[slot] && (x == 15 || y == 15);
+        Mp3FillPrefix(slot, prefix, record[2], x | y << 4, negativeBit, signs, !linbitsFollow);
+        return;
+    }
+    uint32_t v = record[0];
+    for (int bit = 3; bit >= 0; --bit) {
+        if (v >> bit & 1)
+            negativeBit[signs++] = 4 + uint32_t(bit);
+    }
+    Mp3FillPrefix(slot, prefix, record[2], v, negativeBit, signs, true);
 }
 
 }  // namespace
@@ -131,24 +216,23 @@ void Mp3StartupLayer3() {
             uint32_t prefix = 0;
             for (uint32_t g = 0; g < length; ++g) {
                 uint32_t bit = g < zeros ? 0 : word >> (g - zeros) & 1;
-                if (g < 8)
-                    prefix |= bit << (7 - g);
+                if (g < HUFF_PREFIX_BITS)
+                    prefix |= bit << (HUFF_PREFIX_BITS - 1 - g);
                 if (tree[node].child[bit] == 0)
                     tree[node].child[bit] = uint16_t(next++);
                 node = tree[node].child[bit];
             }
             tree[node].x = r[0];
             tree[node].y = r[1];
-            if (length <= 8) {
-                for (uint32_t fill = 0; fill < (1u << (8 - length)); ++fill) {
-                    s_huffValue[slot][prefix | fill] = uint8_t(r[0] | r[1] << 4);
-                    s_huffLength[slot][prefix | fill] = uint8_t(length);
-                }
-            } else {
-                s_huffLength[slot][prefix] = uint8_t(length);
-            }
+            if (length <= HUFF_PREFIX_BITS)
+                Mp3FillPrefixOfRecord(slot, r, prefix);
         }
         s_mp3Trees[slot] = tree;
+    }
+    // The quadruple loop relies on every quadruple code, with its signs, fitting the prefix.
+    for (int slot = 32; slot < MP3_HUFF_SLOTS; ++slot) {
+        for (uint16_t entry : s_huffPrefix[slot])
+            ASSERT(entry & HUFF_SIGNED);
     }
 
     s_pow43 = static_cast<float*>(MemAlloc(MP3_POW43_COUNT * sizeof(float), 0, __FILE__, __LINE__));
@@ -307,7 +391,6 @@ void Mp3DecodeHuffman(Mp3Stream* mp, int gr, int ch, uint16_t* values) {
         return;
     }
     Mp3ReadScaleFactors(mp, gr, ch);
-    int64_t* pos = &mp->mainBitPos;
     const Mp3Bands& bands = Mp3GetBands(mp);
 
     uint32_t bigEnd = g.big_values * 2;
@@ -329,43 +412,53 @@ void Mp3DecodeHuffman(Mp3Stream* mp, int gr, int ch, uint16_t* values) {
         region2 = bigEnd;
     const uint32_t regionEnd[3] = {region1, region2, bigEnd};
 
+    // A pair takes at most 47 bits (a 19-bit code, 13 linbits and a sign for each value) and a
+    // quadruple 10, so one refill before each keeps the cache ahead of them.
+    Mp3BitCache cache = Mp3CacheOpen(buf, mp->mainBitPos);
     uint32_t line = 0;
     for (int region = 0; region < 3; ++region) {
         uint32_t slot = g.table_select[region];
         uint32_t linbits = s_mp3Linbits[slot];
         for (; line < regionEnd[region]; line += 2) {
-            if (!s_mp3Trees[slot] || *pos > limit) {
+            if (!s_mp3Trees[slot] || Mp3CachePosition(cache) > limit) {
                 values[line] = values[line + 1] = 0;
                 continue;
             }
-            uint32_t x, y;
-            Mp3HuffCode(int(slot), buf, pos, &x, &y);
+            Mp3CacheRefill(&cache);
+            uint32_t code = Mp3HuffCode(int(slot), &cache);
+            uint32_t x = code & 15;
+            uint32_t y = code >> 4 & 15;
+            if (code & HUFF_SIGNED) {
+                values[line] = uint16_t(x | (code >> 8 & 1) << 14);
+                values[line + 1] = uint16_t(y | (code >> 9 & 1) << 14);
+                continue;
+            }
             if (x == 15 && linbits)
-                x += Mp3GetBits(buf, pos, linbits);
-            values[line] = Mp3SignedValue(x, buf, pos);
+                x += Mp3CacheTake(&cache, linbits);
+            values[line] = Mp3SignedValue(x, &cache);
             if (y == 15 && linbits)
-                y += Mp3GetBits(buf, pos, linbits);
-            values[line + 1] = Mp3SignedValue(y, buf, pos);
+                y += Mp3CacheTake(&cache, linbits);
+            values[line + 1] = Mp3SignedValue(y, &cache);
         }
     }
 
     int quadSlot = 32 + int(g.count1table_select);
-    while (*pos < end && *pos <= limit && line < 576) {
-        uint32_t v, unused;
-        Mp3HuffCode(quadSlot, buf, pos, &v, &unused);
-        uint16_t quad[4];
-        for (int k = 0; k < 4; ++k)
-            quad[k] = Mp3SignedValue(v >> (3 - k) & 1, buf, pos);
-        if (*pos > end) {
+    for (;;) {
+        int64_t at = Mp3CachePosition(cache);
+        if (at >= end || at > limit || line >= 576)
+            break;
+        Mp3CacheRefill(&cache);
+        uint32_t code = Mp3HuffCode(quadSlot, &cache);
+        if (Mp3CachePosition(cache) > end) {
             // A quadruple that runs past the granule's bits was made of whatever follows them
             // (stuffing or the next granule): the standard's decoder drops it, as mpg123 does.
             break;
         }
         for (int k = 0; k < 4; ++k)
-            values[line + k] = quad[k];
+            values[line + k] = uint16_t((code >> (3 - k) & 1) | (code >> (7 - k) & 1) << 14);
         line += 4;
     }
-    *pos = end;
+    mp->mainBitPos = end;
     uint32_t filled = line < 576 ? line : 576;
     for (uint32_t i = filled; i < 576; ++i)
         values[i] = 0;
