@@ -273,7 +273,8 @@ void TargetPlaceQuest(CompassTarget* targets, Vec2 centre, Vec2 orientation, flo
     Vec2 n = TargetOffset(centre, targets->questPos);
     Vec2 r = CompassRotate(n, orientation);
     float angle = std::atan2(r.y, r.x);
-    float reach = std::sqrt(n.x * n.x + n.y * n.y);
+    // Far beyond the disc the squares would overflow; the rim direction must still come out.
+    float reach = std::hypot(n.x, n.y);
     uint32_t color;
     float pulse;
     GrTransformIdentity(GR_TRANSFORM_TEXTURE0);
