@@ -20,6 +20,7 @@
 #include "mission/missioncli.h"
 #include "pref/pref.h"
 #include "ui/game/compass/compassgeom.h"
+#include "ui/game/compass/compassquad.h"
 #include "ui/game/compass/compassquesteffect.h"
 #include "ui/uiapi.h"
 #include "ui/uiart.h"
@@ -51,7 +52,6 @@ const uint32_t TARGET_ARROW_ART = 23867;
 const uint32_t TARGET_OBSERVER_ARROW_ART = 158487;
 const uint32_t TARGET_QUEST_SOUND = 122702;
 const uint32_t TARGET_RING_COLOR = 0xFFFFFF00;
-const uint32_t TARGET_DOT_FVF = GR_FVF_POSITION | GR_FVF_DIFFUSE | GR_FVF_TEXCOORDS(1);
 const uint32_t TARGET_ARROW_FVF = GR_FVF_POSITION | GR_FVF_TEXCOORDS(1);
 // The dot art's lower rows belong to no dot.
 const float TARGET_DOT_TEX_BOTTOM = 0.484375f;
@@ -65,11 +65,6 @@ const float TARGET_QUEST_FLASH_HALF = 32.5f;
 const uint32_t TARGET_CONTENT_LAYER_LOW = 4;
 const uint32_t TARGET_CONTENT_LAYER_HIGH = 8;
 
-struct TargetDotVertex {
-    float x, y, z;
-    uint32_t color;
-    float u, v;
-};
 struct TargetArrowVertex {
     float x, y, z, u, v;
 };
@@ -78,7 +73,7 @@ const TargetArrowVertex TARGET_ARROW_VERTICES[4] = {{-16, 20.5f, 0, 0.015625f, 0
                                                     {16, 20.5f, 0, 0.984375f, 0.015625f},
                                                     {-16, -11.5f, 0, 0.015625f, 0.984375f},
                                                     {16, -11.5f, 0, 0.984375f, 0.984375f}};
-const uint16_t TARGET_QUAD_INDICES[6] = {0, 1, 2, 2, 1, 3};
+const uint16_t TARGET_ARROW_INDICES[6] = {0, 1, 2, 2, 1, 3};
 
 }  // namespace
 
@@ -134,7 +129,7 @@ HGrModel TargetCreateQuad(uint32_t art, uint32_t textureFlags, uint32_t texOp, u
 }
 
 HGrModel TargetCreateArrow() {
-    HGrGeoset geoset = GrGeosetCreate(4, TARGET_ARROW_FVF, TARGET_ARROW_VERTICES, 6, TARGET_QUAD_INDICES, 0);
+    HGrGeoset geoset = GrGeosetCreate(4, TARGET_ARROW_FVF, TARGET_ARROW_VERTICES, 6, TARGET_ARROW_INDICES, 0);
     uint32_t art = MissionCliIsObserver() ? TARGET_OBSERVER_ARROW_ART : TARGET_ARROW_ART;
     HGrModel model = TargetCreateModel(geoset, art, 16, 7, 402, 0);
     HandleCloseSafe(geoset);
@@ -195,7 +190,7 @@ uint32_t TargetDotColor(AgentId agent, uint32_t style) {
     return color;
 }
 
-void TargetWriteDot(CompassTarget* targets, uint32_t index, uint32_t style, TargetDotVertex* v) {
+void TargetWriteDot(CompassTarget* targets, uint32_t index, uint32_t style, CompassQuadVertex* v) {
     float half = TargetSide(targets) * 6 / 256;
     AgentId agent = targets->agents[index];
     uint32_t color = TargetDotColor(agent, style);
@@ -231,18 +226,13 @@ void TargetBuildDots(CompassTarget* targets, Vec2 centre, Vec2 orientation, bool
     targets->kindStart[std::size(TARGET_KINDS)] = count;
     if (!targets->dots)
         return;
-    auto* vertices = static_cast<TargetDotVertex*>(GrDynasetLockVertices(targets->dots, count * 4));
+    auto* vertices = static_cast<CompassQuadVertex*>(GrDynasetLockVertices(targets->dots, count * 4));
     for (uint32_t kind = 0; kind < std::size(TARGET_KINDS); ++kind) {
         for (uint32_t i = targets->kindStart[kind]; i < targets->kindStart[kind + 1]; ++i)
             TargetWriteDot(targets, i, TARGET_KINDS[kind].style, &vertices[i * 4]);
     }
     GrDynasetUnlockVertices(targets->dots, GrVec3{0, 0, 0}, GrVec3{256, 256, 256});
-    uint16_t* indices = GrDynasetLockIndices(targets->dots, count * 6);
-    for (uint32_t q = 0; q < count; ++q) {
-        for (uint32_t i = 0; i < 6; ++i)
-            indices[q * 6 + i] = uint16_t(4 * q + TARGET_QUAD_INDICES[i]);
-    }
-    GrDynasetUnlockIndices(targets->dots);
+    CompassQuadSetIndices(targets->dots, count);
 }
 
 void TargetPlaceArrow(CompassTarget* targets, Vec2 centre, Vec2 orientation, Vec2 direction, bool fixed) {
@@ -319,7 +309,7 @@ CompassTarget* CompassTargetCreate(uint32_t frameId, const MathRect& square) {
     auto* targets = MemNewObject<CompassTarget>(__FILE__, __LINE__);
     targets->frameId = frameId;
     targets->square = square;
-    targets->dots = GrDynasetCreate(TARGET_DOT_FVF, 0);
+    targets->dots = GrDynasetCreate(COMPASS_QUAD_FVF, 0);
     targets->dotModel = TargetCreateModel(targets->dots, TARGET_DOT_ART, 32, 7, 482, 10);
     targets->questModel = TargetCreateQuad(TARGET_QUEST_ART, 16, 7, 2458, 11);
     targets->ringModel = TargetCreateQuad(TARGET_RING_ART, 32, 4, 2458, 11);
