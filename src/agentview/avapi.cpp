@@ -35,6 +35,7 @@ const uint32_t CLASS_FLAG_10 = 0x10;
 const uint32_t CLASS_INFO_FLAGS = 4;
 const uint32_t EQUIP_SLOTS = 2;
 const uint32_t EFFECT_SCALE_MAX = 255;
+const uint32_t AV_DOT_COLOR_NEUTRAL = 0xFFFFFFFF;
 
 // Action codes and whether they open the action effects attach to (1), close it (0) or leave it (-1).
 struct ActionKind {
@@ -887,6 +888,17 @@ AgentId AvPickAgent(uint32_t mask, float x, float y) {
 uint32_t AvAgentGetKind(AgentId agent) {
     CAgentView* view = agent && agent <= AV_AGENT_LAST ? ManagerFindAgent(agent) : nullptr;
     return view ? view->m_kind : 0;
+}
+
+uint32_t* AvAgentGetDotColor(uint32_t* color, AgentId agent, uint32_t variant) {
+    ASSERT_MSG(agent, "agent");
+    if (CCharView* view = AvCharFind(agent)) {
+        *color = view->GetNameColor(variant != 0);
+        return color;
+    }
+    // Gadgets and items have no side to be coloured by.
+    *color = AvAgentGetKind(agent) ? AV_DOT_COLOR_NEUTRAL : 0;
+    return color;
 }
 
 void AvAgentGetPosition(Vec3* position, AgentId agent) {

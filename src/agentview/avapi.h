@@ -223,6 +223,10 @@ void AvEnumAgentsInRect(const float rect[4], uint32_t mask, TArray<AgentId>* age
 // 0 for none.
 AgentId AvPickAgent(uint32_t mask, float x, float y);
 uint32_t AvAgentGetKind(AgentId agent);  // 0 without a view
+// Writes the colour (ARGB) of the agent's dot on the maps and returns `color`: a character's name
+// colour (its light variant for a non-zero `variant`), white for any other view, 0 (nothing drawn)
+// without a view. `agent` 0 is a fatal assertion.
+uint32_t* AvAgentGetDotColor(uint32_t* color, AgentId agent, uint32_t variant);
 // The view's position, facing and height; zeros without a view.
 void AvAgentGetPosition(Vec3* position, AgentId agent);
 void AvAgentGetFacing(Vec2* facing, AgentId agent);

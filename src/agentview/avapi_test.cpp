@@ -283,3 +283,25 @@ TEST_F(AvApiTest, AViewCreatedForALinkedStatusCarriesItsLinkObject) {
         EXPECT_EQ(linked, agent == 12 ? 1u : 0u) << agent;
     }
 }
+
+TEST_F(AvApiTest, AMapDotIsColouredByTheCharactersSideAndWhiteForOtherViews) {
+    const struct {
+        uint32_t relation;
+        uint32_t color;
+    } cases[] = {{3, 0xFFFF0000}, {6, 0xFFA0FF00}, {1, 0xFF00FF00}};
+    AgentId agent = 20;
+    for (const auto& c : cases) {
+        AddChar(agent);
+        AvCharSetRelation(agent, c.relation);
+        AvUpdate(0.02f);
+        uint32_t color = 0;
+        EXPECT_EQ(&color, AvAgentGetDotColor(&color, agent, 0));
+        EXPECT_EQ(c.color, color) << "relation " << c.relation;
+        ++agent;
+    }
+    AddView(agent, 60, 60, AV_KIND_GADGET);
+    uint32_t color = 0;
+    EXPECT_EQ(0xFFFFFFFFu, *AvAgentGetDotColor(&color, agent, 0));
+    EXPECT_EQ(0u, *AvAgentGetDotColor(&color, agent + 1, 0)) << "no view, no dot";
+    EXPECT_EQ(0u, *AvAgentGetDotColor(&color, 70000, 0)) << "beyond any agent id";
+}

@@ -7,6 +7,7 @@
 #include "agentview/avapi.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
+#include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frtimer.h"
@@ -246,10 +247,15 @@ void CompassChallengeChanged(Compass* compass, const CompassChallengeNotice& not
     uint32_t current = 0;
     if (CharCliChallengeGetCurrent(&current, nullptr, nullptr) && current != notice.id)
         return;
-    if (notice.x == COMPASS_NO_POSITION && notice.y == COMPASS_NO_POSITION)
+    if (notice.x == COMPASS_NO_POSITION && notice.y == COMPASS_NO_POSITION) {
         CompassTargetClearQuest(compass->targets);
-    else
-        CompassTargetSetQuest(compass->targets, notice.id, Vec2{notice.x, notice.y}, true);
+        return;
+    }
+    if (!std::isfinite(notice.x) || !std::isfinite(notice.y)) {
+        LogMsg(2, "Compass: challenge %u names no point as its location, ignored", notice.id);
+        return;
+    }
+    CompassTargetSetQuest(compass->targets, notice.id, Vec2{notice.x, notice.y}, true);
 }
 
 void CompassSetFlag(Compass* compass, uint32_t agent, const CharCliPoint& point) {

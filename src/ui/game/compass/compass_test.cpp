@@ -216,6 +216,22 @@ TEST_F(CompassFrameTest, ARebuildOfSomeLayersGivesModelsOnlyToThose) {
     IFrameContentPass(0);
 }
 
+TEST_F(CompassFrameTest, AQuestLocationThatIsNoPointIsIgnored) {
+    Open();
+    const struct {
+        float x, y;
+        bool shown;
+    } cases[] = {{NAN, 0, false}, {0, -INFINITY, false}, {INFINITY, 5, false}, {1200, 2400, true}};
+    for (const auto& c : cases) {
+        struct {
+            uint32_t id;
+            float x, y;
+        } quest = {7, c.x, c.y};
+        FrameBroadcast(0x1000014E, &quest, 0);
+        EXPECT_EQ(c.shown, FrameGetChild(m_compass, 0) != 0) << c.x << ", " << c.y;
+    }
+}
+
 TEST_F(CompassFrameTest, KeepsTheAspectWhenMeasured) {
     Open();
     Vec2 size = {};

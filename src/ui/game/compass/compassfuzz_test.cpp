@@ -1,6 +1,6 @@
 // Seeded mutations of what the server tells the compass through the character client: map markers
-// (any id, position, flags, colour and icon) and the explored map, each followed by the compass's
-// per-frame update and its content rebuild, as the game would go on.
+// (any id, position, flags, colour and icon), the explored map and the quest's location, each
+// followed by the compass's per-frame update and its content rebuild, as the game would go on.
 #include <cstring>
 
 #include "char/cli/chcliapi.h"
@@ -65,6 +65,12 @@ TEST_F(CompassFuzzTest, ServerMarkersAndExploredCellsAreShownSafely) {
             CharCliMarkerRemove(marker);
         else
             CharCliMarkerSet(marker, FuzzFloat(w[1]), FuzzFloat(w[2]), 0, w[4], w[3], w[5], nullptr);
+        // The same words as the current quest's location, or its end.
+        struct {
+            uint32_t id;
+            float x, y;
+        } quest = {marker, FuzzFloat(w[1]), FuzzFloat(w[2])};
+        FrameBroadcast(w[3] & 0x200 ? 0x1000014B : 0x1000014E, &quest, 0);
         Render();
     });
     GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_REAL);

@@ -12,6 +12,7 @@
 #include "ui/game/compass/compassinterim.h"
 #include "ui/game/compass/compassmarker.h"
 #include "ui/game/compass/compassmodel.h"
+#include "ui/game/compass/compasstarget.h"
 
 struct Compass {
     uint32_t frameId = 0;

@@ -12,9 +12,6 @@ struct CompassCanvas {
 struct CompassMap {
     MathRect square;
 };
-struct CompassTarget {
-    MathRect square;
-};
 
 namespace {
 
@@ -85,20 +82,3 @@ void CompassMapSetRect(CompassMap* map, const MathRect& square) {
 }
 void CompassMapAddContent(CompassMap*, const CompassContent&) {}
 void CompassMapUpdate(CompassMap*, Vec2, Vec2) {}
-
-CompassTarget* CompassTargetCreate(uint32_t, const MathRect& square) {
-    return InterimPartCreate<CompassTarget>(square);
-}
-void CompassTargetDestroy(CompassTarget* targets) {
-    MemDeleteObject(targets);
-}
-void CompassTargetSetRect(CompassTarget* targets, const MathRect& square) {
-    targets->square = square;
-}
-void CompassTargetAddContent(CompassTarget*, const CompassContent&) {}
-void CompassTargetUpdate(CompassTarget*, Vec2, Vec2, Vec2, float) {}
-void CompassTargetSetQuest(CompassTarget*, uint32_t, Vec2, bool) {}
-void CompassTargetClearQuest(CompassTarget*) {}
-uint32_t CompassTargetGetQuest(const CompassTarget*) {
-    return COMPASS_QUEST_NONE;
-}

@@ -1,6 +1,6 @@
-// The compass's parts that draw the minimap picture, the agents and quest marker, the
-// hero command buttons and the canvas of flags, pings and drawings, called by the compass frame
-// before they are built. Each is interim: it keeps no state and draws nothing.
+// The compass's parts that draw the minimap picture, the hero command buttons and the canvas of
+// flags, pings and drawings, called by the compass frame before they are built. Each is interim:
+// it keeps no state and draws nothing.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,6 @@
 struct CompassAiControl;
 struct CompassCanvas;
 struct CompassMap;
-struct CompassTarget;
 
 // A point's meaning to the command buttons: the button (COMPASS_BUTTON_NONE for none), whether it
 // is the clear-flags button, and whether what it would do is not available now.
@@ -64,16 +63,3 @@ void CompassMapDestroy(CompassMap* map);
 void CompassMapSetRect(CompassMap* map, const MathRect& square);
 void CompassMapAddContent(CompassMap* map, const CompassContent& content);
 void CompassMapUpdate(CompassMap* map, Vec2 centre, Vec2 direction);
-
-// No challenge shown by the quest marker.
-const uint32_t COMPASS_QUEST_NONE = 0xFFFFFFFF;
-
-// The agent dots, the target ring and the quest marker. Interim: nothing drawn, no quest kept.
-CompassTarget* CompassTargetCreate(uint32_t frameId, const MathRect& square);
-void CompassTargetDestroy(CompassTarget* targets);
-void CompassTargetSetRect(CompassTarget* targets, const MathRect& square);
-void CompassTargetAddContent(CompassTarget* targets, const CompassContent& content);
-void CompassTargetUpdate(CompassTarget* targets, Vec2 centre, Vec2 orientation, Vec2 direction, float seconds);
-void CompassTargetSetQuest(CompassTarget* targets, uint32_t challengeId, Vec2 location, bool flash);
-void CompassTargetClearQuest(CompassTarget* targets);
-uint32_t CompassTargetGetQuest(const CompassTarget* targets);

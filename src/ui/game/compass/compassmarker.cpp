@@ -14,13 +14,13 @@
 #include "const/constcolor.h"
 #include "const/constmission.h"
 #include "engine/gr/grdynamic.h"
-#include "engine/gr/grfvf.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grtexture.h"
 #include "engine/map/map.h"
 #include "engine/map/mapquery.h"
 #include "mission/missioncli.h"
 #include "ui/game/compass/compassgeom.h"
+#include "ui/game/compass/compassquad.h"
 #include "ui/game/map/gmmaphelpers.h"
 
 namespace {
@@ -43,7 +43,6 @@ const uint32_t MARKER_LAYER_FLAGS = 482;
 const uint32_t MARKER_SORT_ORDER = 11;
 const uint32_t MARKER_MODEL_GROUP = 6;
 const uint32_t MARKER_CONTENT_LAYER = 9;
-const uint32_t MARKER_FVF = GR_FVF_POSITION | GR_FVF_DIFFUSE | GR_FVF_TEXCOORDS(1);
 const uint32_t MARKER_WHITE = 0x00FFFFFF;
 
 // Opacity bands from the centre out: fading in, steady, brightening toward the rim.
@@ -71,15 +70,9 @@ struct CompassMarkerEntry {
     uint32_t iconColor = 0;
 };
 
-struct CompassMarkerVertex {
-    float x, y, z;
-    uint32_t color;
-    float u, v;
-};
-static_assert(sizeof(CompassMarkerVertex) == 24, "a marker vertex is 24 bytes");
 
 struct CompassMarkerPage {
-    CompassMarkerVertex vertices[MARKER_PAGE_VERTICES];
+    CompassQuadVertex vertices[MARKER_PAGE_VERTICES];
     uint32_t count = 0;
     HGrDynaset dynaset = nullptr;
     HGrModel model = nullptr;
@@ -140,7 +133,7 @@ bool MarkerOpenPage(CompassMarkerPage* page) {
     HGrMaterial material = page->texture ? GrMaterialCreate(1, &page->texture, &MARKER_TEX_OP, &MARKER_LAYER_FLAGS,
                                                             nullptr, nullptr, 0, MARKER_SORT_ORDER)
                                          : nullptr;
-    page->dynaset = GrDynasetCreate(MARKER_FVF, 0);
+    page->dynaset = GrDynasetCreate(COMPASS_QUAD_FVF, 0);
     if (material && page->dynaset)
         page->model = GrModelCreate(1, &page->dynaset, &material, nullptr, nullptr);
     HandleCloseSafe(material);
@@ -289,7 +282,7 @@ void MarkerAddQuad(CompassMarkerPage* page, const CompassMarkerEntry& entry, flo
     float s0 = float(inPage % MARKER_CELLS_ACROSS) * 0.25f;
     float t0 = float(inPage / MARKER_CELLS_ACROSS) * 0.25f;
     float x = entry.position.x, y = entry.position.y;
-    CompassMarkerVertex* v = &page->vertices[page->count];
+    CompassQuadVertex* v = &page->vertices[page->count];
     v[0] = {x - half, y + half, 0, color, s0, t0};
     v[1] = {x + half, y + half, 0, color, s0 + 0.25f, t0};
     v[2] = {x - half, y - half, 0, color, s0, t0 + 0.25f};
@@ -302,18 +295,9 @@ void MarkerFlushPage(CompassMarkerPage* page) {
         return;
     void* vertices = GrDynasetLockVertices(page->dynaset, page->count);
     for (uint32_t i = 0; i < page->count; ++i)
-        static_cast<CompassMarkerVertex*>(vertices)[i] = page->vertices[i];
+        static_cast<CompassQuadVertex*>(vertices)[i] = page->vertices[i];
     GrDynasetUnlockVertices(page->dynaset, GrVec3{0, 0, 0}, GrVec3{256, 256, 256});
-    uint32_t quads = page->count / 4;
-    uint16_t* indices = GrDynasetLockIndices(page->dynaset, quads * 6);
-    for (uint32_t q = 0; q < quads; ++q) {
-        const uint16_t base = uint16_t(4 * q);
-        const uint16_t quad[6] = {base, uint16_t(base + 1), uint16_t(base + 2),
-                                  uint16_t(base + 2), uint16_t(base + 1), uint16_t(base + 3)};
-        for (uint32_t i = 0; i < 6; ++i)
-            indices[q * 6 + i] = quad[i];
-    }
-    GrDynasetUnlockIndices(page->dynaset);
+    CompassQuadSetIndices(page->dynaset, page->count / 4);
     page->count = 0;
 }
 
