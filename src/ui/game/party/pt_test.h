@@ -1,0 +1,48 @@
+// For the party windows' tests: the party client's fixture (a property context, the frame root and
+// a listener of the party's UI messages) with a current map of the test's own and a local player.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "const/constmission.h"
+#include "engine/frame/frameint.h"
+#include "mission/missioncli.h"
+#include "mission/missioncliint.h"
+#include "party/partycli_test.h"
+
+class PtTest : public PartyCliTest {
+protected:
+    static const uint32_t MAP = 30;
+    static const uint32_t LOCAL_PLAYER = 10;
+
+    void SetUp() override {
+        PartyCliTest::SetUp();
+        m_maps.assign(MISSIONS, ConstMissionClientData{});
+        ConstMissionTestSetClientData(m_maps.data());
+        MissionCliContext* mission = IMissionCliGetContext();
+        mission->mapId = MAP;
+        mission->mapKind = MISSION_MAP_OUTPOST;
+        mission->playerId = LOCAL_PLAYER;
+    }
+    void TearDown() override {
+        MissionCliContext* mission = IMissionCliGetContext();
+        mission->mapId = MISSIONS;
+        mission->mapKind = MISSION_MAPS;
+        mission->playerId = 0;
+        ConstMissionTestSetClientData(nullptr);
+        PartyCliTest::TearDown();
+    }
+    ConstMissionClientData& Map() { return m_maps[MAP]; }
+    // The own party `party` of `players`, the local player leading when he is the first.
+    static void BuildOwn(uint32_t party, std::vector<uint32_t> players) {
+        Build(party, players);
+        Receive({433, party, players.empty() || players[0] != LOCAL_PLAYER ? 0u : 1u});
+    }
+    static void AddHero(uint32_t party, uint32_t owner, uint32_t agent, uint32_t hero) {
+        Receive({449, party, owner, agent, hero, 0});
+    }
+
+    std::vector<ConstMissionClientData> m_maps;
+};
