@@ -116,7 +116,7 @@ void PtPartyEntry::OnSelectionState(const PtSelection& selection) {
 }
 
 void PtPartyEntry::OnMouseDown(const FrameMsgMouse& mouse) {
-    if (mouse.button != 0)
+    if (mouse.button != 0 || !mouse.buttonState)
         return;
     if (const PartyCliPlayer* leader = PartyCliPartyGetPlayer(m_partyId, 0)) {
         UiMsgGameSelect select = {mouse.doubleClick & 1 ? GM_SELECT_FLAG_DBL_CLICK | GM_SELECT_FLAG_DUE_TO_CLICK
@@ -128,13 +128,8 @@ void PtPartyEntry::OnMouseDown(const FrameMsgMouse& mouse) {
 }
 
 void PtPartyEntry::OnMoved() {
-    Vec2 position, size, rootSize;
-    FrameGetRects(m_frameId, &position, &size, nullptr, nullptr);
-    FrameGetRects(0, nullptr, &rootSize, nullptr, nullptr);
-    Vec2 centre;
-    FrameConvertPoint(&centre, m_frameId, Vec2{size.x / 2, size.y / 2}, 0);
     // The tooltip opens towards the screen's wider side.
-    if (centre.x < rootSize.x / 2)
+    if (PtIsInLeftHalf(m_frameId))
         FrameUpdateTooltip(m_frameId, TIP_UPPER_LEFT, TIP_UPPER_RIGHT, Vec2{0, 0});
     else
         FrameUpdateTooltip(m_frameId, TIP_UPPER_RIGHT, TIP_UPPER_LEFT, Vec2{0, 0});

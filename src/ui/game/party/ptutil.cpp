@@ -154,6 +154,14 @@ bool PtIsTerritoryTwo() {
     return GcGetTerritory() == 2;
 }
 
+bool PtIsInLeftHalf(uint32_t frameId) {
+    Vec2 size, rootSize, centre;
+    FrameGetRects(frameId, nullptr, &size, nullptr, nullptr);
+    FrameGetRects(0, nullptr, &rootSize, nullptr, nullptr);
+    FrameConvertPoint(&centre, frameId, Vec2{size.x / 2, size.y / 2}, 0);
+    return centre.x <= rootSize.x / 2;
+}
+
 void PtSetTipText(uint32_t frameId, uint32_t textId) {
     const wchar_t* text = TextEncode(textId);
     FrameSetTooltip(frameId, 0, UiTipProc, text, uint32_t((StrLen(text) + 1) * sizeof(wchar_t)));

@@ -111,6 +111,11 @@ bool PtCanInviteAgent(uint32_t agent, uint32_t* playerId);
 // Whether the game server's territory is 2.
 bool PtIsTerritoryTwo();
 
+// --- Placement ---
+
+// Whether the frame's centre lies in the left half of the screen (on the middle counts as left).
+bool PtIsInLeftHalf(uint32_t frameId);
+
 // --- Tooltips ---
 
 // Gives `frameId` the product tooltip of text `textId`.
