@@ -124,14 +124,22 @@ void PtRegisterPartyMsgs(uint32_t frameId) {
         FrameSubscribe(frameId, changeMsg);
 }
 
-bool PtCanUseParty() {
+bool PtIsMapType(uint32_t type) {
     const ConstMissionClientData* map = CurrentMap();
-    return map && (map->kind == 4 || map->kind == 15) && MissionCliGetMap() == MISSION_MAP_OUTPOST;
+    return map && map->kind == type;
+}
+
+uint32_t PtGetMapFlags() {
+    const ConstMissionClientData* map = CurrentMap();
+    return map ? map->flags : 0;
+}
+
+bool PtCanUseParty() {
+    return (PtIsMapType(4) || PtIsMapType(15)) && MissionCliGetMap() == MISSION_MAP_OUTPOST;
 }
 
 bool PtIsFormationMap() {
-    const ConstMissionClientData* map = CurrentMap();
-    return map && !(map->flags & MAP_FLAG_NO_FORMATION);
+    return CurrentMap() && !(PtGetMapFlags() & MAP_FLAG_NO_FORMATION);
 }
 
 bool PtMapHasEnterButton() {

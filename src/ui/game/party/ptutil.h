@@ -97,6 +97,10 @@ void PtRegisterPartyMsgs(uint32_t frameId);
 
 // --- What the current map allows (false without a current map) ---
 
+// Whether the current map is of `type`.
+bool PtIsMapType(uint32_t type);
+// The current map's flag word.
+uint32_t PtGetMapFlags();
 // Whether the player is in an outpost of map type 4 or 15, where the party waits for a battle.
 bool PtCanUseParty();
 // Whether the current map forms parties (its map flag 0x80000 is clear).
