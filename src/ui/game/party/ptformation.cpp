@@ -98,6 +98,7 @@ private:
     uint32_t m_pendingMission = 0;
     uint32_t m_state = 0;
     float m_joinHeight = 0;
+    bool m_joinShown = false;
 };
 
 void PtFormation::OnCreate(void*) {
@@ -120,10 +121,12 @@ void PtFormation::OnCreate(void*) {
                     reinterpret_cast<void*>(uintptr_t(PARTY_BUTTON_REMOVE)), nullptr);
         FrameCreate(m_frameId, PANEL_STYLE, CHILD_LEAVE, PtPartyButtonProc,
                     reinterpret_cast<void*>(uintptr_t(PARTY_BUTTON_LEAVE)), nullptr);
+        // The join panel's roster may report invitations while it is made: it shows from then on.
         uint32_t join = FrameCreate(m_frameId, PANEL_STYLE, CHILD_JOIN, PtJoinProc, nullptr, nullptr);
         FramePushClass(join, UiCtlBorderProc, 0);
-        FrameShow(join, false);
-        FrameShow(FrameCreate(m_frameId, DIVIDER_STYLE, CHILD_DIVIDER, UiCtlDividerProc, nullptr, nullptr), false);
+        FrameShow(join, m_joinShown);
+        uint32_t divider = FrameCreate(m_frameId, DIVIDER_STYLE, CHILD_DIVIDER, UiCtlDividerProc, nullptr, nullptr);
+        FrameShow(divider, m_joinShown);
         ManageModeSelector();
         for (uint32_t msgId : {UI_MSG_FORMATION_VALUE, UI_MSG_PARTY_MODE_CHANGED, UI_MSG_PARTY_LEADER_CHANGED})
             FrameSubscribe(m_frameId, msgId);
@@ -317,9 +320,12 @@ void PtFormation::OnChildNotify(const FrameNotifyRecord& note) {
         if (note.notifyId != PT_JOIN_NOTIFY_NOT_EMPTY)
             break;
         bool shown = note.value != 0;
-        if (Shown(CHILD_JOIN) == shown)
+        if (m_joinShown == shown)
             break;
+        m_joinShown = shown;
         FrameShow(Child(CHILD_JOIN), shown);
+        if (!Child(CHILD_DIVIDER))
+            break;
         FrameShow(Child(CHILD_DIVIDER), shown);
         FrameUpdateLayout(m_frameId);
         Vec2 join, divider;
