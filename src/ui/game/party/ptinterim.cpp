@@ -16,3 +16,7 @@ uint32_t PtMinionRosterProc(const FrameMsgHdr* hdr, void* data, void* result) {
 uint32_t PtSearchProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
+
+uint32_t PtObserveProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return FrameDefProc(hdr, data, result);
+}

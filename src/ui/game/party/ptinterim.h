@@ -13,3 +13,6 @@ uint32_t PtObservedPartiesHudProc(const FrameMsgHdr* hdr, void* data, void* resu
 uint32_t PtBattleGuideProc(const FrameMsgHdr* hdr, void* data, void* result);
 uint32_t PtMinionRosterProc(const FrameMsgHdr* hdr, void* data, void* result);
 uint32_t PtSearchProc(const FrameMsgHdr* hdr, void* data, void* result);
+
+// The observer's panel of the party window. Interim: an empty frame that shows no party.
+uint32_t PtObserveProc(const FrameMsgHdr* hdr, void* data, void* result);
