@@ -142,7 +142,7 @@ void PtPlayer::OnMemberTarget(const MemberTarget& msg) {
 void PtPlayer::AddHero(const PartyCliUiEntry& msg) {
     const auto* hero = static_cast<const PartyCliHero*>(msg.entry);
     // Server data: a hero without a member key, an eighth hero or one sent twice is dropped.
-    if (!hero || !PtCanMakeMemberKey(hero->owner, hero->agent)) {
+    if (!hero || !hero->agent || !PtCanMakeMemberKey(hero->owner, hero->agent)) {
         LogMsg(2, "PtPlayer: hero %u of player %u makes no member key; ignored", hero ? hero->agent : 0, m_playerId);
         return;
     }
