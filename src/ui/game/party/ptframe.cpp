@@ -13,7 +13,7 @@
 #include "mission/missionscore.h"
 #include "party/partycli.h"
 #include "ui/game/party/ptformation.h"
-#include "ui/game/party/ptinterim.h"
+#include "ui/game/party/ptobserve.h"
 #include "ui/game/party/ptroster.h"
 #include "ui/game/party/ptutil.h"
 #include "ui/uictldlg.h"
@@ -48,14 +48,6 @@ const uint32_t UI_MSG_PARTY_RANDOM_TINT = 0x100001A9;
 
 // The notification of a roster view whose content changed.
 const uint32_t VIEW_NOTIFY_CHANGED = CTL_VIEW_NOTIFY_PAGE_SIZE;
-// Messages to the observer panel: the roster view's height (data: float* out); show a party.
-const uint32_t OBSERVE_MSG_ROSTER_HEIGHT = 70;
-const uint32_t OBSERVE_MSG_SHOW_PARTY = 71;
-// Notifications of the observer panel: it shows a party (value: its id); open a window for a
-// further party (value: the request record); its size may have changed.
-const uint32_t OBSERVE_NOTIFY_PARTY = 6;
-const uint32_t OBSERVE_NOTIFY_SPAWN = 7;
-const uint32_t OBSERVE_NOTIFY_RESIZED = 8;
 
 uint32_t Child(uint32_t frameId, uint32_t code) {
     return FrameGetChild(frameId, code);
@@ -140,13 +132,13 @@ void OnChildNotify(uint32_t frameId, const FrameNotifyRecord& note) {
             PtWindowFit(frameId);
         break;
     case CHILD_OBSERVE:
-        if (note.notifyId == OBSERVE_NOTIFY_PARTY) {
+        if (note.notifyId == PT_OBSERVE_NOTIFY_PARTY) {
             FrameSetUserData(note.childId, note.value);
             SetTeamColor(frameId, uint32_t(note.value));
             UpdateTitle(frameId);
-        } else if (note.notifyId == OBSERVE_NOTIFY_SPAWN) {
+        } else if (note.notifyId == PT_OBSERVE_NOTIFY_SPAWN) {
             FrameNotify(frameId, PT_FRAME_NOTIFY_SPAWN, note.value, nullptr);
-        } else if (note.notifyId == OBSERVE_NOTIFY_RESIZED) {
+        } else if (note.notifyId == PT_OBSERVE_NOTIFY_RESIZED) {
             PtWindowFit(frameId);
         }
         break;
@@ -171,7 +163,7 @@ void PtWindowFit(uint32_t frameId) {
         reserve = measured.y - variable + FIT_MARGIN;
     } else if (uint32_t observe = Child(frameId, CHILD_OBSERVE)) {
         float variable = 0;
-        FrameSendMessage(observe, OBSERVE_MSG_ROSTER_HEIGHT, &variable, nullptr);
+        FrameSendMessage(observe, PT_OBSERVE_MSG_ROSTER_HEIGHT, &variable, nullptr);
         FrameMeasure(&measured, observe, Vec2{0, 0});
         reserve = measured.y - variable + FIT_MARGIN;
     }
@@ -213,7 +205,7 @@ uint32_t PtFrameProc(const FrameMsgHdr* hdr, void* data, void* result) {
             *static_cast<uint32_t*>(data) = Child(frameId, CHILD_OBSERVE) ? 1 : 0;
         return 0;
     case PT_FRAME_MSG_ENTER_MISSION: Forward(frameId, CHILD_FORMATION, PT_FORMATION_MSG_ENTER_MISSION, data); return 0;
-    case PT_FRAME_MSG_SHOW_PARTY: Forward(frameId, CHILD_OBSERVE, OBSERVE_MSG_SHOW_PARTY, data); return 0;
+    case PT_FRAME_MSG_SHOW_PARTY: Forward(frameId, CHILD_OBSERVE, PT_OBSERVE_MSG_SHOW_REQUEST, data); return 0;
     case PT_FRAME_MSG_SELECTION_OPEN: Forward(frameId, CHILD_FORMATION, PT_FORMATION_MSG_SELECTION_OPEN, data); return 0;
     case UI_MSG_PARTY_RANDOM_TINT: SetTint(frameId, TeamTint((RandomGet() & TEAM_COLORS_RANDOM) + 1)); return 0;
     default:

@@ -1,10 +1,6 @@
 // The interim party windows of ptinterim.h.
 #include "ui/game/party/ptinterim.h"
 
-uint32_t PtObservedPartiesHudProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return FrameDefProc(hdr, data, result);
-}
-
 uint32_t PtBattleGuideProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
@@ -14,9 +10,5 @@ uint32_t PtMinionRosterProc(const FrameMsgHdr* hdr, void* data, void* result) {
 }
 
 uint32_t PtSearchProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return FrameDefProc(hdr, data, result);
-}
-
-uint32_t PtObserveProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }

@@ -5,14 +5,8 @@
 
 #include "engine/frame/frame.h"
 
-// The bar of the parties an observer watches. Interim: an empty frame.
-uint32_t PtObservedPartiesHudProc(const FrameMsgHdr* hdr, void* data, void* result);
-
 // The battle guide, the minion roster and the party search, floating dialogs of the in-game view. Interim:
 // empty frames.
 uint32_t PtBattleGuideProc(const FrameMsgHdr* hdr, void* data, void* result);
 uint32_t PtMinionRosterProc(const FrameMsgHdr* hdr, void* data, void* result);
 uint32_t PtSearchProc(const FrameMsgHdr* hdr, void* data, void* result);
-
-// The observer's panel of the party window. Interim: an empty frame that shows no party.
-uint32_t PtObserveProc(const FrameMsgHdr* hdr, void* data, void* result);
