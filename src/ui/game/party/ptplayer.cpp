@@ -112,12 +112,11 @@ void PtPlayer::OnCreate(void* createParam) {
 
 void PtPlayer::SetStatusPlayer(bool active) const {
     uint32_t status = Child(PT_ENTRY_CHILD_STATUS);
-    if (active) {
-        uint32_t playerId = m_playerId;
-        FrameSendMessage(status, AGENT_STATUS_MSG_SET_PLAYER, &playerId, nullptr);
-    } else {
-        FrameSendMessage(status, AGENT_STATUS_MSG_SET_ENABLED, nullptr, nullptr);
-    }
+    uint32_t playerId = m_playerId;
+    FrameSendMessage(status, AGENT_STATUS_MSG_SET_PLAYER, &playerId, nullptr);
+    // A player whose flag is clear shows inactive.
+    uint32_t enabled = active;
+    FrameSendMessage(status, AGENT_STATUS_MSG_SET_ENABLED, &enabled, nullptr);
 }
 
 void PtPlayer::SetCallTarget(uint32_t target) {
