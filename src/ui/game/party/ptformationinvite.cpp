@@ -206,6 +206,8 @@ void PtFormationInvite::Place(MathRect rect, Vec2* occupied) const {
 }
 
 bool PtFormationInvite::OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) {
+    if (PtLayoutAnswer(hdr->msgId, data, [this](MathRect rect, Vec2* occupied) { Place(rect, occupied); }))
+        return true;
     switch (hdr->msgId) {
     case FRAME_MSG_NOTIFY: {
         const auto& note = *static_cast<const FrameNotifyRecord*>(data);
@@ -223,16 +225,6 @@ bool PtFormationInvite::OnMessage(const FrameMsgHdr* hdr, void* data, void*, uin
                 FrameNotify(m_frameId, PT_INVITE_NOTIFY_RESIZED, 0, nullptr);
         }
         break;
-    }
-    case FRAME_MSG_LAYOUT: {
-        const auto& layout = *static_cast<const FrameMsgLayout*>(data);
-        Place(MathRect{0, 0, layout.clientWidth, layout.clientHeight}, nullptr);
-        return true;
-    }
-    case FRAME_MSG_MEASURE: {
-        const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
-        Place(MathRect{0, 0, measure.availWidth, measure.availHeight}, measure.result);
-        return true;
     }
     case UI_MSG_TARGET_CHANGED: SetTarget(*static_cast<const uint32_t*>(data)); break;
     case UI_MSG_PARTY_LEADER_CHANGED:

@@ -115,21 +115,11 @@ void PtHero::Place(MathRect margins, Vec2* occupied) const {
 }
 
 bool PtHero::OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) {
+    if (PtLayoutAnswer(hdr->msgId, data, [this](MathRect rect, Vec2* occupied) { Place(rect, occupied); }))
+        return true;
     switch (hdr->msgId) {
     case FRAME_MSG_ENABLE: IPtEntryEnable(m_frameId, data != nullptr); break;
     case FRAME_MSG_NOTIFY: OnChildNotify(*static_cast<const FrameNotifyRecord*>(data)); break;
-    case FRAME_MSG_LAYOUT: {
-        const auto& layout = *static_cast<const FrameMsgLayout*>(data);
-        Place(MathRect{0, 0, layout.clientWidth, layout.clientHeight}, nullptr);
-        return true;
-    }
-    case FRAME_MSG_MEASURE: {
-        const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
-        Vec2 occupied = {0, 0};
-        Place(MathRect{0, 0, measure.availWidth, measure.availHeight}, &occupied);
-        *measure.result = occupied;
-        return true;
-    }
     case PT_ITEM_MSG_SELECTION: {
         const auto& selection = *static_cast<const PtSelection*>(data);
         if (selection.memberType == MEMBER_TYPE_HERO && selection.id == Key())

@@ -39,18 +39,10 @@ public:
     }
 
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) override {
+        if (PtLayoutAnswer(hdr->msgId, data, [this](MathRect rect, Vec2* occupied) { Place(rect, occupied); }))
+            return true;
         switch (hdr->msgId) {
         case FRAME_MSG_NOTIFY: OnChildNotify(*static_cast<const FrameNotifyRecord*>(data)); break;
-        case FRAME_MSG_LAYOUT: {
-            const auto& layout = *static_cast<const FrameMsgLayout*>(data);
-            Place(layout.clientWidth, layout.clientHeight, nullptr);
-            return true;
-        }
-        case FRAME_MSG_MEASURE: {
-            const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
-            Place(measure.availWidth, measure.availHeight, measure.result);
-            return true;
-        }
         case UI_MSG_PARTY_LEADER_CHANGED: UpdateButtons(); break;
         default: break;
         }
@@ -108,7 +100,8 @@ private:
     }
 
     // The decline button at the bottom, accept above it, both centred; the roster above them.
-    void Place(float width, float height, Vec2* occupied) const {
+    void Place(MathRect rect, Vec2* occupied) const {
+        float width = rect.x2 - rect.x1, height = rect.y2 - rect.y1;
         float y = 0;
         for (uint32_t code : {CHILD_DECLINE, CHILD_ACCEPT}) {
             uint32_t button = Child(code);

@@ -139,6 +139,8 @@ public:
     }
 
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) override {
+        if (PtLayoutAnswer(hdr->msgId, data, [this](MathRect rect, Vec2* occupied) { Place(rect, occupied); }))
+            return true;
         switch (hdr->msgId) {
         case PT_OBSERVE_MSG_ROSTER_HEIGHT: {
             Vec2 size = {0, 0};
@@ -152,16 +154,6 @@ public:
             ShowSelected();
             return true;
         case FRAME_MSG_NOTIFY: OnChildNotify(*static_cast<const FrameNotifyRecord*>(data)); break;
-        case FRAME_MSG_LAYOUT: {
-            const auto& layout = *static_cast<const FrameMsgLayout*>(data);
-            Place(layout.clientWidth, layout.clientHeight, nullptr);
-            return true;
-        }
-        case FRAME_MSG_MEASURE: {
-            const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
-            Place(measure.availWidth, measure.availHeight, measure.result);
-            return true;
-        }
         default: break;
         }
         return false;
@@ -202,7 +194,8 @@ private:
     }
 
     // The switch at the top left, a gap, the roster view filling the rest.
-    void Place(float width, float height, Vec2* occupied) const {
+    void Place(MathRect rect, Vec2* occupied) const {
+        float width = rect.x2 - rect.x1, height = rect.y2 - rect.y1;
         uint32_t switchFrame = FrameGetChild(m_frameId, CHILD_SWITCH);
         uint32_t view = FrameGetChild(m_frameId, CHILD_VIEW);
         Vec2 switchSize;

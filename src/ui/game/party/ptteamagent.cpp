@@ -114,6 +114,8 @@ void PtTeamAgent::Place(MathRect margins, Vec2* occupied) const {
 }
 
 bool PtTeamAgent::OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) {
+    if (PtLayoutAnswer(hdr->msgId, data, [this](MathRect rect, Vec2* occupied) { Place(rect, occupied); }))
+        return true;
     switch (hdr->msgId) {
     case FRAME_MSG_ENABLE: IPtEntryEnable(m_frameId, data != nullptr); break;
     case FRAME_MSG_NOTIFY: {
@@ -126,18 +128,6 @@ bool PtTeamAgent::OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*
         else if (note.notifyId == CTLBTN_NOTIFY_UNCHECKED)
             FrameBroadcast(UI_MSG_PET_COMMAND_CLOSE, &agent, 0);
         break;
-    }
-    case FRAME_MSG_LAYOUT: {
-        const auto& layout = *static_cast<const FrameMsgLayout*>(data);
-        Place(MathRect{0, 0, layout.clientWidth, layout.clientHeight}, nullptr);
-        return true;
-    }
-    case FRAME_MSG_MEASURE: {
-        const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
-        Vec2 occupied = {0, 0};
-        Place(MathRect{0, 0, measure.availWidth, measure.availHeight}, &occupied);
-        *measure.result = occupied;
-        return true;
     }
     case UI_MSG_AGENT_CHANGED:
         if (*static_cast<const uint32_t*>(data) == m_agentId)

@@ -120,6 +120,26 @@ bool PtIsTerritoryTwo();
 // Whether the frame's centre lies in the left half of the screen (on the middle counts as left).
 bool PtIsInLeftHalf(uint32_t frameId);
 
+// Answers the layout (51) and measure (52) messages of a panel whose placing and measuring are one
+// walk over its children, `place(rect, occupied)`: with null `occupied` it places them in the
+// client rectangle, else it sums the size they need within the offer there. False for other
+// messages.
+template <typename Place>
+bool PtLayoutAnswer(uint32_t msgId, void* data, const Place& place) {
+    if (msgId == FRAME_MSG_LAYOUT) {
+        const auto& layout = *static_cast<const FrameMsgLayout*>(data);
+        place(MathRect{0, 0, layout.clientWidth, layout.clientHeight}, nullptr);
+        return true;
+    }
+    if (msgId != FRAME_MSG_MEASURE)
+        return false;
+    const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
+    Vec2 occupied = {0, 0};
+    place(MathRect{0, 0, measure.availWidth, measure.availHeight}, &occupied);
+    *measure.result = occupied;
+    return true;
+}
+
 // --- Tooltips ---
 
 // Gives `frameId` the product tooltip of text `textId`.
