@@ -42,9 +42,16 @@ void CommanderDrawCaption(uint32_t frameId, const FrameTextMessage& record) {
     FrameContentAddText(frameId, record.text, layout, nullptr, nullptr, FRAME_CONTENT_LAYER_TEXT);
 }
 
+const PtArtClassList COMMANDER_LISTS[] = {
+    {&s_imageList, &ART_COMMANDER, "!s_imageList", "s_imageList"},
+    {&s_highlightImageList, &ART_COMMANDER_HIGHLIGHT, "!s_highlightImageList", "s_highlightImageList"},
+};
+
 }  // namespace
 
 uint32_t PtAgentCommanderBtnProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (PtArtClassMessage(hdr->msgId, COMMANDER_LISTS))
+        return 0;
     switch (hdr->msgId) {
     case FRAME_MSG_BASE_QUERY: {
         auto* query = static_cast<FrameBaseQuery*>(data);
@@ -52,14 +59,6 @@ uint32_t PtAgentCommanderBtnProc(const FrameMsgHdr* hdr, void* data, void* resul
         *query->style |= CTLBTN_STYLE_CHECKBOX | CTLBTN_STYLE_NO_GLYPH;
         return 0;
     }
-    case FRAME_MSG_CLASS_INIT:
-        PtArtCreate(&s_imageList, ART_COMMANDER, "!s_imageList");
-        PtArtCreate(&s_highlightImageList, ART_COMMANDER_HIGHLIGHT, "!s_highlightImageList");
-        return 0;
-    case FRAME_MSG_CLASS_SHUTDOWN:
-        PtArtRelease(&s_imageList, "s_imageList");
-        PtArtRelease(&s_highlightImageList, "s_highlightImageList");
-        return 0;
     case FRAME_MSG_MEASURE:
         *static_cast<FrameMsgMeasure*>(data)->result = Vec2{COMMANDER_SIDE, COMMANDER_SIDE};
         return 0;

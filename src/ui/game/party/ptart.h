@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/frame/frame.h"
+
 #include "engine/gr/img/imgfmt.h"
 #include "engine/frame/frimglist.h"
 
@@ -25,7 +27,19 @@ const PtArtList PT_ART_HIGHLIGHT = {21, 14, 0x100000, {32, 32}, {32, 32}, 152636
 const PtArtList PT_ART_SMALL_BUTTONS = {2, 7, 18, {22, 22}, {256, 64}, 301079, 21};
 const PtArtList PT_ART_READY_BACKGROUND = {19, 7, 18, {24, 24}, {64, 64}, 293022, 3};
 
-// Makes `*list` of `art`; a list that exists already is the fatal assertion `existsName`.
-void PtArtCreate(HFrameImageList* list, const PtArtList& art, const char* existsName);
-// Releases `*list` and empties it; a missing list is the fatal assertion `missingName`.
-void PtArtRelease(HFrameImageList* list, const char* missingName);
+// One list a class draws from: where the class keeps it, what it is cut from, and the fatal
+// assertions of making it twice and of releasing it missing.
+struct PtArtClassList {
+    HFrameImageList* list;
+    const PtArtList* art;
+    const char* existsName;
+    const char* missingName;
+};
+
+// Makes a class's lists on its first use (message 5) and releases them after its last (message
+// 6); true for those two messages, which the class then answers with 0.
+bool PtArtClassMessage(uint32_t msgId, const PtArtClassList* lists, uint32_t count);
+template <uint32_t N>
+bool PtArtClassMessage(uint32_t msgId, const PtArtClassList (&lists)[N]) {
+    return PtArtClassMessage(msgId, lists, N);
+}

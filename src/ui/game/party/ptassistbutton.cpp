@@ -97,12 +97,14 @@ private:
     uint32_t m_flags = 0;
 };
 
+const PtArtClassList ASSIST_LISTS[] = {{&s_iconImageList, &ART_ASSIST, "!s_iconImageList", "s_iconImageList"}};
+
 }  // namespace
 
 uint32_t PtAssistButtonProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (PtArtClassMessage(hdr->msgId, ASSIST_LISTS))
+        return 0;
     switch (hdr->msgId) {
-    case FRAME_MSG_CLASS_INIT: PtArtCreate(&s_iconImageList, ART_ASSIST, "!s_iconImageList"); return 0;
-    case FRAME_MSG_CLASS_SHUTDOWN: PtArtRelease(&s_iconImageList, "s_iconImageList"); return 0;
     case FRAME_MSG_BASE_QUERY:
         *static_cast<FrameBaseQuery*>(data)->style |= CTLBTN_STYLE_NO_GLYPH;
         return CtlInstanceProc<PtAssistButton, CtlBtnProc>(hdr, data, result);

@@ -116,6 +116,11 @@ private:
     uint32_t m_mode = 0;
 };
 
+const PtArtClassList MODE_BUTTON_LISTS[] = {
+    {&s_buttonImageList, &PT_ART_MODE_BUTTONS, "!sm_buttonImageList", "sm_buttonImageList"},
+    {&s_highlightImageList, &PT_ART_HIGHLIGHT, "!sm_highlightImageList", "sm_highlightImageList"},
+};
+
 }  // namespace
 
 uint32_t PtModeButtonImage(uint32_t mode) {
@@ -132,15 +137,9 @@ uint32_t PtModeSelectorProc(const FrameMsgHdr* hdr, void* data, void* result) {
 }
 
 uint32_t PtModeButtonProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (PtArtClassMessage(hdr->msgId, MODE_BUTTON_LISTS))
+        return 0;
     switch (hdr->msgId) {
-    case FRAME_MSG_CLASS_INIT:
-        PtArtCreate(&s_buttonImageList, PT_ART_MODE_BUTTONS, "!sm_buttonImageList");
-        PtArtCreate(&s_highlightImageList, PT_ART_HIGHLIGHT, "!sm_highlightImageList");
-        return 0;
-    case FRAME_MSG_CLASS_SHUTDOWN:
-        PtArtRelease(&s_buttonImageList, "sm_buttonImageList");
-        PtArtRelease(&s_highlightImageList, "sm_highlightImageList");
-        return 0;
     default: return CtlInstanceProc<PtModeButton>(hdr, data, result);
     }
 }

@@ -97,18 +97,17 @@ private:
     HGrMaterial m_material = nullptr;
 };
 
+const PtArtClassList TEAM_BUTTON_LISTS[] = {
+    {&s_btnImageList, &ART_TEAM_BUTTONS, "!s_btnImageList", "s_btnImageList"},
+    {&s_highlightImageList, &PT_ART_HIGHLIGHT, "!s_highlightImageList", "s_highlightImageList"},
+};
+
 }  // namespace
 
 uint32_t PtObserveButtonProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (PtArtClassMessage(hdr->msgId, TEAM_BUTTON_LISTS))
+        return 0;
     switch (hdr->msgId) {
-    case FRAME_MSG_CLASS_INIT:
-        PtArtCreate(&s_btnImageList, ART_TEAM_BUTTONS, "!s_btnImageList");
-        PtArtCreate(&s_highlightImageList, PT_ART_HIGHLIGHT, "!s_highlightImageList");
-        return 0;
-    case FRAME_MSG_CLASS_SHUTDOWN:
-        PtArtRelease(&s_btnImageList, "s_btnImageList");
-        PtArtRelease(&s_highlightImageList, "s_highlightImageList");
-        return 0;
     case FRAME_MSG_BASE_QUERY:
         *static_cast<FrameBaseQuery*>(data)->style |= CTLBTN_STYLE_NO_GLYPH;
         return CtlInstanceProc<PtObserveButton, CtlBtnProc>(hdr, data, result);

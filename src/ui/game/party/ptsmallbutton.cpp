@@ -121,35 +121,32 @@ void ReadyArtDraw(uint32_t frameId, const FrameMsgDrawLayer& draw) {
     }
 }
 
+const PtArtClassList READY_ART_LISTS[] = {
+    {&s_readyButtonImageList, &PT_ART_SMALL_BUTTONS, "!sm_buttonImageList", "sm_buttonImageList"},
+    {&s_readyHighlightImageList, &PT_ART_HIGHLIGHT, "!sm_highlightImageList", "sm_highlightImageList"},
+    {&s_readyBackgroundImageList, &PT_ART_READY_BACKGROUND, "!sm_backgroundImageList", "sm_backgroundImageList"},
+};
+
+const PtArtClassList SMALL_BUTTON_LISTS[] = {
+    {&s_smallButtonImageList, &PT_ART_SMALL_BUTTONS, "!sm_buttonImageList", "sm_buttonImageList"},
+    {&s_smallHighlightImageList, &PT_ART_HIGHLIGHT, "!sm_highlightImageList", "sm_highlightImageList"},
+};
+
 }  // namespace
 
 uint32_t PtSmallButtonProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (PtArtClassMessage(hdr->msgId, SMALL_BUTTON_LISTS))
+        return 0;
     switch (hdr->msgId) {
-    case FRAME_MSG_CLASS_INIT:
-        PtArtCreate(&s_smallButtonImageList, PT_ART_SMALL_BUTTONS, "!sm_buttonImageList");
-        PtArtCreate(&s_smallHighlightImageList, PT_ART_HIGHLIGHT, "!sm_highlightImageList");
-        return 0;
-    case FRAME_MSG_CLASS_SHUTDOWN:
-        PtArtRelease(&s_smallButtonImageList, "sm_buttonImageList");
-        PtArtRelease(&s_smallHighlightImageList, "sm_highlightImageList");
-        return 0;
     default: return CtlInstanceProc<PtSmallButton>(hdr, data, result);
     }
 }
 
 uint32_t PtReadyMenuArtProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (PtArtClassMessage(hdr->msgId, READY_ART_LISTS))
+        return 0;
     switch (hdr->msgId) {
     case FRAME_MSG_BASE_QUERY: static_cast<FrameBaseQuery*>(data)->baseProc = UiCtlDropMenuButtonProc; return 0;
-    case FRAME_MSG_CLASS_INIT:
-        PtArtCreate(&s_readyButtonImageList, PT_ART_SMALL_BUTTONS, "!sm_buttonImageList");
-        PtArtCreate(&s_readyHighlightImageList, PT_ART_HIGHLIGHT, "!sm_highlightImageList");
-        PtArtCreate(&s_readyBackgroundImageList, PT_ART_READY_BACKGROUND, "!sm_backgroundImageList");
-        return 0;
-    case FRAME_MSG_CLASS_SHUTDOWN:
-        PtArtRelease(&s_readyButtonImageList, "sm_buttonImageList");
-        PtArtRelease(&s_readyHighlightImageList, "sm_highlightImageList");
-        PtArtRelease(&s_readyBackgroundImageList, "sm_backgroundImageList");
-        return 0;
     case FRAME_MSG_CREATE:
         if (hdr->frameId)
             FrameSubscribe(hdr->frameId, UI_MSG_PARTY_PLAYER_TOGGLE);
