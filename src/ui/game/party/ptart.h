@@ -5,9 +5,8 @@
 #include <cstdint>
 
 #include "engine/frame/frame.h"
-
-#include "engine/gr/img/imgfmt.h"
 #include "engine/frame/frimglist.h"
+#include "engine/gr/img/imgfmt.h"
 
 // An image list as cut from its art file.
 struct PtArtList {
