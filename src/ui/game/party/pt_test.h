@@ -1,12 +1,15 @@
 // For the party windows' tests: the party client's fixture (a property context, the frame root and
-// a listener of the party's UI messages) with a current map of the test's own and a local player.
+// a listener of the party's UI messages) with a content archive for the controls' art and forms,
+// a current map of the test's own and a local player.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "const/constmission.h"
+#include "download/dnarchive_test.h"
 #include "engine/frame/frameint.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
@@ -18,6 +21,7 @@ protected:
     static const uint32_t LOCAL_PLAYER = 10;
 
     void SetUp() override {
+        m_archive.emplace(L"party.dat");
         PartyCliTest::SetUp();
         m_maps.assign(MISSIONS, ConstMissionClientData{});
         ConstMissionTestSetClientData(m_maps.data());
@@ -33,6 +37,7 @@ protected:
         mission->playerId = 0;
         ConstMissionTestSetClientData(nullptr);
         PartyCliTest::TearDown();
+        m_archive.reset();
     }
     ConstMissionClientData& Map() { return m_maps[MAP]; }
     // The own party `party` of `players`, the local player leading when he is the first.
@@ -45,4 +50,7 @@ protected:
     }
 
     std::vector<ConstMissionClientData> m_maps;
+
+private:
+    std::optional<CTestContentArchive> m_archive;
 };

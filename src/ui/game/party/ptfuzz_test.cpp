@@ -8,6 +8,7 @@
 
 #include "base/rtl/prop.h"
 #include "const/constmission.h"
+#include "download/dnarchive_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
@@ -117,11 +118,14 @@ void FeedWindow(const uint8_t* data, size_t bytes, uint32_t mapKind) {
 }  // namespace
 
 TEST(PtFuzzTest, MutatedPartyStreamsDoNoHarmToTheOutpostPanel) {
+    // The controls read their art and forms from the content archive.
+    CTestContentArchive archive(L"ptfuzz.dat");
     TestFuzz({PtFuzzSample()}, 0x5054, 300,
              [](const uint8_t* data, size_t bytes) { FeedWindow(data, bytes, MISSION_MAP_OUTPOST); });
 }
 
 TEST(PtFuzzTest, MutatedPartyStreamsDoNoHarmToTheGameMapRoster) {
+    CTestContentArchive archive(L"ptfuzz.dat");
     TestFuzz({PtFuzzSample()}, 0x5055, 300,
              [](const uint8_t* data, size_t bytes) { FeedWindow(data, bytes, MISSION_MAP_GAME); });
 }
