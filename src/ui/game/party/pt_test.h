@@ -14,6 +14,7 @@
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
 #include "party/partycli_test.h"
+#include "pref/pref_test.h"
 
 class PtTest : public PartyCliTest {
 protected:
@@ -21,7 +22,9 @@ protected:
     static const uint32_t LOCAL_PLAYER = 10;
 
     void SetUp() override {
+        // The preferences live in the content archive.
         m_archive.emplace(L"party.dat");
+        PrefTestInitializeOnce();
         PartyCliTest::SetUp();
         m_maps.assign(MISSIONS, ConstMissionClientData{});
         ConstMissionTestSetClientData(m_maps.data());

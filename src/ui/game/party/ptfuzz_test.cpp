@@ -16,6 +16,7 @@
 #include "net/msg/msgfeed_test.h"
 #include "party/partycli.h"
 #include "party/partymsg.h"
+#include "pref/pref_test.h"
 #include "testkit/fuzz.h"
 #include "ui/game/party/ptframe.h"
 
@@ -120,12 +121,14 @@ void FeedWindow(const uint8_t* data, size_t bytes, uint32_t mapKind) {
 TEST(PtFuzzTest, MutatedPartyStreamsDoNoHarmToTheOutpostPanel) {
     // The controls read their art and forms from the content archive.
     CTestContentArchive archive(L"ptfuzz.dat");
+    PrefTestInitializeOnce();
     TestFuzz({PtFuzzSample()}, 0x5054, 300,
              [](const uint8_t* data, size_t bytes) { FeedWindow(data, bytes, MISSION_MAP_OUTPOST); });
 }
 
 TEST(PtFuzzTest, MutatedPartyStreamsDoNoHarmToTheGameMapRoster) {
     CTestContentArchive archive(L"ptfuzz.dat");
+    PrefTestInitializeOnce();
     TestFuzz({PtFuzzSample()}, 0x5055, 300,
              [](const uint8_t* data, size_t bytes) { FeedWindow(data, bytes, MISSION_MAP_GAME); });
 }
