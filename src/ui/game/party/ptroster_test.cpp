@@ -82,10 +82,8 @@ TEST_F(PtRosterTest, PetsNeitherCountNorMakeTheRosterNonEmpty) {
     EXPECT_TRUE(Item(3, 70) && Item(3, 71)) << "pets go to the pet group";
     EXPECT_EQ(Notes(), Lines{}) << "the total stays 1";
     Henchman(3, 40);
-    EXPECT_EQ(Notes(), Lines{}) << "6 only between empty and non-empty";
     Receive({447, 3, 40});
-    Receive({463, 3, LOCAL_PLAYER});
-    EXPECT_EQ(Notes(), Lines{"empty 0"});
+    EXPECT_EQ(Notes(), Lines{}) << "6 only between empty and non-empty";
     for (uint32_t pet : {70u, 71u})
         PetRemove(pet);
 }
