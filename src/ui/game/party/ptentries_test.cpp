@@ -17,13 +17,13 @@ struct PetQuery {
     uint32_t* answer;
 };
 
-std::vector<PtSelection>* s_requests = nullptr;
+std::vector<PtSelection>* s_agentRequests = nullptr;
 
-uint32_t EntryParentProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId == FRAME_MSG_NOTIFY && s_requests) {
+uint32_t AgentEntryParentProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_NOTIFY && s_agentRequests) {
         const auto& note = *static_cast<const FrameNotifyRecord*>(data);
         if (note.notifyId == PT_ITEM_NOTIFY_SELECT)
-            s_requests->push_back(*reinterpret_cast<const PtSelection*>(note.value));
+            s_agentRequests->push_back(*reinterpret_cast<const PtSelection*>(note.value));
     }
     return FrameDefProc(hdr, data, result);
 }
@@ -32,12 +32,12 @@ class PtEntriesTest : public PtTest {
 protected:
     void SetUp() override {
         PtTest::SetUp();
-        s_requests = &m_requests;
-        m_parent = FrameCreate(0, 0, 0, EntryParentProc, nullptr, nullptr);
+        s_agentRequests = &m_requests;
+        m_parent = FrameCreate(0, 0, 0, AgentEntryParentProc, nullptr, nullptr);
     }
     void TearDown() override {
         FrameDestroy(m_parent);
-        s_requests = nullptr;
+        s_agentRequests = nullptr;
         PtTest::TearDown();
     }
     static uint32_t PetNumber(uint32_t agent) {
