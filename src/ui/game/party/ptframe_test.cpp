@@ -12,9 +12,17 @@ protected:
             FrameDestroy(m_window);
         PtTest::TearDown();
     }
+    // The window as the screen shows it: created and laid out once, so that it has a size to refit.
     uint32_t Open() {
         m_window = FrameCreate(0, 0x20, 89, PtFrameProc, nullptr, L"Party");
+        IFrameLayoutPass();
         return m_window;
+    }
+    Vec2 LaidOutSize() const {
+        IFrameLayoutPass();
+        Vec2 size;
+        FrameGetRects(m_window, nullptr, &size, nullptr, nullptr);
+        return size;
     }
     uint32_t Placement() const {
         uint32_t placement = 99;
@@ -48,9 +56,9 @@ TEST_F(PtFrameTest, RefittingKeepsTheWindowAtLeast200Wide) {
     BuildOwn(3, {LOCAL_PLAYER});
     Open();
     FrameSetSize(m_window, Vec2{100, 10});
+    IFrameLayoutPass();
     Henchman(3, 40);
-    Vec2 size;
-    FrameGetRects(m_window, nullptr, &size, nullptr, nullptr);
+    Vec2 size = LaidOutSize();
     EXPECT_GE(size.x, 200.0f);
     EXPECT_GE(size.y, 50.0f);
 }
@@ -60,8 +68,7 @@ TEST_F(PtFrameTest, AMapWithoutPartyFormingSizesTheWindowFor150Units) {
     Map().flags = 0x80000;
     BuildOwn(3, {LOCAL_PLAYER});
     Open();
-    Vec2 size;
-    FrameGetRects(m_window, nullptr, &size, nullptr, nullptr);
+    Vec2 size = LaidOutSize();
     Vec2 measured;
     FrameMeasure(&measured, m_window, Vec2{150, 0});
     EXPECT_EQ(size.x, measured.x);
