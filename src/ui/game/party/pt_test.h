@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/rtl/prop.h"
+#include "base/rtl/time.h"
 #include "const/constmission.h"
 #include "download/dnarchive_test.h"
 #include "engine/frame/frameint.h"
@@ -57,3 +59,31 @@ protected:
 private:
     std::optional<CTestContentArchive> m_archive;
 };
+
+// The party windows' world inside the program that a run against the loopback game server starts,
+// where no frame root stands yet: `Body` makes and presses the windows within it, and the program's
+// own property context is current again afterwards.
+class PtPeerWorld : public PtTest {
+public:
+    using PartyCliTest::Build;
+    using PartyCliTest::Receive;
+
+    void TestBody() override {}
+    void Run(void (*body)()) {
+        PropContext* program = PropContextGet();
+        PropContextSet(nullptr);
+        SetUp();
+        // Invitations are counted against the clock, which a fresh context has yet to be given.
+        TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
+        body();
+        TearDown();
+        PropContextSet(program);
+    }
+};
+
+// The script of such a run.
+template <void (*Body)()>
+void PtPeerScript() {
+    static PtPeerWorld s_world;
+    s_world.Run(Body);
+}

@@ -87,17 +87,10 @@ TEST_F(PtButtonsTest, AModeButtonShowsTheCurrentModeEvenToANonLeader) {
 // The own party 2 of the local player 1 and player 2 with henchman 41, which invited party 6.
 void SendButtonRequests() {
     IMissionCliGetContext()->playerId = 1;
-    const std::vector<std::vector<uint32_t>> messages = {
-        {465, 2}, {458, 2, 1, 0}, {458, 2, 2, 0}, {466, 2}, {433, 2, 1}, {465, 6}, {458, 6, 60, 0}, {466, 6}, {451, 6},
-    };
-    for (std::vector<uint32_t> words : messages) {
-        words.resize(512);
-        const MsgTables* tables = PartyMsgGetTables();
-        for (uint32_t i = 0; i < tables->recvCount; ++i) {
-            if (tables->recvDefs[i].fields[0] == words[0])
-                tables->recvDefs[i].dispatch(words.data(), nullptr);
-        }
-    }
+    PtPeerWorld::Build(2, {1, 2});
+    PtPeerWorld::Receive({433, 2, 1});
+    PtPeerWorld::Build(6, {60});
+    PtPeerWorld::Receive({451, 6});
     uint32_t remove = CreateButton(PARTY_BUTTON_REMOVE);
     const PtSelection removals[] = {{MEMBER_TYPE_HENCHMAN, 1, 41}, {MEMBER_TYPE_PLAYER, 1, 2}, {MEMBER_TYPE_INVITE_OUT, 1, 6}};
     for (const PtSelection& selection : removals) {
@@ -113,7 +106,7 @@ void SendButtonRequests() {
 }
 
 TEST(PtButtonsPeerTest, TheRemoveAndLeaveButtonsReachTheGameServer) {
-    const TestGameRequestRun run = {PartyMsgRegister, SendButtonRequests, 150, 176};
+    const TestGameRequestRun run = {PartyMsgRegister, PtPeerScript<SendButtonRequests>, 150, 176};
     EXPECT_EXIT(TestGameRequestsRun(run), ::testing::ExitedWithCode(0),
                 TestLiteralPattern(std::string("trace: ") + "166 [41]|167 [2]|155 [6]|160 []|\n"));
 }

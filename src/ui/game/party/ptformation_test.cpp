@@ -99,14 +99,8 @@ TEST_F(PtFormationTest, AnIncomingInvitationShowsTheJoinPanel) {
 // second press of the first panel comes within the same millisecond and sends nothing.
 void SendInvites() {
     IMissionCliGetContext()->playerId = 1;
-    for (std::vector<uint32_t> words : std::vector<std::vector<uint32_t>>{{465, 2}, {458, 2, 1, 0}, {466, 2}, {433, 2, 1}}) {
-        words.resize(512);
-        const MsgTables* tables = PartyMsgGetTables();
-        for (uint32_t i = 0; i < tables->recvCount; ++i) {
-            if (tables->recvDefs[i].fields[0] == words[0])
-                tables->recvDefs[i].dispatch(words.data(), nullptr);
-        }
-    }
+    PtPeerWorld::Build(2, {1});
+    PtPeerWorld::Receive({433, 2, 1});
     uint32_t first = FrameCreate(0, 0, 0, PtFormationInviteProc, nullptr, nullptr);
     FrameSendMessage(FrameGetChild(first, 2), CTLEDIT_MSG_SET_TEXT, const_cast<wchar_t*>(L"Named"), nullptr);
     FrameSendMessage(FrameGetChild(first, 1), PT_BUTTON_MSG_PRESS, nullptr, nullptr);
@@ -120,7 +114,7 @@ void SendInvites() {
 }
 
 TEST(PtFormationPeerTest, ATypedNameAndEnterInviteOnceASecond) {
-    const TestGameRequestRun run = {PartyMsgRegister, SendInvites, 150, 176};
+    const TestGameRequestRun run = {PartyMsgRegister, PtPeerScript<SendInvites>, 150, 176};
     EXPECT_EXIT(TestGameRequestsRun(run), ::testing::ExitedWithCode(0),
                 TestLiteralPattern(std::string("trace: ") + "159 ['Named']|159 ['Entered']|\n"));
 }
