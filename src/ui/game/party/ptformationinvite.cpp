@@ -20,7 +20,7 @@
 namespace {
 
 const uint32_t CHILD_VIEW = 0;
-const uint32_t CHILD_INVITE = 1;
+const uint32_t INVITE_CHILD_INVITE = 1;
 const uint32_t CHILD_NAME = 2;
 const uint32_t VIEW_STYLE = 0x20300;
 const uint32_t ROSTER_STYLE = 0x300;
@@ -70,7 +70,7 @@ private:
 void PtFormationInvite::OnCreate(void*) {
     CtlViewChild roster = {ROSTER_STYLE, PtRosterProc, nullptr};
     FrameCreate(m_frameId, VIEW_STYLE, CHILD_VIEW, UiCtlViewProc, &roster, nullptr);
-    FrameCreate(m_frameId, INVITE_STYLE, CHILD_INVITE, PtSmallButtonProc, reinterpret_cast<void*>(uintptr_t(2)), nullptr);
+    FrameCreate(m_frameId, INVITE_STYLE, INVITE_CHILD_INVITE, PtSmallButtonProc, reinterpret_cast<void*>(uintptr_t(2)), nullptr);
     FrameCreate(m_frameId, NAME_STYLE, CHILD_NAME, UiCtlEditProc, nullptr, nullptr);
     SetTarget(AvSelectGetTarget());
     for (uint32_t msgId : INVITE_MESSAGES)
@@ -99,7 +99,7 @@ void PtFormationInvite::SetTarget(uint32_t agent) {
 
 void PtFormationInvite::UpdateControls() {
     bool canInvite = CanInvite();
-    uint32_t invite = Child(CHILD_INVITE), name = Child(CHILD_NAME);
+    uint32_t invite = Child(INVITE_CHILD_INVITE), name = Child(CHILD_NAME);
     FrameShow(invite, canInvite);
     FrameEnable(invite, canInvite && (HasName() || m_targetKind != TARGET_NONE));
     FrameShow(name, canInvite);
@@ -144,7 +144,7 @@ void PtFormationInvite::OnNameNotify(uint32_t notifyId) {
         break;
     case CTLEDIT_NOTIFY_CHANGED: UpdateControls(); break;
     case CTLEDIT_NOTIFY_ENTER:
-        FrameSendMessage(Child(CHILD_INVITE), PT_BUTTON_MSG_PRESS, nullptr, nullptr);
+        FrameSendMessage(Child(INVITE_CHILD_INVITE), PT_BUTTON_MSG_PRESS, nullptr, nullptr);
         FrameSetFocus(0);
         break;
     case CTLEDIT_NOTIFY_ESCAPE:
@@ -180,7 +180,7 @@ void PtFormationInvite::OnPartyChange(const FrameMsgHdr* hdr, const void* data) 
 }
 
 void PtFormationInvite::Place(MathRect rect, Vec2* occupied) const {
-    uint32_t invite = Child(CHILD_INVITE), name = Child(CHILD_NAME), view = Child(CHILD_VIEW);
+    uint32_t invite = Child(INVITE_CHILD_INVITE), name = Child(CHILD_NAME), view = Child(CHILD_VIEW);
     float rowHeight = 0;
     if (FrameIsShown(invite)) {
         ASSERT_MSG(name && FrameIsShown(name), "inviteEditFrame && FrameIsShown(inviteEditFrame)");
@@ -211,7 +211,7 @@ bool PtFormationInvite::OnMessage(const FrameMsgHdr* hdr, void* data, void*, uin
     switch (hdr->msgId) {
     case FRAME_MSG_NOTIFY: {
         const auto& note = *static_cast<const FrameNotifyRecord*>(data);
-        if (note.childCode == CHILD_INVITE && note.notifyId == PT_BUTTON_NOTIFY_ACTED) {
+        if (note.childCode == INVITE_CHILD_INVITE && note.notifyId == PT_BUTTON_NOTIFY_ACTED) {
             Invite();
         } else if (note.childCode == CHILD_NAME) {
             OnNameNotify(note.notifyId);

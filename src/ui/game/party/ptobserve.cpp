@@ -18,9 +18,9 @@
 namespace {
 
 const uint32_t CHILD_SWITCH = 0;
-const uint32_t CHILD_VIEW = 1;
+const uint32_t OBSERVE_CHILD_VIEW = 1;
 const uint32_t SWITCH_STYLE = 0x300;
-const uint32_t VIEW_STYLE = 0x20300;
+const uint32_t OBSERVE_VIEW_STYLE = 0x20300;
 const uint32_t ROSTER_STYLE = 0x300;
 const float SWITCH_GAP = 8;
 
@@ -144,7 +144,7 @@ public:
         switch (hdr->msgId) {
         case PT_OBSERVE_MSG_ROSTER_HEIGHT: {
             Vec2 size = {0, 0};
-            if (uint32_t view = FrameGetChild(m_frameId, CHILD_VIEW))
+            if (uint32_t view = FrameGetChild(m_frameId, OBSERVE_CHILD_VIEW))
                 FrameMeasure(&size, view, Vec2{0, 0});
             *static_cast<float*>(data) = size.y;
             return true;
@@ -172,10 +172,10 @@ private:
             LogMsg(2, "PtObserve: no party to show");
             return;
         }
-        if (uint32_t view = FrameGetChild(m_frameId, CHILD_VIEW))
+        if (uint32_t view = FrameGetChild(m_frameId, OBSERVE_CHILD_VIEW))
             FrameDestroy(view);
         CtlViewChild roster = {ROSTER_STYLE, PtRosterProc, reinterpret_cast<void*>(uintptr_t(party))};
-        FrameCreate(m_frameId, VIEW_STYLE, CHILD_VIEW, UiCtlViewProc, &roster, nullptr);
+        FrameCreate(m_frameId, OBSERVE_VIEW_STYLE, OBSERVE_CHILD_VIEW, UiCtlViewProc, &roster, nullptr);
         FrameInvalidateLayout(m_frameId);
         FrameNotify(m_frameId, PT_OBSERVE_NOTIFY_PARTY, party, nullptr);
     }
@@ -185,7 +185,7 @@ private:
             Show(uint32_t(note.value));
         } else if (note.childCode == CHILD_SWITCH && note.notifyId == PT_OBSERVE_NOTIFY_SPAWN) {
             FrameNotify(m_frameId, PT_OBSERVE_NOTIFY_SPAWN, note.value, nullptr);
-        } else if (note.childCode == CHILD_VIEW && note.notifyId == CTL_VIEW_NOTIFY_PAGE_SIZE) {
+        } else if (note.childCode == OBSERVE_CHILD_VIEW && note.notifyId == CTL_VIEW_NOTIFY_PAGE_SIZE) {
             uint32_t changed = 0;
             FrameSendMessage(note.childId, PT_ROSTER_MSG_TAKE_CHANGED, &changed, nullptr);
             if (changed)
@@ -197,7 +197,7 @@ private:
     void Place(MathRect rect, Vec2* occupied) const {
         float width = rect.x2 - rect.x1, height = rect.y2 - rect.y1;
         uint32_t switchFrame = FrameGetChild(m_frameId, CHILD_SWITCH);
-        uint32_t view = FrameGetChild(m_frameId, CHILD_VIEW);
+        uint32_t view = FrameGetChild(m_frameId, OBSERVE_CHILD_VIEW);
         Vec2 switchSize;
         FrameMeasure(&switchSize, switchFrame, Vec2{width, 0});
         float below = height - switchSize.y - SWITCH_GAP;

@@ -12,13 +12,13 @@
 
 namespace {
 
-const float BUTTON_SIDE = 32;
+const float OBSERVE_BUTTON_SIDE = 32;
 const PtArtList ART_TEAM_BUTTONS = {2, 7, 18, {32, 32}, {128, 64}, 158269, 6};
 const uint32_t DEFAULT_TEAM_COLOR = 7;
 const float CHECKED_GROWTH = 4;
 const uint32_t LAYER_BASE = 0;
 const uint32_t LAYER_OVERLAY = 1;
-const uint32_t LAYER_HIGHLIGHT = 8;
+const uint32_t OBSERVE_BUTTON_LAYER_HIGHLIGHT = 8;
 const uint32_t IMAGE_PLAIN = 0;
 const uint32_t IMAGE_CHECKED = 1;
 const uint32_t IMAGE_PUSHED = 2;
@@ -29,7 +29,7 @@ const uint32_t IMAGE_NEW_WINDOW_PUSHED = 5;
 const uint32_t STYLE_NO_PUSHED_IMAGE = 0x10000;
 
 HFrameImageList s_btnImageList;
-HFrameImageList s_highlightImageList;
+HFrameImageList s_observeButtonHighlightImageList;
 
 class PtObserveButton : public CtlInstance {
 public:
@@ -38,7 +38,7 @@ public:
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void* result, uint32_t*) override {
         switch (hdr->msgId) {
         case PT_OBSERVE_BUTTON_MSG_SET_PARTY: SetParty(uint32_t(uintptr_t(data))); return true;
-        case FRAME_MSG_MEASURE: *static_cast<FrameMsgMeasure*>(data)->result = Vec2{BUTTON_SIDE, BUTTON_SIDE}; return true;
+        case FRAME_MSG_MEASURE: *static_cast<FrameMsgMeasure*>(data)->result = Vec2{OBSERVE_BUTTON_SIDE, OBSERVE_BUTTON_SIDE}; return true;
         case FRAME_MSG_NC_MARGINS: {
             bool down = CtlBtnIsPushed(m_frameId) || CtlBtnIsChecked(m_frameId);
             *static_cast<MathRect*>(result) = MathRect{2, down ? 1.0f : 2.0f, 2, down ? 3.0f : 2.0f};
@@ -90,8 +90,8 @@ private:
         }
         if (draw.invalidLayers & 1u << LAYER_OVERLAY)
             FrameContentAddImageListImage(m_frameId, window, s_btnImageList, OverlayImage(), LAYER_OVERLAY, nullptr);
-        if ((draw.invalidLayers & 1u << LAYER_HIGHLIGHT) && FrameIsMouseOver(m_frameId))
-            FrameContentAddImageListImage(m_frameId, window, s_highlightImageList, 0, LAYER_HIGHLIGHT, nullptr);
+        if ((draw.invalidLayers & 1u << OBSERVE_BUTTON_LAYER_HIGHLIGHT) && FrameIsMouseOver(m_frameId))
+            FrameContentAddImageListImage(m_frameId, window, s_observeButtonHighlightImageList, 0, OBSERVE_BUTTON_LAYER_HIGHLIGHT, nullptr);
     }
 
     HGrMaterial m_material = nullptr;
@@ -99,7 +99,7 @@ private:
 
 const PtArtClassList TEAM_BUTTON_LISTS[] = {
     {&s_btnImageList, &ART_TEAM_BUTTONS, "!s_btnImageList", "s_btnImageList"},
-    {&s_highlightImageList, &PT_ART_HIGHLIGHT, "!s_highlightImageList", "s_highlightImageList"},
+    {&s_observeButtonHighlightImageList, &PT_ART_HIGHLIGHT, "!s_observeButtonHighlightImageList", "s_observeButtonHighlightImageList"},
 };
 
 }  // namespace

@@ -13,11 +13,11 @@
 
 namespace {
 
-const uint32_t CHILD_LIST = 0;
-const uint32_t LIST_STYLE = 0x300;
+const uint32_t OBSERVED_CHILD_LIST = 0;
+const uint32_t OBSERVED_LIST_STYLE = 0x300;
 const uint32_t LIST_BORDER = 36;
 // A roster column: the party's name faded on top, marked agents only, the entries' bar styles.
-const uint32_t ROSTER_STYLE = 0x17300;
+const uint32_t OBSERVED_ROSTER_STYLE = 0x17300;
 const uint32_t ROSTER_CODE_BASE = 0x1000000;
 const float COLUMN_WIDTH = 220;
 const float COLUMN_MEASURE_WIDTH = 280;
@@ -108,7 +108,7 @@ private:
             uint32_t party = m_parties[i];
             uint32_t roster = FrameGetChild(m_frameId, party + ROSTER_CODE_BASE);
             if (!roster)
-                roster = FrameCreate(m_frameId, ROSTER_STYLE, party + ROSTER_CODE_BASE, PtRosterProc,
+                roster = FrameCreate(m_frameId, OBSERVED_ROSTER_STYLE, party + ROSTER_CODE_BASE, PtRosterProc,
                                      reinterpret_cast<void*>(uintptr_t(party)), nullptr);
             FrameShow(roster, true);
             Vec2 size;
@@ -132,8 +132,8 @@ public:
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) override {
         switch (hdr->msgId) {
         case UI_MSG_PARTY_OBSERVING:
-            if (!FrameGetChild(m_frameId, CHILD_LIST)) {
-                uint32_t list = FrameCreate(m_frameId, LIST_STYLE, CHILD_LIST, PtObservedPartiesListProc, nullptr, nullptr);
+            if (!FrameGetChild(m_frameId, OBSERVED_CHILD_LIST)) {
+                uint32_t list = FrameCreate(m_frameId, OBSERVED_LIST_STYLE, OBSERVED_CHILD_LIST, PtObservedPartiesListProc, nullptr, nullptr);
                 FramePushClass(list, UiCtlBorderProc, LIST_BORDER);
                 FrameInvalidateLayout(m_frameId);
             }
@@ -151,7 +151,7 @@ public:
         }
         case FRAME_MSG_LAYOUT: {
             const auto& layout = *static_cast<const FrameMsgLayout*>(data);
-            uint32_t list = FrameGetChild(m_frameId, CHILD_LIST);
+            uint32_t list = FrameGetChild(m_frameId, OBSERVED_CHILD_LIST);
             if (!list)
                 return true;
             // The list keeps to the corner nearest the screen's edges.

@@ -29,11 +29,11 @@ const uint32_t LIST_INVITES_OUT = 5;
 const uint32_t LISTS = 6;
 const uint32_t HEADER_AGENTS = 7;
 const uint32_t HEADER_PETS = 8;
-const uint32_t CHILD_NAME = 9;
+const uint32_t ROSTER_CHILD_NAME = 9;
 
 const uint32_t LIST_STYLE = 0x300;
 const uint32_t HEADER_STYLE = 0x2300;
-const uint32_t NAME_STYLE = 0x2300;
+const uint32_t ROSTER_NAME_STYLE = 0x2300;
 const float NAME_OPACITY_FADED = 0.7f;
 const float NAME_INSET = 8;
 const float NAME_GAP = 2;
@@ -122,7 +122,7 @@ void PtRoster::OnCreate(void* createParam) {
         CreateHeader(HEADER_AGENTS, TEXT_AGENTS);
     }
     if (FrameTestStyles(m_frameId, ROSTER_STYLE_NAME)) {
-        uint32_t name = FrameCreate(m_frameId, NAME_STYLE, CHILD_NAME, CtlTextMlProc,
+        uint32_t name = FrameCreate(m_frameId, ROSTER_NAME_STYLE, ROSTER_CHILD_NAME, CtlTextMlProc,
                                     const_cast<wchar_t*>(PtGetPartyNameText(m_partyId)), nullptr);
         if (FrameTestStyles(m_frameId, ROSTER_STYLE_NAME_FADED))
             FrameSetOpacity(name, NAME_OPACITY_FADED);
@@ -369,13 +369,13 @@ void PtRoster::OnChildNotify(const FrameNotifyRecord& note) {
 }
 
 void PtRoster::OnEnable(bool enabled) const {
-    for (uint32_t code = 0; code <= CHILD_NAME; ++code) {
+    for (uint32_t code = 0; code <= ROSTER_CHILD_NAME; ++code) {
         uint32_t child = Child(code);
         if (!child || code == HEADER_AGENTS || code == HEADER_PETS)
             continue;
         FrameSetMouseFlags(child, enabled ? ROSTER_MOUSE_FLAGS : 0, enabled ? 0 : ~0u);
         FrameEnable(child, enabled);
-        if (code == CHILD_NAME)
+        if (code == ROSTER_CHILD_NAME)
             continue;
         for (uint32_t item = FrameGetRelative(child, FRAME_REL_FIRST_CHILD, 0); item;
              item = FrameGetRelative(child, FRAME_REL_NEXT_SIBLING, item))
@@ -398,7 +398,7 @@ float PtRoster::Stack(float width, float top, bool place) const {
             FrameSetRect(frame, Vec2{x, y}, Vec2{w, size.y});
         return true;
     };
-    if (put(Child(CHILD_NAME), NAME_INSET / 2, width - NAME_INSET))
+    if (put(Child(ROSTER_CHILD_NAME), NAME_INSET / 2, width - NAME_INSET))
         y -= NAME_GAP;
     for (uint32_t code = 0; code < LISTS; ++code) {
         if (code == LIST_PETS)

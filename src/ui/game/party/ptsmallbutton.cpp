@@ -23,8 +23,8 @@ const uint32_t LAYER_HIGHLIGHT = 5;
 const float READY_ART_SIDE = 23;
 const uint32_t IMAGE_READY = 19;
 const uint32_t IMAGE_NOT_READY = 20;
-const uint32_t TEXT_READY = 65933;
-const uint32_t TEXT_NOT_READY = 68603;
+const uint32_t SMALL_BUTTON_TEXT_READY = 65933;
+const uint32_t SMALL_BUTTON_TEXT_NOT_READY = 68603;
 // The art's label states: the button follows the local player; the menu's entries show one each.
 const uint32_t READY_LABEL_CURRENT = 0;
 const uint32_t READY_LABEL_READY = 1;
@@ -107,7 +107,7 @@ void ReadyArtDraw(uint32_t frameId, const FrameMsgDrawLayer& draw) {
         case READY_LABEL_CURRENT: {
             bool ready = LocalPlayerIsReady();
             image = ready ? IMAGE_READY : IMAGE_NOT_READY;
-            PtSetTipText(frameId, ready ? TEXT_READY : TEXT_NOT_READY);
+            PtSetTipText(frameId, ready ? SMALL_BUTTON_TEXT_READY : SMALL_BUTTON_TEXT_NOT_READY);
             break;
         }
         case READY_LABEL_READY: image = IMAGE_READY; break;

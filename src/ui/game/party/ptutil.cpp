@@ -19,7 +19,7 @@ namespace {
 
 const uint32_t SEARCH_TYPE_ORDER[PT_SEARCH_TYPES] = {1, 2, 0, 4, 3};
 const uint32_t SEARCH_TYPE_TEXTS[PT_SEARCH_TYPES] = {57782, 57784, 57785, 57786, 57833};
-const uint32_t TEXT_NONE = 100298;
+const uint32_t UTIL_TEXT_NONE = 100298;
 const uint32_t TEXT_NUMBERED_PARTY = 2655;
 
 const uint32_t PARTY_CHANGE_MSGS[] = {
@@ -91,7 +91,7 @@ int32_t PtSearchTypeToPosition(uint32_t type) {
 }
 
 uint32_t PtGetSearchTypeText(uint32_t type) {
-    return type < PT_SEARCH_TYPES ? SEARCH_TYPE_TEXTS[type] : TEXT_NONE;
+    return type < PT_SEARCH_TYPES ? SEARCH_TYPE_TEXTS[type] : UTIL_TEXT_NONE;
 }
 
 bool PtCanMakeMemberKey(uint32_t playerId, uint32_t heroAgentId) {
