@@ -298,7 +298,7 @@ GAME_CLIENT.update({i: parse_definition(t) for i, t in {
     59: "v2.1 u32 v2.1 u32", 60: "v2.1 u32", 62: "f32 f32", 69: "v2.1 u32"}.items()})
 # Character requests whose records are their fields: a point, texts cut to their fields, no fields.
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {
-    12: "w32.1 u32 u32", 13: "w32.1 u32 u32", 17: "", 28: "u16", 31: "w32.1 u32", 37: "w32.1 u32 u32 u8", 38: "", 49: "w32.1",
+    12: "w32.1 u32 u32", 13: "w32.1 u32 u32", 17: "", 28: "u16", 29: "u16", 31: "w32.1 u32", 37: "w32.1 u32 u32 u8", 38: "", 49: "w32.1",
     68: "u32 u32 w32.1 u8", 24: "w32.1 v2.1 u32", 52: "u32 s[32] s[6]", 54: "u32 u8 u8 u8 u8 u8 u16 u8",
     190: "s[32] u8", 191: "w32.1 w32.1"}.items()})
 # The weapon bar's set switch.

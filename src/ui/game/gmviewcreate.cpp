@@ -45,7 +45,7 @@
 #include "ui/game/gmwalk.h"
 #include "ui/game/gmweaponbar.h"
 #include "ui/game/observe/obinterim.h"
-#include "ui/game/party/ptinterim.h"
+#include "ui/game/party/ptobserve.h"
 #include "ui/uiapi.h"
 #include "ui/uidnstat.h"
 #include "ui/uigame.h"

@@ -1,10 +1,6 @@
 // The interim party windows of ptinterim.h.
 #include "ui/game/party/ptinterim.h"
 
-uint32_t PtObservedPartiesHudProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return FrameDefProc(hdr, data, result);
-}
-
 uint32_t PtBattleGuideProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }

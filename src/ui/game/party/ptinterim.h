@@ -5,9 +5,6 @@
 
 #include "engine/frame/frame.h"
 
-// The bar of the parties an observer watches. Interim: an empty frame.
-uint32_t PtObservedPartiesHudProc(const FrameMsgHdr* hdr, void* data, void* result);
-
 // The battle guide, the minion roster and the party search, floating dialogs of the in-game view. Interim:
 // empty frames.
 uint32_t PtBattleGuideProc(const FrameMsgHdr* hdr, void* data, void* result);

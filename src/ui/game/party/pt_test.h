@@ -1,0 +1,89 @@
+// For the party windows' tests: the party client's fixture (a property context, the frame root and
+// a listener of the party's UI messages) with a content archive for the controls' art and forms,
+// a current map of the test's own and a local player.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "base/rtl/prop.h"
+#include "base/rtl/time.h"
+#include "const/constmission.h"
+#include "download/dnarchive_test.h"
+#include "engine/frame/frameint.h"
+#include "mission/missioncli.h"
+#include "mission/missioncliint.h"
+#include "party/partycli_test.h"
+#include "pref/pref_test.h"
+
+class PtTest : public PartyCliTest {
+protected:
+    static const uint32_t MAP = 30;
+    static const uint32_t LOCAL_PLAYER = 10;
+
+    void SetUp() override {
+        // The preferences live in the content archive.
+        m_archive.emplace(L"party.dat");
+        PrefTestInitializeOnce();
+        PartyCliTest::SetUp();
+        m_maps.assign(MISSIONS, ConstMissionClientData{});
+        ConstMissionTestSetClientData(m_maps.data());
+        MissionCliContext* mission = IMissionCliGetContext();
+        mission->mapId = MAP;
+        mission->mapKind = MISSION_MAP_OUTPOST;
+        mission->playerId = LOCAL_PLAYER;
+    }
+    void TearDown() override {
+        MissionCliContext* mission = IMissionCliGetContext();
+        mission->mapId = MISSIONS;
+        mission->mapKind = MISSION_MAPS;
+        mission->playerId = 0;
+        ConstMissionTestSetClientData(nullptr);
+        PartyCliTest::TearDown();
+        m_archive.reset();
+    }
+    ConstMissionClientData& Map() { return m_maps[MAP]; }
+    // The own party `party` of `players`, the local player leading when he is the first.
+    static void BuildOwn(uint32_t party, std::vector<uint32_t> players) {
+        Build(party, players);
+        Receive({433, party, players.empty() || players[0] != LOCAL_PLAYER ? 0u : 1u});
+    }
+    static void AddHero(uint32_t party, uint32_t owner, uint32_t agent, uint32_t hero) {
+        Receive({449, party, owner, agent, hero, 0});
+    }
+
+    std::vector<ConstMissionClientData> m_maps;
+
+private:
+    std::optional<CTestContentArchive> m_archive;
+};
+
+// The party windows' world inside the program that a run against the loopback game server starts,
+// where no frame root stands yet: `Body` makes and presses the windows within it, and the program's
+// own property context is current again afterwards.
+class PtPeerWorld : public PtTest {
+public:
+    using PartyCliTest::Build;
+    using PartyCliTest::Receive;
+
+    void TestBody() override {}
+    void Run(void (*body)()) {
+        PropContext* program = PropContextGet();
+        PropContextSet(nullptr);
+        SetUp();
+        // Invitations are counted against the clock, which a fresh context has yet to be given.
+        TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
+        body();
+        TearDown();
+        PropContextSet(program);
+    }
+};
+
+// The script of such a run.
+template <void (*Body)()>
+void PtPeerScript() {
+    static PtPeerWorld s_world;
+    s_world.Run(Body);
+}

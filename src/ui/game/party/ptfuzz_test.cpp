@@ -1,0 +1,134 @@
+// Mutated streams of party messages through the party client's handlers into open party windows:
+// the outpost panel with its rosters, and the game-map party window, laid out after the stream as
+// the interface lays them out every frame. Nothing may crash, hang or assert.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/rtl/prop.h"
+#include "const/constmission.h"
+#include "download/dnarchive_test.h"
+#include "engine/frame/frameint.h"
+#include "engine/text/text.h"
+#include "mission/missioncli.h"
+#include "mission/missioncliint.h"
+#include "net/msg/msgfeed_test.h"
+#include "party/partycli.h"
+#include "party/partymsg.h"
+#include "pref/pref_test.h"
+#include "testkit/fuzz.h"
+#include "ui/game/party/ptframe.h"
+
+namespace {
+
+const uint32_t FUZZ_MAP = 30;
+const uint32_t FUZZ_LOCAL_PLAYER = 20;
+
+// The own party 2 led by the local player, party 3 inviting it and invited by it, heroes,
+// henchmen and players added and removed, parties and ids at the edges of a member key.
+std::string PtFuzzSample() {
+    std::string s;
+    for (uint32_t party : {2u, 3u, 0xFFFFu}) {
+        s += CTestWire(465).U16(party);
+        s += CTestWire(458).U16(party).U16(party * 10).U8(1);
+        s += CTestWire(458).U16(party).U16(party * 10 + 1).U8(2);
+        s += CTestWire(449).U16(party).U16(party * 10).U16(100 + party).U8(4).U8(1);
+        s += CTestWire(449).U16(party).U16(party * 10).U16(0xFFFF).U8(5).U8(1);
+        s += CTestWire(446).U16(party).U16(200 + party).Text(L"Henchman").U8(1).U8(2);
+        s += CTestWire(466).U16(party);
+    }
+    s += CTestWire(433).U16(2).U8(1);
+    s += CTestWire(452).U16(3);
+    s += CTestWire(452).U16(0xFFFF);
+    s += CTestWire(449).U16(2).U16(20).U16(104).U8(6).U8(1);
+    s += CTestWire(446).U16(2).U16(204).Text(L"Second").U8(1).U8(2);
+    s += CTestWire(461).U16(2).U16(21);
+    s += CTestWire(462).U16(2).U16(20);
+    s += CTestWire(464).U16(2).U16(20).U8(1);
+    s += CTestWire(473).U16(3).U8(5);
+    s += CTestWire(445).U8(1);
+    s += CTestWire(447).U16(2).U16(202);
+    s += CTestWire(450).U16(2).U16(20).U16(102);
+    s += CTestWire(463).U16(2).U16(21);
+    s += CTestWire(454).U16(3);
+    s += CTestWire(451).U16(3);
+    s += CTestWire(448).U16(2);
+    s += CTestWire(440);
+    s += CTestWire(443).U8(3);
+    s += CTestWire(441);
+    s += CTestWire(457).U8(0);
+    s += CTestWire(453).U16(3);
+    return s;
+}
+
+void RegisterPartyTablesOnce() {
+    static const bool s_registered = [] {
+        PartyMsgRegister();
+        return true;
+    }();
+    (void)s_registered;
+}
+
+// Opens the party window of map kind `mapKind` and feeds the stream into it.
+void FeedWindow(const uint8_t* data, size_t bytes, uint32_t mapKind) {
+    RegisterPartyTablesOnce();
+    std::vector<ConstMissionClientData> maps(MISSIONS);
+    maps[FUZZ_MAP].kind = 1;
+    maps[FUZZ_MAP].partyMax = 8;
+    maps[FUZZ_MAP].small[1] = 8;
+    ConstMissionTestSetClientData(maps.data());
+    PropContext* context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
+    PropContextSet(context);
+    IFrameUiScaleUpdate(1024, 768);
+    IFrameRootCreate();
+    MissionCliContext* mission = IMissionCliGetContext();
+    mission->mapId = FUZZ_MAP;
+    mission->mapKind = mapKind;
+    mission->playerId = FUZZ_LOCAL_PLAYER;
+    {
+        // The game-map window reads the own party when it opens; the outpost panel follows it.
+        CTestGameFeed feed;
+        if (mapKind == MISSION_MAP_GAME) {
+            std::string own;
+            own += CTestWire(465).U16(2);
+            own += CTestWire(466).U16(2);
+            own += CTestWire(433).U16(2).U8(1);
+            feed.Feed(own);
+        }
+        uint32_t window = FrameCreate(0, 0x20, 89, PtFrameProc, nullptr, L"Party");
+        FrameSetRect(window, Vec2{0, 0}, Vec2{300, 400});
+        feed.Feed(data, bytes);
+        IFrameLayoutPass();
+        PtWindowFit(window);
+        IFrameLayoutPass();
+        FrameDestroy(window);
+        PartyCliReset();
+        TextFlushTempBuffers();
+    }
+    mission->mapId = MISSIONS;
+    mission->mapKind = MISSION_MAPS;
+    mission->playerId = 0;
+    IFrameRootDestroy();
+    IFrameReleaseParkedIds();
+    PropContextSet(nullptr);
+    PropContextDestroy(context);
+    ConstMissionTestSetClientData(nullptr);
+}
+
+}  // namespace
+
+TEST(PtFuzzTest, MutatedPartyStreamsDoNoHarmToTheOutpostPanel) {
+    // The controls read their art and forms from the content archive.
+    CTestContentArchive archive(L"ptfuzz.dat");
+    PrefTestInitializeOnce();
+    TestFuzz({PtFuzzSample()}, 0x5054, 300,
+             [](const uint8_t* data, size_t bytes) { FeedWindow(data, bytes, MISSION_MAP_OUTPOST); });
+}
+
+TEST(PtFuzzTest, MutatedPartyStreamsDoNoHarmToTheGameMapRoster) {
+    CTestContentArchive archive(L"ptfuzz.dat");
+    PrefTestInitializeOnce();
+    TestFuzz({PtFuzzSample()}, 0x5055, 300,
+             [](const uint8_t* data, size_t bytes) { FeedWindow(data, bytes, MISSION_MAP_GAME); });
+}
