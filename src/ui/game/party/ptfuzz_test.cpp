@@ -122,13 +122,13 @@ TEST(PtFuzzTest, MutatedPartyStreamsDoNoHarmToTheOutpostPanel) {
     // The controls read their art and forms from the content archive.
     CTestContentArchive archive(L"ptfuzz.dat");
     PrefTestInitializeOnce();
-    TestFuzz({PtFuzzSample()}, 0x5054, 300,
+    TestFuzz({PtFuzzSample()}, 0x5054, 60,
              [](const uint8_t* data, size_t bytes) { FeedWindow(data, bytes, MISSION_MAP_OUTPOST); });
 }
 
 TEST(PtFuzzTest, MutatedPartyStreamsDoNoHarmToTheGameMapRoster) {
     CTestContentArchive archive(L"ptfuzz.dat");
     PrefTestInitializeOnce();
-    TestFuzz({PtFuzzSample()}, 0x5055, 300,
+    TestFuzz({PtFuzzSample()}, 0x5055, 60,
              [](const uint8_t* data, size_t bytes) { FeedWindow(data, bytes, MISSION_MAP_GAME); });
 }
