@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "base/rtl/hash.h"
+#include "guild/guildcliui.h"
 
 const uint32_t GUILD_GUID_BYTES = 16;
 const uint32_t GUILD_RANKS = 6;  // 0 to 5; 5 is the highest
@@ -22,11 +23,6 @@ const uint32_t GUILD_MOTD_CHARS = 256;
 // The faction of a guild without a record, and the territory code of none.
 const uint32_t GUILD_FACTION_NONE = 4;
 const uint32_t GUILD_TERRITORY_NONE = 7;
-
-// UI messages of the own guild: it became known (the guild's name, tag and emblem as the payload),
-// respectively the guild state was reset or the player left the guild (no payload).
-const uint32_t UI_MSG_GUILD_PLAYER_GUILD = 0x100000C9;
-const uint32_t UI_MSG_GUILD_CHANGED = 0x100000CA;
 
 // A guild's identity across maps, as a hash key: compared as four 32-bit words, hashed with the
 // base library's byte hash over all sixteen bytes.

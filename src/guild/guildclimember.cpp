@@ -7,15 +7,9 @@
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
 #include "guild/guildcliint.h"
+#include "guild/guildcliui.h"
 
 namespace {
-
-const uint32_t UI_MSG_GUILD_EVENT_ADDED = 0x100000D1;
-const uint32_t UI_MSG_GUILD_INVITE_ADDED = 0x100000D3;
-const uint32_t UI_MSG_GUILD_INVITE_REMOVED = 0x100000D4;
-const uint32_t UI_MSG_GUILD_MEMBER_ADDED = 0x100000D6;
-const uint32_t UI_MSG_GUILD_MEMBER_REMOVED = 0x100000D7;
-const uint32_t UI_MSG_GUILD_MEMBER_UPDATED = 0x100000D8;
 
 // The payload of UiMsgGuildMemberUpdated.
 struct MemberUpdated {

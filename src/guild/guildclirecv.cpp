@@ -8,25 +8,13 @@
 #include "comm/commcli.h"
 #include "engine/text/text.h"
 #include "guild/guildcliint.h"
+#include "guild/guildcliui.h"
 #include "guild/guildmsg.h"
 #include "mission/missioncli.h"
 
 using GuildClient::Guild;
 
 namespace {
-
-const uint32_t UI_MSG_GUILD_READY = 0x100000CC;
-const uint32_t UI_MSG_GUILD_RANK_CHANGED = 0x100000CD;
-const uint32_t UI_MSG_GUILD_RECORD_FULL = 0x100000CE;
-const uint32_t UI_MSG_GUILD_RECORD = 0x100000CF;
-const uint32_t UI_MSG_GUILD_STATUS_C_CHANGED = 0x100000D0;
-const uint32_t UI_MSG_GUILD_FACTION_CHANGED = 0x100000D2;
-const uint32_t UI_MSG_GUILD_LEVEL_CHANGED = 0x100000D5;
-const uint32_t UI_MSG_GUILD_HALL_CHANGED = 0x100000D9;
-const uint32_t UI_MSG_GUILD_MOTD_CHANGED = 0x100000DA;
-const uint32_t UI_MSG_GUILD_STATUS_A_CHANGED = 0x100000DB;
-const uint32_t UI_MSG_GUILD_STATUS_B_CHANGED = 0x100000DC;
-const uint32_t UI_MSG_GUILD_REFRESH = 0x100000DE;
 
 // The message of the day goes to the chat as this text, with the author and the message.
 const TextId MOTD_TEXT = 532;

@@ -6,27 +6,13 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
 #include "item/itemcliint.h"
+#include "item/itemcliui.h"
 
 using ItemClient::CBag;
 using ItemClient::CInventory;
 using ItemClient::CItem;
 
 namespace {
-
-const uint32_t UI_MSG_ITEM_BAG_ADDED = 0x100000E1;
-const uint32_t UI_MSG_ITEM_BAG_COMPACTED = 0x100000E2;
-const uint32_t UI_MSG_ITEM_BAG_SLOTS_SWAPPED = 0x100000E3;
-const uint32_t UI_MSG_ITEM_BAG_REMOVED = 0x100000E4;
-const uint32_t UI_MSG_ITEM_BAG_RESIZED = 0x100000E5;
-const uint32_t UI_MSG_ITEM_EQUIP_SET_CHANGED = 0x100000E7;
-const uint32_t UI_MSG_ITEM_EQUIP_SET_UPDATED = 0x100000E9;
-const uint32_t UI_MSG_ITEM_GOLD_CHANGED = 0x100000EA;
-const uint32_t UI_MSG_ITEM_STORAGE_GOLD_CHANGED = 0x100000EB;
-const uint32_t UI_MSG_ITEM_SLOT_ADDED = 0x100000EC;
-const uint32_t UI_MSG_ITEM_EQUIP_SLOT_ADDED = 0x100000ED;
-const uint32_t UI_MSG_ITEM_EQUIP_SET_MASK_CHANGED = 0x100000EE;
-const uint32_t UI_MSG_ITEM_SLOT_REMOVED = 0x100000EF;
-const uint32_t UI_MSG_ITEM_EQUIP_SLOT_REMOVED = 0x100000F0;
 
 // The item type the held item re-announces in equipment slot 0.
 const uint32_t HELD_WEAPON_TYPE = 6;

@@ -4,10 +4,9 @@
 #include "base/rtl/log.h"
 #include "download/dnapi.h"
 #include "item/itemcliint.h"
+#include "item/itemcliui.h"
 
 namespace {
-
-const uint32_t UI_MSG_ITEM_FILES_ARRIVED = 0x10000105;
 
 void OnFilesDone() {
     ItemCliContext* context = IItemCliGetContext();

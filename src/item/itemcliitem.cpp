@@ -9,12 +9,12 @@
 #include "base/rtl/str.h"
 #include "engine/frame/frame.h"
 #include "item/itemcliint.h"
+#include "item/itemcliui.h"
 
 using ItemClient::CItem;
 
 namespace {
 
-const uint32_t UI_MSG_ITEM_CHANGED = 0x10000104;
 const uint32_t FILE_WORD_FLAG = 0x80000000;
 
 void* ContextCreate() {

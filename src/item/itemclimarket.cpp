@@ -4,12 +4,11 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/time.h"
 #include "item/itemcliint.h"
+#include "item/itemcliui.h"
 
 using ItemClient::CMarketList;
 
 namespace {
-
-const uint32_t UI_MSG_ITEM_MARKET_LIST_CHANGED = 0x100000F3;
 
 void PostChanged(uint32_t index) {
     IItemCliBroadcast(UI_MSG_ITEM_MARKET_LIST_CHANGED, &index);

@@ -10,6 +10,7 @@
 #include "base/rtl/str.h"
 #include "engine/text/text.h"
 #include "item/itemcliint.h"
+#include "item/itemcliui.h"
 #include "item/itemmsg.h"
 
 using ItemClient::CBag;
@@ -17,26 +18,6 @@ using ItemClient::CInventory;
 using ItemClient::CItem;
 
 namespace {
-
-const uint32_t UI_MSG_ITEM_REQUEST_REFUSED = 0x100000E8;
-const uint32_t UI_MSG_ITEM_BOOK_CLOSE = 0x100000F1;
-const uint32_t UI_MSG_ITEM_BOOK_OPEN = 0x100000F2;
-const uint32_t UI_MSG_ITEM_CONFIRMED = 0x100000F5;
-const uint32_t UI_MSG_ITEM_CREATED = 0x100000F6;
-const uint32_t UI_MSG_ITEM_DELETED = 0x100000F7;
-const uint32_t UI_MSG_ITEM_EQUIP_SPEC_CHANGED = 0x100000F8;
-const uint32_t UI_MSG_ITEM_UNCHANGED = 0x100000F9;
-const uint32_t UI_MSG_ITEM_TOOL_PROMPT = 0x100000FB;
-const uint32_t UI_MSG_ITEM_TOOL_END = 0x100000FC;
-const uint32_t UI_MSG_ITEM_TOOL_NOTICE = 0x100000FD;
-const uint32_t UI_MSG_ITEM_TOOL_CANCEL = 0x100000FE;
-const uint32_t UI_MSG_ITEM_TOOL_RESULT = 0x100000FF;
-const uint32_t UI_MSG_ITEM_OFFER = 0x10000101;
-const uint32_t UI_MSG_ITEM_UPGRADE_PROMPT = 0x10000106;
-const uint32_t UI_MSG_ITEM_UPGRADE_OFFER = 0x10000107;
-const uint32_t UI_MSG_ITEM_UPGRADE_END = 0x10000108;
-const uint32_t UI_MSG_ITEM_UPGRADE_NOTICE = 0x10000109;
-const uint32_t UI_MSG_ITEM_UPGRADE_RESULT = 0x1000010A;
 
 // The refusal kind that the interface is told of.
 const uint32_t REFUSAL_KIND_TOLD = 3;

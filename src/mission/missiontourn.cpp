@@ -16,10 +16,10 @@
 #include "mission/missionmsg.h"
 #include "net/msg/msg.h"
 #include "party/partycli.h"
+#include "party/partycliui.h"
 
 namespace {
 
-const uint32_t UI_MSG_PARTY_BATTLES_CHANGED = 0x10000114;
 const uint32_t UI_MSG_TOURN_REMINDER = 0x1000013B;
 const uint32_t UI_MSG_TOURN_TABLE_CHANGED = 0x1000015B;
 const uint32_t UI_MSG_TOURN_MATCHES_CHANGED = 0x1000015C;

@@ -14,12 +14,12 @@
 #include "engine/frame/frameint.h"
 #include "item/itemtree_test.h"
 #include "mission/missionmsg.h"
+#include "party/partycliui.h"
 #include "party/partymsg.h"
 #include "testkit/logcapture.h"
 
 namespace {
 
-const uint32_t UI_MSG_BATTLES_CHANGED = 0x10000114;
 const uint32_t UI_MSG_REMINDER = 0x1000013B;
 const uint32_t UI_MSG_TABLE_CHANGED = 0x1000015B;
 const uint32_t UI_MSG_MATCHES_CHANGED = 0x1000015C;
@@ -31,7 +31,7 @@ uint32_t TournProc(const FrameMsgHdr* hdr, void* data, void* result) {
         return FrameDefProc(hdr, data, result);
     const uint32_t* words = static_cast<const uint32_t*>(data);
     switch (hdr->msgId) {
-    case UI_MSG_BATTLES_CHANGED:
+    case UI_MSG_PARTY_BATTLES_CHANGED:
         s_tournPosts->push_back("battles");
         return 0;
     case UI_MSG_TABLE_CHANGED:
@@ -62,7 +62,7 @@ protected:
         IFrameUiScaleUpdate(1024, 768);
         IFrameRootCreate();
         m_listener = FrameCreate(0, 0, 0, TournProc, nullptr, nullptr);
-        for (uint32_t id : {UI_MSG_BATTLES_CHANGED, UI_MSG_REMINDER, UI_MSG_TABLE_CHANGED, UI_MSG_MATCHES_CHANGED})
+        for (uint32_t id : {UI_MSG_PARTY_BATTLES_CHANGED, UI_MSG_REMINDER, UI_MSG_TABLE_CHANGED, UI_MSG_MATCHES_CHANGED})
             FrameSubscribe(m_listener, id);
         s_tournPosts = &m_posts;
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "base/rtl/array.h"
+#include "party/partycliui.h"
 
 struct PartyCliPlayer {
     uint32_t playerId;
@@ -79,8 +80,6 @@ struct PartyCliUiText {
     uint32_t code;
     const wchar_t* text;
 };
-// The party's text for the player (PartyCliUiText), which the Game frame shows as its question.
-const uint32_t UI_MSG_PARTY_TEXT = 0x1000013C;
 struct PartyCliUiAnswer {
     uint32_t code;
     uint32_t kind;

@@ -9,12 +9,11 @@
 #include "base/rtl/prop.h"
 #include "engine/frame/frame.h"
 #include "party/partycliint.h"
+#include "party/partycliui.h"
 
 using PartyClient::Party;
 
 namespace {
-
-const uint32_t UI_MSG_PARTY_TARGET_CHANGED = 0x10000113;
 
 void* ContextCreate() {
     return MemNewObject<PartyCliContext>(__FILE__, __LINE__);

@@ -6,13 +6,9 @@
 #include "net/gamelib/gc.h"
 #include "net/msg/msg.h"
 #include "party/partycliint.h"
+#include "party/partycliui.h"
 
 namespace {
-
-const uint32_t UI_MSG_PARTY_REFUSED = 0x10000117;
-const uint32_t UI_MSG_PARTY_MEMBERSHIP_LOCK = 0x10000128;
-const uint32_t UI_MSG_PARTY_MISSION_LIST = 0x1000012C;
-const uint32_t UI_MSG_PARTY_REQUEST_ANSWER = 0x10000138;
 
 // Refusals and answers that the chat also shows go to this channel.
 const uint32_t PARTY_CHAT_CHANNEL = 10;

@@ -6,26 +6,11 @@
 #include "base/rtl/str.h"
 #include "char/cli/chcliapi.h"
 #include "party/partycliint.h"
+#include "party/partycliui.h"
 
 using PartyClient::Party;
 
 namespace {
-
-const uint32_t UI_MSG_PARTY_OWN_CHANGED = 0x10000112;
-const uint32_t UI_MSG_PARTY_HENCHMAN_ADDED = 0x10000119;
-const uint32_t UI_MSG_PARTY_HENCHMAN_REMOVED = 0x1000011A;
-const uint32_t UI_MSG_PARTY_HENCHMEN_CLEARED = 0x1000011B;
-const uint32_t UI_MSG_PARTY_HERO_ADDED = 0x1000011C;
-const uint32_t UI_MSG_PARTY_HERO_REMOVED = 0x1000011D;
-const uint32_t UI_MSG_PARTY_INVITE_IN_ADDED = 0x1000011E;
-const uint32_t UI_MSG_PARTY_INVITE_OUT_ADDED = 0x1000011F;
-const uint32_t UI_MSG_PARTY_LEADER_CHANGED = 0x10000120;
-const uint32_t UI_MSG_PARTY_PLAYER_ADDED = 0x10000121;
-const uint32_t UI_MSG_PARTY_PLAYER_REMOVED = 0x10000126;
-const uint32_t UI_MSG_PARTY_REMOVED = 0x1000012F;
-const uint32_t UI_MSG_PARTY_EXTRA_COUNT_CHANGED = 0x10000130;
-const uint32_t UI_MSG_PARTY_MINION_ADDED = 0x10000139;
-const uint32_t UI_MSG_PARTY_MINION_REMOVED = 0x1000013A;
 
 void SetLeaderFlag(PartyCliContext* context, uint32_t leader) {
     context->partyFlags = leader ? context->partyFlags | PARTY_FLAG_LEADER : context->partyFlags & ~PARTY_FLAG_LEADER;

@@ -3,17 +3,12 @@
 
 #include "base/rtl/log.h"
 #include "party/partycliint.h"
+#include "party/partycliui.h"
 #include "party/partymsg.h"
 
 using PartyClient::Party;
 
 namespace {
-
-const uint32_t UI_MSG_PARTY_PLAYER_FLAG0_SET = 0x10000122;
-const uint32_t UI_MSG_PARTY_PLAYER_FLAG2_CLEARED = 0x10000123;
-const uint32_t UI_MSG_PARTY_PLAYER_FLAG0_CLEARED = 0x10000124;
-const uint32_t UI_MSG_PARTY_PLAYER_FLAG2_SET = 0x10000125;
-const uint32_t UI_MSG_PARTY_PLAYER_TOGGLE_CHANGED = 0x10000127;
 
 struct PartyRecord {
     uint32_t id, party;

@@ -6,21 +6,12 @@
 #include "base/rtl/str.h"
 #include "mission/missiontourn.h"
 #include "party/partycliint.h"
+#include "party/partycliui.h"
 #include "party/partymsg.h"
 
 namespace {
 
 const uint32_t UI_MSG_SERVER_DIALOG_TEXT = 0x100000A8;
-const uint32_t UI_MSG_PARTY_BATTLES_CHANGED = 0x10000114;
-const uint32_t UI_MSG_PARTY_BATTLE_LIST_ANSWER = 0x10000115;
-const uint32_t UI_MSG_PARTY_BATTLE_LIST_STATE = 0x10000116;
-const uint32_t UI_MSG_PARTY_REFUSED = 0x10000117;
-const uint32_t UI_MSG_PARTY_MODE_CHANGED = 0x10000118;
-const uint32_t UI_MSG_PARTY_OBSERVER_SHOWN = 0x10000129;
-const uint32_t UI_MSG_PARTY_ABORT_ANSWER = 0x1000012A;
-const uint32_t UI_MSG_PARTY_WAIT_TEXT = 0x1000012B;
-const uint32_t UI_MSG_PARTY_REDIRECT_OFFERED = 0x1000012D;
-const uint32_t UI_MSG_PARTY_ENGAGED_CHANGED = 0x1000012E;
 
 const uint32_t SERVER_TEXT_CHARS = 122;
 const uint32_t MISSION_LIST_MAX = 16;

@@ -7,16 +7,9 @@
 #include "net/msg/msg.h"
 #include "party/partycliint.h"
 #include "party/partyclirecv.h"
+#include "party/partycliui.h"
 
 namespace {
-
-const uint32_t UI_MSG_SEARCH_ADDED = 0x10000131;
-const uint32_t UI_MSG_SEARCH_OWN_SET = 0x10000132;
-const uint32_t UI_MSG_SEARCH_REMOVED = 0x10000133;
-const uint32_t UI_MSG_SEARCH_CHANGED = 0x10000134;
-const uint32_t UI_MSG_SEARCH_REQUEST_IN = 0x10000135;
-const uint32_t UI_MSG_SEARCH_REQUEST_GONE = 0x10000136;
-const uint32_t UI_MSG_SEARCH_REQUEST_OUT = 0x10000137;
 
 // Change masks of UiMsgPartySearchChanged.
 const uint32_t CHANGED_SIZE = 1;
@@ -56,7 +49,7 @@ int Dropped(uint32_t id, const char* what, uint32_t value) {
 
 void PostChanged(const PartyCliSearchEntry* entry, uint32_t mask) {
     const Changed payload = {entry, mask};
-    IPartyBroadcast(UI_MSG_SEARCH_CHANGED, &payload);
+    IPartyBroadcast(UI_MSG_PARTY_SEARCH_CHANGED, &payload);
 }
 
 PartyCliSearchEntry* EntryOf(uint32_t searchId) {
@@ -94,10 +87,10 @@ int PartyCliOnSearchRequest(const void* record, void*) {
         return 1;
     if (msg->first == context->ownSearchId) {
         BitArraySet(&context->searchOutgoing, msg->second);
-        IPartyPost(UI_MSG_SEARCH_REQUEST_OUT, {msg->second});
+        IPartyPost(UI_MSG_PARTY_SEARCH_REQUEST_OUT, {msg->second});
     } else if (msg->second == context->ownSearchId) {
         BitArraySet(&context->searchIncoming, msg->first);
-        IPartyPost(UI_MSG_SEARCH_REQUEST_IN, {msg->first});
+        IPartyPost(UI_MSG_PARTY_SEARCH_REQUEST_IN, {msg->first});
     }
     return 1;
 }
@@ -109,10 +102,10 @@ int PartyCliOnSearchRequestEnded(const void* record, void*) {
         return 1;
     if (msg->first == context->ownSearchId) {
         BitArrayClear(&context->searchOutgoing, msg->second);
-        IPartyPost(UI_MSG_SEARCH_REQUEST_GONE, {msg->second});
+        IPartyPost(UI_MSG_PARTY_SEARCH_REQUEST_GONE, {msg->second});
     } else if (msg->second == context->ownSearchId) {
         BitArrayClear(&context->searchIncoming, msg->first);
-        IPartyPost(UI_MSG_SEARCH_REQUEST_GONE, {msg->first});
+        IPartyPost(UI_MSG_PARTY_SEARCH_REQUEST_GONE, {msg->first});
     }
     return 1;
 }
@@ -135,7 +128,7 @@ int PartyCliOnSearchEntry(const void* record, void*) {
     StrCopy(entry->description, msg->description, PARTY_SEARCH_TEXT_CHARS);
     StrCopy(entry->leaderName, msg->leader, PARTY_NAME_CHARS);
     if (added)
-        IPartyBroadcast(UI_MSG_SEARCH_ADDED, entry);
+        IPartyBroadcast(UI_MSG_PARTY_SEARCH_ADDED, entry);
     else
         PostChanged(entry, 0);
     return 1;
@@ -147,7 +140,7 @@ int PartyCliOnSearchOwn(const void* record, void*) {
     context->ownSearchId = searchId;
     context->searchOutgoing.Clear();
     context->searchIncoming.Clear();
-    IPartyPost(UI_MSG_SEARCH_OWN_SET, {searchId});
+    IPartyPost(UI_MSG_PARTY_SEARCH_OWN_SET, {searchId});
     return 1;
 }
 
@@ -158,14 +151,14 @@ int PartyCliOnSearchRemove(const void* record, void*) {
     if (BitArrayTest(context->searchOutgoing, searchId) || BitArrayTest(context->searchIncoming, searchId)) {
         BitArrayClear(&context->searchOutgoing, searchId);
         BitArrayClear(&context->searchIncoming, searchId);
-        IPartyPost(UI_MSG_SEARCH_REQUEST_GONE, {searchId});
+        IPartyPost(UI_MSG_PARTY_SEARCH_REQUEST_GONE, {searchId});
     }
     PartyCliSearchEntry* entry = EntryOf(searchId);
     if (!entry)
         return Dropped(msg->id, "search entry unknown", searchId);
     MemDeleteObject(entry);
     context->searchEntries[searchId] = nullptr;
-    IPartyPost(UI_MSG_SEARCH_REMOVED, {searchId});
+    IPartyPost(UI_MSG_PARTY_SEARCH_REMOVED, {searchId});
     return 1;
 }
 

@@ -12,6 +12,7 @@
 #include "mission/missioncli.h"
 #include "net/gamelib/gc.h"
 #include "net/services/gameterritory.h"
+#include "party/partycliui.h"
 #include "pref/pref.h"
 #include "ui/uictldistrictint.h"
 #include "ui/uictldlg.h"
@@ -43,8 +44,6 @@ const uint32_t DISTRICT_MAP_TYPE_SHARED = 19;
 const uint32_t DISTRICT_PREF_LAST_LANGUAGE = 5;
 const uint32_t DISTRICT_PREF_LAST_TERRITORY = 6;
 const int32_t DISTRICT_WALK[] = {0, 2, 1, 4, 3, 6, 5, -2};
-const uint32_t DISTRICT_UI_PARTY_NOTICE = 0x10000117;
-const uint32_t DISTRICT_UI_PARTY_ENGAGED = 0x1000012E;
 
 const UiDistrictKey DISTRICT_KEY_NONE = {MISSIONS, DISTRICT_TERRITORY_NONE, DISTRICT_LANGUAGE_NONE,
                                          DISTRICT_INSTANCE_NONE};
@@ -409,7 +408,7 @@ void DistrictCreate(const FrameMsgHdr* hdr) {
     CtlDropListSetDropHeight(list, DISTRICT_DROP_HEIGHT);
     DistrictEnableList(*control);
     for (uint32_t message :
-         {DISTRICT_UI_PARTY_NOTICE, DISTRICT_UI_PARTY_ENGAGED, UI_MSG_DISTRICT_COUNTS_CHANGED, UI_MSG_TRAVEL_CANCELLED})
+         {UI_MSG_PARTY_REFUSED, UI_MSG_PARTY_ENGAGED_CHANGED, UI_MSG_DISTRICT_COUNTS_CHANGED, UI_MSG_TRAVEL_CANCELLED})
         FrameSubscribe(hdr->frameId, message);
 }
 
@@ -445,9 +444,9 @@ uint32_t UiCtlDistrictProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case UI_MSG_DISTRICT_COUNTS_CHANGED:
         DistrictOnCounts(DistrictFrom(hdr), *static_cast<const UiMsgDistrictCounts*>(data));
         break;
-    case DISTRICT_UI_PARTY_NOTICE:
+    case UI_MSG_PARTY_REFUSED:
     case UI_MSG_TRAVEL_CANCELLED: DistrictOnTravelOver(DistrictFrom(hdr)); break;
-    case DISTRICT_UI_PARTY_ENGAGED:
+    case UI_MSG_PARTY_ENGAGED_CHANGED:
         if (*static_cast<const uint32_t*>(data) == 0)
             DistrictOnTravelOver(DistrictFrom(hdr));
         break;

@@ -24,7 +24,7 @@ public:
     void OnCreate(void* data) override {
         uint32_t frameId = ThisFrame();
         if (FrameTestStyles(frameId, UI_TABARD_STYLE_OWN_GUILD)) {
-            FrameSubscribe(frameId, UI_MSG_OWN_GUILD_EMBLEM_CHANGED);
+            FrameSubscribe(frameId, UI_MSG_GUILD_REFRESH);
             ShowOwnGuild();
         } else if (const auto* show = *static_cast<const UiTabardShow* const*>(data)) {
             Show(*show);
@@ -106,7 +106,7 @@ uint32_t UiTabardProc(const FrameMsgHdr* hdr, void* data, void* result) {
         auto* tabard = UiCtlInstanceFromParam<TabardControl>(hdr);
         switch (hdr->msgId) {
         case UI_TABARD_MSG_SHOW: tabard->Show(*static_cast<const UiTabardShow*>(data)); return 0;
-        case UI_MSG_OWN_GUILD_EMBLEM_CHANGED: tabard->ShowOwnGuild(); return 0;
+        case UI_MSG_GUILD_REFRESH: tabard->ShowOwnGuild(); return 0;
         case MSG_TEST_GET_ID: *static_cast<uint32_t*>(data) = tabard->Id(); return 0;
         default: break;
         }

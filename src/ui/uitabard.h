@@ -8,6 +8,7 @@
 
 #include "engine/frame/frame.h"
 #include "guild/guildcli.h"
+#include "guild/guildcliui.h"
 
 // Styles of the control's frame.
 const uint32_t UI_TABARD_STYLE_OWN_GUILD = 0x1000;
@@ -22,7 +23,6 @@ struct UiTabardShow {
 const uint32_t UI_TABARD_MSG_SHOW = 70;
 
 // Published when the player's own guild emblem changed.
-const uint32_t UI_MSG_OWN_GUILD_EMBLEM_CHANGED = 0x100000DE;
 
 // The control's class.
 uint32_t UiTabardProc(const FrameMsgHdr* hdr, void* data, void* result);

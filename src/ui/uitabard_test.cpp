@@ -88,7 +88,7 @@ TEST(UiTabard, OwnGuildWithoutAnEmblemShowsNothing) {
     UiTabardShow show = {2, &EMBLEM};
     uint32_t tabard = MakeTabard(UI_TABARD_STYLE_OWN_GUILD, &show);
     EXPECT_EQ(UiTabardTestGetId(tabard), 0u);
-    FrameBroadcast(UI_MSG_OWN_GUILD_EMBLEM_CHANGED, nullptr, 0);
+    FrameBroadcast(UI_MSG_GUILD_REFRESH, nullptr, 0);
     EXPECT_EQ(UiTabardTestGetId(tabard), 0u);
     FrameDestroy(tabard);
 }

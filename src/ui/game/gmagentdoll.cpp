@@ -13,7 +13,9 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "guild/guildcli.h"
+#include "guild/guildcliui.h"
 #include "item/itemcli.h"
+#include "item/itemcliui.h"
 #include "mission/missioncli.h"
 #include "ui/game/gmgoldlimits.h"
 #include "ui/game/gmitemhelpers.h"
@@ -35,9 +37,6 @@ const uint32_t AGENT_DOLL_MOUSE_FLAGS = 8;
 // Messages the agent view and the clients broadcast about what the doll shows.
 const uint32_t AGENT_DOLL_UI_HERO_LOOK_CHANGED = 0x1000003E;         // CharCliHeroData
 const uint32_t AGENT_DOLL_UI_EQUIP_VISIBILITY_CHANGED = 0x1000006B;  // {mask, flags}
-const uint32_t AGENT_DOLL_UI_GUILD_REFRESH = 0x100000DE;
-const uint32_t AGENT_DOLL_UI_EQUIP_SLOT_ADDED = 0x100000ED;    // {inventory, item, slot, active}
-const uint32_t AGENT_DOLL_UI_EQUIP_SLOT_REMOVED = 0x100000F0;  // {inventory, item, slot}
 
 const int32_t AGENT_DOLL_DROP_GOLD = 5;
 const int32_t AGENT_DOLL_DROP_ITEM = 6;
@@ -309,8 +308,8 @@ void AgentDollCreate(const FrameMsgHdr* hdr) {
     FrameSetMouseFlags(frame, AGENT_DOLL_MOUSE_FLAGS, 0);
     for (uint32_t msgId :
          {UI_MSG_AGENT_CHAR_CREATED, AGENT_DOLL_UI_HERO_LOOK_CHANGED, AGENT_DOLL_UI_EQUIP_VISIBILITY_CHANGED,
-          UI_MSG_GUILD_PLAYER_GUILD, UI_MSG_GUILD_CHANGED, AGENT_DOLL_UI_GUILD_REFRESH, AGENT_DOLL_UI_EQUIP_SLOT_ADDED,
-          AGENT_DOLL_UI_EQUIP_SLOT_REMOVED})
+          UI_MSG_GUILD_PLAYER_GUILD, UI_MSG_GUILD_CHANGED, UI_MSG_GUILD_REFRESH, UI_MSG_ITEM_EQUIP_SLOT_ADDED,
+          UI_MSG_ITEM_EQUIP_SLOT_REMOVED})
         FrameSubscribe(frame, msgId);
 }
 
@@ -370,13 +369,13 @@ void AgentDollOnMessage(AgentDoll* doll, uint32_t msgId, void* data) {
         break;
     case UI_MSG_GUILD_PLAYER_GUILD:
     case UI_MSG_GUILD_CHANGED:
-    case AGENT_DOLL_UI_GUILD_REFRESH:
+    case UI_MSG_GUILD_REFRESH:
         AgentDollUpdateEmblem(doll);
         break;
-    case AGENT_DOLL_UI_EQUIP_SLOT_ADDED:
+    case UI_MSG_ITEM_EQUIP_SLOT_ADDED:
         AgentDollOnSlot(doll, static_cast<const uint32_t*>(data), true);
         break;
-    case AGENT_DOLL_UI_EQUIP_SLOT_REMOVED:
+    case UI_MSG_ITEM_EQUIP_SLOT_REMOVED:
         AgentDollOnSlot(doll, static_cast<const uint32_t*>(data), false);
         break;
     default:

@@ -16,6 +16,7 @@
 #include "engine/frame/frinput.h"
 #include "mission/missioncli.h"
 #include "party/partycli.h"
+#include "party/partycliui.h"
 #include "ui/game/gmagentdoll.h"
 #include "ui/game/gmagentstatusint.h"
 #include "ui/game/gmchat.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-const uint32_t AGENT_STATUS_UI_PARTY_PLAYER_FLAG_CHANGED = 0x10000127;
 const uint32_t AGENT_STATUS_MOUSE_FLAGS = FRAME_MOUSE_LEFT | FRAME_MOUSE_HOVER;
 const uint32_t AGENT_STATUS_CHILD_STYLE = 0x100;
 const uint32_t AGENT_STATUS_LABEL_STYLE_NO_DOT = 0x1100;
@@ -222,13 +222,13 @@ void GmAgentStatus::DecidePartyMark() {
                       CharCliPlayerGetAgent(m_player) != AvGetControlledAgent() && AgentStatusInOutpost() &&
                       !MissionCliIsObserver();
     if (!mark) {
-        FrameUnsubscribe(ThisFrame(), AGENT_STATUS_UI_PARTY_PLAYER_FLAG_CHANGED);
+        FrameUnsubscribe(ThisFrame(), UI_MSG_PARTY_PLAYER_TOGGLE_CHANGED);
         return;
     }
     const uint32_t icon = FrameCreate(ThisFrame(), 0, AGENT_STATUS_CHILD_PARTY_MARK, GmAgentStatusPartyMarkProc,
                                       nullptr, nullptr);
     FrameSetDepth(icon, 1);
-    FrameSubscribe(ThisFrame(), AGENT_STATUS_UI_PARTY_PLAYER_FLAG_CHANGED);
+    FrameSubscribe(ThisFrame(), UI_MSG_PARTY_PLAYER_TOGGLE_CHANGED);
     UpdatePartyMark();
 }
 
@@ -459,7 +459,7 @@ uint32_t GmAgentStatusProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case UI_MSG_TARGET_CHANGED:
         bar->UpdateTargeted(static_cast<const uint32_t*>(data)[AGENT_STATUS_TARGET_MANUAL_WORD]);
         break;
-    case AGENT_STATUS_UI_PARTY_PLAYER_FLAG_CHANGED:
+    case UI_MSG_PARTY_PLAYER_TOGGLE_CHANGED:
         bar->OnPartyFlag(*static_cast<const PartyCliUiEntry*>(data));
         break;
     default: break;

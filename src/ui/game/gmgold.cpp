@@ -9,13 +9,12 @@
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
+#include "item/itemcliui.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/uictltip.h"
 
 namespace {
 
-const uint32_t GOLD_UI_GOLD_CHANGED = 0x100000EA;
-const uint32_t GOLD_UI_STORAGE_GOLD_CHANGED = 0x100000EB;
 const uint32_t GOLD_PER_PLATINUM = 1000;
 const uint32_t GOLD_TEXT_STYLE = 0xA8300;
 const uint32_t GOLD_TEXT_LABEL = 31685;
@@ -138,9 +137,9 @@ void GoldCreate(const FrameMsgHdr* hdr) {
     // A display shows the carried or else the stored gold; affordability needs the gold it counts.
     bool tracksStored = !(style & GM_GOLD_STYLE_CARRIED) && (style & GM_GOLD_STYLE_STORED);
     if (style & (GM_GOLD_STYLE_CARRIED | GM_GOLD_STYLE_AFFORD_CARRIED | GM_GOLD_STYLE_AFFORD_ALL))
-        FrameSubscribe(display->frameId, GOLD_UI_GOLD_CHANGED);
+        FrameSubscribe(display->frameId, UI_MSG_ITEM_GOLD_CHANGED);
     if (tracksStored || (style & GM_GOLD_STYLE_AFFORD_ALL))
-        FrameSubscribe(display->frameId, GOLD_UI_STORAGE_GOLD_CHANGED);
+        FrameSubscribe(display->frameId, UI_MSG_ITEM_STORAGE_GOLD_CHANGED);
     uint32_t amount = 0;
     if ((style & GM_GOLD_STYLE_CARRIED) && ItemCliHasPlayerInventory())
         amount = uint32_t(ItemCliGetGold());
@@ -151,8 +150,8 @@ void GoldCreate(const FrameMsgHdr* hdr) {
 
 void GoldOnChange(GoldDisplay* display, uint32_t msgId, const GoldChange& change) {
     uint32_t style = GoldStyle(display);
-    uint32_t tracked = (style & GM_GOLD_STYLE_CARRIED)  ? GOLD_UI_GOLD_CHANGED
-                       : (style & GM_GOLD_STYLE_STORED) ? GOLD_UI_STORAGE_GOLD_CHANGED
+    uint32_t tracked = (style & GM_GOLD_STYLE_CARRIED)  ? UI_MSG_ITEM_GOLD_CHANGED
+                       : (style & GM_GOLD_STYLE_STORED) ? UI_MSG_ITEM_STORAGE_GOLD_CHANGED
                                                         : 0;
     if (msgId == tracked)
         GoldSetAmount(display, change.amount);
@@ -239,8 +238,8 @@ uint32_t GmGoldProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     }
     case GM_GOLD_MSG_SET_AMOUNT: GoldSetAmount(display, uint32_t(reinterpret_cast<uintptr_t>(data))); return 0;
-    case GOLD_UI_GOLD_CHANGED:
-    case GOLD_UI_STORAGE_GOLD_CHANGED:
+    case UI_MSG_ITEM_GOLD_CHANGED:
+    case UI_MSG_ITEM_STORAGE_GOLD_CHANGED:
         GoldOnChange(display, hdr->msgId, *static_cast<const GoldChange*>(data));
         return 0;
     default: break;

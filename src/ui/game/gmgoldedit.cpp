@@ -14,6 +14,7 @@
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
+#include "item/itemcliui.h"
 #include "ui/game/gmgoldlimits.h"
 #include "ui/uictlbase.h"
 #include "ui/uictledit.h"
@@ -32,8 +33,6 @@ const uint32_t GOLD_EDIT_PLATINUM_CHARS = 5;
 const uint32_t GOLD_EDIT_TEXT_CHARS = 11;
 const uint32_t GOLD_EDIT_GOLD_TIP = 765;
 const uint32_t GOLD_EDIT_PLATINUM_TIP = 766;
-const uint32_t UI_MSG_ITEM_GOLD_CHANGED = 0x100000EA;
-const uint32_t UI_MSG_ITEM_STORAGE_GOLD_CHANGED = 0x100000EB;
 
 class GmGoldEdit : public UiCtlBase {
 public:

@@ -7,13 +7,12 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frmodel.h"
 #include "item/itemcli.h"
+#include "item/itemcliui.h"
 #include "ui/game/gmgold.h"
 #include "ui/game/gmpanelrecord.h"
 
 namespace {
 
-const uint32_t GOLD_ICON_UI_GOLD_CHANGED = 0x100000EA;
-const uint32_t GOLD_ICON_UI_STORAGE_GOLD_CHANGED = 0x100000EB;
 const wchar_t GOLD_ICON_HAND_CURSOR[] = L"/Art/Ui/Cursors/Hand.tga";
 const FrameCursorHotspot GOLD_ICON_HAND_HOTSPOT = {7, 14};
 const float GOLD_ICON_DRAG_SIDE = 32;
@@ -53,8 +52,8 @@ void GoldIconCreate(const FrameMsgHdr* hdr, const GmGoldIconCreate* param) {
         FrameEnable(icon->frameId, false);
         return;
     }
-    FrameSubscribe(icon->frameId, GOLD_ICON_UI_GOLD_CHANGED);
-    FrameSubscribe(icon->frameId, GOLD_ICON_UI_STORAGE_GOLD_CHANGED);
+    FrameSubscribe(icon->frameId, UI_MSG_ITEM_GOLD_CHANGED);
+    FrameSubscribe(icon->frameId, UI_MSG_ITEM_STORAGE_GOLD_CHANGED);
     GoldIconRefreshCursor(icon);
 }
 
@@ -124,8 +123,8 @@ uint32_t GmGoldIconProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     }
     case FRAME_MSG_DRAG_END: GoldIconEndDrag(icon, *static_cast<const FrameMsgDragSource*>(data)); return 0;
-    case GOLD_ICON_UI_GOLD_CHANGED:
-    case GOLD_ICON_UI_STORAGE_GOLD_CHANGED: GoldIconRefreshCursor(icon); return 0;
+    case UI_MSG_ITEM_GOLD_CHANGED:
+    case UI_MSG_ITEM_STORAGE_GOLD_CHANGED: GoldIconRefreshCursor(icon); return 0;
     default: break;
     }
     return FrameDefProc(hdr, data, result);

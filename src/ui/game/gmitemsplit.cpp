@@ -14,6 +14,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
+#include "item/itemcliui.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictledit.h"
 #include "ui/uictlskins.h"
@@ -32,8 +33,6 @@ const uint32_t ITEM_SPLIT_CANCEL_TEXT = 24;
 // "Max (%num1%)".
 const uint32_t ITEM_SPLIT_MAX_TEXT = 962;
 const uint32_t ITEM_SPLIT_BUTTON_CLICKED = 6;
-const uint32_t UI_MSG_ITEM_CHANGED = 0x10000104;
-const uint32_t UI_MSG_ITEM_SLOT_REMOVED = 0x100000EF;
 
 // The 20-byte record of the dialog.
 struct ItemSplit {

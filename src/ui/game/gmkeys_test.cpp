@@ -176,7 +176,7 @@ TEST_F(GmKeysTest, WeaponSetKeysSelectAndCycleOnTheWeaponBar) {
     EXPECT_TRUE(Down(131));
     EXPECT_EQ(active(), 2u);
     GmWeaponSetMsg confirmed = {7, 2};
-    FrameBroadcast(GM_WEAPON_UI_SET_CHANGED, &confirmed, 0);
+    FrameBroadcast(UI_MSG_ITEM_EQUIP_SET_CHANGED, &confirmed, 0);
     EXPECT_TRUE(Down(134, KEY_MOD_SHIFT));
     EXPECT_EQ(active(), 1u);
     FrameDestroy(bar);

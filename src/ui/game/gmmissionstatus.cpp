@@ -10,18 +10,17 @@
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
 #include "party/partycli.h"
+#include "party/partycliui.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/score/scorebox.h"
 #include "ui/uictlbase.h"
 
 namespace {
 
-// What the party client says of the leader wait (PartyCliIsBattleListOpen while it lasts), of its
-// countdown and of its end; what the mission client says of the tournament and of its clock.
-const uint32_t UI_MSG_PARTY_LEADER_WAIT = 0x10000116;      // {flag}
-const uint32_t UI_MSG_PARTY_COUNTDOWN = 0x1000012B;        // PartyCliUiWait {text, cancel, seconds}
-const uint32_t UI_MSG_PARTY_COUNTDOWN_ENDED = 0x1000012E;  // {flag}
-const uint32_t UI_MSG_TOURNAMENT_STATUS = 0x1000013B;      // TournamentStatus
+// The party client's leader wait is its battle list state (PartyCliIsBattleListOpen while it lasts),
+// its countdown the wait text and its end the engagement change; the mission client's messages of
+// the tournament and of its clock:
+const uint32_t UI_MSG_TOURNAMENT_STATUS = 0x1000013B;  // TournamentStatus
 const uint32_t UI_MSG_MISSION_CLOCK_CLEARED = 0x10000091;
 const uint32_t UI_MSG_MISSION_CLOCK_SET = 0x10000092;  // ClockSet
 
@@ -102,7 +101,7 @@ private:
 void GmMissionStatus::OnCreate(void*) {
     FrameSetMouseFlags(ThisFrame(), 0, ~0u);
     FrameCreate(ThisFrame(), STATUS_CHILD_STYLE, MISSION_STATUS_SCORE_BOX, ScoreBoxProc, nullptr, nullptr);
-    for (uint32_t msgId : {UI_MSG_PARTY_LEADER_WAIT, UI_MSG_PARTY_COUNTDOWN, UI_MSG_PARTY_COUNTDOWN_ENDED,
+    for (uint32_t msgId : {UI_MSG_PARTY_BATTLE_LIST_STATE, UI_MSG_PARTY_WAIT_TEXT, UI_MSG_PARTY_ENGAGED_CHANGED,
                            UI_MSG_TOURNAMENT_STATUS, UI_MSG_MISSION_CLOCK_SET, UI_MSG_MISSION_CLOCK_CLEARED})
         FrameSubscribe(ThisFrame(), msgId);
 }
@@ -292,13 +291,13 @@ uint32_t GmMissionStatusProc(const FrameMsgHdr* hdr, void* data, void* result) {
     auto* panel = UiCtlInstanceFromParam<GmMissionStatus>(hdr);
     switch (hdr->msgId) {
     case MISSION_STATUS_MSG_LEADER_WAIT:
-    case UI_MSG_PARTY_LEADER_WAIT:
+    case UI_MSG_PARTY_BATTLE_LIST_STATE:
         panel->OnLeaderWait(GmPanelWord(data) != 0);
         return 0;
-    case UI_MSG_PARTY_COUNTDOWN:
+    case UI_MSG_PARTY_WAIT_TEXT:
         panel->OnCountdown(*static_cast<const PartyCliUiWait*>(data));
         return 0;
-    case UI_MSG_PARTY_COUNTDOWN_ENDED:
+    case UI_MSG_PARTY_ENGAGED_CHANGED:
         panel->OnCountdownEnded(GmPanelWord(data));
         return 0;
     case UI_MSG_TOURNAMENT_STATUS:

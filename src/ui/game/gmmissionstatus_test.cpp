@@ -16,15 +16,13 @@
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
 #include "party/partycli.h"
+#include "party/partycliui.h"
 #include "testkit/fuzz.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/uictltip.h"
 
 namespace {
 
-const uint32_t PARTY_LEADER_WAIT = 0x10000116;
-const uint32_t PARTY_COUNTDOWN = 0x1000012B;
-const uint32_t PARTY_COUNTDOWN_ENDED = 0x1000012E;
 const uint32_t TOURNAMENT_STATUS = 0x1000013B;
 const uint32_t MISSION_CLOCK_CLEARED = 0x10000091;
 const uint32_t MISSION_CLOCK_SET = 0x10000092;
@@ -66,7 +64,7 @@ protected:
     }
     static void Countdown(const wchar_t* text, uint32_t cancel, uint32_t seconds) {
         PartyCliUiWait wait = {text, cancel, seconds};
-        FrameBroadcast(PARTY_COUNTDOWN, &wait, 0);
+        FrameBroadcast(UI_MSG_PARTY_WAIT_TEXT, &wait, 0);
         IFrameLayoutPass();
     }
     static void ClockSet(uint32_t highlight, const wchar_t* text) {
@@ -192,7 +190,7 @@ TEST_F(GmMissionStatusTest, FuzzedStatusMessagesMakeAWorkingPanel) {
                  switch (record.what % 6) {
                  case 0: {
                      uint32_t flag = record.flags & 1;
-                     FrameBroadcast(PARTY_LEADER_WAIT, &flag, 0);
+                     FrameBroadcast(UI_MSG_PARTY_BATTLE_LIST_STATE, &flag, 0);
                      break;
                  }
                  case 1:
@@ -200,7 +198,7 @@ TEST_F(GmMissionStatusTest, FuzzedStatusMessagesMakeAWorkingPanel) {
                      break;
                  case 2: {
                      uint32_t flag = record.flags & 1;
-                     FrameBroadcast(PARTY_COUNTDOWN_ENDED, &flag, 0);
+                     FrameBroadcast(UI_MSG_PARTY_ENGAGED_CHANGED, &flag, 0);
                      break;
                  }
                  case 3: {

@@ -12,14 +12,13 @@
 #include "engine/gr/grsolid.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
+#include "item/itemcliui.h"
 #include "ui/game/controls/gmctlitemimage.h"
 #include "ui/game/gmitemsplit.h"
 #include "ui/game/gmpanelrecord.h"
 
 namespace {
 
-const uint32_t CART_UI_ITEM_CHANGED = 0x10000104;
-const uint32_t CART_UI_ITEM_SLOT_REMOVED = 0x100000EF;
 const uint32_t CART_UI_ITEM_REFRESHED = 0x10000172;
 const uint32_t CART_FLAG_PLAYER_ADDED = 0x1;
 const uint32_t CART_FLAG_LOCKED = 0x2;
@@ -222,8 +221,8 @@ void CartCreate(const FrameMsgHdr* hdr) {
         FrameSendMessage(slots, CTL_FRAMELIST_MSG_ADD_ITEM, &add, &slot);
     }
     FrameSubscribe(cart->frameId, CART_UI_ITEM_REFRESHED);
-    FrameSubscribe(cart->frameId, CART_UI_ITEM_CHANGED);
-    FrameSubscribe(cart->frameId, CART_UI_ITEM_SLOT_REMOVED);
+    FrameSubscribe(cart->frameId, UI_MSG_ITEM_CHANGED);
+    FrameSubscribe(cart->frameId, UI_MSG_ITEM_SLOT_REMOVED);
     CartEmpty(cart);
 }
 
@@ -369,11 +368,11 @@ uint32_t GmTradeCartProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case GM_TRADE_CART_MSG_SET_LOCKED:
         cart->flags = CartFlag(data) ? (cart->flags | CART_FLAG_LOCKED) : (cart->flags & ~CART_FLAG_LOCKED);
         return 0;
-    case CART_UI_ITEM_CHANGED:
+    case UI_MSG_ITEM_CHANGED:
     case CART_UI_ITEM_REFRESHED:
         CartOnItemChanged(cart, *static_cast<const uint32_t*>(data));
         return 0;
-    case CART_UI_ITEM_SLOT_REMOVED:
+    case UI_MSG_ITEM_SLOT_REMOVED:
         CartOnSlotRemoved(cart, static_cast<const CartSlotRemoved*>(data)->itemId);
         return 0;
     default:

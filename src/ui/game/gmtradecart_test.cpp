@@ -15,6 +15,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/gr/grdevice.h"
 #include "item/itemcli.h"
+#include "item/itemcliui.h"
 #include "pref/pref_test.h"
 #include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
@@ -30,7 +31,6 @@ const uint32_t CART_INVENTORY = 7;
 const uint32_t CART_SINGLE_FIRST = 40;
 const uint32_t CART_SINGLES = 9;
 const uint32_t CART_STACK = 60, CART_BAG = 61, CART_NO_TRADE = 62, CART_WORN = 63, CART_STORED = 64, CART_UNKNOWN = 99;
-const uint32_t CART_UI_ITEM_SLOT_REMOVED = 0x100000EF;
 const uint32_t CART_BACKPACK_BAG = 101, CART_EQUIPMENT_BAG = 102, CART_STORAGE_BAG = 103;
 
 struct CartNote {
@@ -89,7 +89,7 @@ void CartTestSend(uint32_t cart, uint32_t msgId, uint32_t value) {
 // The item client's word that `item` left its bag slot.
 void CartTestSlotRemoved(uint32_t item) {
     uint32_t removed[4] = {CART_INVENTORY, item, 0, 0};
-    FrameBroadcast(CART_UI_ITEM_SLOT_REMOVED, removed, 0);
+    FrameBroadcast(UI_MSG_ITEM_SLOT_REMOVED, removed, 0);
 }
 
 // Drags `item` of `operation` onto slot `index`: the drop effect its query answers; a drop follows

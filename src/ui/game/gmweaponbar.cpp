@@ -43,7 +43,7 @@ void TellSlots(const WeaponBar* bar, uint32_t set) {
     GmWeaponSetMsg msg = {0, set};
     for (uint32_t shown = 0; shown < ITEM_PLAYER_EQUIP_SETS; ++shown) {
         if (uint32_t slot = FrameGetChild(bar->frameId, GM_WEAPON_SLOT_CODE + shown))
-            FrameSendMessage(slot, GM_WEAPON_UI_SET_CHANGED, &msg, nullptr);
+            FrameSendMessage(slot, UI_MSG_ITEM_EQUIP_SET_CHANGED, &msg, nullptr);
     }
 }
 
@@ -134,7 +134,7 @@ void Create(const FrameMsgHdr* hdr) {
     bar->currentSet = ItemCliHasPlayerInventory() ? ItemCliGetEquipSet() : 0;
     bar->pendingSet = NO_SET;
     IGmWeaponBarTexturesCreate();
-    for (uint32_t msgId : {PREF_MSG_FLAG_CHANGED, GM_WEAPON_UI_SET_CHANGED, GM_WEAPON_UI_SET_REFUSED})
+    for (uint32_t msgId : {PREF_MSG_FLAG_CHANGED, UI_MSG_ITEM_EQUIP_SET_CHANGED, UI_MSG_ITEM_REQUEST_REFUSED})
         FrameSubscribe(hdr->frameId, msgId);
     FrameSetMouseFlags(hdr->frameId, 0, ~0u);
     for (uint32_t set = 0; set < ITEM_PLAYER_EQUIP_SETS; ++set)
@@ -197,8 +197,8 @@ uint32_t GmWeaponBarProc(const FrameMsgHdr* hdr, void* data, void* result) {
             return 0;
         break;
     case PREF_MSG_FLAG_CHANGED: OnPrefChanged(bar, *static_cast<const PrefChange*>(data)); return 0;
-    case GM_WEAPON_UI_SET_CHANGED: OnSetChanged(bar, *static_cast<const GmWeaponSetMsg*>(data)); return 0;
-    case GM_WEAPON_UI_SET_REFUSED: OnRefused(bar); return 0;
+    case UI_MSG_ITEM_EQUIP_SET_CHANGED: OnSetChanged(bar, *static_cast<const GmWeaponSetMsg*>(data)); return 0;
+    case UI_MSG_ITEM_REQUEST_REFUSED: OnRefused(bar); return 0;
     case GM_WEAPON_BAR_MSG_SELECT: Select(bar, uint32_t(uintptr_t(data))); return 0;
     case GM_WEAPON_BAR_MSG_CYCLE: Cycle(bar, data != nullptr); return 0;
     default: break;

@@ -144,11 +144,11 @@ TEST_F(GmWeaponBarTest, AClickShowsItsSetUntilTheServerRefusesOrConfirms) {
     EXPECT_EQ(Shown(), std::set<uint32_t>{1});
     Click(2);
     EXPECT_EQ(Shown(), std::set<uint32_t>{1});
-    Server(GM_WEAPON_UI_SET_REFUSED, 0);
+    Server(UI_MSG_ITEM_REQUEST_REFUSED, 0);
     EXPECT_EQ(Shown(), std::set<uint32_t>{0});
     Click(2);
     EXPECT_EQ(Shown(), std::set<uint32_t>{2});
-    Server(GM_WEAPON_UI_SET_CHANGED, 2);
+    Server(UI_MSG_ITEM_EQUIP_SET_CHANGED, 2);
     Send(GM_WEAPON_BAR_MSG_CYCLE, 0);
     EXPECT_EQ(Shown(), std::set<uint32_t>{1});
 }
@@ -159,14 +159,14 @@ TEST_F(GmWeaponBarTest, ASetSwitchedOffLosesItsSlotAndCyclingSkipsIt) {
     EXPECT_EQ(Slot(2), 0u);
     EXPECT_NE(Slot(3), 0u);
     Send(GM_WEAPON_BAR_MSG_SELECT, 1);
-    Server(GM_WEAPON_UI_SET_CHANGED, 1);
+    Server(UI_MSG_ITEM_EQUIP_SET_CHANGED, 1);
     Send(GM_WEAPON_BAR_MSG_CYCLE, 1);
     EXPECT_EQ(Shown(), std::set<uint32_t>{3});
-    Server(GM_WEAPON_UI_SET_CHANGED, 3);
+    Server(UI_MSG_ITEM_EQUIP_SET_CHANGED, 3);
     Send(GM_WEAPON_BAR_MSG_CYCLE, 0);
     EXPECT_EQ(Shown(), std::set<uint32_t>{1});
     // Asking for a switched-off set does nothing.
-    Server(GM_WEAPON_UI_SET_CHANGED, 1);
+    Server(UI_MSG_ITEM_EQUIP_SET_CHANGED, 1);
     Send(GM_WEAPON_BAR_MSG_SELECT, 2);
     EXPECT_EQ(Shown(), std::set<uint32_t>{1});
     PrefSetFlag(PREF_FIRST_SET + 2, 1);
@@ -176,8 +176,8 @@ TEST_F(GmWeaponBarTest, ASetSwitchedOffLosesItsSlotAndCyclingSkipsIt) {
 // A set number from the server beyond the four sets is logged and ignored.
 TEST_F(GmWeaponBarTest, ASetBeyondTheFourFromTheServerIsIgnored) {
     Click(1);
-    Server(GM_WEAPON_UI_SET_CHANGED, 9);
-    Server(GM_WEAPON_UI_SET_CHANGED, 1);
+    Server(UI_MSG_ITEM_EQUIP_SET_CHANGED, 9);
+    Server(UI_MSG_ITEM_EQUIP_SET_CHANGED, 1);
     Send(GM_WEAPON_BAR_MSG_SELECT, 3);
     EXPECT_EQ(Shown(), std::set<uint32_t>{3});
 }
@@ -268,9 +268,9 @@ TEST_F(GmWeaponBarDrawnTest, ServerMessagesAndInputInAnyOrderNeverAssert) {
             const uint32_t set = record[1];
             const uint32_t slot = Slot(set % SETS);
             switch (record[0] % 10) {
-            case 0: Server(GM_WEAPON_UI_SET_CHANGED, set); break;
-            case 1: Server(GM_WEAPON_UI_SET_UPDATED, set); break;
-            case 2: Server(GM_WEAPON_UI_SET_REFUSED, set); break;
+            case 0: Server(UI_MSG_ITEM_EQUIP_SET_CHANGED, set); break;
+            case 1: Server(UI_MSG_ITEM_EQUIP_SET_UPDATED, set); break;
+            case 2: Server(UI_MSG_ITEM_REQUEST_REFUSED, set); break;
             case 3: PrefSetFlag(PREF_FIRST_SET + set % SETS, record[3] & 1); break;
             case 4: Send(GM_WEAPON_BAR_MSG_SELECT, set % SETS); break;
             case 5: Send(GM_WEAPON_BAR_MSG_CYCLE, record[3] & 1); break;

@@ -6,6 +6,7 @@
 #include "base/rtl/math.h"
 #include "engine/frame/frame.h"
 #include "engine/gr/grmodel.h"
+#include "item/itemcliui.h"
 
 // A slot is the bar's child of code GM_WEAPON_SLOT_CODE + set; its create parameter is the set.
 const uint32_t GM_WEAPON_SLOT_CODE = 0x10000000;
@@ -13,11 +14,6 @@ const uint32_t GM_WEAPON_SLOT_CODE = 0x10000000;
 const uint32_t GM_WEAPON_SLOT_NOTIFY_CLICKED = 6;
 // The slot's side in the bar's units at scale 1.
 const float GM_WEAPON_SLOT_SIDE = 52;
-
-// The item client's messages the bar and its slots follow.
-const uint32_t GM_WEAPON_UI_SET_CHANGED = 0x100000E7;  // {inventory, set}: the active set
-const uint32_t GM_WEAPON_UI_SET_REFUSED = 0x100000E8;  // a switch was refused
-const uint32_t GM_WEAPON_UI_SET_UPDATED = 0x100000E9;  // {inventory, set}: the set's items
 
 // The record of messages 0x100000E7 and 0x100000E9.
 struct GmWeaponSetMsg {

@@ -182,7 +182,7 @@ void Create(const FrameMsgHdr* hdr, void* param) {
     FrameUpdateTooltip(hdr->frameId, TIP_ANCHOR, TIP_ALIGN, {0, 0});
     ReadItems(slot);
     UpdateTooltip(slot);
-    for (uint32_t msgId : {UI_MSG_ITEM_ICON_REFRESHED, GM_WEAPON_UI_SET_UPDATED, FRAME_MSG_KEY_REMAP})
+    for (uint32_t msgId : {UI_MSG_ITEM_ICON_REFRESHED, UI_MSG_ITEM_EQUIP_SET_UPDATED, FRAME_MSG_KEY_REMAP})
         FrameSubscribe(hdr->frameId, msgId);
     ChooseGlyph(slot);
 }
@@ -217,8 +217,8 @@ bool Handle(const FrameMsgHdr* hdr, WeaponSlot* slot, void* data) {
         return true;
     }
     case FRAME_MSG_DROP: OnDrop(slot, *static_cast<const FrameMsgDropTarget*>(data)); return true;
-    case GM_WEAPON_UI_SET_CHANGED: OnSetChanged(slot, *static_cast<const GmWeaponSetMsg*>(data)); return true;
-    case GM_WEAPON_UI_SET_UPDATED:
+    case UI_MSG_ITEM_EQUIP_SET_CHANGED: OnSetChanged(slot, *static_cast<const GmWeaponSetMsg*>(data)); return true;
+    case UI_MSG_ITEM_EQUIP_SET_UPDATED:
         if (static_cast<const GmWeaponSetMsg*>(data)->set == slot->set)
             RebuildItems(slot);
         return true;

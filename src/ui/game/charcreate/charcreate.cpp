@@ -14,6 +14,7 @@
 #include "engine/frame/frform.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
+#include "item/itemcliui.h"
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcrequest.h"
 #include "pref/pref.h"
@@ -41,10 +42,6 @@ namespace {
 
 const uint32_t UI_MSG_CHAR_ATTRIB_CHANGED = 0x10000030;
 const uint32_t UI_MSG_CHAR_PROFESSION_CHANGED = 0x1000004E;  // {agent, primary, secondary}
-const uint32_t UI_MSG_ITEM_UPDATED = 0x100000F5;             // {item}
-const uint32_t UI_MSG_ITEM_ADDED = 0x100000F6;
-const uint32_t UI_MSG_ITEM_REMOVED = 0x100000F7;
-const uint32_t UI_MSG_ITEM_REPLACED = 0x100000F9;
 
 const uint32_t NAVIGATION_SOUND = 175328;
 const uint32_t DIALOG_CONFIRM = 6;
@@ -54,7 +51,6 @@ const uint32_t CONTROL_MSG_SET_CODED_TEXT = 76;
 // flags
 const uint32_t WIZARD_CANCELLED = 0x1;
 const uint32_t WIZARD_PLAY_PENDING = 0x2;
-
 
 struct Page {
     const wchar_t* name;
@@ -94,9 +90,9 @@ const StateForm STATE_FORMS[CREATE_STATES] = {
 };
 
 const uint32_t SUBSCRIPTIONS[] = {
-    CHAR_CREATE_MSG_STATE,           CHAR_CREATE_MSG_READY, FRAME_MSG_UPDATE, UI_MSG_CHAR_ATTRIB_CHANGED,
-    UI_MSG_CHAR_PROFESSION_CHANGED,  UI_MSG_CHAR_CREATE_VALUE, UI_MSG_CHAR_CREATE_DATA, UI_MSG_ITEM_ADDED,
-    UI_MSG_ITEM_REMOVED,             UI_MSG_ITEM_REPLACED,  UI_MSG_ITEM_UPDATED,   UI_MSG_QUERY_CHAR_CREATE_CANCELLED,
+    CHAR_CREATE_MSG_STATE,          CHAR_CREATE_MSG_READY,    FRAME_MSG_UPDATE,        UI_MSG_CHAR_ATTRIB_CHANGED,
+    UI_MSG_CHAR_PROFESSION_CHANGED, UI_MSG_CHAR_CREATE_VALUE, UI_MSG_CHAR_CREATE_DATA, UI_MSG_ITEM_CREATED,
+    UI_MSG_ITEM_DELETED,            UI_MSG_ITEM_UNCHANGED,    UI_MSG_ITEM_CONFIRMED,   UI_MSG_QUERY_CHAR_CREATE_CANCELLED,
     UI_MSG_QUERY_CHAR_CREATE_PLAY_PENDING,
 };
 
@@ -329,10 +325,10 @@ uint32_t CharCreateProc(const FrameMsgHdr* hdr, void* data, void* result) {
         return 0;
     case UI_MSG_CHAR_PROFESSION_CHANGED: OnProfessionChanged(wizard, static_cast<const uint32_t*>(data)); return 0;
     case UI_MSG_CHAR_ATTRIB_CHANGED: return 0;
-    case UI_MSG_ITEM_ADDED: wizard->m_context->OnItemAdded(ItemId(data)); return 0;
-    case UI_MSG_ITEM_REMOVED: wizard->m_context->OnItemRemoved(ItemId(data)); return 0;
-    case UI_MSG_ITEM_UPDATED:
-    case UI_MSG_ITEM_REPLACED:
+    case UI_MSG_ITEM_CREATED: wizard->m_context->OnItemAdded(ItemId(data)); return 0;
+    case UI_MSG_ITEM_DELETED: wizard->m_context->OnItemRemoved(ItemId(data)); return 0;
+    case UI_MSG_ITEM_CONFIRMED:
+    case UI_MSG_ITEM_UNCHANGED:
         wizard->m_context->OnItemRemoved(ItemId(data));
         wizard->m_context->OnItemAdded(ItemId(data));
         return 0;

@@ -18,6 +18,7 @@
 #include "engine/gr/grtexture.h"
 #include "engine/gr/grtransform.h"
 #include "item/itemcli.h"
+#include "item/itemcliui.h"
 #include "mission/missioncli.h"
 #include "ui/game/controls/gmctlskcapture.h"
 #include "ui/game/controls/gmctlskimageeffect.h"
@@ -87,10 +88,8 @@ const SkImageChildClass SK_IMAGE_CHILDREN[GM_CTL_SK_IMAGE_CHILDREN] = {
 const uint32_t SK_IMAGE_UI_EFFECT_FLAGS = 0x10000009;
 const uint32_t SK_IMAGE_UI_COMBO_STATE = 0x1000000A;
 const uint32_t SK_IMAGE_UI_TARGET = 0x10000020;
-const uint32_t SK_IMAGE_UI_ITEM_IN = 0x100000ED;
-const uint32_t SK_IMAGE_UI_ITEM_OUT = 0x100000F0;
 const uint32_t SK_IMAGE_EVENTS[] = {SK_IMAGE_UI_EFFECT_FLAGS, SK_IMAGE_UI_COMBO_STATE, SK_IMAGE_UI_TARGET,
-                                    SK_IMAGE_UI_ITEM_IN, SK_IMAGE_UI_ITEM_OUT};
+                                    UI_MSG_ITEM_EQUIP_SLOT_ADDED, UI_MSG_ITEM_EQUIP_SLOT_REMOVED};
 
 struct SkImage {
     uint32_t frameId = 0;
@@ -686,8 +685,8 @@ uint32_t GmCtlSkImageProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case SK_IMAGE_UI_EFFECT_FLAGS:
     case SK_IMAGE_UI_COMBO_STATE:
     case SK_IMAGE_UI_TARGET:
-    case SK_IMAGE_UI_ITEM_IN:
-    case SK_IMAGE_UI_ITEM_OUT: SkImageOnEvent(image, hdr->msgId, data); return 0;
+    case UI_MSG_ITEM_EQUIP_SLOT_ADDED:
+    case UI_MSG_ITEM_EQUIP_SLOT_REMOVED: SkImageOnEvent(image, hdr->msgId, data); return 0;
     default:
         if (SkImageOnMessage(image, hdr, data, result))
             return 0;

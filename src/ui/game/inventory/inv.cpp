@@ -7,6 +7,7 @@
 #include "engine/frame/frnonclient.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
+#include "item/itemcliui.h"
 #include "pref/pref.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/inventory/invbag.h"
@@ -18,9 +19,6 @@
 #include "ui/uictldivider.h"
 
 namespace {
-
-const uint32_t WINDOW_UI_MSG_ITEM_BAG_SLOTS_SWAPPED = 0x100000E3;
-const uint32_t WINDOW_UI_MSG_ITEM_BAG_REMOVED = 0x100000E4;
 
 const uint32_t CHILD_STYLE = 0x300;
 // The remembered bag: its bag slot + 1; 0 and 22 mean none.
@@ -144,8 +142,8 @@ void WindowOnCreate(Window* window) {
     WindowSetAgent(window, agent);
     for (uint32_t key = WINDOW_KEY_COMMAND_FIRST_BAG; key < WINDOW_KEY_COMMAND_FIRST_BAG + WINDOW_KEYED_BAGS; ++key)
         FrameRegisterKey(frameId, key, FRAME_KEY_ANY_MODIFIERS);
-    FrameSubscribe(frameId, WINDOW_UI_MSG_ITEM_BAG_SLOTS_SWAPPED);
-    FrameSubscribe(frameId, WINDOW_UI_MSG_ITEM_BAG_REMOVED);
+    FrameSubscribe(frameId, UI_MSG_ITEM_BAG_SLOTS_SWAPPED);
+    FrameSubscribe(frameId, UI_MSG_ITEM_BAG_REMOVED);
 }
 
 void OnKeyDown(Window* window, const FrameMsgKey& key) {
@@ -295,11 +293,11 @@ uint32_t InvProc(const FrameMsgHdr* hdr, void* data, void* result) {
         Arrange(window, MathRect{0, 0, measure.availWidth, measure.availHeight}, measure.result);
         return 0;
     }
-    case WINDOW_UI_MSG_ITEM_BAG_SLOTS_SWAPPED:
+    case UI_MSG_ITEM_BAG_SLOTS_SWAPPED:
         if (words && InvIsPlayerInventory(words[0]) && (words[1] == window->current || words[2] == window->current))
             CloseOpenBag(window);
         break;
-    case WINDOW_UI_MSG_ITEM_BAG_REMOVED:
+    case UI_MSG_ITEM_BAG_REMOVED:
         if (words && InvIsPlayerInventory(words[0]) && words[1] == window->current)
             CloseOpenBag(window);
         break;

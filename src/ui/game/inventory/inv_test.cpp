@@ -7,6 +7,7 @@
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
+#include "item/itemcliui.h"
 #include "pref/pref.h"
 #include "pref/pref_test.h"
 #include "ui/game/gmdoll_test.h"
@@ -17,7 +18,6 @@ namespace {
 
 const uint32_t WINDOW_PREF_BAG = 9;
 const uint32_t WINDOW_BAG_ITEM_FIRST = 20, WINDOW_BAG_ID_FIRST = 100, WINDOW_PLAIN = 40;
-const uint32_t WINDOW_SWAPPED = 0x100000E3;
 
 // Bags in bag slots 0, 1 and 4; a plain item in bag 0.
 void WindowTestBuildInventory() {
@@ -132,9 +132,9 @@ TEST_F(InvWindowTest, TheViewIsToldOfOpenedBagsAndChosenTabsButTheEquippableOne)
 TEST_F(InvWindowTest, SwappingTheOpenBagClosesItAndTheRememberedBagStays) {
     Open(2, 0);
     ASSERT_EQ(OpenBag(), 1);
-    InvTestBroadcast(WINDOW_SWAPPED, {INV_TEST_INVENTORY + 5, 1, 0});
+    InvTestBroadcast(UI_MSG_ITEM_BAG_SLOTS_SWAPPED, {INV_TEST_INVENTORY + 5, 1, 0});
     EXPECT_EQ(OpenBag(), 1);
-    InvTestBroadcast(WINDOW_SWAPPED, {INV_TEST_INVENTORY, 0, 1});
+    InvTestBroadcast(UI_MSG_ITEM_BAG_SLOTS_SWAPPED, {INV_TEST_INVENTORY, 0, 1});
     EXPECT_EQ(OpenBag(), -1);
     EXPECT_EQ(PrefGetValue(WINDOW_PREF_BAG), 2u);
     Control(INV_MSG_REOPEN, 0);

@@ -7,6 +7,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frnonclient.h"
 #include "item/itemcli.h"
+#include "item/itemcliui.h"
 #include "pref/pref.h"
 #include "trade/tradecli.h"
 #include "ui/game/gmpanelrecord.h"
@@ -20,19 +21,12 @@
 
 namespace {
 
-const uint32_t UI_MSG_ITEM_BAG_REFRESHED = 0x100000E2;
-const uint32_t BAG_UI_MSG_ITEM_BAG_SLOTS_SWAPPED = 0x100000E3;
-const uint32_t BAG_UI_MSG_ITEM_BAG_REMOVED = 0x100000E4;
-const uint32_t UI_MSG_ITEM_BAG_RESIZED = 0x100000E5;
-const uint32_t UI_MSG_ITEM_BAG_SLOT_ADDED = 0x100000EC;
-const uint32_t BAG_UI_MSG_ITEM_SLOT_REMOVED = 0x100000EF;
 const uint32_t UI_MSG_TRADE_ITEM_OFFERED = 0x10000102;
 const uint32_t UI_MSG_TRADE_ITEM_WITHDRAWN = 0x10000103;
-const uint32_t BAG_UI_MSG_ITEM_UPDATED = 0x10000104;
-const uint32_t BAG_SUBSCRIPTIONS[] = {UI_MSG_ITEM_BAG_REFRESHED,  BAG_UI_MSG_ITEM_BAG_SLOTS_SWAPPED, BAG_UI_MSG_ITEM_BAG_REMOVED,
-                                  UI_MSG_ITEM_BAG_RESIZED,    UI_MSG_ITEM_BAG_SLOT_ADDED,    BAG_UI_MSG_ITEM_SLOT_REMOVED,
-                                  UI_MSG_TRADE_ITEM_OFFERED,  UI_MSG_TRADE_ITEM_WITHDRAWN,   BAG_UI_MSG_ITEM_UPDATED,
-                                  PREF_MSG_FLAG_CHANGED,      FRAME_MSG_KEY_REMAP};
+const uint32_t BAG_SUBSCRIPTIONS[] = {UI_MSG_ITEM_BAG_COMPACTED, UI_MSG_ITEM_BAG_SLOTS_SWAPPED, UI_MSG_ITEM_BAG_REMOVED,
+                                      UI_MSG_ITEM_BAG_RESIZED,   UI_MSG_ITEM_SLOT_ADDED,        UI_MSG_ITEM_SLOT_REMOVED,
+                                      UI_MSG_TRADE_ITEM_OFFERED, UI_MSG_TRADE_ITEM_WITHDRAWN,   UI_MSG_ITEM_CHANGED,
+                                      PREF_MSG_FLAG_CHANGED,     FRAME_MSG_KEY_REMAP};
 
 const uint32_t SLOT_FLAGS = 0xA05;
 const uint32_t PREF_FLAG_ITEM_COLOR_BACKGROUNDS = 88;
@@ -114,17 +108,17 @@ bool OnItemMessage(InvBag* bag, uint32_t msgId, const uint32_t* words) {
     if (!InvIsPlayerInventory(words[0]))
         return true;
     switch (msgId) {
-    case UI_MSG_ITEM_BAG_REFRESHED:
+    case UI_MSG_ITEM_BAG_COMPACTED:
         if (words[1] == bag->bagSlot)
             RefreshAll(bag);
         break;
-    case BAG_UI_MSG_ITEM_BAG_SLOTS_SWAPPED:
+    case UI_MSG_ITEM_BAG_SLOTS_SWAPPED:
         if (words[1] == bag->bagSlot || words[2] == bag->bagSlot) {
             FrameDestroy(bag->frameId);
             return false;
         }
         break;
-    case BAG_UI_MSG_ITEM_BAG_REMOVED:
+    case UI_MSG_ITEM_BAG_REMOVED:
         if (words[1] == bag->bagSlot) {
             FrameDestroy(bag->frameId);
             return false;
@@ -134,10 +128,10 @@ bool OnItemMessage(InvBag* bag, uint32_t msgId, const uint32_t* words) {
         if (words[1] == bag->bagSlot)
             Resize(bag);
         break;
-    case UI_MSG_ITEM_BAG_SLOT_ADDED:
-    case BAG_UI_MSG_ITEM_SLOT_REMOVED:
+    case UI_MSG_ITEM_SLOT_ADDED:
+    case UI_MSG_ITEM_SLOT_REMOVED:
         if (words[2] == bag->bagSlot && ValidSlot(bag, words[3], "a slot message")) {
-            bag->slotItems[words[3]] = msgId == UI_MSG_ITEM_BAG_SLOT_ADDED ? words[1] : 0;
+            bag->slotItems[words[3]] = msgId == UI_MSG_ITEM_SLOT_ADDED ? words[1] : 0;
             BagRefreshSlot(bag, words[3]);
         }
         break;
@@ -257,7 +251,7 @@ uint32_t InvBagProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case UI_MSG_TRADE_ITEM_WITHDRAWN:
         SetMarked(bag, GmPanelWord(data), hdr->msgId == UI_MSG_TRADE_ITEM_OFFERED);
         break;
-    case BAG_UI_MSG_ITEM_UPDATED: OnItemUpdated(bag, GmPanelWord(data)); break;
+    case UI_MSG_ITEM_CHANGED: OnItemUpdated(bag, GmPanelWord(data)); break;
     case PREF_MSG_FLAG_CHANGED:
         if (words && words[0] == PREF_FLAG_ITEM_COLOR_BACKGROUNDS) {
             for (uint32_t i = 0; i < bag->slotItems.Count(); ++i) {
@@ -267,7 +261,7 @@ uint32_t InvBagProc(const FrameMsgHdr* hdr, void* data, void* result) {
         }
         break;
     default:
-        if (hdr->msgId >= UI_MSG_ITEM_BAG_REFRESHED && hdr->msgId <= BAG_UI_MSG_ITEM_SLOT_REMOVED && words &&
+        if (hdr->msgId >= UI_MSG_ITEM_BAG_COMPACTED && hdr->msgId <= UI_MSG_ITEM_SLOT_REMOVED && words &&
             !OnItemMessage(bag, hdr->msgId, words))
             return 0;
         break;

@@ -5,6 +5,7 @@
 #include "engine/frame/frform.h"
 #include "engine/frame/frinput.h"
 #include "item/itemcli.h"
+#include "item/itemcliui.h"
 #include "ui/game/gmitemhelpers.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/inventory/inv.h"
@@ -14,10 +15,6 @@
 #include "ui/game/inventory/invslot.h"
 
 namespace {
-
-const uint32_t UI_MSG_ITEM_BAG_ADDED = 0x100000E1;
-const uint32_t TABS_UI_MSG_ITEM_BAG_SLOTS_SWAPPED = 0x100000E3;
-const uint32_t TABS_UI_MSG_ITEM_BAG_REMOVED = 0x100000E4;
 
 const wchar_t* const TAB_NAMES[INV_BAG_TABS] = {L"Slot1", L"Slot2", L"Slot3", L"Slot4", L"Slot5"};
 // Tab index to bag slot; the identity, as is its inverse.
@@ -67,7 +64,7 @@ void OnBagMessage(BagTabs* tabs, uint32_t msgId, const uint32_t* words) {
     if (!words || !InvIsPlayerInventory(words[0]))
         return;
     uint32_t first = TabOf(words[1]);
-    if (msgId == TABS_UI_MSG_ITEM_BAG_SLOTS_SWAPPED) {
+    if (msgId == UI_MSG_ITEM_BAG_SLOTS_SWAPPED) {
         uint32_t second = TabOf(words[2]);
         if (first == INV_BAG_TABS || second == INV_BAG_TABS)
             return;
@@ -143,7 +140,7 @@ void TabsOnCreate(const FrameMsgHdr* hdr) {
         IInvSendValue(Tab(tabs, tab), INV_SLOT_MSG_SET_BACKGROUND, TAB_KINDS[tab]);
     }
     RefreshKeys(tabs);
-    for (uint32_t msgId : {UI_MSG_ITEM_BAG_ADDED, TABS_UI_MSG_ITEM_BAG_SLOTS_SWAPPED, TABS_UI_MSG_ITEM_BAG_REMOVED, FRAME_MSG_KEY_REMAP})
+    for (uint32_t msgId : {UI_MSG_ITEM_BAG_ADDED, UI_MSG_ITEM_BAG_SLOTS_SWAPPED, UI_MSG_ITEM_BAG_REMOVED, FRAME_MSG_KEY_REMAP})
         FrameSubscribe(hdr->frameId, msgId);
 }
 
@@ -165,8 +162,8 @@ uint32_t InvBagsProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_KEY_REMAP: RefreshKeys(tabs); break;
     case INV_BAGS_MSG_SET_OPEN: SetOpen(tabs, uint32_t(reinterpret_cast<uintptr_t>(data))); return 0;
     case UI_MSG_ITEM_BAG_ADDED:
-    case TABS_UI_MSG_ITEM_BAG_SLOTS_SWAPPED:
-    case TABS_UI_MSG_ITEM_BAG_REMOVED: OnBagMessage(tabs, hdr->msgId, static_cast<const uint32_t*>(data)); break;
+    case UI_MSG_ITEM_BAG_SLOTS_SWAPPED:
+    case UI_MSG_ITEM_BAG_REMOVED: OnBagMessage(tabs, hdr->msgId, static_cast<const uint32_t*>(data)); break;
     default: break;
     }
     return FrameDefProc(hdr, data, result);

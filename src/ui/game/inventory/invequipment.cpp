@@ -13,7 +13,9 @@
 #include "engine/gr/grmaterial.h"
 #include "engine/text/text.h"
 #include "guild/guildcli.h"
+#include "guild/guildcliui.h"
 #include "item/itemcli.h"
+#include "item/itemcliui.h"
 #include "mission/missioncli.h"
 #include "ui/game/gmagentdoll.h"
 #include "ui/game/gmgold.h"
@@ -30,13 +32,9 @@
 
 namespace {
 
-const uint32_t UI_MSG_GUILD_LEVEL_CHANGED = 0x100000D5;
-const uint32_t UI_MSG_ITEM_EQUIP_SLOT_ADDED = 0x100000ED;
-const uint32_t UI_MSG_ITEM_EQUIP_SLOT_REMOVED = 0x100000F0;
-const uint32_t EQUIP_UI_MSG_ITEM_UPDATED = 0x10000104;
 const uint32_t EQUIP_SUBSCRIPTIONS[] = {UI_MSG_GUILD_PLAYER_GUILD,      UI_MSG_GUILD_CHANGED, UI_MSG_GUILD_LEVEL_CHANGED,
                                   UI_MSG_ITEM_EQUIP_SLOT_ADDED,   UI_MSG_ITEM_EQUIP_SLOT_REMOVED,
-                                  EQUIP_UI_MSG_ITEM_UPDATED,            UI_MSG_QUERY_SELECTED_AGENT};
+                                  UI_MSG_ITEM_CHANGED,            UI_MSG_QUERY_SELECTED_AGENT};
 
 const uint32_t CHILD_BACKGROUND = 0;
 const uint32_t EQUIP_SLOTS = 9;
@@ -261,7 +259,7 @@ uint32_t InvEquipmentProc(const FrameMsgHdr* hdr, void* data, void* result) {
         if (words)
             RefreshItem(panel, words[1]);
         break;
-    case EQUIP_UI_MSG_ITEM_UPDATED: RefreshItem(panel, GmPanelWord(data)); break;
+    case UI_MSG_ITEM_CHANGED: RefreshItem(panel, GmPanelWord(data)); break;
     case UI_MSG_QUERY_SELECTED_AGENT:
         // Until an agent is shown the asker keeps its own default.
         ASSERT_MSG(result, "selectedAgentId");

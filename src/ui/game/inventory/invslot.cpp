@@ -10,14 +10,13 @@
 #include "engine/frame/frimglist.h"
 #include "engine/frame/frtimer.h"
 #include "item/itemcli.h"
+#include "item/itemcliui.h"
 #include "ui/game/controls/gmctlitemimage.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/inventory/invslotint.h"
 #include "ui/uiicon.h"
 
 namespace {
-
-const uint32_t SLOT_UI_MSG_ITEM_SLOT_REMOVED = 0x100000EF;
 
 const uint32_t SLOT_PRESSED = 0x1;
 const uint32_t SLOT_DRAGGING = 0x2;
@@ -275,7 +274,7 @@ uint32_t SlotOnCreate(const FrameMsgHdr* hdr, void* data, void* result) {
     slot->backgroundKind = INV_SLOT_BACK_NONE;
     SlotBackgroundsAcquire();
     FrameSetMouseFlags(hdr->frameId, FRAME_MOUSE_DROP, 0);
-    FrameSubscribe(hdr->frameId, SLOT_UI_MSG_ITEM_SLOT_REMOVED);
+    FrameSubscribe(hdr->frameId, UI_MSG_ITEM_SLOT_REMOVED);
     FrameSubscribe(hdr->frameId, UI_MSG_ITEM_ICON_REFRESHED);
     uint32_t answer = FrameDefProc(hdr, data, result);
     IInvSlotRefresh(slot);
@@ -338,7 +337,7 @@ uint32_t InvSlotProc(const FrameMsgHdr* hdr, void* data, void* result) {
             break;
         IInvSlotHoverTimer(slot);
         return 0;
-    case SLOT_UI_MSG_ITEM_SLOT_REMOVED: SlotOnItemRemoved(slot, static_cast<const uint32_t*>(data)); break;
+    case UI_MSG_ITEM_SLOT_REMOVED: SlotOnItemRemoved(slot, static_cast<const uint32_t*>(data)); break;
     case UI_MSG_ITEM_ICON_REFRESHED:
         if (GmPanelWord(data) == slot->item && slot->item)
             FrameInvalidate(slot->frameId);

@@ -8,6 +8,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "item/itemcli.h"
+#include "item/itemcliui.h"
 #include "ui/game/inventory/inv_test.h"
 
 namespace {
@@ -16,7 +17,6 @@ const uint32_t SLOT_BAG0 = 20, SLOT_BAG4 = 24, SLOT_LOOSE_BAG = 25;
 const uint32_t SLOT_SWORD = 30, SLOT_PLAIN = 31, SLOT_KIT = 32, SLOT_DYE = 33, SLOT_WORN = 34, SLOT_TOOL = 35;
 const uint32_t SLOT_UNKNOWN = 99;
 const uint32_t SLOT_BAG0_ID = 100, SLOT_BAG4_ID = 104, SLOT_EQUIP_ID = 110;
-const uint32_t SLOT_ITEM_REMOVED = 0x100000EF;
 const uint32_t SLOT_SALVAGEABLE = 0x10000;
 const uint32_t SLOT_BAG_FLAGS = 0xA05, SLOT_TAB_FLAGS = 7;
 const uint32_t SLOT_BOOTS_MASK = 1u << 5, SLOT_WEAPON_MASK = 1;
@@ -227,7 +227,7 @@ TEST_F(InvSlotTest, TheDraggedItemsRemovalEndsTheDragOnce) {
     Show(SLOT_SWORD, SLOT_BAG_FLAGS, 0);
     Mouse(FRAME_MSG_MOUSE_DOWN, 10, 10);
     Mouse(FRAME_MSG_MOUSE_MOVE, 20, 10);
-    InvTestBroadcast(SLOT_ITEM_REMOVED, {INV_TEST_INVENTORY, SLOT_SWORD, 0, 0});
+    InvTestBroadcast(UI_MSG_ITEM_SLOT_REMOVED, {INV_TEST_INVENTORY, SLOT_SWORD, 0, 0});
     EXPECT_EQ(InvTestNotesOf(INV_SLOT_NOTIFY_DRAG_ENDED).size(), 1u);
     // Nothing is left to end: a later cancel tells nobody.
     FrameDragDropCancel();

@@ -11,6 +11,7 @@
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
 #include "party/partycli.h"
+#include "party/partycliui.h"
 #include "ui/game/gmstartmenu.h"
 #include "ui/game/party/ptbuttons.h"
 #include "ui/game/party/ptutil.h"
@@ -61,16 +62,11 @@ const uint32_t TEXT_WAIT_15 = 61768;
 const uint32_t TEXT_WAIT_4 = 61767;
 const uint32_t BATTLE_NOTICE_SILENT = 8;
 
-const uint32_t UI_MSG_PARTY_WAITING = 0x10000116;
-const uint32_t UI_MSG_PARTY_NOTICE = 0x10000117;
-const uint32_t UI_MSG_PARTY_MODE_CHANGED = 0x10000118;
-const uint32_t UI_MSG_PARTY_MISSION_LIST = 0x1000012C;
-const uint32_t UI_MSG_PARTY_BATTLE_NOTICE = 0x10000138;
 const uint32_t UI_MSG_PARTY_ENTER_MISSION = 0x100001A2;
 const uint32_t UI_MSG_PARTY_WAIT_STARTED = 0x100001A3;
 const uint32_t UI_MSG_FORMATION_VALUE = 0x10000035;
-const uint32_t ENTER_MESSAGES[] = {UI_MSG_PARTY_WAITING,      UI_MSG_PARTY_NOTICE,          UI_MSG_PARTY_MEMBERSHIP_LOCK,
-                                   UI_MSG_PARTY_MISSION_LIST, UI_MSG_PARTY_BATTLE_NOTICE,   UI_MSG_PARTY_ENTER_MISSION};
+const uint32_t ENTER_MESSAGES[] = {UI_MSG_PARTY_BATTLE_LIST_STATE, UI_MSG_PARTY_REFUSED,        UI_MSG_PARTY_MEMBERSHIP_LOCK,
+                                   UI_MSG_PARTY_MISSION_LIST,      UI_MSG_PARTY_REQUEST_ANSWER, UI_MSG_PARTY_ENTER_MISSION};
 
 // The buttons stacked upward above the join panel, bottom first.
 const uint32_t BUTTON_ORDER[] = {CHILD_REMOVE, CHILD_LEAVE, CHILD_ENTER, CHILD_SEARCH};
@@ -236,7 +232,7 @@ void PtFormation::SelectMission(uint32_t mission) const {
 
 void PtFormation::OnUiMessage(uint32_t msgId, const void* data) {
     switch (msgId) {
-    case UI_MSG_PARTY_WAITING: {
+    case UI_MSG_PARTY_BATTLE_LIST_STATE: {
         uint32_t pending = m_pendingMission;
         m_pendingMission = 0;
         if (pending) {
@@ -247,7 +243,7 @@ void PtFormation::OnUiMessage(uint32_t msgId, const void* data) {
         }
         return;
     }
-    case UI_MSG_PARTY_NOTICE:
+    case UI_MSG_PARTY_REFUSED:
         m_state &= ~STATE_REQUESTING;
         m_pendingMission = 0;
         UpdateEnter();
@@ -268,7 +264,7 @@ void PtFormation::OnUiMessage(uint32_t msgId, const void* data) {
         UpdateEnter();
         FrameNotify(m_frameId, PT_FORMATION_NOTIFY_SELECT_MISSION, uintptr_t(data), nullptr);
         return;
-    case UI_MSG_PARTY_BATTLE_NOTICE: {
+    case UI_MSG_PARTY_REQUEST_ANSWER: {
         m_state &= ~STATE_REQUESTING;
         UpdateEnter();
         const auto& notice = *static_cast<const PartyCliUiAnswer*>(data);

@@ -7,6 +7,7 @@
 #include "engine/controls/ctl.h"
 #include "engine/frame/frinput.h"
 #include "mission/missionscore.h"
+#include "party/partycliui.h"
 #include "ui/game/party/ptobserve.h"
 #include "ui/game/party/ptroster.h"
 #include "ui/uictlborder.h"
@@ -23,8 +24,7 @@ const float COLUMN_WIDTH = 220;
 const float COLUMN_MEASURE_WIDTH = 280;
 const float COLUMN_GAP = 4;
 
-// The player observes; the character client's ranking of the observed teams {count, tokens}.
-const uint32_t UI_MSG_PARTY_OBSERVING = 0x10000129;
+// The character client's ranking of the observed teams {count, tokens}.
 const uint32_t UI_MSG_OBSERVER_RANKING = 0x1000010C;
 
 struct ObserverRanking {
@@ -126,12 +126,12 @@ class PtObservedPartiesHud : public CtlInstance {
 public:
     void OnCreate(void*) override {
         FrameSetMouseFlags(m_frameId, 0, ~0u);
-        FrameSubscribe(m_frameId, UI_MSG_PARTY_OBSERVING);
+        FrameSubscribe(m_frameId, UI_MSG_PARTY_OBSERVER_SHOWN);
     }
 
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) override {
         switch (hdr->msgId) {
-        case UI_MSG_PARTY_OBSERVING:
+        case UI_MSG_PARTY_OBSERVER_SHOWN:
             if (!FrameGetChild(m_frameId, OBSERVED_CHILD_LIST)) {
                 uint32_t list = FrameCreate(m_frameId, OBSERVED_LIST_STYLE, OBSERVED_CHILD_LIST, PtObservedPartiesListProc, nullptr, nullptr);
                 FramePushClass(list, UiCtlBorderProc, LIST_BORDER);

@@ -10,6 +10,7 @@
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
 #include "party/partycli.h"
+#include "party/partycliui.h"
 #include "ui/game/gmagentstatus.h"
 #include "ui/game/party/ptbuttons.h"
 #include "ui/game/party/ptentries.h"
@@ -37,11 +38,8 @@ const uint32_t MAP_FLAG_NO_HEROES = 0x4000000;
 
 // The character client's hero pool changed.
 const uint32_t UI_MSG_HEROES_39 = 0x10000039;
-const uint32_t UI_MSG_PARTY_MEMBER_TARGET = 0x10000113;
-const uint32_t UI_MSG_PARTY_PLAYER_FLAG_SET = 0x10000122;
-const uint32_t UI_MSG_PARTY_PLAYER_FLAG_CLEARED = 0x10000124;
 
-// UI_MSG_PARTY_MEMBER_TARGET: a player called a target, or a call ended.
+// UI_MSG_PARTY_TARGET_CHANGED: a player called a target, or a call ended.
 struct MemberTarget {
     uint32_t callerId;
     uint32_t target;
@@ -104,8 +102,8 @@ void PtPlayer::OnCreate(void* createParam) {
         const PartyCliUiEntry heroMsg = {m_partyId, hero};
         AddHero(heroMsg);
     }
-    for (uint32_t msgId : {UI_MSG_HEROES_39, UI_MSG_PARTY_HERO_ADDED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_PARTY_MEMBER_TARGET,
-                           UI_MSG_PARTY_PLAYER_FLAG_SET, UI_MSG_PARTY_PLAYER_FLAG_CLEARED})
+    for (uint32_t msgId : {UI_MSG_HEROES_39, UI_MSG_PARTY_HERO_ADDED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_PARTY_TARGET_CHANGED,
+                           UI_MSG_PARTY_PLAYER_FLAG0_SET, UI_MSG_PARTY_PLAYER_FLAG0_CLEARED})
         FrameSubscribe(m_frameId, msgId);
     ManageHeroSelect();
 }
@@ -353,14 +351,14 @@ bool PtPlayer::OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) {
             RemoveHero(words[1]);
         break;
     }
-    case UI_MSG_PARTY_MEMBER_TARGET: OnMemberTarget(*static_cast<const MemberTarget*>(data)); break;
-    case UI_MSG_PARTY_PLAYER_FLAG_SET:
-    case UI_MSG_PARTY_PLAYER_FLAG_CLEARED: {
+    case UI_MSG_PARTY_TARGET_CHANGED: OnMemberTarget(*static_cast<const MemberTarget*>(data)); break;
+    case UI_MSG_PARTY_PLAYER_FLAG0_SET:
+    case UI_MSG_PARTY_PLAYER_FLAG0_CLEARED: {
         const auto& msg = *static_cast<const PartyCliUiEntry*>(data);
         const auto* member = static_cast<const PartyCliPlayer*>(msg.entry);
         if (msg.party != m_partyId || !member || member->playerId != m_playerId)
             break;
-        bool set = hdr->msgId == UI_MSG_PARTY_PLAYER_FLAG_SET;
+        bool set = hdr->msgId == UI_MSG_PARTY_PLAYER_FLAG0_SET;
         SetStatusPlayer(set);
         if (!set)
             FrameShow(Child(CHILD_ASSIST), false);

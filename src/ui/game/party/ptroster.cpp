@@ -11,6 +11,7 @@
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
 #include "party/partycli.h"
+#include "party/partycliui.h"
 #include "ui/game/party/ptentries.h"
 #include "ui/game/party/ptpartyentry.h"
 #include "ui/game/party/ptplayer.h"
@@ -44,11 +45,6 @@ const uint32_t ROSTER_MOUSE_FLAGS = FRAME_MOUSE_LEFT | FRAME_MOUSE_HOVER;
 const uint32_t CLASS_FLAG_MARKED = 0x400;
 const uint32_t CLASS_FLAGS_NOT_LISTED = 0x4100;
 
-const uint32_t UI_MSG_PARTY_INVITE_IN_ADDED = 0x1000011E;
-const uint32_t UI_MSG_PARTY_INVITE_OUT_ADDED = 0x1000011F;
-const uint32_t UI_MSG_PARTY_REMOVED = 0x1000012F;
-const uint32_t UI_MSG_PARTY_MINION_ADDED = 0x10000139;
-const uint32_t UI_MSG_PARTY_MINION_REMOVED = 0x1000013A;
 const uint32_t MEMBER_MESSAGES[] = {
     UI_MSG_PARTY_HENCHMAN_ADDED, UI_MSG_PARTY_HENCHMAN_REMOVED, UI_MSG_PARTY_HENCHMEN_CLEARED,
     UI_MSG_PARTY_PLAYER_ADDED,   UI_MSG_PARTY_PLAYER_REMOVED,   UI_MSG_PARTY_MINION_ADDED,

@@ -149,13 +149,13 @@ uint32_t PtReadyMenuArtProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_BASE_QUERY: static_cast<FrameBaseQuery*>(data)->baseProc = UiCtlDropMenuButtonProc; return 0;
     case FRAME_MSG_CREATE:
         if (hdr->frameId)
-            FrameSubscribe(hdr->frameId, UI_MSG_PARTY_PLAYER_TOGGLE);
+            FrameSubscribe(hdr->frameId, UI_MSG_PARTY_PLAYER_TOGGLE_CHANGED);
         return FrameDefProc(hdr, data, result);
     case FRAME_MSG_MEASURE:
         *static_cast<FrameMsgMeasure*>(data)->result = Vec2{READY_ART_SIDE, READY_ART_SIDE};
         return 0;
     case FRAME_MSG_DRAW: ReadyArtDraw(hdr->frameId, *static_cast<const FrameMsgDrawLayer*>(data)); return 0;
-    case UI_MSG_PARTY_PLAYER_TOGGLE: {
+    case UI_MSG_PARTY_PLAYER_TOGGLE_CHANGED: {
         const auto* entry = static_cast<const PartyCliUiEntry*>(data);
         if (static_cast<const PartyCliPlayer*>(entry->entry)->playerId == MissionCliGetPlayerId())
             FrameInvalidate(hdr->frameId);

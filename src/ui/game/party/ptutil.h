@@ -8,21 +8,7 @@
 #include <cstdint>
 
 #include "engine/frame/frame.h"
-
-// Party-change UI messages of the party client; every payload begins with the party id (0 = own
-// party).
-const uint32_t UI_MSG_PARTY_HENCHMAN_ADDED = 0x10000119;
-const uint32_t UI_MSG_PARTY_HENCHMAN_REMOVED = 0x1000011A;
-const uint32_t UI_MSG_PARTY_HENCHMEN_CLEARED = 0x1000011B;
-const uint32_t UI_MSG_PARTY_HERO_ADDED = 0x1000011C;
-const uint32_t UI_MSG_PARTY_HERO_REMOVED = 0x1000011D;
-const uint32_t UI_MSG_PARTY_PLAYER_ADDED = 0x10000121;
-const uint32_t UI_MSG_PARTY_PLAYER_REMOVED = 0x10000126;
-const uint32_t UI_MSG_PARTY_EXTRA_COUNT = 0x10000130;
-// Further party client messages the party windows follow.
-const uint32_t UI_MSG_PARTY_LEADER_CHANGED = 0x10000120;
-const uint32_t UI_MSG_PARTY_MEMBERSHIP_LOCK = 0x10000128;
-const uint32_t UI_MSG_PARTY_PLAYER_TOGGLE = 0x10000127;
+#include "party/partycliui.h"
 
 // Member types of rosters and selections.
 const uint32_t MEMBER_TYPE_NONE = 0;
