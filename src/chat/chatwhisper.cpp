@@ -10,6 +10,7 @@
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
 #include "char/cli/chcliapi.h"
+#include "char/cli/chcliui.h"
 #include "chat/chatint.h"
 #include "comm/commcli.h"
 #include "engine/frame/frame.h"
@@ -31,7 +32,6 @@ const uint32_t EVENT_KEY = 48;
 const uint32_t EVENT_STATUS_TEXT = 49;
 const uint32_t EVENT_COUNT = 50;
 
-const uint32_t UI_MSG_TEXT_LIST_START = 0x10000146;
 // "CheckIgnoreNonFriendWhispers": only friends and party members are heard.
 const uint32_t PREF_FRIEND_WHISPERS_ONLY = 85;
 const uint32_t WHISPERER_LIFETIME_MS = 180000;

@@ -5,6 +5,7 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
+#include "char/cli/chcliui.h"
 #include "const/constcolor.h"
 #include "const/constmission.h"
 #include "engine/text/text.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-const uint32_t UI_MSG_TEXT_LINE = 0x10000029;
 const uint32_t UI_MSG_CLOCK_REMOVED = 0x10000091;
 const uint32_t UI_MSG_CLOCK_CHANGED = 0x10000092;
 const uint32_t UI_MSG_TEXT_FLUSH = 0x100000A0;

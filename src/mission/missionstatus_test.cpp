@@ -8,6 +8,7 @@
 
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
+#include "char/cli/chcliui.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frameint.h"
 #include "engine/text/text.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-const uint32_t UI_MSG_TEXT_LINE = 0x10000029;
 const uint32_t UI_MSG_FEAT_READY = 0x10000084;
 const uint32_t UI_MSG_CLOCK_REMOVED = 0x10000091;
 const uint32_t UI_MSG_CLOCK_CHANGED = 0x10000092;

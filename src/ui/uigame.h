@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "agentview/avapi.h"
+#include "char/cli/chcliui.h"
 #include "cinematic/cinematiccli.h"
 #include "engine/frame/frame.h"
 
@@ -27,7 +28,6 @@ const uint32_t UI_GAME_CHILD_LEFT_ERROR = 17;
 const uint32_t UI_GAME_CHILDREN = 18;
 
 // UI messages the Game frame hears besides the mission client's and the agent views'.
-const uint32_t UI_MSG_CONTROLLED_CHAR_CHANGED = 0x10000013;
 const uint32_t UI_MSG_IN_WORLD_CHANGED = 0x10000050;  // {in world, word}
 const uint32_t UI_MSG_LOGOUT = 0x1000009B;            // UiMsgLogout
 const uint32_t UI_MSG_LOGIN_SHOWN = 0x10000143;

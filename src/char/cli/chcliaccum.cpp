@@ -6,24 +6,12 @@
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliint.h"
+#include "char/cli/chcliui.h"
 #include "download/dnapi.h"
 #include "engine/frame/frame.h"
 #include "net/msg/msg.h"
 
 namespace {
-
-const uint32_t UI_MSG_INT_LISTS_DIALOG = 0x10000052;
-const uint32_t UI_MSG_AGENT_DIALOG = 0x100000b3;
-const uint32_t UI_MSG_VENDOR_TRANSACT_FAILED = 0x100000b4;
-const uint32_t UI_MSG_VENDOR_UNLOCK_ITEM_LIST = 0x100000b6;
-const uint32_t UI_MSG_VENDOR_TRADE_LIST = 0x100000b7;
-const uint32_t UI_MSG_VENDOR_UNLOCK_SKILL_LIST = 0x100000b8;
-const uint32_t UI_MSG_VENDOR_TRANSACT_DONE = 0x100000b9;
-const uint32_t UI_MSG_VENDOR_UNLOCK_QUOTE = 0x100000ba;
-const uint32_t UI_MSG_VENDOR_TRADE_QUOTE = 0x100000bb;
-const uint32_t UI_MSG_QUEST_COMPLETE_MISSION_MEDAL = 0x10000152;
-const uint32_t UI_MSG_SCORE_TABLE_REPLACED = 0x10000159;
-const uint32_t UI_MSG_SCORE_TABLE_UPDATED = 0x1000015a;
 
 // The unlock quote's kind.
 const uint32_t UNLOCK_QUOTE_KIND = 15;

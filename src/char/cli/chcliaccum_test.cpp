@@ -3,12 +3,9 @@
 
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliint.h"
+#include "char/cli/chcliui.h"
 
 namespace {
-
-const uint32_t UI_TRADE_LIST = 0x100000b7;
-const uint32_t UI_AGENT_DIALOG = 0x100000b3;
-const uint32_t UI_MAP_EXPLORED = 0x1000008e;
 
 class CharAccumTest : public CharUiTest {
 protected:
@@ -40,7 +37,7 @@ protected:
 
 TEST_F(CharAccumTest, ATradeListPostsPairedListsAndEmptiesThem) {
     uint32_t count = 0;
-    Listen({UI_TRADE_LIST}, [&](uint32_t, const void* data, uintptr_t) {
+    Listen({UI_MSG_VENDOR_TRADE_LIST}, [&](uint32_t, const void* data, uintptr_t) {
         count = static_cast<const uint32_t*>(data)[1];
     });
     Receive({131, 3, 1, 2, 3});
@@ -62,7 +59,7 @@ TEST_F(CharAccumTest, ATradeListPostsPairedListsAndEmptiesThem) {
 
 TEST_F(CharAccumTest, DialogueElementsOpenTheWindowOnlyForANewSpeaker) {
     std::vector<std::vector<uint32_t>> heard;
-    Listen({UI_AGENT_DIALOG}, [&](uint32_t, const void* data, uintptr_t) {
+    Listen({UI_MSG_AGENT_DIALOG}, [&](uint32_t, const void* data, uintptr_t) {
         const uint32_t* head = static_cast<const uint32_t*>(data);
         heard.push_back({head[0], head[1], head[2], head[3]});
     });
@@ -75,7 +72,7 @@ TEST_F(CharAccumTest, DialogueElementsOpenTheWindowOnlyForANewSpeaker) {
     EXPECT_EQ(ICharCliGetContext()->accumIntList[0].Count(), 0u);
     Receive({131, 2, 0x80000005, 6});
     std::vector<uint32_t> pairs;
-    Listen({UI_AGENT_DIALOG}, [&](uint32_t, const void* data, uintptr_t) {
+    Listen({UI_MSG_AGENT_DIALOG}, [&](uint32_t, const void* data, uintptr_t) {
         struct Pairs {
             uint32_t head[4];
             uint32_t count;
@@ -122,7 +119,7 @@ TEST_F(CharAccumTest, TheMapsRunsFillEachBandFromClearedCells) {
 
 TEST_F(CharAccumTest, AnEmptyTransferClearsTheMapWithoutAPost) {
     uint32_t posts = 0;
-    Listen({UI_MAP_EXPLORED}, [&](uint32_t, const void*, uintptr_t) { ++posts; });
+    Listen({UI_MSG_MAP_EXPLORED_CHANGED}, [&](uint32_t, const void*, uintptr_t) { ++posts; });
     MapTransfer(64, 32, {});
     EXPECT_EQ(MapWords(), std::vector<uint32_t>(64, 0));
     EXPECT_EQ(posts, 0u);

@@ -9,16 +9,12 @@
 #include "char/chardata.h"
 #include "char/cli/chcliint.h"
 #include "char/cli/chclimsg.h"
+#include "char/cli/chcliui.h"
 #include "const/constskill.h"
 #include "engine/frame/frame.h"
 #include "net/msg/msg.h"
 
 namespace {
-
-const uint32_t UI_MSG_CHAR_ATTRIB_REMOVED = 0x1000002d;
-const uint32_t UI_MSG_CHAR_ATTRIB_POINTS_CHANGED = 0x1000002e;
-const uint32_t UI_MSG_CHAR_ATTRIB_EXTRA_CHANGED = 0x1000002f;
-const uint32_t UI_MSG_CHAR_ATTRIB_CHANGED = 0x10000030;
 
 const uint32_t ATTRIB_LEVEL_MAX = CHAR_ATTRIB_LEVELS - 1;
 

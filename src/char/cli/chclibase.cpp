@@ -9,6 +9,7 @@
 #include "base/rtl/str.h"
 #include "char/chardata.h"
 #include "char/cli/chcliint.h"
+#include "char/cli/chcliui.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
@@ -16,11 +17,6 @@
 #include "party/partycli.h"
 
 namespace {
-
-const uint32_t UI_MSG_ACCOUNT_NAME_DATA_SET = 0x1000002a;
-const uint32_t UI_MSG_ACCOUNT_NAME_CHANGED = 0x1000002b;
-const uint32_t UI_MSG_ACCOUNT_WORDS_CHANGED = 0x1000002c;
-const uint32_t UI_MSG_HENCHMAN_REMOVED = 0x10000037;
 
 // The text that wraps a player's name as its literal parameter.
 const uint32_t TEXT_PLAYER_NAME = 2729;

@@ -7,16 +7,11 @@
 #include "base/rtl/log.h"
 #include "base/rtl/time.h"
 #include "char/cli/chcliint.h"
+#include "char/cli/chcliui.h"
 #include "engine/frame/frame.h"
 #include "net/msg/msg.h"
 
 namespace {
-
-const uint32_t UI_MSG_BUFF_TARGET_ADDED = 0x10000055;
-const uint32_t UI_MSG_BUFF_TARGET_EXTENDED = 0x10000056;
-const uint32_t UI_MSG_BUFF_TARGET_REMOVED = 0x10000057;
-const uint32_t UI_MSG_BUFF_SOURCE_ADDED = 0x10000062;
-const uint32_t UI_MSG_BUFF_SOURCE_REMOVED = 0x10000063;
 
 template <class T>
 struct AgentRecordMessage {

@@ -7,19 +7,11 @@
 #include "base/rtl/log.h"
 #include "char/cli/chcliint.h"
 #include "char/cli/chclimsg.h"
+#include "char/cli/chcliui.h"
 #include "engine/frame/frame.h"
 #include "net/msg/msg.h"
 
 namespace {
-
-const uint32_t UI_MSG_CHALLENGE_UPDATED = 0x10000149;
-const uint32_t UI_MSG_CHALLENGE_DETAILS = 0x1000014a;
-const uint32_t UI_MSG_CHALLENGE_CLEARED = 0x1000014b;
-const uint32_t UI_MSG_CHALLENGE_CURRENT_MOVED = 0x1000014c;
-const uint32_t UI_MSG_CHALLENGE_REMOVED = 0x1000014d;
-const uint32_t UI_MSG_CHALLENGE_CURRENT_SET = 0x1000014e;
-const uint32_t UI_MSG_CHALLENGE_POSITION = 0x1000014f;
-const uint32_t UI_MSG_CHALLENGE_NOTICE_LIST = 0x10000150;
 
 const uint32_t CHALLENGE_FLAG_POSITIONED = 0x2;
 // The current challenge after the player cleared it: an id that never matches.

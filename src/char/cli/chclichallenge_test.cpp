@@ -3,12 +3,9 @@
 
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliint.h"
+#include "char/cli/chcliui.h"
 
 namespace {
-
-const uint32_t UI_CHALLENGE_DETAILS = 0x1000014a;
-const uint32_t UI_CHALLENGE_REMOVED = 0x1000014d;
-const uint32_t UI_CHALLENGE_NOTICE_LIST = 0x10000150;
 
 class CharChallengeTest : public CharUiTest {
 protected:
@@ -48,7 +45,7 @@ TEST_F(CharChallengeTest, APlacedChallengeBecomesCurrentAnUnplacedOneDoesNot) {
     EXPECT_EQ(map, CHAR_CHALLENGE_NO_MAP);
     // Removing the current challenge leaves none, and is told either way.
     std::vector<uint32_t> removed;
-    Listen({UI_CHALLENGE_REMOVED}, [&](uint32_t, const void*, uintptr_t value) { removed.push_back(uint32_t(value)); });
+    Listen({UI_MSG_CHALLENGE_REMOVED}, [&](uint32_t, const void*, uintptr_t value) { removed.push_back(uint32_t(value)); });
     Receive({82, 9, Bits(3.0f), Bits(4.0f), 0, 41});
     EXPECT_EQ(Current(), 9u);
     Receive({81, 9});
@@ -60,7 +57,7 @@ TEST_F(CharChallengeTest, APlacedChallengeBecomesCurrentAnUnplacedOneDoesNot) {
 TEST_F(CharChallengeTest, DetailsComeFirstAndTheSecondTextOnlyAfterThem) {
     AddUnplaced(5, 0);
     uint32_t posts = 0;
-    Listen({UI_CHALLENGE_DETAILS}, [&](uint32_t, const void*, uintptr_t) { ++posts; });
+    Listen({UI_MSG_CHALLENGE_DETAILS}, [&](uint32_t, const void*, uintptr_t) { ++posts; });
     Receive(Join(Join({83, 5}, TextSlots(L"early", 128)), TextSlots(L"", 128)));
     CharCliChallengeDetails details = {};
     EXPECT_EQ(CharCliChallengeGetDetails(5, &details), 0u);
@@ -88,7 +85,7 @@ TEST_F(CharChallengeTest, ACompletedChallengeSetsItsBitAndGoes) {
 
 TEST_F(CharChallengeTest, ANoticeListIsEmptyWhenItsWordsAre) {
     std::vector<uint32_t> counts;
-    Listen({UI_CHALLENGE_NOTICE_LIST}, [&](uint32_t, const void* data, uintptr_t) {
+    Listen({UI_MSG_CHALLENGE_NOTICE_LIST}, [&](uint32_t, const void* data, uintptr_t) {
         counts.push_back(static_cast<const uint32_t*>(data)[1]);
     });
     Receive({77, 0, 0, 0});

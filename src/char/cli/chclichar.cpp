@@ -9,15 +9,12 @@
 #include "base/rtl/mem.h"
 #include "char/chardata.h"
 #include "char/cli/chcliint.h"
+#include "char/cli/chcliui.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
 
 namespace {
-
-const uint32_t UI_MSG_CONTROLLED_CHAR_CHANGED = 0x10000013;
-const uint32_t UI_MSG_CONTROLLED_PLAYER_SET = 0x10000021;
-const uint32_t UI_MSG_CONTROLLED_CHAR_STOPPED = 0x1000004f;
 
 const uint32_t FACING_DELAY_MS = 250;
 const uint32_t MOVE_DELAY_MS = 100;

@@ -7,6 +7,7 @@
 
 #include "base/rtl/log.h"
 #include "char/cli/chcliint.h"
+#include "char/cli/chcliui.h"
 #include "const/constmisc.h"
 #include "const/constskill.h"
 #include "engine/frame/frame.h"
@@ -15,16 +16,6 @@
 #include "net/msg/msg.h"
 
 namespace {
-
-const uint32_t UI_MSG_HERO_ACTIVATED = 0x10000038;
-const uint32_t UI_MSG_HERO_ADDED = 0x10000039;
-const uint32_t UI_MSG_HERO_AI_MODE_CHANGED = 0x1000003a;
-const uint32_t UI_MSG_HERO_DEACTIVATED = 0x1000003b;
-const uint32_t UI_MSG_HERO_DISABLED = 0x1000003c;
-const uint32_t UI_MSG_HERO_ENABLED = 0x1000003d;
-const uint32_t UI_MSG_HERO_LOOK_CHANGED = 0x1000003e;
-const uint32_t UI_MSG_HERO_TARGET_CHANGED = 0x1000003f;
-const uint32_t UI_MSG_HERO_COMMAND_MOVE = 0x1000009e;
 
 const uint32_t HERO_FLAG_DISABLED = 0x1;
 // The local player's equipment slots a custom look copies, and the costume slots.

@@ -3,14 +3,11 @@
 
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliint.h"
+#include "char/cli/chcliui.h"
 #include "mission/missioncli.h"
 #include "testkit/death.h"
 
 namespace {
-
-const uint32_t UI_HERO_DEACTIVATED = 0x1000003b;
-const uint32_t UI_HERO_AI_MODE = 0x1000003a;
-const uint32_t UI_PET_AI_MODE = 0x1000004b;
 
 class CharHeroTest : public CharUiTest {
 protected:
@@ -39,7 +36,7 @@ TEST_F(CharHeroTest, AnActivationStaysAndItsEndPostsACopy) {
     EXPECT_EQ(CharCliHeroFindAgent(50)->hero, 4u);
     EXPECT_EQ(CharCliHeroGetData(4)->agentId, 50u);
     uint32_t heardHero = 0;
-    Listen({UI_HERO_DEACTIVATED}, [&](uint32_t, const void* data, uintptr_t) {
+    Listen({UI_MSG_HERO_DEACTIVATED}, [&](uint32_t, const void* data, uintptr_t) {
         heardHero = static_cast<const CharCliHeroActive*>(data)->hero;
     });
     Receive({116, 50});
@@ -67,10 +64,10 @@ TEST_F(CharHeroTest, CommandsReachTheHeroAndThePetOfTheirAgent) {
     Pet(50, L"Wolf");
     Pet(51, L"Cat");
     std::vector<uint32_t> heard;
-    Listen({UI_HERO_AI_MODE, UI_PET_AI_MODE}, [&](uint32_t id, const void*, uintptr_t) { heard.push_back(id); });
+    Listen({UI_MSG_HERO_AI_MODE_CHANGED, UI_MSG_PET_AI_MODE_CHANGED}, [&](uint32_t id, const void*, uintptr_t) { heard.push_back(id); });
     Receive({97, 50, 2});
     Receive({97, 51, 1});
-    EXPECT_EQ(heard, (std::vector<uint32_t>{UI_HERO_AI_MODE, UI_PET_AI_MODE, UI_PET_AI_MODE}));
+    EXPECT_EQ(heard, (std::vector<uint32_t>{UI_MSG_HERO_AI_MODE_CHANGED, UI_MSG_PET_AI_MODE_CHANGED, UI_MSG_PET_AI_MODE_CHANGED}));
     EXPECT_EQ(CharCliHeroFindAgent(50)->aiMode, 2u);
     CharCliPetData pet = {};
     ASSERT_EQ(CharCliPetGetData(51, &pet), 1u);

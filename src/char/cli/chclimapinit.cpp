@@ -5,12 +5,11 @@
 
 #include "base/rtl/log.h"
 #include "char/cli/chcliint.h"
+#include "char/cli/chcliui.h"
 #include "engine/frame/frame.h"
 #include "net/msg/msg.h"
 
 namespace {
-
-const uint32_t UI_MSG_MAP_EXPLORED_CHANGED = 0x1000008e;
 
 const uint32_t BAND_ROWS = 16;
 const uint32_t RUN_MORE = 255;

@@ -8,37 +8,12 @@
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
 #include "char/cli/chcliint.h"
+#include "char/cli/chcliui.h"
 #include "engine/frame/frame.h"
 #include "net/msg/msg.h"
 #include "pref/pref.h"
 
 namespace {
-
-const uint32_t UI_MSG_GAME_DIALOG_TEXT = 0x1000000c;
-const uint32_t UI_MSG_AGENT_TEXT_NOTICE = 0x10000017;
-const uint32_t UI_MSG_CAMERA_EFFECT = 0x10000034;
-const uint32_t UI_MSG_PARTY_FORMATION_VALUE = 0x10000035;
-const uint32_t UI_MSG_HENCHMAN_ADDED = 0x10000036;
-const uint32_t UI_MSG_SERVER_DIALOG_A = 0x10000040;
-const uint32_t UI_MSG_SKILLBAR_CHANGED = 0x1000005e;
-const uint32_t UI_MSG_DECK_PREPARE = 0x10000061;
-const uint32_t UI_MSG_PARTY_SEARCH_NOTICE = 0x1000006d;
-const uint32_t UI_MSG_MINIMAP_DRAW = 0x1000009c;
-const uint32_t UI_MSG_MINIMAP_PING = 0x1000009d;
-const uint32_t UI_MSG_MAP_POINT_SET = 0x1000009f;
-const uint32_t UI_MSG_NPC_INTERACT = 0x100000a1;
-const uint32_t UI_MSG_SKILL_OFFER = 0x100000a3;
-const uint32_t UI_MSG_VENDOR_UNLOCK_HERO_LIST = 0x100000b5;
-const uint32_t UI_MSG_GAME_NOTICE = 0x100000e0;
-const uint32_t UI_MSG_TEXT_LIST_START = 0x10000146;
-const uint32_t UI_MSG_TEXT_LIST_ADDED = 0x10000147;
-const uint32_t UI_MSG_TEXT_LIST_CLEARED = 0x10000148;
-const uint32_t UI_MSG_QUEST_COMPLETE_MISSION = 0x10000151;
-const uint32_t UI_MSG_QUEST_COMPLETE_MISSION_NON_MEDAL = 0x10000153;
-const uint32_t UI_MSG_QUEST_ADDED = 0x10000155;
-const uint32_t UI_MSG_QUEST_DONE = 0x10000156;
-const uint32_t UI_MSG_QUEST_RENAMED = 0x10000157;
-const uint32_t UI_MSG_GAME_DIALOG_ITEM = 0x10000158;
 
 // The six server dialogs, 0x10000040 onwards.
 const uint32_t SERVER_DIALOGS = 6;

@@ -6,13 +6,11 @@
 #include "agentview/avapi.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliint.h"
+#include "char/cli/chcliui.h"
 #include "engine/frame/frame.h"
 #include "net/msg/msg.h"
 
 namespace {
-
-const uint32_t UI_MSG_CHAR_MORALE_CHANGED = 0x10000047;
-const uint32_t UI_MSG_OBSERVER_RANKING = 0x1000010c;
 
 const uint32_t OBSERVER_ARMED = 0x1;
 const uint32_t OBSERVER_PERIOD_MS = 5000;

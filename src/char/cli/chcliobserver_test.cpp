@@ -6,6 +6,7 @@
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliint.h"
 #include "char/cli/chclimsg.h"
+#include "char/cli/chcliui.h"
 #include "engine/agent/agent_test.h"
 #include "engine/agent/agenttimer.h"
 #include "engine/frame/frame.h"
@@ -13,14 +14,11 @@
 
 namespace {
 
-const uint32_t UI_OBSERVER_RANKING = 0x1000010c;
-const uint32_t UI_MORALE_CHANGED = 0x10000047;
-
 std::vector<std::vector<uint32_t>> s_rankings;
 uint32_t s_moralePosts = 0;
 
 uint32_t ObserverListen(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId == UI_OBSERVER_RANKING) {
+    if (hdr->msgId == UI_MSG_OBSERVER_RANKING) {
         struct Ranking {
             uint32_t count;
             const uint32_t* tokens;
@@ -29,7 +27,7 @@ uint32_t ObserverListen(const FrameMsgHdr* hdr, void* data, void* result) {
         s_rankings.emplace_back(ranking->tokens, ranking->tokens + ranking->count);
         return 0;
     }
-    if (hdr->msgId == UI_MORALE_CHANGED) {
+    if (hdr->msgId == UI_MSG_CHAR_MORALE_CHANGED) {
         ++s_moralePosts;
         return 0;
     }
@@ -47,8 +45,8 @@ protected:
         IFrameUiScaleUpdate(1024, 768);
         IFrameRootCreate();
         m_listener = FrameCreate(0, 0, 0, ObserverListen, nullptr, nullptr);
-        FrameSubscribe(m_listener, UI_OBSERVER_RANKING);
-        FrameSubscribe(m_listener, UI_MORALE_CHANGED);
+        FrameSubscribe(m_listener, UI_MSG_OBSERVER_RANKING);
+        FrameSubscribe(m_listener, UI_MSG_CHAR_MORALE_CHANGED);
         s_rankings.clear();
         s_moralePosts = 0;
     }

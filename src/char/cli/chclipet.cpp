@@ -2,16 +2,11 @@
 // with the receive entries of messages 177 to 179 (chcliint.h; 97 and 98 are the heroes').
 #include "base/rtl/log.h"
 #include "char/cli/chcliint.h"
+#include "char/cli/chcliui.h"
 #include "engine/frame/frame.h"
 #include "net/msg/msg.h"
 
 namespace {
-
-const uint32_t UI_MSG_PET_ADDED = 0x10000049;
-const uint32_t UI_MSG_PET_REMOVED = 0x1000004a;
-const uint32_t UI_MSG_PET_AI_MODE_CHANGED = 0x1000004b;
-const uint32_t UI_MSG_PET_TARGET_CHANGED = 0x1000004c;
-const uint32_t UI_MSG_PET_RENAMED = 0x100000ab;
 
 TArray<CharCliPet>& Pets() {
     return ICharCliGetContext()->petTable;

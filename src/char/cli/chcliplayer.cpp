@@ -8,18 +8,13 @@
 #include "base/rtl/str.h"
 #include "char/chardata.h"
 #include "char/cli/chcliint.h"
+#include "char/cli/chcliui.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
 #include "net/msg/msg.h"
 
 namespace {
-
-const uint32_t UI_MSG_AGENT_NAME_CHANGED = 0x1000001e;
-const uint32_t UI_MSG_PLAYER_GROUP_CHANGED = 0x10000048;
-const uint32_t UI_MSG_PLAYER_TITLE_SET = 0x10000064;
-const uint32_t UI_MSG_TITLE_CHANGED = 0x10000065;
-const uint32_t UI_MSG_MARKER_CHANGED = 0x1000008f;
 
 // Texts of title values and tiers.
 const uint32_t TEXT_VALUE_TENTHS = 33145;

@@ -3,14 +3,11 @@
 
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliint.h"
+#include "char/cli/chcliui.h"
 #include "engine/text/text.h"
 
 namespace {
 
-const uint32_t UI_GROUP_CHANGED = 0x10000048;
-const uint32_t UI_MARKER_CHANGED = 0x1000008f;
-const uint32_t UI_TITLE_CHANGED = 0x10000065;
-const uint32_t UI_STAT_CHANGED = 0x10000066;
 const uint32_t UI_CHAT = 0x1000007e;
 
 class CharPlayerTest : public CharUiTest {
@@ -28,7 +25,7 @@ protected:
 }  // namespace
 
 TEST_F(CharPlayerTest, APlayerMovesBetweenGroupsOnlyWhenItsLeaderChanges) {
-    std::vector<uint32_t>* heard = Hear({UI_GROUP_CHANGED});
+    std::vector<uint32_t>* heard = Hear({UI_MSG_PLAYER_GROUP_CHANGED});
     Receive({176, 7, 3});
     Receive({176, 8, 3});
     Receive({176, 7, 3});
@@ -49,7 +46,7 @@ TEST_F(CharPlayerTest, APlayerMovesBetweenGroupsOnlyWhenItsLeaderChanges) {
 }
 
 TEST_F(CharPlayerTest, MarkersChangeOnlyWhenTheyAreThere) {
-    std::vector<uint32_t>* heard = Hear({UI_MARKER_CHANGED});
+    std::vector<uint32_t>* heard = Hear({UI_MSG_MARKER_CHANGED});
     Receive(Join({140, 12, Bits(1.5f), Bits(-2.0f), 3, 4, 5, 6}, TextSlots(L"Gate", 8)));
     Receive({141, 13});
     Receive({142, 13, 9});
@@ -75,7 +72,7 @@ TEST_F(CharPlayerTest, MarkersChangeOnlyWhenTheyAreThere) {
 }
 
 TEST_F(CharPlayerTest, TitlesAndTheirValuesAsTheInterfaceShowsThem) {
-    std::vector<uint32_t>* heard = Hear({UI_TITLE_CHANGED});
+    std::vector<uint32_t>* heard = Hear({UI_MSG_TITLE_CHANGED});
     Receive(Join(Join({245, 2, 0, 125, 0, 0, 0, 0, 0, 0}, TextSlots(L"", 8)), TextSlots(L"", 8)));
     Receive(Join(Join({245, 5, 0, 0, 0, 0, 0, 0, 0, 0}, TextSlots(L"A", 8)), TextSlots(L"B", 8)));
     // A title without a second name keeps its value.
@@ -116,7 +113,7 @@ TEST_F(CharPlayerTest, TitlesAndTheirValuesAsTheInterfaceShowsThem) {
 }
 
 TEST_F(CharPlayerTest, StatsArePublishedWhenTheyChange) {
-    std::vector<uint32_t>* heard = Hear({UI_STAT_CHANGED});
+    std::vector<uint32_t>* heard = Hear({UI_MSG_CHAR_STAT_CHANGED});
     std::vector<uint32_t> all(15, 0);
     all[0] = 500;
     Receive(Join({232}, all));

@@ -3,14 +3,12 @@
 #include "base/rtl/log.h"
 #include "char/cli/chcliagenttable.h"
 #include "char/cli/chcliint.h"
+#include "char/cli/chcliui.h"
 #include "const/constskill.h"
 #include "engine/frame/frame.h"
 #include "net/msg/msg.h"
 
 namespace {
-
-const uint32_t UI_MSG_PROFESSION_SECONDARY_BITS = 0x1000004d;
-const uint32_t UI_MSG_CHAR_PROFESSION_CHANGED = 0x1000004e;
 
 CharCliProfession* FindProfession(uint32_t agent) {
     uint32_t index = 0;

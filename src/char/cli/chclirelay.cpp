@@ -1,17 +1,14 @@
 // Messages of the first block relayed to the interface, the camera and the agent views, and the
 // items a character wears (chcliapi.h).
 #include "agentview/avapi.h"
+#include "agentview/avcharview.h"
 #include "base/rtl/assertion.h"
 #include "char/cli/chcliint.h"
+#include "char/cli/chcliui.h"
+#include "cinematic/cinescript.h"
 #include "engine/frame/frame.h"
 
 namespace {
-
-const uint32_t UI_MSG_SERVER_TEXT_DIALOG = 0x10000028;
-const uint32_t UI_MSG_TEXT_LINE = 0x10000029;
-const uint32_t UI_MSG_CAMERA_SET = 0x10000070;
-const uint32_t UI_MSG_CAMERA_FACE_AGENT = 0x10000072;
-const uint32_t UI_MSG_CAMERA_FACE_POINT = 0x10000073;
 
 // A text line's fixed third value.
 const float TEXT_LINE_NO_TIME = -1.0f;

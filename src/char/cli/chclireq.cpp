@@ -4,6 +4,7 @@
 #include "char/chardata.h"
 #include "char/cli/chcliint.h"
 #include "char/cli/chclimsg.h"
+#include "char/cli/chcliui.h"
 #include "const/constskill.h"
 #include "engine/frame/frame.h"
 #include "item/itemcli.h"
@@ -11,8 +12,6 @@
 #include "pref/pref.h"
 
 namespace {
-
-const uint32_t UI_MSG_SKILL_CAPTURE_START = 0x10000053;
 
 // Skill types that are no use to send, and the ones (with the flag) used without stopping.
 const uint32_t SKILL_TYPE_NONE = 0;

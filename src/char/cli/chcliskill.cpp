@@ -12,6 +12,7 @@
 #include "base/rtl/time.h"
 #include "char/cli/chcliint.h"
 #include "char/cli/chclimsg.h"
+#include "char/cli/chcliui.h"
 #include "const/constmisc.h"
 #include "const/constskill.h"
 #include "engine/frame/frame.h"
@@ -20,15 +21,6 @@
 #include "net/msg/msg.h"
 
 namespace {
-
-const uint32_t UI_MSG_SKILL_REPLACED = 0x10000054;
-const uint32_t UI_MSG_SKILL_ADRENALINE_GAINED = 0x10000058;
-const uint32_t UI_MSG_SKILL_ADRENALINE_CHANGED = 0x10000059;
-const uint32_t UI_MSG_SKILLBAR_DISABLED_CHANGED = 0x1000005a;
-const uint32_t UI_MSG_SKILL_PENDING_CHANGED = 0x1000005b;
-const uint32_t UI_MSG_SKILLBAR_ACTIVE_CHANGED = 0x1000005c;
-const uint32_t UI_MSG_SKILL_RECHARGE_CHANGED = 0x1000005d;
-const uint32_t UI_MSG_SKILLBAR_CHANGED = 0x1000005e;
 
 // Using a skill takes this much adrenaline from every other hot key.
 const uint32_t ADRENALINE_USE_COST = 25;

@@ -3,6 +3,7 @@
 
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliint.h"
+#include "char/cli/chcliui.h"
 #include "mission/missioncli.h"
 
 namespace {
@@ -12,9 +13,6 @@ const uint32_t SKILL_TEST_AGENT = 5;
 const uint32_t SKILL_FIRE = 5;
 const uint32_t SKILL_ICE = 11;
 const uint32_t SKILL_PLAIN = 2;
-
-const uint32_t UI_PENDING_CHANGED = 0x1000005b;
-const uint32_t UI_ADRENALINE_CHANGED = 0x10000059;
 
 class CharSkillTest : public CharUiTest {
 protected:
@@ -115,7 +113,7 @@ TEST_F(CharSkillTest, ABarSetByTheInterfaceCountsCopiesOfOneSkill) {
 TEST_F(CharSkillTest, APendingSkillAddedTwiceNeedsTwoRemovals) {
     ServerBar({SKILL_FIRE}, {0}, 1);
     std::vector<uint32_t> states;
-    Listen({UI_PENDING_CHANGED}, [&](uint32_t, const void* data, uintptr_t) {
+    Listen({UI_MSG_SKILL_PENDING_CHANGED}, [&](uint32_t, const void* data, uintptr_t) {
         states.push_back(static_cast<const uint32_t*>(data)[3]);
     });
     Receive({227, SKILL_TEST_AGENT, SKILL_FIRE, 0});

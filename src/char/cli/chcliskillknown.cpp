@@ -2,15 +2,12 @@
 // messages 210 and 218 to 221 (chcliint.h).
 #include "base/rtl/log.h"
 #include "char/cli/chcliint.h"
+#include "char/cli/chcliui.h"
 #include "const/constskill.h"
 #include "engine/frame/frame.h"
 #include "net/msg/msg.h"
 
 namespace {
-
-const uint32_t UI_MSG_SKILL_COPY_ADDED = 0x10000051;
-const uint32_t UI_MSG_SKILL_KNOWN_CHANGED = 0x1000005f;
-const uint32_t UI_MSG_SKILL_COPY_REMOVED = 0x10000060;
 
 CharCliSkillKnownSet& Known() {
     return ICharCliGetContext()->skillKnownSet;

@@ -7,20 +7,13 @@
 #include "agentview/avapi.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliint.h"
+#include "char/cli/chcliui.h"
 #include "comm/commcli.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
 #include "net/msg/msg.h"
 
 namespace {
-
-const uint32_t UI_MSG_CHAR_STAT_CHANGED = 0x10000066;
-const uint32_t UI_MSG_FACTION_MAX_CHANGED_A = 0x10000067;
-const uint32_t UI_MSG_EQUIP_VISIBILITY_CHANGED = 0x1000006b;
-const uint32_t UI_MSG_EFFECT_VALUE_CHANGED = 0x1000006c;
-const uint32_t UI_MSG_MISSION_COMPLETE_SET_BIT = 0x100000c0;
-const uint32_t UI_MSG_MISSION_COMPLETION_CHANGED = 0x100000c5;
-const uint32_t UI_MSG_LOCATION_BIT_SET = 0x10000154;
 
 // The stat whose change is told in the chat, the text and its channel.
 const uint32_t STAT_TOLD = 9;

@@ -6,17 +6,16 @@
 #include "base/rtl/log.h"
 #include "char/chardata.h"
 #include "char/cli/chcliint.h"
+#include "char/cli/chcliui.h"
+#include "comm/commcli.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
 #include "friend/friendcli.h"
+#include "gadget/gadgetcli.h"
 #include "mission/missioncli.h"
 #include "net/msg/msg.h"
 
 namespace {
-
-const uint32_t UI_MSG_CHAT_PRINT = 0x1000007e;
-const uint32_t UI_MSG_AGENT_SPEECH = 0x100000a4;
-const uint32_t UI_MSG_HINT = 0x100000df;
 
 // The texts that end a chat line from a male, respectively female, player.
 const uint32_t TEXT_CHAT_SUFFIX_MALE = 11;

@@ -4,6 +4,8 @@
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliint.h"
 #include "char/chardata.h"
+#include "char/cli/chcliui.h"
+#include "comm/commcli.h"
 #include "engine/text/text.h"
 #include "pref/pref.h"
 #include "testkit/child.h"
@@ -25,19 +27,8 @@ public:
 const ::testing::Environment* const s_charPrefEnvironment =
     ::testing::AddGlobalTestEnvironment(new CharPrefEnvironment);
 
-const uint32_t UI_CHAT_PRINT = 0x1000007e;
 const uint32_t UI_SERVER_MESSAGE_TEXT = 0x1000007f;
 const uint32_t UI_CHAT_SERVER_TEXT = 0x10000080;
-const uint32_t UI_AGENT_TEXT_NOTICE = 0x10000017;
-const uint32_t UI_HINT = 0x100000df;
-const uint32_t UI_HENCHMAN_ADDED = 0x10000036;
-const uint32_t UI_SERVER_DIALOG_A = 0x10000040;
-const uint32_t UI_MINIMAP_DRAW = 0x1000009c;
-const uint32_t UI_MINIMAP_PING = 0x1000009d;
-const uint32_t UI_QUEST_COMPLETE = 0x10000151;
-const uint32_t UI_QUEST_COMPLETE_NON_MEDAL = 0x10000153;
-const uint32_t UI_QUEST_ADDED = 0x10000155;
-const uint32_t UI_VENDOR_UNLOCK_HERO_LIST = 0x100000b5;
 
 // A coded text of a string with a literal parameter, as the server sends chat texts.
 std::wstring CodedLine(const wchar_t* literal) {
@@ -75,7 +66,7 @@ TEST_F(CharTextTest, AChatLineEndsInThePlayersFormAndClearsTheText) {
     Receive(Join({88, 21, 0, CharDataAppearancePack(CHAR_APPEARANCE_SEX, 1), 0, 0, 0}, TextSlots(L"Kest", 32)));
     std::wstring line = CodedLine(L"hello");
     std::vector<std::wstring> heard;
-    Listen({UI_CHAT_PRINT}, [&](uint32_t, const void* data, uintptr_t) {
+    Listen({UI_MSG_CHAT_PRINT}, [&](uint32_t, const void* data, uintptr_t) {
         const auto* message = static_cast<const std::pair<uint32_t, const wchar_t*>*>(data);
         EXPECT_EQ(message->first, 4u);
         heard.push_back(message->second);
@@ -95,7 +86,7 @@ TEST_F(CharTextTest, AChatLineEndsInThePlayersFormAndClearsTheText) {
 
 TEST_F(CharTextTest, TextsTheChatCannotTakeAreDroppedAndCleared) {
     std::vector<uint32_t> heard;
-    Listen({UI_CHAT_PRINT, 0x10000081, UI_SERVER_MESSAGE_TEXT, UI_CHAT_SERVER_TEXT},
+    Listen({UI_MSG_CHAT_PRINT, 0x10000081, UI_SERVER_MESSAGE_TEXT, UI_CHAT_SERVER_TEXT},
            [&](uint32_t id, const void*, uintptr_t) { heard.push_back(id); });
     const std::vector<uint32_t> sender = TextSlots(L"Herald", 32);
     const struct {
@@ -125,7 +116,7 @@ TEST_F(CharTextTest, TextsTheChatCannotTakeAreDroppedAndCleared) {
 // A bubble names its agent: an id outside the agents' is refused before it reaches the interface.
 TEST_F(CharTextTest, ABubbleOverNoAgentIsRefused) {
     std::vector<uint32_t> agents;
-    Listen({UI_AGENT_TEXT_NOTICE}, [&](uint32_t, const void* data, uintptr_t) {
+    Listen({UI_MSG_AGENT_TEXT_NOTICE}, [&](uint32_t, const void* data, uintptr_t) {
         agents.push_back(*static_cast<const uint32_t*>(data));
     });
     for (uint32_t agent : {0u, 65536u}) {
@@ -146,7 +137,7 @@ TEST_F(CharTextTest, AHintLastsHalfASecondLongerAndClientIdsAreRefused) {
         uint32_t e;
     };
     std::vector<uint32_t> durations;
-    Listen({UI_HINT}, [&](uint32_t, const void* data, uintptr_t) {
+    Listen({UI_MSG_HINT}, [&](uint32_t, const void* data, uintptr_t) {
         durations.push_back(static_cast<const Hint*>(data)->durationMs);
     });
     Receive(Join({121, 7}, Join(TextSlots(L"t", 8), {3, 0, 0})));
@@ -179,7 +170,7 @@ TEST_F(CharTextTest, ARewardHeadPointsAtItsEntryOnlyWhenTheEntryHoldsSomething) 
     };
     for (const auto& c : cases) {
         bool heard = false;
-        Listen({UI_QUEST_COMPLETE, UI_QUEST_COMPLETE_NON_MEDAL}, [&](uint32_t, const void* data, uintptr_t) {
+        Listen({UI_MSG_QUEST_COMPLETE_MISSION, UI_MSG_QUEST_COMPLETE_MISSION_NON_MEDAL}, [&](uint32_t, const void* data, uintptr_t) {
             const Head* head = static_cast<const Head*>(data);
             EXPECT_EQ(head->notes, nullptr) << c.message[0];
             EXPECT_EQ(head->count, c.count) << c.message[0];
@@ -201,12 +192,12 @@ TEST_F(CharTextTest, ARewardHeadPointsAtItsEntryOnlyWhenTheEntryHoldsSomething) 
 
 TEST_F(CharTextTest, NoticesKeepTheirStateOnceAndRelayTheirFields) {
     std::vector<std::vector<uint32_t>> heard;
-    Listen({UI_HENCHMAN_ADDED, UI_SERVER_DIALOG_A, UI_SERVER_DIALOG_A + 2, UI_SERVER_DIALOG_A + 5, UI_MINIMAP_PING},
+    Listen({UI_MSG_HENCHMAN_ADDED, UI_MSG_SERVER_DIALOG_A, UI_MSG_SERVER_DIALOG_A + 2, UI_MSG_SERVER_DIALOG_A + 5, UI_MSG_MINIMAP_PING},
            [&](uint32_t id, const void* data, uintptr_t) {
                const uint32_t* words = static_cast<const uint32_t*>(data);
                std::vector<uint32_t> entry = {id};
                if (words)
-                   entry.insert(entry.end(), words, words + (id == UI_HENCHMAN_ADDED ? 1 : 3));
+                   entry.insert(entry.end(), words, words + (id == UI_MSG_HENCHMAN_ADDED ? 1 : 3));
                heard.push_back(entry);
            });
     Receive({112, 9});
@@ -218,11 +209,11 @@ TEST_F(CharTextTest, NoticesKeepTheirStateOnceAndRelayTheirFields) {
     // The ping's halves are signed: x from the low one.
     Receive({145, 0x8000FFFF, 3});
     const std::vector<std::vector<uint32_t>> expected = {
-        {UI_HENCHMAN_ADDED, 9},
-        {UI_SERVER_DIALOG_A, 4, 1, 2},
-        {UI_SERVER_DIALOG_A + 2, 4, 3, 0},
-        {UI_SERVER_DIALOG_A + 5},
-        {UI_MINIMAP_PING, 0xFFFFFFFF, 0xFFFF8000, 3},
+        {UI_MSG_HENCHMAN_ADDED, 9},
+        {UI_MSG_SERVER_DIALOG_A, 4, 1, 2},
+        {UI_MSG_SERVER_DIALOG_A + 2, 4, 3, 0},
+        {UI_MSG_SERVER_DIALOG_A + 5},
+        {UI_MSG_MINIMAP_PING, 0xFFFFFFFF, 0xFFFF8000, 3},
     };
     ASSERT_EQ(heard.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
@@ -237,8 +228,8 @@ TEST_F(CharTextTest, NoticesKeepTheirStateOnceAndRelayTheirFields) {
 TEST_F(CharTextTest, KnotsAndHeroRowsReachTheInterfaceWidened) {
     std::vector<int32_t> knot;
     std::vector<uint32_t> row;
-    Listen({UI_MINIMAP_DRAW, UI_VENDOR_UNLOCK_HERO_LIST}, [&](uint32_t id, const void* data, uintptr_t) {
-        if (id == UI_MINIMAP_DRAW) {
+    Listen({UI_MSG_MINIMAP_DRAW, UI_MSG_VENDOR_UNLOCK_HERO_LIST}, [&](uint32_t id, const void* data, uintptr_t) {
+        if (id == UI_MSG_MINIMAP_DRAW) {
             struct Draw {
                 uint32_t a, b, count;
                 const CharCliKnot* knots;
@@ -264,7 +255,7 @@ TEST_F(CharTextTest, KnotsAndHeroRowsReachTheInterfaceWidened) {
 
 TEST_F(CharTextTest, QuestsAreAddedOnceMarkedDoneRenamedAndClearedWithTheControlledData) {
     uint32_t added = 0;
-    Listen({UI_QUEST_ADDED}, [&](uint32_t, const void*, uintptr_t) { ++added; });
+    Listen({UI_MSG_QUEST_ADDED}, [&](uint32_t, const void*, uintptr_t) { ++added; });
     Receive(Join({186, 30, 1}, TextSlots(L"Ruins", 128)));
     Receive(Join({186, 30, 1}, TextSlots(L"Again", 128)));
     Receive(Join({186, 10, 1}, TextSlots(L"Gate", 128)));

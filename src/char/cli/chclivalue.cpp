@@ -4,6 +4,7 @@
 #include "base/rtl/assertion.h"
 #include "agentview/avapi.h"
 #include "char/cli/chcliint.h"
+#include "char/cli/chcliui.h"
 #include "engine/agent/agenttimer.h"
 #include "engine/frame/frame.h"
 #include "mission/missioncli.h"
@@ -11,9 +12,6 @@
 #include "party/partycli.h"
 
 namespace {
-
-const uint32_t UI_MSG_AGENT_VALUE_NOTICE = 0x10000025;
-const uint32_t UI_MSG_AGENT_KEY_VALUE = 0x10000046;
 
 const uint32_t AGENT_VALUE_TYPE_LAST = 66;
 const uint32_t AGENT_VALUE_ARGS = 5;

@@ -7,6 +7,7 @@
 #include "agentview/avcharview.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
+#include "char/cli/chcliui.h"
 #include "engine/frame/frnonclient.h"
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-const uint32_t UI_MSG_AGENT_NAME_CHANGED = 0x1000001E;
 const uint32_t TEXT_TITLE_HERO = 50497;
 const uint32_t TEXT_TITLE_AGENT = 44155;
 

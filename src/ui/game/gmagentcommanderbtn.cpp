@@ -4,6 +4,7 @@
 #include "agentview/avselect.h"
 #include "base/rtl/assertion.h"
 #include "char/cli/chcliapi.h"
+#include "char/cli/chcliui.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-const uint32_t UI_MSG_HERO_AI_MODE_CHANGED = 0x1000003A;  // CharCliHeroActive
-const uint32_t UI_MSG_HERO_TARGET_CHANGED = 0x1000003F;   // CharCliHeroActive
 // The modes' tooltips, in mode order.
 const uint32_t TEXT_AI_MODE_FIRST = 44156;
 const uint32_t TEXT_CARRIES_BUNDLE = 57912;

@@ -9,6 +9,7 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "char/cli/chcliapi.h"
+#include "char/cli/chcliui.h"
 #include "composite/composite.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
@@ -33,10 +34,6 @@ const uint32_t AGENT_DOLL_DOLL_STYLE = 0x4080;
 const uint32_t AGENT_DOLL_HIGHLIGHT_STYLE = 0x80;
 const int32_t AGENT_DOLL_HIGHLIGHT_DEPTH = 2;
 const uint32_t AGENT_DOLL_MOUSE_FLAGS = 8;
-
-// Messages the agent view and the clients broadcast about what the doll shows.
-const uint32_t AGENT_DOLL_UI_HERO_LOOK_CHANGED = 0x1000003E;         // CharCliHeroData
-const uint32_t AGENT_DOLL_UI_EQUIP_VISIBILITY_CHANGED = 0x1000006B;  // {mask, flags}
 
 const int32_t AGENT_DOLL_DROP_GOLD = 5;
 const int32_t AGENT_DOLL_DROP_ITEM = 6;
@@ -307,7 +304,7 @@ void AgentDollCreate(const FrameMsgHdr* hdr) {
     FrameSetDepth(doll, 0);
     FrameSetMouseFlags(frame, AGENT_DOLL_MOUSE_FLAGS, 0);
     for (uint32_t msgId :
-         {UI_MSG_AGENT_CHAR_CREATED, AGENT_DOLL_UI_HERO_LOOK_CHANGED, AGENT_DOLL_UI_EQUIP_VISIBILITY_CHANGED,
+         {UI_MSG_AGENT_CHAR_CREATED, UI_MSG_HERO_LOOK_CHANGED, UI_MSG_EQUIP_VISIBILITY_CHANGED,
           UI_MSG_GUILD_PLAYER_GUILD, UI_MSG_GUILD_CHANGED, UI_MSG_GUILD_REFRESH, UI_MSG_ITEM_EQUIP_SLOT_ADDED,
           UI_MSG_ITEM_EQUIP_SLOT_REMOVED})
         FrameSubscribe(frame, msgId);
@@ -359,11 +356,11 @@ void AgentDollOnMessage(AgentDoll* doll, uint32_t msgId, void* data) {
         if (doll->agent && GmPanelWord(data) == doll->agent)
             AgentDollRebuild(doll);
         break;
-    case AGENT_DOLL_UI_HERO_LOOK_CHANGED:
+    case UI_MSG_HERO_LOOK_CHANGED:
         if (doll->agent && static_cast<const CharCliHeroData*>(data)->agentId == doll->agent)
             AgentDollRebuild(doll);
         break;
-    case AGENT_DOLL_UI_EQUIP_VISIBILITY_CHANGED:
+    case UI_MSG_EQUIP_VISIBILITY_CHANGED:
         if (AgentDollIsControlled(doll))
             AgentDollUpdateFlags(doll);
         break;

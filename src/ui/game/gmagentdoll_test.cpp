@@ -12,6 +12,7 @@
 #include "base/rtl/array.h"
 #include "char/cli/chcliapi.h"
 #include "char/cli/chclimsg.h"
+#include "char/cli/chcliui.h"
 #include "const/constchar.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frinput.h"
@@ -37,7 +38,6 @@ const uint32_t DOLL_WEAPON = 30, DOLL_ARMOUR = 31;
 const uint32_t DOLL_TYPE_WEAPON = 2, DOLL_TYPE_ARMOUR = 45;
 const uint32_t DOLL_UI_EQUIP_SLOT_ADDED = 0x100000ED;
 const uint32_t DOLL_UI_EQUIP_SLOT_REMOVED = 0x100000F0;
-const uint32_t DOLL_UI_MINIMAP_PING = 0x1000009D;
 
 // What the doll inside the agent doll was told, and the UI messages broadcast meanwhile.
 struct AgentDollTold {
@@ -61,7 +61,7 @@ uint32_t AgentDollRecorderProc(const FrameMsgHdr* hdr, void* data, void* result)
 }
 
 uint32_t AgentDollListenerProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId == UI_MSG_ITEM_EQUIP_REQUEST || hdr->msgId == DOLL_UI_MINIMAP_PING) {
+    if (hdr->msgId == UI_MSG_ITEM_EQUIP_REQUEST || hdr->msgId == UI_MSG_MINIMAP_PING) {
         const auto* words = static_cast<const uint32_t*>(data);
         s_agentDollTold.push_back({hdr->msgId, {words[0], words[1], 0}});
     }
@@ -85,7 +85,7 @@ protected:
         GmItemTestAdd(DOLL_ARMOUR, DOLL_TYPE_ARMOUR, 1);
         m_listener = FrameCreate(0, 0, 0, AgentDollListenerProc, nullptr, nullptr);
         FrameSubscribe(m_listener, UI_MSG_ITEM_EQUIP_REQUEST);
-        FrameSubscribe(m_listener, DOLL_UI_MINIMAP_PING);
+        FrameSubscribe(m_listener, UI_MSG_MINIMAP_PING);
     }
     void TearDown() override {
         for (uint32_t frame : {m_panel, m_listener}) {
@@ -208,7 +208,7 @@ TEST_F(GmAgentDollTest, DropsAreTakenAsTheAgentMayWearThem) {
             EXPECT_EQ(request->words[0], c.item);
             EXPECT_EQ(request->words[1], c.agent);
         }
-        EXPECT_EQ(Last(DOLL_UI_MINIMAP_PING), nullptr);
+        EXPECT_EQ(Last(UI_MSG_MINIMAP_PING), nullptr);
         FrameDestroy(m_panel);
         m_panel = 0;
     }

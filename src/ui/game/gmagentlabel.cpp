@@ -7,6 +7,7 @@
 #include "agentview/avview.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
+#include "char/cli/chcliui.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
@@ -26,7 +27,6 @@ const float LABEL_GAP = 6;
 const float LABEL_FADED_OPACITY = 0.5f;
 const uint32_t LABEL_TEXT_EMPTY = 1;
 const uint32_t LABEL_ITEM_NAME_FLAGS = 255;
-const uint32_t LABEL_UI_AGENT_NAME_CHANGED = 0x1000001E;
 const uint32_t LABEL_FLAG_HIDDEN = 0x1;
 
 class GmAgentLabel : public UiCtlBase {
@@ -74,7 +74,7 @@ void GmAgentLabel::OnCreate(void*) {
     for (uint32_t msgId : {UI_MSG_AGENT_CHAR_CREATED, UI_MSG_AGENT_LEVEL, UI_MSG_AGENT_PROFESSIONS})
         FrameSubscribe(frame, msgId);
     if (named)
-        FrameSubscribe(frame, LABEL_UI_AGENT_NAME_CHANGED);
+        FrameSubscribe(frame, UI_MSG_AGENT_NAME_CHANGED);
     FrameSetMouseFlags(frame, 0, ~0u);
 }
 
@@ -245,7 +245,7 @@ uint32_t GmAgentLabelProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case UI_MSG_AGENT_PROFESSIONS:
         label->OnAgentChanged(GmPanelWord(data));
         break;
-    case LABEL_UI_AGENT_NAME_CHANGED:
+    case UI_MSG_AGENT_NAME_CHANGED:
         label->OnNameChanged(GmPanelWord(data));
         break;
     default:

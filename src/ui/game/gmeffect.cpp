@@ -85,8 +85,8 @@ class GmEffect : public UiCtlBase {
 public:
     void OnCreate(void*) override {
         FrameSetMouseFlags(ThisFrame(), 0, ~0u);
-        for (uint32_t msgId : {GM_EFFECT_UI_VALUE_CHANGED, GM_EFFECT_UI_MORALE_CHANGED, GM_EFFECT_UI_TARGET_ADDED,
-                               GM_EFFECT_UI_SOURCE_ADDED})
+        for (uint32_t msgId : {UI_MSG_AGENT_KEY_VALUE, UI_MSG_CHAR_MORALE_CHANGED, UI_MSG_BUFF_TARGET_ADDED,
+                               UI_MSG_BUFF_SOURCE_ADDED})
             FrameSubscribe(ThisFrame(), msgId);
     }
 
@@ -311,10 +311,10 @@ bool GmEffect::OnMessage(uint32_t msgId, void* data) {
     case GM_EFFECT_MSG_SET_ICON_SIZE:
         SetIconSize(*static_cast<const float*>(data));
         return true;
-    case GM_EFFECT_UI_VALUE_CHANGED:
-    case GM_EFFECT_UI_MORALE_CHANGED:
-    case GM_EFFECT_UI_TARGET_ADDED:
-    case GM_EFFECT_UI_SOURCE_ADDED:
+    case UI_MSG_AGENT_KEY_VALUE:
+    case UI_MSG_CHAR_MORALE_CHANGED:
+    case UI_MSG_BUFF_TARGET_ADDED:
+    case UI_MSG_BUFF_SOURCE_ADDED:
         if (m_agentId && *static_cast<const uint32_t*>(data) == m_agentId)
             OnAgentMessage(msgId, data);
         return true;
@@ -325,15 +325,15 @@ bool GmEffect::OnMessage(uint32_t msgId, void* data) {
 
 void GmEffect::OnAgentMessage(uint32_t msgId, const void* data) {
     switch (msgId) {
-    case GM_EFFECT_UI_VALUE_CHANGED:
+    case UI_MSG_AGENT_KEY_VALUE:
         if (!IsUpkeep())
             EnsureValueIcon();
         break;
-    case GM_EFFECT_UI_MORALE_CHANGED:
+    case UI_MSG_CHAR_MORALE_CHANGED:
         if (!IsUpkeep())
             EnsureMoraleIcon();
         break;
-    case GM_EFFECT_UI_TARGET_ADDED:
+    case UI_MSG_BUFF_TARGET_ADDED:
         if (!IsUpkeep())
             AddSkill(*static_cast<const GmEffectBuffMessage<CharCliBuffTarget>*>(data)->record);
         break;

@@ -7,20 +7,14 @@
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
 #include "char/cli/chcliapi.h"
+#include "char/cli/chcliui.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frinput.h"
 #include "engine/gr/grmodel.h"
 
-// UI messages the monitor and its icons read.
-const uint32_t GM_EFFECT_UI_VALUE_CHANGED = 0x10000046;    // {agent, value}
-const uint32_t GM_EFFECT_UI_MORALE_CHANGED = 0x10000047;   // {agent, morale}
-const uint32_t GM_EFFECT_UI_TARGET_ADDED = 0x10000055;     // GmEffectBuffMessage<CharCliBuffTarget>
-const uint32_t GM_EFFECT_UI_TARGET_EXTENDED = 0x10000056;  // GmEffectExtended
-const uint32_t GM_EFFECT_UI_TARGET_REMOVED = 0x10000057;   // the buff id as the value word
-const uint32_t GM_EFFECT_UI_SOURCE_ADDED = 0x10000062;     // GmEffectBuffMessage<CharCliBuffSource>
-const uint32_t GM_EFFECT_UI_SOURCE_REMOVED = 0x10000063;   // {agent, buff id}
-const uint32_t GM_EFFECT_UI_MISSION_COUNTS = 0x1000006C;   // {count B, count A}
-const uint32_t GM_EFFECT_UI_MISSION_BITS = 0x10000154;
+// The character client's effect messages carry GmEffectBuffMessage<CharCliBuffTarget>
+// (UI_MSG_BUFF_TARGET_ADDED), GmEffectExtended (UI_MSG_BUFF_TARGET_EXTENDED) and
+// GmEffectBuffMessage<CharCliBuffSource> (UI_MSG_BUFF_SOURCE_ADDED).
 // Published to select an agent: {selection flags, agent}.
 const uint32_t GM_EFFECT_UI_SELECT_AGENT = 0x100000B1;
 

@@ -139,7 +139,7 @@ const wchar_t* EffectMissionTipText(TArray<wchar_t>* buffer, uint32_t) {
 }
 
 const GmEffectTipKind EFFECT_MISSION_TIP = {
-    EffectMissionTipText, {GM_EFFECT_UI_MISSION_COUNTS, GM_EFFECT_UI_MISSION_BITS}, 2, false};
+    EffectMissionTipText, {UI_MSG_EFFECT_VALUE_CHANGED, UI_MSG_LOCATION_BIT_SET}, 2, false};
 
 uint32_t EffectMissionChild(const EffectMissionIcon* icon, uint32_t code) {
     return FrameGetChild(icon->frameId, code);
@@ -245,7 +245,7 @@ void EffectMissionCreate(const FrameMsgHdr* hdr, void* param) {
     FrameSetDepth(text, 1);
     EffectMissionRefresh(icon);
     GmEffectSetTip(hdr->frameId, &EFFECT_MISSION_TIP, icon->agent);
-    for (uint32_t msgId : {GM_EFFECT_UI_MISSION_COUNTS, PREF_MSG_FLAG_CHANGED, GM_EFFECT_UI_MISSION_BITS})
+    for (uint32_t msgId : {UI_MSG_EFFECT_VALUE_CHANGED, PREF_MSG_FLAG_CHANGED, UI_MSG_LOCATION_BIT_SET})
         FrameSubscribe(hdr->frameId, msgId);
 }
 
@@ -309,10 +309,10 @@ uint32_t GmEffectMissionIconProc(const FrameMsgHdr* hdr, void* data, void* resul
     case GM_EFFECT_ICON_MSG_ORIENT:
         GmEffectTooltipSides(hdr->frameId, uint32_t(uintptr_t(data)));
         return 0;
-    case GM_EFFECT_UI_MISSION_COUNTS:
+    case UI_MSG_EFFECT_VALUE_CHANGED:
         EffectMissionOnCounts(icon);
         return 0;
-    case GM_EFFECT_UI_MISSION_BITS:
+    case UI_MSG_LOCATION_BIT_SET:
         EffectMissionRefresh(icon);
         return 0;
     case PREF_MSG_FLAG_CHANGED:

@@ -172,10 +172,10 @@ const wchar_t* EffectValueTipText(TArray<wchar_t>* buffer, uint32_t agent) {
                             CharCliAgentGetName(agent), TEXT_PARAM_END);
 }
 
-const GmEffectTipKind EFFECT_VALUE_TIP = {EffectValueTipText, {GM_EFFECT_UI_VALUE_CHANGED}, 1, true};
+const GmEffectTipKind EFFECT_VALUE_TIP = {EffectValueTipText, {UI_MSG_AGENT_KEY_VALUE}, 1, true};
 const uint32_t EFFECT_VALUE_ART_LIST[] = {EFFECT_VALUE_ART};
 const EffectNumberKind EFFECT_VALUE_KIND = {
-    &s_effectValueImages, EFFECT_VALUE_ART_LIST, 1, 0, GM_EFFECT_UI_VALUE_CHANGED, EFFECT_VALUE_CALLOUT,
+    &s_effectValueImages, EFFECT_VALUE_ART_LIST, 1, 0, UI_MSG_AGENT_KEY_VALUE, EFFECT_VALUE_CALLOUT,
     &EFFECT_VALUE_TIP,    EffectValueRefresh};
 
 // --- The morale icon ---
@@ -200,9 +200,9 @@ const wchar_t* EffectMoraleTipText(TArray<wchar_t>* buffer, uint32_t agent) {
                             CharCliAgentGetName(agent), TEXT_PARAM_END);
 }
 
-const GmEffectTipKind EFFECT_MORALE_TIP = {EffectMoraleTipText, {GM_EFFECT_UI_MORALE_CHANGED}, 1, true};
+const GmEffectTipKind EFFECT_MORALE_TIP = {EffectMoraleTipText, {UI_MSG_CHAR_MORALE_CHANGED}, 1, true};
 const EffectNumberKind EFFECT_MORALE_KIND = {&s_effectMoraleImages,  EFFECT_MORALE_ART,           2,
-                                             EFFECT_NUMBER_NO_IMAGE, GM_EFFECT_UI_MORALE_CHANGED, EFFECT_MORALE_CALLOUT,
+                                             EFFECT_NUMBER_NO_IMAGE, UI_MSG_CHAR_MORALE_CHANGED, EFFECT_MORALE_CALLOUT,
                                              &EFFECT_MORALE_TIP,     EffectMoraleRefresh};
 
 }  // namespace

@@ -194,7 +194,7 @@ void EffectSkillIconCreate(const FrameMsgHdr* hdr, const GmEffectSkillIconCreate
     FrameSendMessage(image, GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, reinterpret_cast<void*>(uintptr_t(icon->skill)), nullptr);
     EffectSkillIconSetTooltip(icon);
     for (uint32_t msgId :
-         {GM_EFFECT_UI_TARGET_ADDED, GM_EFFECT_UI_TARGET_EXTENDED, GM_EFFECT_UI_TARGET_REMOVED, PREF_MSG_FLAG_CHANGED})
+         {UI_MSG_BUFF_TARGET_ADDED, UI_MSG_BUFF_TARGET_EXTENDED, UI_MSG_BUFF_TARGET_REMOVED, PREF_MSG_FLAG_CHANGED})
         FrameSubscribe(hdr->frameId, msgId);
 }
 
@@ -236,13 +236,13 @@ uint32_t GmEffectSkillIconProc(const FrameMsgHdr* hdr, void* data, void* result)
     case GM_EFFECT_ICON_MSG_ADD_EFFECT:
         EffectSkillIconAddEffect(icon, *static_cast<const CharCliBuffTarget*>(data));
         return 0;
-    case GM_EFFECT_UI_TARGET_ADDED:
+    case UI_MSG_BUFF_TARGET_ADDED:
         EffectSkillIconOnTargetAdded(icon, *static_cast<const GmEffectBuffMessage<CharCliBuffTarget>*>(data));
         return 0;
-    case GM_EFFECT_UI_TARGET_EXTENDED:
+    case UI_MSG_BUFF_TARGET_EXTENDED:
         EffectSkillIconExtend(icon, *static_cast<const GmEffectExtended*>(data));
         return 0;
-    case GM_EFFECT_UI_TARGET_REMOVED:
+    case UI_MSG_BUFF_TARGET_REMOVED:
         EffectSkillIconRemoveEffect(icon, uint32_t(uintptr_t(result)));
         return 0;
     case PREF_MSG_FLAG_CHANGED:

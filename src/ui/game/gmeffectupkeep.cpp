@@ -42,7 +42,7 @@ void EffectUpkeepIconCreate(const FrameMsgHdr* hdr, const GmEffectUpkeepIconCrea
                      nullptr);
     const GmUpkeepInfoCreate tip = {icon->buff.buffId, icon->buff.skill, icon->buff.other};
     FrameSetTooltip(hdr->frameId, 0, GmUpkeepInfoProc, &tip, sizeof(tip));
-    FrameSubscribe(hdr->frameId, GM_EFFECT_UI_SOURCE_REMOVED);
+    FrameSubscribe(hdr->frameId, UI_MSG_BUFF_SOURCE_REMOVED);
 }
 
 void EffectUpkeepIconMouseDown(const EffectUpkeepIcon* icon, const FrameMsgMouse& mouse) {
@@ -85,7 +85,7 @@ uint32_t GmEffectUpkeepIconProc(const FrameMsgHdr* hdr, void* data, void* result
     case GM_EFFECT_ICON_MSG_ORIENT:
         GmEffectTooltipSides(hdr->frameId, uint32_t(uintptr_t(data)));
         return 0;
-    case GM_EFFECT_UI_SOURCE_REMOVED:
+    case UI_MSG_BUFF_SOURCE_REMOVED:
         // The last thing the handler does: the panel destroys the icon.
         if (static_cast<const uint32_t*>(data)[1] == icon->buff.buffId)
             FrameNotify(hdr->frameId, GM_EFFECT_NOTIFY_REMOVE, 0, nullptr);

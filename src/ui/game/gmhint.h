@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "char/cli/chcliui.h"
 #include "engine/frame/frame.h"
 
 // Its children.
@@ -16,10 +17,8 @@ const uint32_t GM_HINT_CHILD_SKILL = 2;
 const uint32_t GM_HINT_TARGET_SKILL_FIRST = 6;
 const uint32_t GM_HINT_TARGET_SKILL_LAST = 13;
 
-// The UI message that asks for a hint; the in-game view queues it.
-const uint32_t UI_MSG_HINT = 0x100000DF;
-
-// The UI message's record, the hint's create parameter.
+// The record of UI_MSG_HINT (the character client asks for a hint; the in-game view queues it),
+// the hint's create parameter.
 struct GmHintRecord {
     uint32_t hintId;
     const wchar_t* codedText;  // null: only the icon

@@ -5,6 +5,7 @@
 
 #include "agentview/avapi.h"
 #include "char/cli/chcliapi.h"
+#include "char/cli/chcliui.h"
 #include "engine/controls/ctlprogress.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-const uint32_t LEVEL_UI_MSG_ATTRIB_POINTS_CHANGED = 0x1000002E;
-const uint32_t LEVEL_UI_MSG_STAT_CHANGED = 0x10000066;
 // Set by a level-up until the points are spent or the tip is dismissed.
 const uint32_t LEVEL_PREF_TIP = 49;
 const uint32_t LEVEL_STAT_EXPERIENCE = 0;
@@ -93,7 +92,7 @@ void LevelCreate(const FrameMsgHdr* hdr) {
     if (PrefGetFlag(LEVEL_PREF_TIP))
         LevelCreateTip(level);
     LevelUpdate(level, true);
-    for (uint32_t msgId : {LEVEL_UI_MSG_ATTRIB_POINTS_CHANGED, LEVEL_UI_MSG_STAT_CHANGED, PREF_MSG_FLAG_CHANGED})
+    for (uint32_t msgId : {UI_MSG_CHAR_ATTRIB_POINTS_CHANGED, UI_MSG_CHAR_STAT_CHANGED, PREF_MSG_FLAG_CHANGED})
         FrameSubscribe(level->frameId, msgId);
 }
 
@@ -155,7 +154,7 @@ void LevelOnMeasure(const FrameMsgMeasure& measure) {
 
 void LevelOnGlobal(const LevelProgress* level, uint32_t msgId, const void* data, uintptr_t value) {
     switch (msgId) {
-    case LEVEL_UI_MSG_STAT_CHANGED:
+    case UI_MSG_CHAR_STAT_CHANGED:
         if (value == LEVEL_STAT_LEVEL) {
             LevelUpdate(level, true);
             PrefSetFlag(LEVEL_PREF_TIP, 1);
@@ -163,7 +162,7 @@ void LevelOnGlobal(const LevelProgress* level, uint32_t msgId, const void* data,
             LevelUpdate(level, false);
         }
         break;
-    case LEVEL_UI_MSG_ATTRIB_POINTS_CHANGED:
+    case UI_MSG_CHAR_ATTRIB_POINTS_CHANGED:
         if (static_cast<const uint32_t*>(data)[1] == 0)
             PrefSetFlag(LEVEL_PREF_TIP, 0);
         break;
@@ -193,8 +192,8 @@ uint32_t GmLevelProgressProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_MOVED: LevelOnMoved(level, *static_cast<const FrameMsgMoved*>(data)); break;
     case FRAME_MSG_LAYOUT: LevelOnLayout(level, *static_cast<const FrameMsgLayout*>(data)); break;
     case FRAME_MSG_MEASURE: LevelOnMeasure(*static_cast<const FrameMsgMeasure*>(data)); return 0;
-    case LEVEL_UI_MSG_STAT_CHANGED:
-    case LEVEL_UI_MSG_ATTRIB_POINTS_CHANGED:
+    case UI_MSG_CHAR_STAT_CHANGED:
+    case UI_MSG_CHAR_ATTRIB_POINTS_CHANGED:
     case PREF_MSG_FLAG_CHANGED: LevelOnGlobal(level, hdr->msgId, data, reinterpret_cast<uintptr_t>(result)); return 0;
     default: break;
     }

@@ -10,6 +10,7 @@
 
 #include "base/rtl/handle.h"
 #include "char/cli/chcliapi.h"
+#include "char/cli/chcliui.h"
 #include "engine/controls/ctlprogress.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
@@ -21,8 +22,6 @@
 namespace {
 
 const uint32_t LEVEL_TEST_PREF_TIP = 49;
-const uint32_t LEVEL_TEST_STAT_CHANGED = 0x10000066;
-const uint32_t LEVEL_TEST_POINTS_CHANGED = 0x1000002E;
 
 // The notifications the bar's parent heard.
 std::vector<uint32_t> s_levelTestHeard;
@@ -71,10 +70,10 @@ protected:
         stats[9] = level;
         CharCliStatSetAll(stats);
     }
-    static void StatChanged(uint32_t stat) { FrameBroadcast(LEVEL_TEST_STAT_CHANGED, nullptr, stat); }
+    static void StatChanged(uint32_t stat) { FrameBroadcast(UI_MSG_CHAR_STAT_CHANGED, nullptr, stat); }
     static void PointsChanged(uint32_t points) {
         uint32_t record[2] = {CHARACTER, points};
-        FrameBroadcast(LEVEL_TEST_POINTS_CHANGED, record, 0);
+        FrameBroadcast(UI_MSG_CHAR_ATTRIB_POINTS_CHANGED, record, 0);
     }
     uint32_t Child(uint32_t code) const { return FrameGetChild(m_bar, code); }
     uint32_t BarValue(uint32_t msgId) const {

@@ -6,6 +6,7 @@
 
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
+#include "char/cli/chcliui.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frnonclient.h"
 #include "engine/text/text.h"
@@ -17,10 +18,6 @@
 
 namespace {
 
-const uint32_t UI_MSG_PET_REMOVED = 0x1000004A;        // value: the agent
-const uint32_t UI_MSG_PET_AI_MODE_CHANGED = 0x1000004B;  // {agent, mode}
-const uint32_t UI_MSG_PET_TARGET_CHANGED = 0x1000004C;   // {agent, target}
-const uint32_t UI_MSG_PET_RENAMED = 0x100000AB;          // value: the agent
 const uint32_t TEXT_TITLE = 63271;
 const uint32_t TEXT_NO_PET = 704;
 

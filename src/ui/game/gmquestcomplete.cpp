@@ -314,7 +314,7 @@ void OnCompletion(QuestComplete* panel, uint32_t msgId, const GmQuestCompleteMsg
     bool toChat = true;
     switch (msgId) {
     case UI_MSG_QUEST_COMPLETE: toChat = false; break;
-    case UI_MSG_QUEST_COMPLETE_LOGGED: trophy = TROPHY_QUEST_LOGGED; break;
+    case UI_MSG_QUEST_COMPLETE_MISSION: trophy = TROPHY_QUEST_LOGGED; break;
     case UI_MSG_QUEST_COMPLETE_MISSION_MEDAL: trophy = MedalTrophy(msg.medalOrFlagsHeld); break;
     case UI_MSG_QUEST_COMPLETE_MISSION_NON_MEDAL:
         trophy = NonMedalTrophy(msg.medalOrFlagsHeld, msg.flagsGained);
@@ -372,7 +372,7 @@ void OnLayout(const QuestComplete* panel, const FrameMsgLayout& layout) {
 void OnCreate(const FrameMsgHdr* hdr) {
     QuestComplete* panel = GmPanelRecordCreate<QuestComplete>(hdr);
     FrameSetMouseFlags(panel->frameId, 0, ~0u);
-    for (uint32_t msgId = UI_MSG_QUEST_COMPLETE; msgId <= UI_MSG_MISSION_BITS_CHANGED; ++msgId)
+    for (uint32_t msgId = UI_MSG_QUEST_COMPLETE; msgId <= UI_MSG_LOCATION_BIT_SET; ++msgId)
         FrameSubscribe(panel->frameId, msgId);
     FrameSetTimer(panel->frameId, TIMER_HOUSEKEEPING, HOUSEKEEPING_SECONDS);
 }
@@ -400,10 +400,10 @@ uint32_t GmQuestCompleteProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_LAYOUT: OnLayout(panel, *static_cast<const FrameMsgLayout*>(data)); return 0;
     case FRAME_MSG_TIMER: OnTimer(panel, static_cast<const FrameMsgTimer*>(data)->code); return 0;
     case UI_MSG_QUEST_COMPLETE:
-    case UI_MSG_QUEST_COMPLETE_LOGGED:
+    case UI_MSG_QUEST_COMPLETE_MISSION:
     case UI_MSG_QUEST_COMPLETE_MISSION_MEDAL:
     case UI_MSG_QUEST_COMPLETE_MISSION_NON_MEDAL:
-    case UI_MSG_MISSION_BITS_CHANGED:
+    case UI_MSG_LOCATION_BIT_SET:
         if (data)
             OnCompletion(panel, hdr->msgId, *static_cast<const GmQuestCompleteMsg*>(data));
         return 0;

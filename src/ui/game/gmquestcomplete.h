@@ -6,13 +6,10 @@
 
 #include <cstdint>
 
+#include "char/cli/chcliui.h"
 #include "engine/frame/frame.h"
 
 const uint32_t UI_MSG_QUEST_COMPLETE = 0x10000150;
-const uint32_t UI_MSG_QUEST_COMPLETE_LOGGED = 0x10000151;
-const uint32_t UI_MSG_QUEST_COMPLETE_MISSION_MEDAL = 0x10000152;
-const uint32_t UI_MSG_QUEST_COMPLETE_MISSION_NON_MEDAL = 0x10000153;
-const uint32_t UI_MSG_MISSION_BITS_CHANGED = 0x10000154;
 
 const uint32_t GM_QUEST_COMPLETE_CHILD_NOTES = 0;
 const uint32_t GM_QUEST_COMPLETE_CHILD_REWARDS = 1;

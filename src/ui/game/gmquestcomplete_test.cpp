@@ -99,7 +99,7 @@ TEST_F(GmQuestCompleteTest, ASimpleRewardShowsTheTextItsNumbersAllow) {
     };
     for (const auto& c : cases) {
         const GmQuestReward reward = {GM_QUEST_REWARD_SIMPLE, {c.p, c.a, c.b}, {}};
-        Complete(UI_MSG_QUEST_COMPLETE_LOGGED, NOTES, &reward, 1);
+        Complete(UI_MSG_QUEST_COMPLETE_MISSION, NOTES, &reward, 1);
         ASSERT_NE(Panel(), 0u);
         EXPECT_NE(PanelChild(GM_QUEST_COMPLETE_CHILD_NOTES), 0u);
         EXPECT_EQ(RewardsText(), c.expected) << c.p << " " << c.a << " " << c.b;
@@ -125,10 +125,10 @@ TEST_F(GmQuestCompleteTest, ThePanelEndsOnceItsTextsHaveFaded) {
 TEST_F(GmQuestCompleteTest, ASecondCompletionRestartsTheTextsTime) {
     const GmQuestReward first = {GM_QUEST_REWARD_SIMPLE, {5, 0, 0}, {}};
     const GmQuestReward second = {GM_QUEST_REWARD_SIMPLE, {9, 0, 0}, {}};
-    Complete(UI_MSG_QUEST_COMPLETE_LOGGED, NOTES, &first, 1);
+    Complete(UI_MSG_QUEST_COMPLETE_MISSION, NOTES, &first, 1);
     const uint32_t panel = Panel();
     Run(5);
-    Complete(UI_MSG_QUEST_COMPLETE_LOGGED, NOTES, &second, 1);
+    Complete(UI_MSG_QUEST_COMPLETE_MISSION, NOTES, &second, 1);
     EXPECT_EQ(Panel(), panel);
     EXPECT_EQ(RewardsText(), Encoded(TextEncodeArgs(1237, TEXT_PARAM_NUM1, 9, TEXT_PARAM_END)));
     Run(5);
@@ -151,9 +151,9 @@ TEST_F(GmQuestCompleteTest, EachCompletionIsWrittenToTheChatOnce) {
     FrameSubscribe(counter, UI_MSG_CHAT_PRINT);
     s_questLines = 0;
     const GmQuestReward reward = {GM_QUEST_REWARD_SIMPLE, {5, 0, 0}, {}};
-    Complete(UI_MSG_QUEST_COMPLETE_LOGGED, NOTES, &reward, 1);
+    Complete(UI_MSG_QUEST_COMPLETE_MISSION, NOTES, &reward, 1);
     EXPECT_EQ(s_questLines, 2u);
-    Complete(UI_MSG_QUEST_COMPLETE_LOGGED, NOTES, &reward, 1);
+    Complete(UI_MSG_QUEST_COMPLETE_MISSION, NOTES, &reward, 1);
     EXPECT_EQ(s_questLines, 4u);
     // The unlogged completion keeps its reward out of the chat.
     Complete(UI_MSG_QUEST_COMPLETE, NOTES, &reward, 1);
@@ -165,7 +165,7 @@ TEST_F(GmQuestCompleteTest, EachCompletionIsWrittenToTheChatOnce) {
 // one, both centred.
 TEST_F(GmQuestCompleteTest, TheTextsKeepClearOfTheLetterboxBars) {
     const GmQuestReward reward = {GM_QUEST_REWARD_SIMPLE, {5, 6, 7}, {}};
-    Complete(UI_MSG_QUEST_COMPLETE_LOGGED, NOTES, &reward, 1);
+    Complete(UI_MSG_QUEST_COMPLETE_MISSION, NOTES, &reward, 1);
     IFrameLayoutPass();
     const float bar = GmCinematicGetBarHeight(FrameGetRootSize());
     ASSERT_GT(bar, 0);
@@ -204,8 +204,8 @@ TEST_F(GmQuestCompleteTest, TheTrophyFollowsTheMapKindPartyModeAndFlags) {
         const wchar_t* line;
     } cases[] = {
         {UI_MSG_QUEST_COMPLETE, 0, 0, 0, 0, L"trophy 301094 has no sequence 35E6AE29"},
-        {UI_MSG_QUEST_COMPLETE_LOGGED, 0, 0, 0, 0, L"trophy 301107 has no sequence 35E6AE29"},
-        {UI_MSG_MISSION_BITS_CHANGED, 0, 0, 0, 0, L"trophy 293044 has no sequence D08981E2"},
+        {UI_MSG_QUEST_COMPLETE_MISSION, 0, 0, 0, 0, L"trophy 301107 has no sequence 35E6AE29"},
+        {UI_MSG_LOCATION_BIT_SET, 0, 0, 0, 0, L"trophy 293044 has no sequence D08981E2"},
         {UI_MSG_QUEST_COMPLETE_MISSION_MEDAL, 2, 0, 1, 0, L"trophy 175190 has no sequence 31E4DA33"},
         {UI_MSG_QUEST_COMPLETE_MISSION_MEDAL, 4, 0, 3, 0, L"trophy 229493 has no sequence 3000A470"},
         {UI_MSG_QUEST_COMPLETE_MISSION_MEDAL, 5, 1, 1, 0, L"trophy 293044 has no sequence EED59343"},
@@ -242,9 +242,9 @@ TEST_F(GmQuestCompleteTest, MalformedServerDataIsLeftOut) {
         const wchar_t* line;
         bool notesShown, rewardsShown;
     } cases[] = {
-        {UI_MSG_QUEST_COMPLETE_LOGGED, 0, NOTES, simpleAmongMedals, 2, 0, 0, L"a simple reward among 2", true, false},
-        {UI_MSG_QUEST_COMPLETE_LOGGED, 0, NOTES, &unknownKind, 1, 0, 0, L"reward kind 9", true, false},
-        {UI_MSG_QUEST_COMPLETE_LOGGED, 0, malformed, &simple, 1, 0, 0, L"malformed completion notes", false, true},
+        {UI_MSG_QUEST_COMPLETE_MISSION, 0, NOTES, simpleAmongMedals, 2, 0, 0, L"a simple reward among 2", true, false},
+        {UI_MSG_QUEST_COMPLETE_MISSION, 0, NOTES, &unknownKind, 1, 0, 0, L"reward kind 9", true, false},
+        {UI_MSG_QUEST_COMPLETE_MISSION, 0, malformed, &simple, 1, 0, 0, L"malformed completion notes", false, true},
         {UI_MSG_QUEST_COMPLETE_MISSION_MEDAL, 2, NOTES, &simple, 1, 0, 0, L"medal 0 has no trophy", true, true},
         {UI_MSG_QUEST_COMPLETE_MISSION_MEDAL, 2, NOTES, &simple, 1, 4, 0, L"medal 4 has no trophy", true, true},
         {UI_MSG_QUEST_COMPLETE_MISSION_MEDAL, 0, NOTES, &simple, 1, 1, 0, L"map kind 0 has no medal", true, true},

@@ -10,6 +10,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
+#include "char/cli/chcliui.h"
 #include "cinematic/cinematiccli.h"
 #include "comm/commcli.h"
 #include "engine/agent/agent.h"
@@ -270,15 +271,13 @@ bool QuerySuppressingActions(uint32_t, uint32_t, void* data) {
 
 // --- Cut-scenes ---
 
-const uint32_t UI_MSG_BALLOON = 0x10000017;
-
 // A cut-scene has the screen to itself: no heads-up display, no speech balloons, no labels.
 bool CinematicStarted(uint32_t view, uint32_t, void*) {
     GmViewState* state = IGmViewGet();
     state->flags &= ~GM_VIEW_WAIT_CINEMATIC;
     FrameInvalidateLayout(view);
     GmCamSetMode(GM_CAM_MODE_CINEMATIC, 1);
-    FrameUnsubscribe(view, UI_MSG_BALLOON);
+    FrameUnsubscribe(view, UI_MSG_AGENT_TEXT_NOTICE);
     GmWalkStopAutoRun();
     GmViewSetHiddenRange(view, GM_VIEW_SHOW_CINEMATIC, false);
     AvSuspend();
@@ -289,7 +288,7 @@ bool CinematicStarted(uint32_t view, uint32_t, void*) {
 bool CinematicEnded(uint32_t view, uint32_t, void*) {
     GmViewState* state = IGmViewGet();
     GmCamSetMode(GM_CAM_MODE_CINEMATIC, 0);
-    FrameSubscribe(view, UI_MSG_BALLOON);
+    FrameSubscribe(view, UI_MSG_AGENT_TEXT_NOTICE);
     GmViewSetHiddenRange(view, GM_VIEW_SHOW_CINEMATIC, true);
     IGmViewOfferMatch(view);
     AvResume();
@@ -795,7 +794,6 @@ bool PanelHover(uint32_t, uint32_t, void* data) {
 }
 
 const uint32_t UI_MSG_VIEW_READY = 0x1000017E;
-const uint32_t UI_MSG_CONTROLLED_PLAYER_SET = 0x10000021;
 
 bool AnnounceViewReady(uint32_t, uint32_t, void*) {
     uint32_t one = 1;
@@ -910,7 +908,6 @@ bool GadgetText(uint32_t, uint32_t, void*) {
 }
 
 // --- Hero commanders ---
-
 
 bool PartyHeroAdded(uint32_t, uint32_t, void* data) {
     SkillListContextOnPartyChange(data);

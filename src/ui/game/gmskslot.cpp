@@ -7,6 +7,7 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
+#include "char/cli/chcliui.h"
 #include "const/constskill.h"
 #include "engine/controls/ctlimg.h"
 #include "engine/frame/frtimer.h"
@@ -22,13 +23,6 @@
 
 namespace {
 
-const uint32_t SK_SLOT_UI_ADRENALINE_GAINED = 0x10000058;
-const uint32_t SK_SLOT_UI_ADRENALINE_CHANGED = 0x10000059;
-const uint32_t SK_SLOT_UI_HERO_SKILL_DISABLED = 0x1000005A;
-const uint32_t SK_SLOT_UI_PENDING_CHANGED = 0x1000005B;
-const uint32_t SK_SLOT_UI_ACTIVE_CHANGED = 0x1000005C;
-const uint32_t SK_SLOT_UI_RECHARGE_STARTED = 0x1000005D;
-const uint32_t SK_SLOT_UI_SKILLBAR_CHANGED = 0x1000005E;
 const uint32_t SK_SLOT_UI_DECK_BUILDER_AGENT = 0x1000018B;
 const uint32_t SK_SLOT_UI_DECK_BUILDER_QUERY = 0x1000018C;
 const uint32_t SK_SLOT_PREF_FLAG_HIDE_TOOLTIPS = 52;
@@ -228,9 +222,9 @@ bool SkSlotMatches(GmSkSlot* slot, const SkSlotSkillState& state) {
 }
 
 const uint32_t SK_SLOT_UI_MESSAGES[] = {
-    SK_SLOT_UI_ADRENALINE_GAINED, SK_SLOT_UI_ADRENALINE_CHANGED, SK_SLOT_UI_HERO_SKILL_DISABLED,
-    SK_SLOT_UI_PENDING_CHANGED,   SK_SLOT_UI_ACTIVE_CHANGED,     SK_SLOT_UI_RECHARGE_STARTED,
-    SK_SLOT_UI_SKILLBAR_CHANGED,  PREF_MSG_FLAG_CHANGED,         SK_SLOT_UI_DECK_BUILDER_AGENT,
+    UI_MSG_SKILL_ADRENALINE_GAINED, UI_MSG_SKILL_ADRENALINE_CHANGED, UI_MSG_SKILLBAR_DISABLED_CHANGED,
+    UI_MSG_SKILL_PENDING_CHANGED,   UI_MSG_SKILLBAR_ACTIVE_CHANGED,     UI_MSG_SKILL_RECHARGE_CHANGED,
+    UI_MSG_SKILLBAR_CHANGED,  PREF_MSG_FLAG_CHANGED,         SK_SLOT_UI_DECK_BUILDER_AGENT,
 };
 
 // UI messages: true when handled. Every one but the preference and deck builder names an agent
@@ -242,44 +236,44 @@ bool SkSlotOnUiMessage(GmSkSlot* slot, uint32_t msgId, const void* data) {
             SkSlotUpdateTooltip(slot);
         return true;
     case SK_SLOT_UI_DECK_BUILDER_AGENT: SkSlotSetDarkened(slot, uint32_t(uintptr_t(data))); return true;
-    case SK_SLOT_UI_ADRENALINE_GAINED:
-    case SK_SLOT_UI_ADRENALINE_CHANGED:
-    case SK_SLOT_UI_HERO_SKILL_DISABLED:
-    case SK_SLOT_UI_PENDING_CHANGED:
-    case SK_SLOT_UI_ACTIVE_CHANGED:
-    case SK_SLOT_UI_RECHARGE_STARTED:
-    case SK_SLOT_UI_SKILLBAR_CHANGED: break;
+    case UI_MSG_SKILL_ADRENALINE_GAINED:
+    case UI_MSG_SKILL_ADRENALINE_CHANGED:
+    case UI_MSG_SKILLBAR_DISABLED_CHANGED:
+    case UI_MSG_SKILL_PENDING_CHANGED:
+    case UI_MSG_SKILLBAR_ACTIVE_CHANGED:
+    case UI_MSG_SKILL_RECHARGE_CHANGED:
+    case UI_MSG_SKILLBAR_CHANGED: break;
     default: return false;
     }
     if (!data || !slot->agent || *static_cast<const uint32_t*>(data) != slot->agent)
         return true;
     const auto& state = *static_cast<const SkSlotSkillState*>(data);
     switch (msgId) {
-    case SK_SLOT_UI_ADRENALINE_GAINED: {
+    case UI_MSG_SKILL_ADRENALINE_GAINED: {
         float amount = static_cast<const float*>(data)[1];
         IGmSkSlotImage(slot, GM_CTL_SKILL_IMAGE_MSG_SET_ADRENALINE_TIMER, &amount);
         break;
     }
-    case SK_SLOT_UI_ADRENALINE_CHANGED:
+    case UI_MSG_SKILL_ADRENALINE_CHANGED:
         IGmSkSlotCheck(slot);
         SkSlotUpdateAdrenaline(slot);
         break;
-    case SK_SLOT_UI_HERO_SKILL_DISABLED:
+    case UI_MSG_SKILLBAR_DISABLED_CHANGED:
         // {agent, hot key, disabled}
         if (state.skill == slot->hotKey) {
             IGmSkSlotImage(slot, GM_CTL_SKILL_IMAGE_MSG_SHOW_ACTIVATION, SkSlotFlag(state.copy));
             SkSlotUpdateTooltip(slot);
         }
         break;
-    case SK_SLOT_UI_PENDING_CHANGED:
+    case UI_MSG_SKILL_PENDING_CHANGED:
         if (SkSlotMatches(slot, state))
             IGmSkSlotImage(slot, GM_CTL_SKILL_IMAGE_MSG_SHOW_GLOW, SkSlotFlag(state.state));
         break;
-    case SK_SLOT_UI_ACTIVE_CHANGED:
+    case UI_MSG_SKILLBAR_ACTIVE_CHANGED:
         if (SkSlotMatches(slot, state))
             IGmSkSlotImage(slot, GM_CTL_SKILL_IMAGE_MSG_SHOW_MARK, SkSlotFlag(state.state));
         break;
-    case SK_SLOT_UI_RECHARGE_STARTED:
+    case UI_MSG_SKILL_RECHARGE_CHANGED:
         if (SkSlotMatches(slot, state)) {
             const auto& recharge = *static_cast<const SkSlotRecharge*>(data);
             SkSlotSendServerRecharge(slot, recharge.remaining, recharge.total);

@@ -5,6 +5,7 @@
 
 #include "base/rtl/assertion.h"
 #include "char/cli/chcliapi.h"
+#include "char/cli/chcliui.h"
 #include "const/constkey.h"
 #include "const/constskill.h"
 #include "engine/controls/ctltextml.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-const uint32_t TIP_SKILL_UI_ATTRIB_CHANGED = 0x10000030;
-const uint32_t TIP_SKILL_UI_TITLE_CHANGED = 0x10000065;
 const uint32_t TIP_SKILL_CHILD_STYLE = 0x300;
 const uint32_t TIP_SKILL_HINT_KEY_ACTION = 208;
 const uint32_t TIP_SKILL_TEXT_HINT_GAP = 7;
@@ -120,8 +119,8 @@ void TipSkillCreate(const FrameMsgHdr* hdr, const void* param) {
     TipSkillCreateChild(tip, GM_TIP_SKILL_CHILD_DESCRIPTION, CtlTextMlProc, nullptr);
     TipSkillWriteDescription(tip);
     if (create.powerType == GM_TIP_SKILL_POWER_AGENT) {
-        FrameSubscribe(tip->frameId, TIP_SKILL_UI_ATTRIB_CHANGED);
-        FrameSubscribe(tip->frameId, TIP_SKILL_UI_TITLE_CHANGED);
+        FrameSubscribe(tip->frameId, UI_MSG_CHAR_ATTRIB_CHANGED);
+        FrameSubscribe(tip->frameId, UI_MSG_TITLE_CHANGED);
     }
     FrameSubscribe(tip->frameId, PREF_MSG_FLAG_CHANGED);
 }
@@ -182,7 +181,7 @@ void TipSkillLayout(const TipSkill* tip, const FrameMsgLayout& layout) {
 void TipSkillOnUiMessage(const TipSkill* tip, uint32_t msgId, const void* data, uintptr_t value) {
     const ConstSkill* skill = ConstSkillGet(tip->create.skillId);
     switch (msgId) {
-    case TIP_SKILL_UI_ATTRIB_CHANGED: {
+    case UI_MSG_CHAR_ATTRIB_CHANGED: {
         struct AttribChange {
             uint32_t agent;
             const CharCliAttribEntry* entry;
@@ -192,7 +191,7 @@ void TipSkillOnUiMessage(const TipSkill* tip, uint32_t msgId, const void* data, 
             TipSkillWriteDescription(tip);
         return;
     }
-    case TIP_SKILL_UI_TITLE_CHANGED:
+    case UI_MSG_TITLE_CHANGED:
         if (value == skill->group)
             TipSkillWriteDescription(tip);
         return;
@@ -224,8 +223,8 @@ uint32_t GmTipSkillProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     case FRAME_MSG_MEASURE: TipSkillMeasure(tip, *static_cast<const FrameMsgMeasure*>(data)); return 0;
     case FRAME_MSG_LAYOUT: TipSkillLayout(tip, *static_cast<const FrameMsgLayout*>(data)); break;
-    case TIP_SKILL_UI_ATTRIB_CHANGED:
-    case TIP_SKILL_UI_TITLE_CHANGED:
+    case UI_MSG_CHAR_ATTRIB_CHANGED:
+    case UI_MSG_TITLE_CHANGED:
     case PREF_MSG_FLAG_CHANGED: TipSkillOnUiMessage(tip, hdr->msgId, data, uintptr_t(result)); return 0;
     default: break;
     }

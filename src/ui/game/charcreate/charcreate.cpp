@@ -8,6 +8,7 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "char/cli/chcliapi.h"
+#include "char/cli/chcliui.h"
 #include "composite/cpscache.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctltext.h"
@@ -39,9 +40,6 @@
 #include "ui/uiwizardbtn.h"
 
 namespace {
-
-const uint32_t UI_MSG_CHAR_ATTRIB_CHANGED = 0x10000030;
-const uint32_t UI_MSG_CHAR_PROFESSION_CHANGED = 0x1000004E;  // {agent, primary, secondary}
 
 const uint32_t NAVIGATION_SOUND = 175328;
 const uint32_t DIALOG_CONFIRM = 6;

@@ -9,6 +9,7 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
+#include "char/cli/chcliui.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frtimer.h"
 #include "mission/missioncli.h"
@@ -39,27 +40,17 @@ const CompassImageArt COMPASS_FLAG_ART = {256682, {128, 64}, {32, 32}, 8, 17};
 const uint32_t COMPASS_IMAGE_TEX_OP = 7;
 const uint32_t COMPASS_IMAGE_LAYER_FLAGS = 18;
 
-const uint32_t UI_MSG_MAP_EXPLORED_CHANGED = 0x1000008E;
-const uint32_t UI_MSG_MAP_MARKER_CHANGED = 0x1000008F;
-const uint32_t UI_MSG_MINIMAP_DRAW = 0x1000009C;
-const uint32_t UI_MSG_MINIMAP_PING = 0x1000009D;
-const uint32_t UI_MSG_HERO_COMMAND_MOVE = 0x1000009E;
 const uint32_t UI_MSG_HERO_FLAG_ALL_SET = 0x1000009F;
-const uint32_t UI_MSG_CHALLENGE_UPDATED = 0x10000149;
-const uint32_t UI_MSG_CHALLENGE_CLEARED = 0x1000014B;
-const uint32_t UI_MSG_CHALLENGE_MADE_CURRENT = 0x1000014C;
-const uint32_t UI_MSG_CHALLENGE_REMOVED = 0x1000014D;
-const uint32_t UI_MSG_CHALLENGE_LOCATION_SET = 0x1000014E;
 const uint32_t UI_MSG_CHALLENGE_LOCATION_UPDATED = 0x1000014F;
 // Party changes the command buttons follow.
 const uint32_t COMPASS_PARTY_MESSAGES[] = {UI_MSG_PARTY_HENCHMAN_ADDED, UI_MSG_PARTY_HENCHMAN_REMOVED, UI_MSG_PARTY_HERO_ADDED,
                                            UI_MSG_PARTY_HERO_REMOVED, UI_MSG_PARTY_LEADER_CHANGED};
 const uint32_t COMPASS_SUBSCRIPTIONS[] = {
     FRAME_MSG_RENDER,          UI_MSG_MINIMAP_DRAW,         UI_MSG_MINIMAP_PING,
-    UI_MSG_PARTY_TARGET_CHANGED, UI_MSG_MAP_EXPLORED_CHANGED, UI_MSG_MAP_MARKER_CHANGED,
+    UI_MSG_PARTY_TARGET_CHANGED, UI_MSG_MAP_EXPLORED_CHANGED, UI_MSG_MARKER_CHANGED,
     UI_MSG_HERO_COMMAND_MOVE,  UI_MSG_HERO_FLAG_ALL_SET,    UI_MSG_CHALLENGE_UPDATED,
-    UI_MSG_CHALLENGE_CLEARED,  UI_MSG_CHALLENGE_MADE_CURRENT, UI_MSG_CHALLENGE_REMOVED,
-    UI_MSG_CHALLENGE_LOCATION_SET, UI_MSG_CHALLENGE_LOCATION_UPDATED};
+    UI_MSG_CHALLENGE_CLEARED,  UI_MSG_CHALLENGE_CURRENT_MOVED, UI_MSG_CHALLENGE_REMOVED,
+    UI_MSG_CHALLENGE_CURRENT_SET, UI_MSG_CHALLENGE_LOCATION_UPDATED};
 
 // The payloads of the hero flag messages and of the challenge messages.
 struct CompassHeroMove {
@@ -284,14 +275,14 @@ void CompassClientMessage(Compass* compass, uint32_t msgId, const void* data, ui
     }
     case UI_MSG_HERO_FLAG_ALL_SET: CompassSetFlag(compass, 0, *static_cast<const CharCliPoint*>(data)); break;
     case UI_MSG_MAP_EXPLORED_CHANGED: CompassMarkerRefresh(compass->markers); break;
-    case UI_MSG_MAP_MARKER_CHANGED: CompassMarkerChanged(compass->markers, value); break;
+    case UI_MSG_MARKER_CHANGED: CompassMarkerChanged(compass->markers, value); break;
     case UI_MSG_PARTY_TARGET_CHANGED:
         if (uint32_t agent = static_cast<const uint32_t*>(data)[1])
             CompassCanvasPingAgent(compass->canvas, agent);
         break;
     case UI_MSG_CHALLENGE_UPDATED:
-    case UI_MSG_CHALLENGE_MADE_CURRENT:
-    case UI_MSG_CHALLENGE_LOCATION_SET:
+    case UI_MSG_CHALLENGE_CURRENT_MOVED:
+    case UI_MSG_CHALLENGE_CURRENT_SET:
     case UI_MSG_CHALLENGE_LOCATION_UPDATED:
         CompassChallengeChanged(compass, *static_cast<const CompassChallengeNotice*>(data));
         break;

@@ -4,6 +4,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
 #include "char/cli/chcliapi.h"
+#include "char/cli/chcliui.h"
 #include "const/constskill.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextmlctl.h"
@@ -19,9 +20,6 @@
 
 namespace {
 
-// The character client's announcements the card follows.
-const uint32_t SK_CARD_MSG_ATTRIB_CHANGED = 0x10000030;  // {agent, the attribute's entry}
-const uint32_t SK_CARD_MSG_TITLE_CHANGED = 0x10000065;   // value: the title
 const uint32_t SK_CARD_PREF_CONCISE = 50;
 
 const uint32_t SK_CARD_TEXT_NONE = 1;
@@ -171,7 +169,7 @@ void SkCardCreate(const FrameMsgHdr* hdr) {
                                nullptr, L"TxtTag");
     FrameSetTextStyle(tag, SK_CARD_TAG_TEXT_STYLE);
     SkCardLoadForm(frameId, false);
-    for (uint32_t msgId : {SK_CARD_MSG_ATTRIB_CHANGED, SK_CARD_MSG_TITLE_CHANGED, PREF_MSG_FLAG_CHANGED})
+    for (uint32_t msgId : {UI_MSG_CHAR_ATTRIB_CHANGED, UI_MSG_TITLE_CHANGED, PREF_MSG_FLAG_CHANGED})
         FrameSubscribe(frameId, msgId);
 }
 
@@ -179,7 +177,7 @@ void SkCardCreate(const FrameMsgHdr* hdr) {
 bool SkCardIsRewordedBy(const SkCard* card, uint32_t msgId, const void* data, uintptr_t value) {
     const ConstSkill* skill = card->skillId ? ConstSkillGet(card->skillId) : nullptr;
     switch (msgId) {
-    case SK_CARD_MSG_ATTRIB_CHANGED: {
+    case UI_MSG_CHAR_ATTRIB_CHANGED: {
         struct AttribChange {
             uint32_t agent;
             const CharCliAttribEntry* entry;
@@ -187,7 +185,7 @@ bool SkCardIsRewordedBy(const SkCard* card, uint32_t msgId, const void* data, ui
         const auto& change = *static_cast<const AttribChange*>(data);
         return skill && change.agent == card->agent && skill->attribute == change.entry->id;
     }
-    case SK_CARD_MSG_TITLE_CHANGED: return skill && skill->group == value;
+    case UI_MSG_TITLE_CHANGED: return skill && skill->group == value;
     case PREF_MSG_FLAG_CHANGED: return static_cast<const PrefChange*>(data)->pref == SK_CARD_PREF_CONCISE;
     default: return false;
     }
@@ -238,8 +236,8 @@ uint32_t GmCtlSkCardProc(const FrameMsgHdr* hdr, void* data, void* result) {
             SkCardBeginDrag(card);
         break;
     case FRAME_MSG_DRAG_END: FrameDragEnd(); break;
-    case SK_CARD_MSG_ATTRIB_CHANGED:
-    case SK_CARD_MSG_TITLE_CHANGED:
+    case UI_MSG_CHAR_ATTRIB_CHANGED:
+    case UI_MSG_TITLE_CHANGED:
     case PREF_MSG_FLAG_CHANGED:
         if (card && SkCardIsRewordedBy(card, hdr->msgId, data, reinterpret_cast<uintptr_t>(result)))
             SkCardRefreshTexts(card);

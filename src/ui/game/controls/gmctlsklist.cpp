@@ -8,6 +8,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
+#include "char/cli/chcliui.h"
 #include "const/constskill.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
@@ -40,10 +41,8 @@ const float SK_LIST_CARD_HEIGHT = 145;
 const float SK_LIST_CARD_MIN_ROOM = 60;
 
 // UI messages the list follows.
-const uint32_t SK_LIST_UI_ATTRIBUTE_CHANGED = 0x10000030;
-const uint32_t SK_LIST_UI_PROFESSION_CHANGED = 0x1000004E;
 const uint32_t SK_LIST_UI_SEALED_DECK_FILTER = 0x1000014F;
-const uint32_t SK_LIST_UI_MESSAGES[] = {SK_LIST_UI_ATTRIBUTE_CHANGED, SK_LIST_UI_PROFESSION_CHANGED,
+const uint32_t SK_LIST_UI_MESSAGES[] = {UI_MSG_CHAR_ATTRIB_CHANGED, UI_MSG_CHAR_PROFESSION_CHANGED,
                                         PREF_MSG_FLAG_CHANGED, PREF_MSG_VALUE_CHANGED, UI_MSG_SKILL_LIST_GROUP_OPEN};
 // The concise-description flag and the rarity filter, which the option flags ask to follow.
 const uint32_t SK_LIST_PREF_FLAG_CONCISE = 53;
@@ -324,11 +323,11 @@ void SkListOnUiMessage(SkList* list, uint32_t msgId, const void* data) {
     const auto* words = static_cast<const uint32_t*>(data);
     const auto* change = static_cast<const PrefChange*>(data);
     switch (msgId) {
-    case SK_LIST_UI_ATTRIBUTE_CHANGED:
+    case UI_MSG_CHAR_ATTRIB_CHANGED:
         if (words[0] == list->agent && PrefGetFlag(SK_LIST_PREF_FLAG_CONCISE))
             SkListCheckEntries(list);
         break;
-    case SK_LIST_UI_PROFESSION_CHANGED:
+    case UI_MSG_CHAR_PROFESSION_CHANGED:
         if (words[0] == list->agent && list->sortMethod == SK_LIST_SORT_PROFESSION)
             SkListRegroup(list);
         break;
@@ -497,8 +496,8 @@ uint32_t GmCtlSkListProc(const FrameMsgHdr* hdr, void* data, void* result) {
         *measure->result = Vec2{measure->availWidth, measure->availHeight};
         return 0;
     }
-    case SK_LIST_UI_ATTRIBUTE_CHANGED:
-    case SK_LIST_UI_PROFESSION_CHANGED:
+    case UI_MSG_CHAR_ATTRIB_CHANGED:
+    case UI_MSG_CHAR_PROFESSION_CHANGED:
     case PREF_MSG_FLAG_CHANGED:
     case PREF_MSG_VALUE_CHANGED:
     case UI_MSG_SKILL_LIST_GROUP_OPEN:

@@ -5,6 +5,7 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/mem.h"
 #include "char/cli/chcliapi.h"
+#include "char/cli/chcliui.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frimglist.h"
 #include "engine/frame/frtimer.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-const uint32_t UI_MSG_EQUIP_VISIBILITY_CHANGED = 0x1000006B;
 const uint32_t MENU_STYLE = 0x280;
 const uint32_t MENU_CHILD = 0;
 

@@ -3,6 +3,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
+#include "char/cli/chcliui.h"
 #include "const/constmission.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
@@ -64,7 +65,6 @@ const uint32_t BATTLE_NOTICE_SILENT = 8;
 
 const uint32_t UI_MSG_PARTY_ENTER_MISSION = 0x100001A2;
 const uint32_t UI_MSG_PARTY_WAIT_STARTED = 0x100001A3;
-const uint32_t UI_MSG_FORMATION_VALUE = 0x10000035;
 const uint32_t ENTER_MESSAGES[] = {UI_MSG_PARTY_BATTLE_LIST_STATE, UI_MSG_PARTY_REFUSED,        UI_MSG_PARTY_MEMBERSHIP_LOCK,
                                    UI_MSG_PARTY_MISSION_LIST,      UI_MSG_PARTY_REQUEST_ANSWER, UI_MSG_PARTY_ENTER_MISSION};
 
@@ -124,7 +124,7 @@ void PtFormation::OnCreate(void*) {
         uint32_t divider = FrameCreate(m_frameId, DIVIDER_STYLE, CHILD_DIVIDER, UiCtlDividerProc, nullptr, nullptr);
         FrameShow(divider, m_joinShown);
         ManageModeSelector();
-        for (uint32_t msgId : {UI_MSG_FORMATION_VALUE, UI_MSG_PARTY_MODE_CHANGED, UI_MSG_PARTY_LEADER_CHANGED})
+        for (uint32_t msgId : {UI_MSG_PARTY_FORMATION_VALUE, UI_MSG_PARTY_MODE_CHANGED, UI_MSG_PARTY_LEADER_CHANGED})
             FrameSubscribe(m_frameId, msgId);
         PtRegisterPartyMsgs(m_frameId);
     }
@@ -249,7 +249,7 @@ void PtFormation::OnUiMessage(uint32_t msgId, const void* data) {
         UpdateEnter();
         return;
     case UI_MSG_PARTY_MODE_CHANGED:
-    case UI_MSG_FORMATION_VALUE: ManageModeSelector(); return;
+    case UI_MSG_PARTY_FORMATION_VALUE: ManageModeSelector(); return;
     case UI_MSG_PARTY_LEADER_CHANGED:
         UpdateEnter();
         ManageModeSelector();

@@ -1,5 +1,6 @@
 // The hero selector of ptplayer.h.
 #include "char/cli/chcliapi.h"
+#include "char/cli/chcliui.h"
 #include "const/constmisc.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctldroplist.h"
@@ -21,13 +22,6 @@ const uint32_t TEXT_MEMBER_LINE = 1222;
 const uint32_t PROFESSION_FIRST = 1;
 const uint32_t PROFESSION_LAST = 10;
 
-// The character client's hero pool and party heroes changed.
-const uint32_t UI_MSG_HEROES_38 = 0x10000038;
-const uint32_t UI_MSG_HEROES_39 = 0x10000039;
-const uint32_t UI_MSG_HEROES_3B = 0x1000003B;
-const uint32_t UI_MSG_HEROES_3C = 0x1000003C;
-const uint32_t UI_MSG_HEROES_3D = 0x1000003D;
-
 // The hero's line: its professions and level, then its own name or its record's.
 const wchar_t* HeroLine(const CharCliHeroData& hero) {
     const wchar_t* professions = GmFormatProfessionText(hero.primary, hero.secondary, int32_t(hero.level));
@@ -47,7 +41,7 @@ public:
         uint32_t list = FrameCreate(m_frameId, LIST_STYLE, CHILD_LIST, UiCtlDropListProc, nullptr, nullptr);
         float height = DROP_HEIGHT;
         FrameSendMessage(list, CTL_DROPLIST_MSG_SET_DROP_HEIGHT, &height, nullptr);
-        for (uint32_t msgId : {UI_MSG_HEROES_38, UI_MSG_HEROES_39, UI_MSG_HEROES_3B, UI_MSG_HEROES_3C, UI_MSG_HEROES_3D})
+        for (uint32_t msgId : {UI_MSG_HERO_ACTIVATED, UI_MSG_HERO_ADDED, UI_MSG_HERO_DEACTIVATED, UI_MSG_HERO_DISABLED, UI_MSG_HERO_ENABLED})
             FrameSubscribe(m_frameId, msgId);
         PtRegisterPartyMsgs(m_frameId);
         Fill();
@@ -73,14 +67,14 @@ public:
             measure.result->x += LEFT_MARGIN;
             return true;
         }
-        case UI_MSG_HEROES_38:
-        case UI_MSG_HEROES_39:
-        case UI_MSG_HEROES_3B:
+        case UI_MSG_HERO_ACTIVATED:
+        case UI_MSG_HERO_ADDED:
+        case UI_MSG_HERO_DEACTIVATED:
             Fill();
             UpdateShown();
             break;
-        case UI_MSG_HEROES_3C:
-        case UI_MSG_HEROES_3D: Fill(); break;
+        case UI_MSG_HERO_DISABLED:
+        case UI_MSG_HERO_ENABLED: Fill(); break;
         default:
             if (PtIsPartyChangeMsg(hdr->msgId) && *static_cast<const uint32_t*>(data) == 0)
                 UpdateShown();

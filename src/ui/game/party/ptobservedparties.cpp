@@ -4,6 +4,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/assertion.h"
 #include "char/cli/chcliapi.h"
+#include "char/cli/chcliui.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frinput.h"
 #include "mission/missionscore.h"
@@ -24,9 +25,7 @@ const float COLUMN_WIDTH = 220;
 const float COLUMN_MEASURE_WIDTH = 280;
 const float COLUMN_GAP = 4;
 
-// The character client's ranking of the observed teams {count, tokens}.
-const uint32_t UI_MSG_OBSERVER_RANKING = 0x1000010C;
-
+// The record of UI_MSG_OBSERVER_RANKING: the character client's ranking of the observed teams.
 struct ObserverRanking {
     uint32_t count;
     const uint32_t* tokens;

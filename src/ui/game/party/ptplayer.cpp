@@ -4,6 +4,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
+#include "char/cli/chcliui.h"
 #include "const/constmission.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
@@ -35,9 +36,6 @@ const uint32_t TEXT_READY = 65933;
 const uint32_t TEXT_NOT_READY = 68603;
 
 const uint32_t MAP_FLAG_NO_HEROES = 0x4000000;
-
-// The character client's hero pool changed.
-const uint32_t UI_MSG_HEROES_39 = 0x10000039;
 
 // UI_MSG_PARTY_TARGET_CHANGED: a player called a target, or a call ended.
 struct MemberTarget {
@@ -102,7 +100,7 @@ void PtPlayer::OnCreate(void* createParam) {
         const PartyCliUiEntry heroMsg = {m_partyId, hero};
         AddHero(heroMsg);
     }
-    for (uint32_t msgId : {UI_MSG_HEROES_39, UI_MSG_PARTY_HERO_ADDED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_PARTY_TARGET_CHANGED,
+    for (uint32_t msgId : {UI_MSG_HERO_ADDED, UI_MSG_PARTY_HERO_ADDED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_PARTY_TARGET_CHANGED,
                            UI_MSG_PARTY_PLAYER_FLAG0_SET, UI_MSG_PARTY_PLAYER_FLAG0_CLEARED})
         FrameSubscribe(m_frameId, msgId);
     ManageHeroSelect();
@@ -370,7 +368,7 @@ bool PtPlayer::OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) {
             FrameInvalidateLayout(m_frameId);
         }
         break;
-    case UI_MSG_HEROES_39: ManageHeroSelect(); break;
+    case UI_MSG_HERO_ADDED: ManageHeroSelect(); break;
     default: break;
     }
     return false;
