@@ -48,7 +48,6 @@ class GmRouteTest : public GmViewTest, public ::testing::WithParamInterface<bool
 protected:
     void SetUp() override {
         GmViewTest::SetUp();
-        GmContextCreate();
         AddChar(PARTNER_AGENT, 52, 50)->m_playerId = PARTNER_PLAYER;
         AddChar(STRANGER_AGENT, 54, 50);
         if (Observer())
@@ -61,7 +60,6 @@ protected:
         IMissionCliGetContext()->mapId = MISSIONS;
         LeaveMap();
         IMissionCliGetContext()->playerFlags &= ~PLAYER_FLAG_OBSERVER;
-        GmContextDestroy();
         GmViewTest::TearDown();
     }
     static bool Observer() { return GetParam(); }

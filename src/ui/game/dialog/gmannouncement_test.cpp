@@ -9,7 +9,7 @@
 #include "engine/frame/frform.h"
 #include "engine/text/text.h"
 #include "testkit/logcapture.h"
-#include "ui/game/dialog/gmdialog_test.h"
+#include "ui/game/dialog/dlgview_test.h"
 
 namespace {
 
@@ -18,10 +18,10 @@ const uint32_t ANNOUNCEMENT_CODE = GM_DIALOG_FIRST_CODE + DLG_ANNOUNCEMENT;
 const uint32_t DIALOG_WIDTH = 400;
 const uint32_t DIALOG_HEIGHT = 300;
 
-class GmAnnouncementTest : public GmDialogTest {
+class GmAnnouncementTest : public DlgViewTest {
 protected:
     void SetUp() override {
-        GmDialogTest::SetUp();
+        DlgViewTest::SetUp();
         // The view places its dialogs by its dialog form, which the test archive lacks.
         const FrameFormControl announcement = {ANNOUNCEMENT_CODE, 312, 200, DIALOG_WIDTH, DIALOG_HEIGHT, 0, 0, 0};
         FrameDefineForm(m_view, L"GmView-Dialog", 1024, 768, 1, &announcement);

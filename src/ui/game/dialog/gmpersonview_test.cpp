@@ -8,7 +8,7 @@
 #include "friend/friendcli.h"
 #include "guild/guildcli.h"
 #include "mission/missioncli.h"
-#include "ui/game/dialog/gmdialog_test.h"
+#include "ui/game/dialog/dlgview_test.h"
 
 namespace {
 
@@ -39,10 +39,10 @@ uint32_t NoticeListenProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return 0;
 }
 
-class GmPersonViewTest : public GmDialogTest {
+class GmPersonViewTest : public DlgViewTest {
 protected:
     void SetUp() override {
-        GmDialogTest::SetUp();
+        DlgViewTest::SetUp();
         m_listener = FrameCreate(0, 0, 0, NoticeListenProc, nullptr, nullptr);
         FrameSubscribe(m_listener, UI_MSG_CHAT_PRINT);
         s_noticeLines = &m_lines;
@@ -50,7 +50,7 @@ protected:
     void TearDown() override {
         s_noticeLines = nullptr;
         FrameDestroy(m_listener);
-        GmDialogTest::TearDown();
+        DlgViewTest::TearDown();
     }
     // The notice lines that two seconds of frames print.
     std::vector<std::wstring> LinesAfterTwoSeconds() {

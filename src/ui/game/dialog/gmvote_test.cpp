@@ -13,7 +13,7 @@
 #include "engine/text/text.h"
 #include "net/gamelib/gcpeer_test.h"
 #include "testkit/logcapture.h"
-#include "ui/game/dialog/gmdialog_test.h"
+#include "ui/game/dialog/dlgview_test.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ const uint32_t VOTE_PREF = 29;
 const uint32_t BUTTON_REASONS[] = {2, 1, 4, 0, 5, 3};
 const uint32_t BUTTON_DESCRIPTIONS[] = {77614, 77611, 77618, 77609, 83741, 77616};
 
-class GmVoteTest : public GmDialogTest {
+class GmVoteTest : public DlgViewTest {
 protected:
     uint32_t Open(bool leechAllowed, const wchar_t* name = L"Kest") {
         GmVoteCreate create = {leechAllowed ? 1u : 0u, name};

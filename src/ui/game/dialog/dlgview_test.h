@@ -4,23 +4,20 @@
 
 #include "engine/frame/frameint.h"
 #include "pref/pref_test.h"
-#include "ui/game/gmcontext.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmview_test.h"
 
-class GmDialogTest : public GmViewTest {
+class DlgViewTest : public GmViewTest {
 protected:
     void SetUp() override {
         GmViewTest::SetUp();
         PrefTestInitializeOnce();
-        GmContextCreate();
         EnterMap();
         m_view = View();
         ASSERT_NE(m_view, 0u);
     }
     void TearDown() override {
         LeaveMap();
-        GmContextDestroy();
         GmViewTest::TearDown();
     }
     uint32_t Dialog(uint32_t row) const { return GmDialogGetFrame(m_view, row); }
