@@ -78,6 +78,7 @@ const uint32_t PREF_VALUE_VOL_DIALOG = 25;
 const uint32_t PREF_VALUE_VOL_EFFECT = 26;
 const uint32_t PREF_VALUE_VOL_MUSIC = 27;
 const uint32_t PREF_VALUE_VOL_UI = 28;
+const uint32_t PREF_VALUE_VOTE = 29;  // the reason of the last vote
 const uint32_t PREF_VALUE_WINDOW_SIZE_X = 32;
 const uint32_t PREF_VALUE_WINDOW_SIZE_Y = 33;
 const uint32_t PREF_VALUE_CAMERA_FOV = 36;

@@ -905,6 +905,8 @@ uint8_t CharCliAgentGetRelation(AgentId agent);
 
 const uint32_t CHAR_AI_MODES = 3;
 const uint32_t CHAR_VOTES = 6;
+// The one reason that the vote dialog may offer disabled.
+const uint32_t CHAR_VOTE_LEECH = 3;
 
 // Hero and agent commands (19 to 25, 28 to 30, 84). The hero requests answer 0 when sent, else
 // the map kind that refused them (only an outpost takes them); hero ids run 1 to CHAR_HEROES, and

@@ -16,7 +16,6 @@ protected:
 
     void SetUp() override {
         GmViewTest::SetUp();
-        GmContextCreate();
         EnterMap();
         m_view = View();
         ASSERT_NE(m_view, 0u);
@@ -30,7 +29,6 @@ protected:
         for (uint32_t agent : m_heroAgents)
             HeroRemoveAgent(agent);
         LeaveMap();
-        GmContextDestroy();
         GmViewTest::TearDown();
     }
     // Hero `hero`, numbered `roster` among the player's heroes, fights as an agent of its own; its

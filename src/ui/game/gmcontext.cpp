@@ -5,6 +5,7 @@
 #include "base/rtl/mem.h"
 #include "ui/game/autotourn/atninterim.h"
 #include "ui/game/controls/gmctlsklistcontext.h"
+#include "ui/game/dialog/gmperson.h"
 #include "ui/game/gminterim.h"
 #include "ui/game/guild/guildinterim.h"
 #include "ui/game/observe/obinterim.h"

@@ -9,6 +9,8 @@
 #include "engine/text/text.h"
 #include "pref/pref.h"
 #include "ui/game/autotourn/atninterim.h"
+#include "ui/game/dialog/gmannouncement.h"
+#include "ui/game/dialog/gmvote.h"
 #include "ui/game/gmagentcommander.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gmdialoginterim.h"

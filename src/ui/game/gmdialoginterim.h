@@ -7,7 +7,6 @@
 
 // The item of a non-player line in the dialogue queues.
 const FrameProc GmAgentDialogueProc = GmInterimPanelProc;
-const FrameProc GmAnnouncementProc = GmInterimPanelProc;
 const FrameProc AttribFrameProc = GmInterimPanelProc;
 const FrameProc GmDeckBuilderProc = GmInterimPanelProc;
 const FrameProc GmDyeProc = GmInterimPanelProc;
@@ -37,4 +36,3 @@ const FrameProc TemplatesManageProc = GmInterimPanelProc;
 const FrameProc TemplatesSaveProc = GmInterimPanelProc;
 const FrameProc GmTradeProc = GmInterimPanelProc;
 const FrameProc VendorProc = GmInterimPanelProc;
-const FrameProc GmVoteProc = GmInterimPanelProc;

@@ -36,11 +36,3 @@ void HelpGuideContextCreate() {}
 void HelpGuideContextDestroy() {}
 
 void HelpGuideContextReset() {}
-
-void PersonContextCreate() {}
-
-void PersonContextDestroy() {}
-
-void PersonContextReset() {}
-
-void PersonUpdate(float) {}

@@ -36,12 +36,7 @@ void GmViewShowParty(uint32_t view);
 void HelpGuideAddMission(uint32_t mapId, uint32_t mapKind);
 // Tells the help guide that the player saw skill `skillId` used. Interim: nothing.
 void HelpGuideAddSkill(uint32_t skillId);
-// The help guide's and the friend notifications' memories. Interim: none to keep.
+// The help guide's memory. Interim: none to keep.
 void HelpGuideContextCreate();
 void HelpGuideContextDestroy();
 void HelpGuideContextReset();
-void PersonContextCreate();
-void PersonContextDestroy();
-void PersonContextReset();
-// Hands out the friend notifications due after `dt` more seconds. Interim: none are kept.
-void PersonUpdate(float dt);

@@ -9,6 +9,7 @@
 #include "agentview/avcharview.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
+#include "base/rtl/str.h"
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliui.h"
 #include "cinematic/cinematiccli.h"
@@ -19,6 +20,8 @@
 #include "engine/frame/frnonclient.h"
 #include "engine/services/postproc/postproc.h"
 #include "engine/text/text.h"
+#include "friend/friendcli.h"
+#include "guild/guildcli.h"
 #include "mission/missioncli.h"
 #include "net/gamelib/gc.h"
 #include "party/partycli.h"
@@ -30,6 +33,8 @@
 #include "ui/game/agenttext/atmonolog.h"
 #include "ui/game/agenttext/atname.h"
 #include "ui/game/controls/gmctlsklistcontext.h"
+#include "ui/game/dialog/gmperson.h"
+#include "ui/game/dialog/gmvote.h"
 #include "ui/game/gmagentstatus.h"
 #include "ui/game/gmagentcommander.h"
 #include "ui/game/gmanim.h"
@@ -108,6 +113,18 @@ struct TemplateShownQuery {
 struct ChatTemplateOpen {
     uint32_t first;
     uint32_t kind;  // 0 skills, 1 equipment
+};
+
+struct FriendChangedMsg {
+    const FriendEntry* entry;
+    uint32_t category;  // before the change
+    uint32_t status;    // before the change
+};
+
+struct GuildMemberUpdatedMsg {
+    const GuildCliMemberView* member;
+    uint32_t statusTime;    // before the update
+    uint32_t onlineStatus;  // before the update
 };
 
 // A hero gone from a party, as the party client posts it.
@@ -541,13 +558,11 @@ struct DialogOpener {
 };
 
 const DialogOpener DIALOG_OPENERS[] = {
-    {0x10000028, DLG_ANNOUNCEMENT, DIALOG_OPEN},
     {0x10000040, DLG_INV_ACCOUNT, DIALOG_OPEN},
     {0x10000041, DLG_AUTO_TOURN, DIALOG_OPEN},
     {0x10000043, DLG_HAIR_STYLE, DIALOG_OPEN_PLAIN},
     {0x10000044, DLG_MERCENARY_ROSTER, DIALOG_OPEN_PLAIN},
     {0x10000052, DLG_SKILL_CAPTURE, DIALOG_OPEN},
-    {0x1000006D, DLG_VOTE, DIALOG_OPEN},
     {0x100000FC, DLG_SALVAGE, DIALOG_CLOSE},
     {0x10000108, DLG_INV_UPGRADE, DIALOG_CLOSE},
     {0x1000016A, DLG_AUTO_TOURN, DIALOG_TOGGLE},
@@ -584,6 +599,28 @@ bool OpenDialog(uint32_t view, uint32_t msgId, void* data) {
         return true;
     }
     return false;
+}
+
+// The game server's text, as the character client passed it on: a new one replaces the open one.
+bool Announcement(uint32_t view, uint32_t, void* data) {
+    if (!TextValidateCoded(static_cast<const wchar_t*>(data))) {
+        LogMsg(LOG_WARNING, "GmView: an announcement that is no coded text is ignored");
+        return true;
+    }
+    GmDialogShow(view, DLG_ANNOUNCEMENT, true, data);
+    return true;
+}
+
+// The player named comes from the chat line or the party window, which took it from the servers.
+bool VoteOpen(uint32_t view, uint32_t, void* data) {
+    const GmVoteCreate& create = *static_cast<const GmVoteCreate*>(data);
+    ASSERT_MSG(create.name, "create.name");
+    if (!create.name[0] || TextLiteralUnfit(create.name)) {
+        LogMsg(LOG_WARNING, "GmView: a vote against a player whose name cannot be shown is ignored");
+        return true;
+    }
+    GmDialogShow(view, DLG_VOTE, true, data);
+    return true;
 }
 
 bool FeatBoardOpen(uint32_t view, uint32_t, void* data) {
@@ -814,6 +851,43 @@ bool Whisper(uint32_t view, uint32_t, void* data) {
 bool PrintError(uint32_t, uint32_t, void* data) {
     if (const wchar_t* text = static_cast<const wchar_t*>(data))
         CommCliPrint(CHANNEL_ERRORS, text);
+    return true;
+}
+
+// --- Friends and guild members coming and going ---
+
+const uint32_t FRIEND_CATEGORY_FRIENDS = 1;
+const uint32_t STATUS_OFFLINE = 0;
+
+bool FriendIsOnline(uint32_t status) {
+    return status != STATUS_OFFLINE && status != FRIEND_STATUS_NONE;
+}
+
+bool FriendChanged(uint32_t, uint32_t, void* data) {
+    const FriendChangedMsg& changed = *static_cast<const FriendChangedMsg*>(data);
+    const FriendEntry* entry = changed.entry;
+    if (!entry || entry->category != FRIEND_CATEGORY_FRIENDS)
+        return true;
+    const bool wasOnline = FriendIsOnline(changed.status);
+    if (wasOnline && entry->status == STATUS_OFFLINE)
+        PersonNotifyFriendOffline(entry->friendName, entry->characterName);
+    else if (!wasOnline && FriendIsOnline(entry->status))
+        PersonNotifyFriendOnline(entry->friendName, entry->characterName);
+    return true;
+}
+
+// The player's own comings and goings, which the guild's list carries too, are no news to him.
+bool GuildMemberUpdated(uint32_t, uint32_t, void* data) {
+    const GuildMemberUpdatedMsg& updated = *static_cast<const GuildMemberUpdatedMsg*>(data);
+    const GuildCliMemberView* member = updated.member;
+    if (!member || !StrCmp(member->characterName, MissionCliGetCharacterName()))
+        return true;
+    const bool wasOnline = updated.onlineStatus != STATUS_OFFLINE;
+    const bool isOnline = member->onlineStatus != STATUS_OFFLINE;
+    if (wasOnline && !isOnline)
+        PersonNotifyGuildMemberOffline(member->name, member->characterName);
+    else if (!wasOnline && isOnline)
+        PersonNotifyGuildMemberOnline(member->name, member->characterName);
     return true;
 }
 
@@ -1055,7 +1129,7 @@ const char* const WAITS_HEROES = "the hero commanders and roster";
 const char* const WAITS_DECK_BUILDER = "the deck builder's stat rule";
 const char* const WAITS_CAMERA_EFFECTS = "the camera's effect records and distance shakes";
 const char* const WAITS_CHAT_POPUPS = "the error popup and speech balloons from chat";
-const char* const WAITS_FRIEND_NOTICES = "the friend notifications";
+const char* const WAITS_GUILD_INVITES = "the guild invitation lines";
 const char* const WAITS_KEYS = "the key commands";
 const char* const WAITS_CREDITS = "the credits windows";
 const char* const WAITS_NOTICES = "the notices, hints and blurbs";
@@ -1094,7 +1168,7 @@ const Route ROUTES[] = {
     {0x10000020, nullptr, WAITS_SELECTION},
     {0x10000021, ControlledPlayerSet, nullptr},
     {0x10000022, CameraFollowAgent, nullptr},
-    {0x10000028, OpenDialog, nullptr},
+    {0x10000028, Announcement, nullptr},
     {0x10000029, ShowLabel, nullptr},
     {0x1000002D, nullptr, WAITS_SKILL_LIST},
     {0x10000030, nullptr, WAITS_CAMERA_EFFECTS},
@@ -1113,7 +1187,7 @@ const Route ROUTES[] = {
     {0x10000055, nullptr, WAITS_SKILL_LIST},
     {0x10000057, nullptr, WAITS_HEROES},
     {0x10000066, nullptr, WAITS_DECK_BUILDER},
-    {0x1000006D, OpenDialog, nullptr},
+    {0x1000006D, VoteOpen, nullptr},
     {0x1000006E, CameraGetPosition, nullptr},
     {0x1000006F, CameraFollowMarker, nullptr},
     {0x10000070, CameraShake, nullptr},
@@ -1126,7 +1200,7 @@ const Route ROUTES[] = {
     {0x1000007F, nullptr, WAITS_CHAT_POPUPS},
     {0x10000081, nullptr, WAITS_CHAT_POPUPS},
     {0x10000083, nullptr, nullptr},  // routed by the dialogs' placement below
-    {0x10000089, nullptr, WAITS_FRIEND_NOTICES},
+    {0x10000089, FriendChanged, nullptr},
     {0x1000008A, nullptr, WAITS_KEYS},
     {0x1000008B, ControlledDied, nullptr},
     {0x1000008C, ControlledResurrected, nullptr},
@@ -1148,8 +1222,8 @@ const Route ROUTES[] = {
     {0x100000C3, DistrictChanged, nullptr},
     {0x100000C9, GuildKnown, nullptr},
     {0x100000CA, GuildKnown, nullptr},
-    {0x100000D3, nullptr, WAITS_FRIEND_NOTICES},
-    {0x100000D8, nullptr, WAITS_FRIEND_NOTICES},
+    {0x100000D3, nullptr, WAITS_GUILD_INVITES},
+    {0x100000D8, GuildMemberUpdated, nullptr},
     {0x100000DF, Hint, nullptr},
     {0x100000E0, HintRemoved, nullptr},
     {0x100000E1, FirstUse, nullptr},

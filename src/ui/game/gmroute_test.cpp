@@ -21,6 +21,7 @@
 #include "ui/game/agenttext/atfloat.h"
 #include "ui/game/agenttext/atmonolog.h"
 #include "ui/game/agenttext/atname.h"
+#include "ui/game/dialog/gmvote.h"
 #include "ui/game/gmagentstatus.h"
 #include "ui/game/gmanim.h"
 #include "ui/game/gmcam.h"
@@ -47,7 +48,6 @@ class GmRouteTest : public GmViewTest, public ::testing::WithParamInterface<bool
 protected:
     void SetUp() override {
         GmViewTest::SetUp();
-        GmContextCreate();
         AddChar(PARTNER_AGENT, 52, 50)->m_playerId = PARTNER_PLAYER;
         AddChar(STRANGER_AGENT, 54, 50);
         if (Observer())
@@ -60,7 +60,6 @@ protected:
         IMissionCliGetContext()->mapId = MISSIONS;
         LeaveMap();
         IMissionCliGetContext()->playerFlags &= ~PLAYER_FLAG_OBSERVER;
-        GmContextDestroy();
         GmViewTest::TearDown();
     }
     static bool Observer() { return GetParam(); }
@@ -89,14 +88,13 @@ struct RouteCase {
 };
 
 const RouteCase DIALOG_CASES[] = {
-    {0x10000028, {1}, 25},
+    {0x10000028, {0x108}, 25},  // the coded text of string 8
     {0x10000040, {1}, 36},
     {0x10000041, {1}, 27},
     {0x10000042, {1}, 30},
     {0x10000043, {1}, 33},
     {0x10000044, {1}, 42},
     {0x10000052, {1}, 61},
-    {0x1000006D, {1, 2}, 74},
     {0x100000A3, {PARTNER_AGENT}, 62},
     {0x100000B3, {0, PARTNER_AGENT, 0, 1}, 72},
     {0x100000B3, {6, PARTNER_AGENT, 0, 1}, 73},
@@ -531,6 +529,8 @@ std::vector<FuzzSample> FuzzSamples() {
     samples.push_back(Sample(0x1000000C, line, {offsetof(NpcLine, text)}));
     const AgentSpeech speech = {0, PARTNER_AGENT, LINE_TEXT};
     samples.push_back(Sample(0x100000A4, speech, {offsetof(AgentSpeech, text)}));
+    const GmVoteCreate vote = {1, LINE_TEXT};
+    samples.push_back(Sample(0x1000006D, vote, {offsetof(GmVoteCreate, name)}));
     const AtFloatInfo floating = {PARTNER_AGENT, 0, LINE_TEXT, 0xFFFFFFFF, 0, 0};
     samples.push_back(Sample(0x1000000D, floating, {offsetof(AtFloatInfo, text)}));
     const AtMonologInfo balloon = {PARTNER_AGENT, LINE_TEXT, 3000, 0};

@@ -24,6 +24,7 @@
 #include "net/gamelib/gcint.h"
 #include "ui/game/gmcam_test.h"
 #include "ui/game/gmchat.h"
+#include "ui/game/gmcontext.h"
 #include "ui/game/gmview.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk_test.h"
@@ -72,9 +73,12 @@ protected:
         AvSetControlledAgent(VIEW_AGENT);
         IMissionCliGetContext()->playerId = VIEW_PLAYER;
         GmWalkRequestLog::Start();
+        // The UI context's memories of the game windows, which the view's frames reach.
+        GmContextCreate();
     }
     void TearDown() override {
         FrameDestroy(m_game);
+        GmContextDestroy();
         ChatCliShutdown();
         GmWalkRequestLog::Stop();
         IMissionCliGetContext()->playerFlags &= ~PLAYER_FLAG_OBSERVER;

@@ -1,0 +1,129 @@
+// The in-game view feeds the person notifications: which friend and guild-member updates become a
+// came-online or went-offline line once two seconds of frames have passed.
+#include <string>
+#include <vector>
+
+#include "comm/commcli.h"
+#include "engine/text/text.h"
+#include "friend/friendcli.h"
+#include "guild/guildcli.h"
+#include "mission/missioncli.h"
+#include "ui/game/dialog/dlgview_test.h"
+
+namespace {
+
+const uint32_t UI_MSG_FRIEND_CHANGED = 0x10000089;
+const uint32_t UI_MSG_GUILD_MEMBER_UPDATED = 0x100000D8;
+const uint32_t NOTICE_LINE_CHANNEL = 10;
+
+struct FriendChanged {
+    const FriendEntry* entry;
+    uint32_t category;
+    uint32_t status;
+};
+
+struct MemberUpdated {
+    const GuildCliMemberView* member;
+    uint32_t statusTime;
+    uint32_t onlineStatus;
+};
+
+std::vector<std::wstring>* s_noticeLines;
+
+uint32_t NoticeListenProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId != UI_MSG_CHAT_PRINT || !s_noticeLines)
+        return FrameDefProc(hdr, data, result);
+    const CommChatPrint& print = *static_cast<const CommChatPrint*>(data);
+    if (print.commType == NOTICE_LINE_CHANNEL)
+        s_noticeLines->push_back(print.text);
+    return 0;
+}
+
+class GmPersonViewTest : public DlgViewTest {
+protected:
+    void SetUp() override {
+        DlgViewTest::SetUp();
+        m_listener = FrameCreate(0, 0, 0, NoticeListenProc, nullptr, nullptr);
+        FrameSubscribe(m_listener, UI_MSG_CHAT_PRINT);
+        s_noticeLines = &m_lines;
+    }
+    void TearDown() override {
+        s_noticeLines = nullptr;
+        FrameDestroy(m_listener);
+        DlgViewTest::TearDown();
+    }
+    // The notice lines that two seconds of frames print.
+    std::vector<std::wstring> LinesAfterTwoSeconds() {
+        for (int frame = 0; frame < 4; ++frame) {
+            BeginFrame(500);
+            EndFrame(500);
+        }
+        std::vector<std::wstring> lines;
+        lines.swap(m_lines);
+        return lines;
+    }
+
+    uint32_t m_listener = 0;
+    std::vector<std::wstring> m_lines;
+};
+
+std::wstring NoticeLine(bool online, const wchar_t* person) {
+    return TextEncodeArgs(online ? 70171 : 70172, TEXT_PARAM_SEG1, person, TEXT_PARAM_END);
+}
+
+}  // namespace
+
+// A friend of the friends category who goes between offline (or not yet reported) and online is
+// announced; changes between online states and other categories are not.
+TEST_F(GmPersonViewTest, AFriendGoingOnlineOrOfflineIsAnnounced) {
+    const std::wstring person = TextEncodeArgs(70168, TEXT_PARAM_STR1, L"Aster", TEXT_PARAM_STR2, L"Kestrel", TEXT_PARAM_END);
+    const struct {
+        uint32_t category;
+        uint32_t before;
+        uint32_t now;
+        std::vector<std::wstring> lines;
+    } cases[] = {
+        {1, 0, 1, {NoticeLine(true, person.c_str())}},
+        {1, FRIEND_STATUS_NONE, 2, {NoticeLine(true, person.c_str())}},
+        {1, 3, 0, {NoticeLine(false, person.c_str())}},
+        {1, 1, 2, {}},
+        {1, 1, FRIEND_STATUS_NONE, {}},
+        {3, 0, 1, {}},
+        {FRIEND_CATEGORY_IGNORED, 1, 0, {}},
+    };
+    for (const auto& c : cases) {
+        FriendEntry entry = {c.category, c.now, {}, L"Kestrel", L"Aster", 1, 0};
+        FriendChanged changed = {&entry, c.category, c.before};
+        FrameBroadcast(UI_MSG_FRIEND_CHANGED, &changed, 0);
+        EXPECT_EQ(LinesAfterTwoSeconds(), c.lines) << c.category << " " << c.before << " " << c.now;
+    }
+}
+
+// A guild member going online or offline is announced under the member's name, except the player's
+// own character, whom the guild's list carries too.
+TEST_F(GmPersonViewTest, AGuildMemberGoingOnlineOrOfflineIsAnnounced) {
+    MissionCliSetCharacterName(L"Aster Vale");
+    const std::wstring person = TextEncodeArgs(70170, TEXT_PARAM_STR1, L"Brant", TEXT_PARAM_STR2, L"Mara", TEXT_PARAM_END);
+    const struct {
+        const wchar_t* characterName;
+        uint32_t before;
+        uint32_t now;
+        std::vector<std::wstring> lines;
+    } cases[] = {
+        {L"Brant", 0, 1, {NoticeLine(true, person.c_str())}},
+        {L"Brant", 2, 0, {NoticeLine(false, person.c_str())}},
+        {L"Brant", 1, 3, {}},
+        {L"Brant", 0, 0, {}},
+        {L"Aster Vale", 0, 1, {}},
+    };
+    for (const auto& c : cases) {
+        GuildCliMemberView member = {};
+        std::wcscpy(member.name, L"Mara");
+        std::wcscpy(member.characterName, c.characterName);
+        member.onlineStatus = c.now;
+        MemberUpdated updated = {&member, 0, c.before};
+        FrameBroadcast(UI_MSG_GUILD_MEMBER_UPDATED, &updated, 0);
+        EXPECT_EQ(LinesAfterTwoSeconds(), c.lines) << c.characterName << " " << c.before << " " << c.now;
+    }
+    MissionCliSetCharacterName(L"");
+}
