@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "char/cli/chcliui.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frform.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-const uint32_t UI_MSG_ANNOUNCEMENT = 0x10000028;
 const uint32_t ANNOUNCEMENT_CODE = GM_DIALOG_FIRST_CODE + DLG_ANNOUNCEMENT;
 const uint32_t DIALOG_WIDTH = 400;
 const uint32_t DIALOG_HEIGHT = 300;
@@ -27,7 +27,7 @@ protected:
         FrameDefineForm(m_view, L"GmView-Dialog", 1024, 768, 1, &announcement);
     }
     // Posts an announcement as the character client does, with the server's text.
-    static void Announce(const wchar_t* coded) { FrameBroadcast(UI_MSG_ANNOUNCEMENT, const_cast<wchar_t*>(coded), 0); }
+    static void Announce(const wchar_t* coded) { FrameBroadcast(UI_MSG_SERVER_TEXT_DIALOG, const_cast<wchar_t*>(coded), 0); }
     // The coded text the open dialog shows.
     std::wstring Shown() const {
         const uint32_t dialog = Dialog(DLG_ANNOUNCEMENT);

@@ -8,7 +8,6 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/priqueue.h"
 #include "base/rtl/str.h"
-#include "comm/commcli.h"
 #include "engine/text/text.h"
 
 namespace {
@@ -21,7 +20,6 @@ enum NotificationType : uint32_t { NOTIFICATION_ONLINE, NOTIFICATION_OFFLINE, NO
 const float DISPATCH_DELAY_SECONDS = 2.0f;
 const uint32_t PERSON_NAME_GROWTH = 32;
 
-const uint32_t CHANNEL_NOTICES = 10;
 // Who the person is: by character name alone, with the friend name, with both other names, with
 // the guild member's name; then the line that the person came online or went offline.
 const uint32_t TEXT_PERSON = 70167;
@@ -61,6 +59,7 @@ struct PersonContext {
 };
 
 PersonContext* s_context;
+PersonDispatchHook s_dispatchHook;
 
 PersonContext* Context() {
     ASSERT_MSG(s_context, "Person::s_context");
@@ -140,7 +139,8 @@ void Dispatch(const Notification& notification) {
     ASSERT(notification.secondsUntilDispatch <= 0);
     ASSERT(!notification.characterName.IsEmpty());
     const uint32_t line = notification.type == NOTIFICATION_ONLINE ? TEXT_CAME_ONLINE : TEXT_WENT_OFFLINE;
-    CommCliPrint(CHANNEL_NOTICES, TextEncodeArgs(line, TEXT_PARAM_SEG1, PersonText(notification), TEXT_PARAM_END));
+    if (s_dispatchHook)
+        s_dispatchHook(TextEncodeArgs(line, TEXT_PARAM_SEG1, PersonText(notification), TEXT_PARAM_END));
 }
 
 }  // namespace
@@ -187,4 +187,8 @@ void PersonUpdate(float elapsedSeconds) {
         Dispatch(*notification);
         MemDeleteObject(notification);
     }
+}
+
+void PersonSetDispatchHook(PersonDispatchHook hook) {
+    s_dispatchHook = hook;
 }

@@ -1,5 +1,5 @@
 // Person notifications: the came-online and went-offline events about friends and guild members,
-// held for two seconds so that the events about one character merge into one chat line. The game
+// held for two seconds so that the events about one character merge into one notification. The game
 // context creates, resets and destroys the memory with its others; the in-game view feeds it from
 // the friend and guild-member updates and ages it once per frame. Game thread only.
 #pragma once
@@ -28,6 +28,12 @@ void PersonNotifyGuildMemberOffline(const wchar_t* guildMemberName, const wchar_
 
 // --- Time ---
 
-// Ages every pending notification by `elapsedSeconds` and prints those whose delay has run out on
-// the chat's notice channel, oldest first.
+// Ages every pending notification by `elapsedSeconds` and dispatches those whose delay has run out,
+// oldest first. Dispatching shows nothing: the notification is worded as a chat line would be and
+// handed to the dispatch hook when one is set.
 void PersonUpdate(float elapsedSeconds);
+
+// Receives each dispatched notification's wording: the person text inside "came online" (70171) or
+// "went offline" (70172). Null (the default) drops it. The tests watch notifications fall due here.
+using PersonDispatchHook = void (*)(const wchar_t* line);
+void PersonSetDispatchHook(PersonDispatchHook hook);

@@ -1,5 +1,5 @@
-// The person notifications: which events merge into one chat line, when the line is printed and
-// what it says, and the names from the servers that cannot make one.
+// The person notifications: which events merge into one notification, when it falls due and how
+// it is worded, and the names from the servers that cannot make one.
 #include "ui/game/dialog/gmperson.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/rtl/prop.h"
-#include "comm/commcli.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frameint.h"
 #include "engine/text/text.h"
@@ -16,21 +15,10 @@
 
 namespace {
 
-const uint32_t NOTICE_CHANNEL = 10;
+std::vector<std::wstring>* s_dispatched;
 
-struct PrintedLine {
-    uint32_t channel;
-    std::wstring text;
-};
-
-std::vector<PrintedLine>* s_printed;
-
-uint32_t PersonListenProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId != UI_MSG_CHAT_PRINT || !s_printed)
-        return FrameDefProc(hdr, data, result);
-    const CommChatPrint& print = *static_cast<const CommChatPrint*>(data);
-    s_printed->push_back({print.commType, print.text});
-    return 0;
+void RecordDispatched(const wchar_t* line) {
+    s_dispatched->push_back(line);
 }
 
 class PersonTest : public ::testing::Test {
@@ -39,30 +27,28 @@ protected:
         m_context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
         PropContextSet(m_context);
         IFrameRootCreate();
-        m_listener = FrameCreate(0, 0, 0, PersonListenProc, nullptr, nullptr);
-        FrameSubscribe(m_listener, UI_MSG_CHAT_PRINT);
-        s_printed = &m_printed;
+        s_dispatched = &m_dispatched;
+        PersonSetDispatchHook(RecordDispatched);
         PersonContextCreate();
     }
     void TearDown() override {
         PersonContextDestroy();
-        s_printed = nullptr;
-        FrameDestroy(m_listener);
+        PersonSetDispatchHook(nullptr);
+        s_dispatched = nullptr;
         IFrameRootDestroy();
         IFrameReleaseParkedIds();
         PropContextSet(nullptr);
         PropContextDestroy(m_context);
     }
-    // The lines printed since the last call.
-    std::vector<PrintedLine> Printed() {
-        std::vector<PrintedLine> printed;
-        printed.swap(m_printed);
-        return printed;
+    // The lines dispatched since the last call.
+    std::vector<std::wstring> Dispatched() {
+        std::vector<std::wstring> dispatched;
+        dispatched.swap(m_dispatched);
+        return dispatched;
     }
 
     PropContext* m_context = nullptr;
-    uint32_t m_listener = 0;
-    std::vector<PrintedLine> m_printed;
+    std::vector<std::wstring> m_dispatched;
 };
 
 // The line that says the person `person` (a coded text) came online or went offline.
@@ -123,10 +109,9 @@ TEST_F(PersonTest, EventsAboutOneCharacterMergeIntoOneLine) {
             PersonUpdate(0.5f);
         }
         PersonUpdate(2.0f);
-        const std::vector<PrintedLine> printed = Printed();
-        ASSERT_EQ(printed.size(), 1u) << c.events.size() << " events, first " << c.events[0].name;
-        EXPECT_EQ(printed[0].channel, NOTICE_CHANNEL);
-        EXPECT_EQ(printed[0].text, c.expected) << c.events[0].name;
+        const std::vector<std::wstring> dispatched = Dispatched();
+        ASSERT_EQ(dispatched.size(), 1u) << c.events.size() << " events, first " << c.events[0].name;
+        EXPECT_EQ(dispatched[0], c.expected) << c.events[0].name;
     }
 }
 
@@ -137,39 +122,39 @@ TEST_F(PersonTest, ALaterEventKeepsTheFirstOnesDelay) {
     PersonUpdate(1.5f);
     PersonNotifyGuildMemberOnline(L"Kestrel", L"Aster");
     PersonUpdate(0.25f);
-    EXPECT_TRUE(Printed().empty());
+    EXPECT_TRUE(Dispatched().empty());
     PersonUpdate(0.25f);
-    EXPECT_EQ(Printed().size(), 1u);
+    EXPECT_EQ(Dispatched().size(), 1u);
     PersonUpdate(10.0f);
-    EXPECT_TRUE(Printed().empty());
+    EXPECT_TRUE(Dispatched().empty());
 }
 
-// No time passing prints nothing; a long frame prints everything pending in the order it came, a
+// No time passing dispatches nothing; a long frame dispatches everything pending in the order it came, a
 // character's came-online and went-offline lines apart.
-TEST_F(PersonTest, ALongFramePrintsEveryPendingLineInOrder) {
+TEST_F(PersonTest, ALongFrameDispatchesEveryPendingLineInOrder) {
     PersonNotifyFriendOnline(L"Aster", L"Aster");
     PersonNotifyFriendOffline(L"Aster", L"Aster");
     PersonNotifyGuildMemberOnline(L"Brant", L"Brant");
     PersonUpdate(0);
-    EXPECT_TRUE(Printed().empty());
+    EXPECT_TRUE(Dispatched().empty());
     PersonUpdate(60.0f);
-    const std::vector<PrintedLine> printed = Printed();
-    ASSERT_EQ(printed.size(), 3u);
-    EXPECT_EQ(printed[0].text, Line(true, TextEncodeArgs(70167, TEXT_PARAM_STR1, L"Aster", TEXT_PARAM_END)));
-    EXPECT_EQ(printed[1].text, Line(false, TextEncodeArgs(70167, TEXT_PARAM_STR1, L"Aster", TEXT_PARAM_END)));
-    EXPECT_EQ(printed[2].text, Line(true, TextEncodeArgs(70167, TEXT_PARAM_STR1, L"Brant", TEXT_PARAM_END)));
+    const std::vector<std::wstring> dispatched = Dispatched();
+    ASSERT_EQ(dispatched.size(), 3u);
+    EXPECT_EQ(dispatched[0], Line(true, TextEncodeArgs(70167, TEXT_PARAM_STR1, L"Aster", TEXT_PARAM_END)));
+    EXPECT_EQ(dispatched[1], Line(false, TextEncodeArgs(70167, TEXT_PARAM_STR1, L"Aster", TEXT_PARAM_END)));
+    EXPECT_EQ(dispatched[2], Line(true, TextEncodeArgs(70167, TEXT_PARAM_STR1, L"Brant", TEXT_PARAM_END)));
 }
 
-// A reset (another account signs in) drops what is pending without printing it.
-TEST_F(PersonTest, AResetDropsPendingNotificationsUnprinted) {
+// A reset (another account signs in) drops what is pending without dispatching it.
+TEST_F(PersonTest, AResetDropsPendingNotificationsUndispatched) {
     PersonNotifyFriendOnline(L"Kestrel", L"Aster");
     PersonNotifyGuildMemberOffline(L"Mara", L"Brant");
     PersonContextReset();
     PersonUpdate(60.0f);
-    EXPECT_TRUE(Printed().empty());
+    EXPECT_TRUE(Dispatched().empty());
     PersonNotifyFriendOnline(L"Kestrel", L"Aster");
     PersonUpdate(2.0f);
-    EXPECT_EQ(Printed().size(), 1u);
+    EXPECT_EQ(Dispatched().size(), 1u);
 }
 
 // The names come from the servers' lists: a character without a name, or a name with characters
@@ -189,7 +174,7 @@ TEST_F(PersonTest, NamesThatCannotMakeALineAreLoggedAndIgnored) {
         PersonNotifyFriendOnline(c.name, c.characterName);
         PersonNotifyGuildMemberOffline(c.name, c.characterName);
         PersonUpdate(2.0f);
-        EXPECT_TRUE(Printed().empty()) << c.logged;
+        EXPECT_TRUE(Dispatched().empty()) << c.logged;
         EXPECT_TRUE(log.Has(c.logged));
     }
 }

@@ -1,20 +1,19 @@
 // The in-game view feeds the person notifications: which friend and guild-member updates become a
-// came-online or went-offline line once two seconds of frames have passed.
+// came-online or went-offline notification once two seconds of frames have passed.
 #include <string>
 #include <vector>
 
-#include "comm/commcli.h"
 #include "engine/text/text.h"
 #include "friend/friendcli.h"
 #include "guild/guildcli.h"
+#include "guild/guildcliui.h"
 #include "mission/missioncli.h"
 #include "ui/game/dialog/dlgview_test.h"
+#include "ui/game/dialog/gmperson.h"
 
 namespace {
 
 const uint32_t UI_MSG_FRIEND_CHANGED = 0x10000089;
-const uint32_t UI_MSG_GUILD_MEMBER_UPDATED = 0x100000D8;
-const uint32_t NOTICE_LINE_CHANNEL = 10;
 
 struct FriendChanged {
     const FriendEntry* entry;
@@ -30,29 +29,23 @@ struct MemberUpdated {
 
 std::vector<std::wstring>* s_noticeLines;
 
-uint32_t NoticeListenProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId != UI_MSG_CHAT_PRINT || !s_noticeLines)
-        return FrameDefProc(hdr, data, result);
-    const CommChatPrint& print = *static_cast<const CommChatPrint*>(data);
-    if (print.commType == NOTICE_LINE_CHANNEL)
-        s_noticeLines->push_back(print.text);
-    return 0;
+void RecordNotice(const wchar_t* line) {
+    s_noticeLines->push_back(line);
 }
 
 class GmPersonViewTest : public DlgViewTest {
 protected:
     void SetUp() override {
         DlgViewTest::SetUp();
-        m_listener = FrameCreate(0, 0, 0, NoticeListenProc, nullptr, nullptr);
-        FrameSubscribe(m_listener, UI_MSG_CHAT_PRINT);
         s_noticeLines = &m_lines;
+        PersonSetDispatchHook(RecordNotice);
     }
     void TearDown() override {
+        PersonSetDispatchHook(nullptr);
         s_noticeLines = nullptr;
-        FrameDestroy(m_listener);
         DlgViewTest::TearDown();
     }
-    // The notice lines that two seconds of frames print.
+    // The notifications that two seconds of frames dispatch.
     std::vector<std::wstring> LinesAfterTwoSeconds() {
         for (int frame = 0; frame < 4; ++frame) {
             BeginFrame(500);
@@ -63,7 +56,6 @@ protected:
         return lines;
     }
 
-    uint32_t m_listener = 0;
     std::vector<std::wstring> m_lines;
 };
 
