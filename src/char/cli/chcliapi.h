@@ -281,6 +281,8 @@ void CharCliAttribSetAll(uint32_t agent, uint32_t count, const uint32_t* ids, co
 const CharCliAttribEntry* CharCliAgentGetAttrib(uint32_t agent, uint32_t attribute);
 // The unspent points of `agent`, the pending requests counted; 0 without a state.
 int32_t CharCliAgentGetAttribPoints(uint32_t agent);
+// The extra point value the server last gave `agent` (message 57); 0 without a state.
+uint32_t CharCliAgentGetAttribExtra(uint32_t agent);
 // The attributes `agent` is shown, ascending: their count, and in `*ids` their ids.
 uint32_t CharCliAgentGetKnownAttribs(uint32_t agent, const uint32_t** ids);
 
@@ -519,6 +521,8 @@ const uint32_t CHAR_TITLE_WORDS = 8;
 // Message 174 and its reader: the local player's own (coded) name, null before it came.
 void CharCliSetPlayerName(const wchar_t* name);
 const wchar_t* CharCliGetPlayerName();
+// A member of a group changed, the member's player id in the broadcast's value word alone.
+const uint32_t UI_MSG_PLAYER_GROUP_CHANGED = 0x10000048;
 // Message 175: `player` leads a group of `value`; its members hear of it.
 void CharCliPlayerSetGroup(uint32_t player, uint32_t value);
 // Message 176: `player` moves to the group `leader` leads (0: the group of no leader).
@@ -781,6 +785,9 @@ void CharCliGetServerPoint(CharCliPoint* out);
 const uint32_t CHAR_HEROES = 38;
 const uint32_t CHAR_HERO_LOOK_WORDS = 5;
 const uint32_t CHAR_HERO_NAME_CHARS = 20;
+
+// A hero was activated; the payload is its CharCliHeroActive.
+const uint32_t UI_MSG_HERO_ACTIVATED = 0x10000038;
 
 // An activated hero, by its agent.
 struct CharCliHeroActive {

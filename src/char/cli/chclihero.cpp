@@ -16,7 +16,6 @@
 
 namespace {
 
-const uint32_t UI_MSG_HERO_ACTIVATED = 0x10000038;
 const uint32_t UI_MSG_HERO_ADDED = 0x10000039;
 const uint32_t UI_MSG_HERO_AI_MODE_CHANGED = 0x1000003a;
 const uint32_t UI_MSG_HERO_DEACTIVATED = 0x1000003b;
