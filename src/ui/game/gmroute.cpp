@@ -773,6 +773,8 @@ bool ControlledPlayerSet(uint32_t, uint32_t, void* data) {
     return true;
 }
 
+const uint32_t UI_MSG_BUFF_TARGET_REMOVED = 0x10000057;
+
 bool BuffTargetRemoved(uint32_t, uint32_t, void* data) {
     GmCamEffectRemove(*static_cast<const uint32_t*>(data));
     return true;
@@ -1282,11 +1284,12 @@ bool GmViewRouteUiMessage(uint32_t view, uint32_t msgId, void* data, uintptr_t v
         GmDialogOnPlaced(view, uint32_t(reinterpret_cast<uintptr_t>(data)));
         return true;
     }
-    // The character client names the controlled player, a player whose group changed and, for the
-    // controlled character, a character made anew, the texts over agents the hovered agent, in the
-    // value word alone.
+    // The character client names the controlled player, a player whose group changed, a buff gone
+    // and, for the controlled character, a character made anew, the texts over agents the hovered
+    // agent, in the value word alone.
     if (msgId == UI_MSG_CONTROLLED_PLAYER_SET || msgId == UI_MSG_AT_AGENT_HOVERED ||
-        msgId == UI_MSG_PLAYER_GROUP_CHANGED || (msgId == UI_MSG_AGENT_CHAR_CREATED && !data))
+        msgId == UI_MSG_PLAYER_GROUP_CHANGED || msgId == UI_MSG_BUFF_TARGET_REMOVED ||
+        (msgId == UI_MSG_AGENT_CHAR_CREATED && !data))
         data = &value;
     const Route* route = FindRoute(msgId);
     if (!route || !route->handler)
