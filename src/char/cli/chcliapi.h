@@ -281,6 +281,8 @@ void CharCliAttribSetAll(uint32_t agent, uint32_t count, const uint32_t* ids, co
 const CharCliAttribEntry* CharCliAgentGetAttrib(uint32_t agent, uint32_t attribute);
 // The unspent points of `agent`, the pending requests counted; 0 without a state.
 int32_t CharCliAgentGetAttribPoints(uint32_t agent);
+// The extra point value the server last gave `agent` (message 57); 0 without a state.
+uint32_t CharCliAgentGetAttribExtra(uint32_t agent);
 // The attributes `agent` is shown, ascending: their count, and in `*ids` their ids.
 uint32_t CharCliAgentGetKnownAttribs(uint32_t agent, const uint32_t** ids);
 

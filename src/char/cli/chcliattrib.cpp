@@ -226,6 +226,11 @@ int32_t CharCliAgentGetAttribPoints(uint32_t agent) {
     return state ? state->pointsAvail : 0;
 }
 
+uint32_t CharCliAgentGetAttribExtra(uint32_t agent) {
+    const CharCliAttribState* state = FindState(agent);
+    return state ? state->extra : 0;
+}
+
 uint32_t CharCliAgentGetKnownAttribs(uint32_t agent, const uint32_t** ids) {
     const CharCliAttribState* state = FindState(agent);
     *ids = state ? state->known.Ptr() : nullptr;

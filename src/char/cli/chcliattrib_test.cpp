@@ -151,6 +151,17 @@ TEST_F(CharAttribTest, PointsBelowThePendingSpendingCutItToWhatIsLeft) {
     EXPECT_EQ(Points(), 4);
 }
 
+// The extra point value comes with the state and is replaced by its own message; an agent without
+// a state has none.
+TEST_F(CharAttribTest, TheExtraPointValueIsTheServersLast) {
+    EXPECT_EQ(CharCliAgentGetAttribExtra(ATTR_TEST_AGENT), 0u);
+    AttrTestReceive({55, ATTR_TEST_AGENT, 10, 30});
+    EXPECT_EQ(CharCliAgentGetAttribExtra(ATTR_TEST_AGENT), 30u);
+    AttrTestReceive({57, ATTR_TEST_AGENT, 42});
+    EXPECT_EQ(CharCliAgentGetAttribExtra(ATTR_TEST_AGENT), 42u);
+    EXPECT_EQ(CharCliAgentGetAttribExtra(ATTR_TEST_AGENT + 1), 0u);
+}
+
 TEST_F(CharAttribTest, TheProfessionsDecideTheAttributesShown) {
     MakeState(0, 1, 2);
     // Profession 1 with its primary-only attribute, profession 2 without its own.

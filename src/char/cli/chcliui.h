@@ -17,6 +17,7 @@ const uint32_t UI_MSG_HENCHMAN_REMOVED = 0x10000037;
 
 // Players: names, groups, titles and map markers.
 const uint32_t UI_MSG_AGENT_NAME_CHANGED = 0x1000001E;
+// A member of a group changed, the member's player id in the broadcast's value word alone.
 const uint32_t UI_MSG_PLAYER_GROUP_CHANGED = 0x10000048;
 const uint32_t UI_MSG_PLAYER_TITLE_SET = 0x10000064;
 const uint32_t UI_MSG_TITLE_CHANGED = 0x10000065;  // value: the title
@@ -33,7 +34,7 @@ const uint32_t UI_MSG_PROFESSION_SECONDARY_BITS = 0x1000004D;
 const uint32_t UI_MSG_CHAR_PROFESSION_CHANGED = 0x1000004E;  // {agent, primary, secondary}
 
 // Heroes.
-const uint32_t UI_MSG_HERO_ACTIVATED = 0x10000038;
+const uint32_t UI_MSG_HERO_ACTIVATED = 0x10000038;  // CharCliHeroActive
 const uint32_t UI_MSG_HERO_ADDED = 0x10000039;
 const uint32_t UI_MSG_HERO_AI_MODE_CHANGED = 0x1000003A;  // CharCliHeroActive
 const uint32_t UI_MSG_HERO_DEACTIVATED = 0x1000003B;

@@ -437,3 +437,7 @@ uint32_t GmDollProc(const FrameMsgHdr* hdr, void* data, void* result) {
         DollOnMessage(static_cast<GmDollRecord*>(*hdr->param), hdr->msgId, data);
     return FrameDefProc(hdr, data, result);
 }
+
+DollBackgroundColor DollBackgroundFromArgb(uint32_t argb, uint32_t atOnce) {
+    return {{uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(argb >> 24)}, atOnce};
+}

@@ -63,6 +63,9 @@ struct DollBackgroundColor {
     uint32_t atOnce;
 };
 
+// The colour record of ARGB colour `argb`.
+DollBackgroundColor DollBackgroundFromArgb(uint32_t argb, uint32_t atOnce);
+
 struct DollComposite {
     HHandle composite;  // a composite handle; the doll takes a reference of its own
 };

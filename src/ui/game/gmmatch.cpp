@@ -168,8 +168,7 @@ void GmMatchTeam::CreateFigure(uint32_t party) {
     uint32_t color = MissionCliPartyGetTeamColor(party);
     if (color) {
         const uint32_t argb = ConstColorGetArgb(color);
-        DollBackgroundColor background = {
-            {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(argb >> 24)}, 1};
+        DollBackgroundColor background = DollBackgroundFromArgb(argb, 1);
         FrameSendMessage(figure, DOLL_MSG_SET_BACKGROUND_COLOR, &background, nullptr);
     } else {
         LogMsg(2, "GmMatchTeam: party %u has no team colour", party);

@@ -713,16 +713,6 @@ uint32_t AgentTextCode(uint32_t base, uint32_t n) {
     return AtCheckAgent(n, "GmView: text over an agent") ? base + n : 0;
 }
 
-void DestroyChildren(uint32_t view, uint32_t code) {
-    uint32_t child = FrameGetRelative(view, FRAME_REL_FIRST_CHILD, 0);
-    while (child) {
-        const uint32_t next = FrameGetRelative(view, FRAME_REL_NEXT_SIBLING, child);
-        if (FrameGetChildCode(child) == code)
-            FrameDestroy(child);
-        child = next;
-    }
-}
-
 void CreateAgentText(uint32_t view, uint32_t base, uint32_t style, FrameProc proc, void* data) {
     if (uint32_t code = AgentTextCode(base, *static_cast<const uint32_t*>(data)))
         FrameSetDepth(FrameCreate(view, style, code, proc, data, nullptr), AGENT_TEXT_DEPTH);
@@ -731,7 +721,7 @@ void CreateAgentText(uint32_t view, uint32_t base, uint32_t style, FrameProc pro
 // The removals name the text by number in the payload pointer itself.
 void DestroyAgentTexts(uint32_t view, uint32_t base, void* data) {
     if (uint32_t code = AgentTextCode(base, uint32_t(reinterpret_cast<uintptr_t>(data))))
-        DestroyChildren(view, code);
+        IGmViewDestroyChildren(view, code);
 }
 
 bool FloatTextCreate(uint32_t view, uint32_t, void* data) {
@@ -791,6 +781,24 @@ bool AgentEffectsChanged(uint32_t view, uint32_t, void* data) {
     const uint32_t* words = static_cast<const uint32_t*>(data);  // agent, flags, changed
     if (words[2] & EFFECTS_CHANGED_PLATE)
         SendToPlate(view, words[0], UI_MSG_AGENT_EFFECTS_CHANGED, data);
+    return true;
+}
+
+// --- Party tags and heroes ---
+
+bool AgentCharCreated(uint32_t view, uint32_t, void* data) {
+    if (const uint32_t player = AvCharGetPlayerId(*static_cast<const AgentId*>(data)))
+        IGmViewTagPlayer(view, IGmViewGetMap(), player);
+    return true;
+}
+
+bool PlayerGroupChanged(uint32_t view, uint32_t, void* data) {
+    IGmViewTagPlayer(view, IGmViewGetMap(), *static_cast<const uint32_t*>(data));
+    return true;
+}
+
+bool HeroActivated(uint32_t, uint32_t, void* data) {
+    IGmViewRemindHero(IGmViewGetMap(), *static_cast<const CharCliHeroActive*>(data));
     return true;
 }
 
@@ -1122,7 +1130,6 @@ struct Route {
     const char* waitsFor;  // what a row without handler waits for; null when it has none to wait for
 };
 
-const char* const WAITS_PARTY_TAGS = "the party tags";
 const char* const WAITS_SELECTION = "examine mode and the trade button on target changes";
 const char* const WAITS_SKILL_LIST = "the skill list's attribute update";
 const char* const WAITS_HEROES = "the hero commanders and roster";
@@ -1149,7 +1156,7 @@ const char* const WAITS_SKILL_LOG = "the skill-use log";
 
 // In id order; every row is subscribed at creation.
 const Route ROUTES[] = {
-    {0x10000007, nullptr, WAITS_PARTY_TAGS},
+    {0x10000007, AgentCharCreated, nullptr},
     {0x10000008, AgentDestroyed, nullptr},
     {0x10000009, AgentEffectsChanged, nullptr},
     {0x1000000C, NpcLine, nullptr},
@@ -1171,9 +1178,9 @@ const Route ROUTES[] = {
     {0x10000028, Announcement, nullptr},
     {0x10000029, ShowLabel, nullptr},
     {0x1000002D, nullptr, WAITS_SKILL_LIST},
-    {0x10000030, nullptr, WAITS_CAMERA_EFFECTS},
+    {0x10000030, nullptr, WAITS_SKILL_LIST},
     {0x10000034, ScreenEffectStart, nullptr},
-    {0x10000038, BuffTargetRemoved, nullptr},
+    {0x10000038, HeroActivated, nullptr},
     {0x1000003A, nullptr, WAITS_HEROES},
     {0x10000040, OpenDialog, nullptr},
     {0x10000041, OpenDialog, nullptr},
@@ -1181,11 +1188,11 @@ const Route ROUTES[] = {
     {0x10000043, OpenDialog, nullptr},
     {0x10000044, OpenDialog, nullptr},
     {0x10000045, AnnounceViewReady, nullptr},
-    {0x10000048, nullptr, WAITS_PARTY_TAGS},
+    {0x10000048, PlayerGroupChanged, nullptr},
     {0x1000004F, InteractionEnded, nullptr},
     {0x10000052, OpenDialog, nullptr},
-    {0x10000055, nullptr, WAITS_SKILL_LIST},
-    {0x10000057, nullptr, WAITS_HEROES},
+    {0x10000055, nullptr, WAITS_CAMERA_EFFECTS},
+    {0x10000057, BuffTargetRemoved, nullptr},
     {0x10000066, nullptr, WAITS_DECK_BUILDER},
     {0x1000006D, VoteOpen, nullptr},
     {0x1000006E, CameraGetPosition, nullptr},
@@ -1346,9 +1353,12 @@ bool GmViewRouteUiMessage(uint32_t view, uint32_t msgId, void* data, uintptr_t v
         GmDialogOnPlaced(view, uint32_t(reinterpret_cast<uintptr_t>(data)));
         return true;
     }
-    // The character client names the controlled player, the texts over agents the hovered agent,
-    // in the value word alone.
-    if (msgId == UI_MSG_CONTROLLED_PLAYER_SET || msgId == UI_MSG_AT_AGENT_HOVERED)
+    // The character client names the controlled player, a player whose group changed, a buff gone
+    // and, for the controlled character, a character made anew, the texts over agents the hovered
+    // agent, in the value word alone.
+    if (msgId == UI_MSG_CONTROLLED_PLAYER_SET || msgId == UI_MSG_AT_AGENT_HOVERED ||
+        msgId == UI_MSG_PLAYER_GROUP_CHANGED || msgId == UI_MSG_BUFF_TARGET_REMOVED ||
+        (msgId == UI_MSG_AGENT_CHAR_CREATED && !data))
         data = &value;
     const Route* route = FindRoute(msgId);
     if (!route || !route->handler)

@@ -185,6 +185,14 @@ TEST_P(GmRouteTest, AShakeThatIsNoNumberLeavesTheCameraWhole) {
     }
 }
 
+// A buff's removal names the buff in the value word alone: the camera forgets its effect.
+TEST_P(GmRouteTest, ABuffsRemovalTakesItsEffectFromTheCamera) {
+    GmCamEffectAdd({GM_CAM_SKILL_OVERHEAD, 0, 77});
+    ASSERT_NE(IGmCamGet()->m_effects.Head(), nullptr);
+    FrameBroadcast(0x10000057, nullptr, 77);
+    EXPECT_EQ(IGmCamGet()->m_effects.Head(), nullptr);
+}
+
 // Texts over agents: a floating text and a name plate are the view's children by agent; their
 // removal messages destroy them.
 // Only the local player's heroes are commanded: one joining gets a commander, one leaving loses it.
@@ -569,7 +577,9 @@ std::vector<FuzzSample> FuzzSamples() {
         {0x10000021, 31},
         {0x10000022, PARTNER_AGENT},
         {0x10000034, 3, 0x3F000000},
-        {0x10000038, 4},
+        {0x10000007, PARTNER_AGENT},
+        {0x10000038, 40, 6},
+        {0x10000057, 77},
         {0x1000001F, 0x80FFFFFF},
         {0x10000045},
         {0x10000075},

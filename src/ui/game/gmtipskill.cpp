@@ -14,6 +14,7 @@
 #include "engine/text/text.h"
 #include "pref/pref.h"
 #include "ui/game/controls/gmctlskstat.h"
+#include "ui/game/gmkeyname.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmskhelpers.h"
 #include "ui/uictltip.h"
@@ -70,11 +71,8 @@ bool TipSkillHasStat(const ConstSkill* skill, uint32_t stat) {
 }
 
 const wchar_t* TipSkillHint(uint32_t tipFlags) {
-    uint32_t enumIndex = 0, key = 0;
-    if (!FrameKeyEnum(TIP_SKILL_HINT_KEY_ACTION, &enumIndex, &key))
-        key = TIP_SKILL_HINT_KEY_ACTION;
     uint32_t text = (tipFlags & GM_TIP_SKILL_FLAG_SHOW_DISABLE_AI_HINT) ? TIP_SKILL_TEXT_DISABLE_AI : TIP_SKILL_TEXT_ENABLE_AI;
-    return TextEncodeArgs(text, TEXT_PARAM_SEG1, ConstKeyGetName(key), TEXT_PARAM_END);
+    return TextEncodeArgs(text, TEXT_PARAM_SEG1, GmKeyGetName(TIP_SKILL_HINT_KEY_ACTION), TEXT_PARAM_END);
 }
 
 void TipSkillWriteDescription(const TipSkill* tip) {

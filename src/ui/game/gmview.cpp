@@ -1,4 +1,5 @@
-// The in-game view of gmview.h: its procedure, the per-frame messages and the hide masks.
+// The in-game view of gmview.h: its procedure, the per-frame messages, the hide masks and the
+// removal of children by code.
 #include "ui/game/gmview.h"
 
 #include <algorithm>
@@ -198,5 +199,15 @@ void GmViewSetHiddenRange(uint32_t view, uint32_t showType, bool visible) {
          child = FrameGetRelative(view, FRAME_REL_NEXT_SIBLING, child)) {
         if (FrameGetChildCode(child) == CONTROL_PARTY_SPAWNED)
             FrameShow(child, shown);
+    }
+}
+
+void IGmViewDestroyChildren(uint32_t view, uint32_t code) {
+    uint32_t child = FrameGetRelative(view, FRAME_REL_FIRST_CHILD, 0);
+    while (child) {
+        const uint32_t next = FrameGetRelative(view, FRAME_REL_NEXT_SIBLING, child);
+        if (FrameGetChildCode(child) == code)
+            FrameDestroy(child);
+        child = next;
     }
 }

@@ -74,9 +74,8 @@ const uint32_t PREF_GAMEPAD = 93;
 // Map flags of the mission record.
 const uint32_t MAP_FLAG_AGENTS_IN_MAP_MODELS = 0x20000;
 const uint32_t MAP_FLAG_ALL_LABELS = 0x40000;
-// Map icon types.
-const uint32_t ICON_GUILD_HALL = 4;
-const uint32_t ICON_NO_HELP_GUIDE = 14;
+// Maps of this type stay out of the help guide.
+const uint32_t TYPE_NO_HELP_GUIDE = 14;
 
 // The agent-view label masks.
 const uint32_t LABELS_DEFAULT = 0x404;
@@ -176,36 +175,11 @@ const HudChild HUD_CHILDREN[] = {
 
 GmViewState s_state = {0, {}, {0, 0, 0}, {0, 0, 0}, 1.3089970f, {0, 0}, {0, 0}, 0, 0, 0};
 
-// The map entered, as the creation reads it once.
-struct MapEntered {
-    uint32_t id;
-    uint32_t kind;
-    const ConstMissionClientData* record;  // null without a map
-    bool observer;
-
-    bool Game() const { return kind == MISSION_MAP_GAME; }
-    bool Outpost() const { return kind == MISSION_MAP_OUTPOST; }
-    uint32_t Flags() const { return record ? record->flags : 0; }
-    // Word 3 of the record: the map's icon type.
-    uint32_t IconType() const { return record ? record->kind : 0; }
-    // Word 10 of the record, set on guild halls.
-    bool GuildHall() const { return record && (record->kind == ICON_GUILD_HALL || record->small[2]); }
-};
-
-MapEntered CurrentMap() {
-    MapEntered map;
-    map.id = MissionCliGetMapId();
-    map.kind = MissionCliGetMap();
-    map.record = map.id < MISSIONS ? ConstMissionGetClientData(map.id) : nullptr;
-    map.observer = MissionCliIsObserver();
-    return map;
-}
-
 bool PrefOn(uint32_t pref) {
     return PrefGetFlag(pref) != 0;
 }
 
-uint32_t NameLabelMask(const MapEntered& map, uint32_t flags) {
+uint32_t NameLabelMask(const GmViewMap& map, uint32_t flags) {
     uint32_t mask = 0;
     if (flags & GM_VIEW_LABELS_SECOND)
         mask |= map.Game() ? LABELS_SECOND_GAME : LABELS_SECOND_OTHER;
@@ -214,14 +188,14 @@ uint32_t NameLabelMask(const MapEntered& map, uint32_t flags) {
     return mask;
 }
 
-void ApplyNearLabels(const MapEntered& map) {
+void ApplyNearLabels(const GmViewMap& map) {
     uint32_t labels = LABELS_DEFAULT;
     if (PrefOn(PREF_ALL_LABELS) && map.Game() && (map.Flags() & MAP_FLAG_ALL_LABELS))
         labels = map.observer ? LABELS_ALL_OBSERVER : LABELS_ALL_PLAYER;
     AvSetNearTagMask(labels);
 }
 
-void ResetAgentViews(const MapEntered& map) {
+void ResetAgentViews(const GmViewMap& map) {
     AvSelectSetAutoTargetScored(PrefGetFlag(PREF_AUTO_TARGET_SCORED));
     AvSelectSetAutoTargetNearest(PrefGetFlag(PREF_AUTO_TARGET_NEAREST));
     AvSetSkillNoticeMode(PrefGetFlag(PREF_SKILL_NOTICES));
@@ -230,7 +204,7 @@ void ResetAgentViews(const MapEntered& map) {
         AvSuspend();
 }
 
-void StartCameraAndWalking(const MapEntered& map) {
+void StartCameraAndWalking(const GmViewMap& map) {
     GmCamReset();
     GmCamSetMode(GM_CAM_MODE_OBSERVER, map.observer);
     GmCamSetMode(GM_CAM_MODE_OBSERVER_OVERVIEW, map.observer && PrefOn(PREF_OBSERVER_OVERVIEW));
@@ -246,7 +220,7 @@ void StartCameraAndWalking(const MapEntered& map) {
     GmWalkSetDoubleTap(PrefGetFlag(PREF_DOUBLE_TAP));
 }
 
-bool HasChild(const HudChild& child, const MapEntered& map) {
+bool HasChild(const HudChild& child, const GmViewMap& map) {
     if (child.who != HUD_EVERYONE && (child.who == HUD_OBSERVERS) != map.observer)
         return false;
     if (child.step == HUD_STEP_DISTRICT)
@@ -261,7 +235,7 @@ void SendControlledAgent(uint32_t frame, uint32_t message) {
     FrameSendMessage(frame, message, &agent, nullptr);
 }
 
-void CreateHudChild(uint32_t view, const HudChild& child, const MapEntered& map) {
+void CreateHudChild(uint32_t view, const HudChild& child, const GmViewMap& map) {
     uint32_t style = child.style;
     void* param = reinterpret_cast<void*>(child.param);
     if (child.step == HUD_STEP_SKILL_BAR && map.Outpost())
@@ -294,7 +268,7 @@ void CreateHudChild(uint32_t view, const HudChild& child, const MapEntered& map)
     }
 }
 
-void CreateHud(uint32_t view, const MapEntered& map) {
+void CreateHud(uint32_t view, const GmViewMap& map) {
     for (const HudChild& child : HUD_CHILDREN) {
         if (HasChild(child, map))
             CreateHudChild(view, child, map);
@@ -338,6 +312,15 @@ uint32_t StartCinematicWait(uint32_t view, bool opening) {
 
 }  // namespace
 
+GmViewMap IGmViewGetMap() {
+    GmViewMap map;
+    map.id = MissionCliGetMapId();
+    map.kind = MissionCliGetMap();
+    map.record = map.id < MISSIONS ? ConstMissionGetClientData(map.id) : nullptr;
+    map.observer = MissionCliIsObserver();
+    return map;
+}
+
 GmViewState* IGmViewGet() {
     return &s_state;
 }
@@ -347,7 +330,7 @@ void IGmViewSetFlag(uint32_t flag, bool on) {
 }
 
 void IGmViewCreate(uint32_t view, uint32_t connectFlags) {
-    const MapEntered map = CurrentMap();
+    const GmViewMap map = IGmViewGetMap();
     ChatCliEnableNames();
     FrameSetHideWithUi(view, false);
 
@@ -365,6 +348,7 @@ void IGmViewCreate(uint32_t view, uint32_t connectFlags) {
     if (map.Game() && (map.Flags() & MAP_FLAG_AGENTS_IN_MAP_MODELS))
         s_state.flags |= GM_VIEW_AGENTS_IN_MAP_MODELS;
     ASSERT_MSG(!FrameGetChild(view, GM_VIEW_CHILD_PARTY), "!FrameGetChild(frame, CONTROL_PARTY_MAIN)");
+    IGmViewCreatePartyTags(view, map);
 
     CreateHud(view, map);
     GmDialogRestore(view);
@@ -388,16 +372,17 @@ void IGmViewCreate(uint32_t view, uint32_t connectFlags) {
     FrameSetDepth(cinematic, CINEMATIC_DEPTH);
     if (!(s_state.flags & (GM_VIEW_MAP_NAME_AFTER_CINEMATIC | GM_VIEW_WAIT_GUILD)))
         GmLabelShowMapName(view);
-    if (map.record && map.IconType() != ICON_NO_HELP_GUIDE)
+    IGmViewRemindHeroes(map);
+    if (map.record && map.Type() != TYPE_NO_HELP_GUIDE)
         HelpGuideAddMission(map.id, map.kind);
 }
 
 void IGmViewApplyNameLabels() {
-    AvSetAlwaysTagMask(NameLabelMask(CurrentMap(), s_state.flags));
+    AvSetAlwaysTagMask(NameLabelMask(IGmViewGetMap(), s_state.flags));
 }
 
 void IGmViewApplyNearLabels() {
-    ApplyNearLabels(CurrentMap());
+    ApplyNearLabels(IGmViewGetMap());
 }
 
 void IGmViewOfferMatch(uint32_t view) {

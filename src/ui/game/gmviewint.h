@@ -5,7 +5,11 @@
 #include <cstdint>
 
 #include "base/rtl/math.h"
+#include "const/constmission.h"
+#include "mission/missioncli.h"
 #include "ui/game/gmview.h"
+
+struct CharCliHeroActive;
 
 // View flags.
 const uint32_t GM_VIEW_MOUSE_MOVED = 0x1;             // the hover test may set the hover agent
@@ -54,6 +58,26 @@ struct GmViewState {
 };
 
 GmViewState* IGmViewGet();
+
+// The map entered, as the view's steps read it.
+struct GmViewMap {
+    uint32_t id;
+    uint32_t kind;
+    const ConstMissionClientData* record;  // null without a map
+    bool observer;
+
+    bool Game() const { return kind == MISSION_MAP_GAME; }
+    bool Outpost() const { return kind == MISSION_MAP_OUTPOST; }
+    uint32_t World() const { return record ? record->world : WORLDS; }
+    uint32_t Flags() const { return record ? record->flags : 0; }
+    // Word 3 of the record: the map's type, which is also its icon's.
+    uint32_t Type() const { return record ? record->kind : 0; }
+    // Guild halls have their own type, or word 10 of the record set.
+    bool GuildHall() const { return record && (record->kind == MAP_TYPE_GUILD_HALL || record->small[2]); }
+
+    static const uint32_t MAP_TYPE_GUILD_HALL = 4;
+};
+GmViewMap IGmViewGetMap();
 // Raises (`on`) or clears the view flags of `flag`.
 void IGmViewSetFlag(uint32_t flag, bool on);
 
@@ -68,6 +92,22 @@ void IGmViewOfferMatch(uint32_t view);
 // The creation and destruction sequences (message 9, with the create parameter, and 11).
 void IGmViewCreate(uint32_t view, uint32_t connectFlags);
 void IGmViewDestroy(uint32_t view);
+// Destroys every child of `view` with control code `code`.
+void IGmViewDestroyChildren(uint32_t view, uint32_t code);
+
+// --- Party tags and hero reminders ---
+
+// In the outposts that show them, tags every other group's leader among the players in view;
+// elsewhere nothing.
+void IGmViewCreatePartyTags(uint32_t view, const GmViewMap& map);
+// Renews the party tag over `player`'s agent: it goes, and comes back while the player leads a
+// group of its own and the map shows party tags.
+void IGmViewTagPlayer(uint32_t view, const GmViewMap& map, uint32_t player);
+// Prints the chat reminders of every hero of the account: unspent attribute points, and in
+// game maps an empty skill bar and no weapon.
+void IGmViewRemindHeroes(const GmViewMap& map);
+// Prints the reminders of a hero just activated.
+void IGmViewRemindHero(const GmViewMap& map, const CharCliHeroActive& hero);
 
 // --- Camera and world ---
 

@@ -10,6 +10,7 @@
 #include "item/itemcliui.h"
 #include "pref/pref.h"
 #include "ui/game/gmpanelrecord.h"
+#include "ui/game/gmposseroster.h"
 #include "ui/game/inventory/invbag.h"
 #include "ui/game/inventory/invequipment.h"
 #include "ui/game/inventory/invint.h"
@@ -28,8 +29,6 @@ const uint32_t WINDOW_KEY_COMMAND_FIRST_BAG = 178;
 const uint32_t WINDOW_KEYED_BAGS = 4;
 const uint32_t TEXT_TITLE = 849;
 const uint32_t TEXT_TITLE_AGENT = 51772;
-const uint32_t WINDOW_ROSTER_MSG_GET_SELECTED = 70;
-const uint32_t ROSTER_NOTIFY_SELECTED = 6;
 const int32_t STORAGE_GOLD_EFFECT = 5;
 
 // Everything stacks from the top down.
@@ -138,7 +137,7 @@ void WindowOnCreate(Window* window) {
     if (!opened && AskParent(window) && window->current != INV_BAG_EQUIPPABLE)
         SelectBag(window, INV_BAG_EQUIPPABLE);
     uint32_t agent = 0;
-    FrameSendMessage(WindowChild(window, INV_CHILD_ROSTER), WINDOW_ROSTER_MSG_GET_SELECTED, nullptr, &agent);
+    FrameSendMessage(WindowChild(window, INV_CHILD_ROSTER), POSSE_ROSTER_MSG_GET_SELECTED, nullptr, &agent);
     WindowSetAgent(window, agent);
     for (uint32_t key = WINDOW_KEY_COMMAND_FIRST_BAG; key < WINDOW_KEY_COMMAND_FIRST_BAG + WINDOW_KEYED_BAGS; ++key)
         FrameRegisterKey(frameId, key, FRAME_KEY_ANY_MODIFIERS);
@@ -195,7 +194,7 @@ void OnChildNotify(Window* window, const FrameNotifyRecord& note) {
             FrameNotify(window->frameId, INV_NOTIFY_PVP_ITEM, 0, nullptr);
         break;
     case INV_CHILD_ROSTER:
-        if (note.notifyId == ROSTER_NOTIFY_SELECTED)
+        if (note.notifyId == POSSE_ROSTER_NOTIFY_SELECTED)
             WindowSetAgent(window, value);
         break;
     default: break;

@@ -17,8 +17,3 @@ bool ItemCliIsMarked(uint32_t itemId);
 // The build-template menu of the equipment panel: control message 70 gives it the agent, 71 its
 // template type. Interim until the template dialogs land: an empty frame.
 uint32_t TemplatesStorageMenuProc(const FrameMsgHdr* hdr, void* data, void* result);
-
-// The roster of the player's agents atop the inventory window; control message 70 answers its
-// selected agent into the result word. Interim until the roster lands: it shows nobody and its
-// selection is the controlled character.
-uint32_t GmPosseRosterProc(const FrameMsgHdr* hdr, void* data, void* result);
