@@ -9,6 +9,8 @@
 
 #include "engine/frame/frame.h"
 
+struct CharCliHeroData;
+
 // Party-change UI messages of the party client; every payload begins with the party id (0 = own
 // party).
 const uint32_t UI_MSG_PARTY_HENCHMAN_ADDED = 0x10000119;
@@ -69,6 +71,10 @@ uint32_t PtGetMissionPlayerLimit();
 // The coded name of a party of the current game map: its team name, or text 2655 with its
 // account's or guild's number and that name when it has one.
 const wchar_t* PtGetPartyNameText(uint32_t party);
+
+// The coded line of a hero of the pool (its id below CHAR_HEROES): its professions and level, then
+// its own name or its record's. It lives until the next encoding.
+const wchar_t* PtGetHeroLine(const CharCliHeroData& hero);
 
 // --- Party search types ---
 
