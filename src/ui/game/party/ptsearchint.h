@@ -24,3 +24,66 @@ const uint32_t PT_SEARCH_ENTRY_NOTIFY_ACTIVATE = 8;
 const uint32_t PT_SEARCH_MEMBER_MSG_IN_PARTY = 73;
 uint32_t PtSearchHeroProc(const FrameMsgHdr* hdr, void* data, void* result);
 uint32_t PtSearchHenchmanProc(const FrameMsgHdr* hdr, void* data, void* result);
+
+// --- The parties page ---
+
+// A party search category, one per search type; its create parameter points to the type.
+// Messages: add the entry (data: const uint32_t* id), with the caption updated or quietly; clear
+// every request mark; refresh every size text; sort and caption; the unfiltered count (data:
+// uint32_t* out); remove the entry (data: id by value, result: uint32_t* removed); select the
+// first shown entry (data: uint32_t* out id, 0 for none); set an entry's request bits (data:
+// PtSearchRequestBits); select an entry or nothing (data: id by value); refresh every entry by
+// change flags (data: flags by value); filter again; an entry changed (data: PtSearchChange,
+// result: uint32_t* found).
+const uint32_t PT_SEARCH_CATEGORY_MSG_ADD = 70;
+const uint32_t PT_SEARCH_CATEGORY_MSG_ADD_QUIET = 71;
+const uint32_t PT_SEARCH_CATEGORY_MSG_CLEAR_REQUESTS = 72;
+const uint32_t PT_SEARCH_CATEGORY_MSG_REFRESH_SIZES = 73;
+const uint32_t PT_SEARCH_CATEGORY_MSG_SORT = 74;
+const uint32_t PT_SEARCH_CATEGORY_MSG_GET_UNFILTERED = 75;
+const uint32_t PT_SEARCH_CATEGORY_MSG_REMOVE = 76;
+const uint32_t PT_SEARCH_CATEGORY_MSG_SELECT_FIRST = 77;
+const uint32_t PT_SEARCH_CATEGORY_MSG_SET_REQUESTS = 78;
+const uint32_t PT_SEARCH_CATEGORY_MSG_SELECT = 79;
+const uint32_t PT_SEARCH_CATEGORY_MSG_REFRESH_ENTRIES = 80;
+const uint32_t PT_SEARCH_CATEGORY_MSG_REFILTER = 81;
+const uint32_t PT_SEARCH_CATEGORY_MSG_CHANGED = 82;
+// Notifications: an entry activated; the selection (value: the entry id, 0 when cleared).
+const uint32_t PT_SEARCH_CATEGORY_NOTIFY_ACTIVATE = 6;
+const uint32_t PT_SEARCH_CATEGORY_NOTIFY_SELECTION = 7;
+
+// Request bits of an entry: it asked the own search, the own search asked it.
+const uint32_t PT_SEARCH_REQUEST_IN = 0x1;
+const uint32_t PT_SEARCH_REQUEST_OUT = 0x2;
+const uint32_t PT_SEARCH_REQUEST_ALL = PT_SEARCH_REQUEST_IN | PT_SEARCH_REQUEST_OUT;
+
+// The request bits of entry `searchId` as the party client keeps them.
+uint32_t IPtSearchRequestBits(uint32_t searchId);
+
+struct PtSearchRequestBits {
+    uint32_t searchId;
+    uint32_t value;
+    uint32_t mask;  // bits cleared before `value` is set
+};
+
+// Change flags of the party client's entry-changed message.
+const uint32_t PT_SEARCH_CHANGED_SIZE = 0x1;
+const uint32_t PT_SEARCH_CHANGED_OPTIONS = 0x2;
+const uint32_t PT_SEARCH_CHANGED_TYPE = 0x4;
+
+struct PtSearchChange {
+    uint32_t searchId;
+    uint32_t flags;
+};
+
+// A party search entry's row, or (frame style PT_SEARCH_PARTY_STYLE_TOOLTIP) its tooltip; its
+// create parameter points to the search id. Messages: deselected and selected (the frame list's);
+// refresh the size text; refresh everything; set the request bits (data: PtSearchRequestBits);
+// refresh by change flags (data: flags by value, 0 for everything but the tooltip).
+const uint32_t PT_SEARCH_PARTY_STYLE_TOOLTIP = 0x1000;
+const uint32_t PT_SEARCH_PARTY_MSG_REFRESH_SIZE = 72;
+const uint32_t PT_SEARCH_PARTY_MSG_REFRESH = 74;
+const uint32_t PT_SEARCH_PARTY_MSG_SET_REQUESTS = 75;
+const uint32_t PT_SEARCH_PARTY_MSG_CHANGED = 76;
+uint32_t PtSearchPartyProc(const FrameMsgHdr* hdr, void* data, void* result);
+uint32_t PtSearchPartyCategoryProc(const FrameMsgHdr* hdr, void* data, void* result);
