@@ -33,7 +33,6 @@ const uint32_t READY_VALUE_NOT_READY = 2;
 const uint32_t TEXT_READY = 65933;
 const uint32_t TEXT_NOT_READY = 68603;
 
-const uint32_t MAP_FLAG_NO_HEROES = 0x4000000;
 
 // The character client's hero pool changed.
 const uint32_t UI_MSG_HEROES_39 = 0x10000039;
@@ -187,7 +186,7 @@ void PtPlayer::RemoveHero(uint32_t heroAgentId) {
 
 void PtPlayer::ManageHeroSelect() {
     if (!IsLocalOutpostEntry() || MissionCliGetMapId() >= MISSIONS ||
-        (ConstMissionGetClientData(MissionCliGetMapId())->flags & MAP_FLAG_NO_HEROES))
+        (ConstMissionGetClientData(MissionCliGetMapId())->flags & PT_MAP_FLAG_NO_HEROES))
         return;
     uint32_t index = 0;
     bool hasHero = CharCliHeroPoolEnum(&index) != nullptr;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/frame/frame.h"
+#include "party/partycli.h"
 
 // Entry colours: plain, selected, own or already in the party, both.
 const uint32_t PT_SEARCH_COLOR_TEXT = 0xFFF0F0F0;
@@ -87,3 +88,31 @@ const uint32_t PT_SEARCH_PARTY_MSG_SET_REQUESTS = 75;
 const uint32_t PT_SEARCH_PARTY_MSG_CHANGED = 76;
 uint32_t PtSearchPartyProc(const FrameMsgHdr* hdr, void* data, void* result);
 uint32_t PtSearchPartyCategoryProc(const FrameMsgHdr* hdr, void* data, void* result);
+
+// --- Messages the search's panels follow ---
+
+// The character client: henchmen offered and withdrawn (data: the agent, respectively none and the
+// agent as the value word), heroes put into the party, added to the pool, taken out of the party.
+const uint32_t UI_MSG_HENCHMAN_AVAILABLE = 0x10000036;
+const uint32_t UI_MSG_HENCHMAN_UNAVAILABLE = 0x10000037;
+const uint32_t UI_MSG_HERO_ACTIVATED = 0x10000038;
+const uint32_t UI_MSG_HERO_ADDED = 0x10000039;
+const uint32_t UI_MSG_HERO_DEACTIVATED = 0x1000003B;
+// The party client: the own party was set; the search entries, the own entry and the requests.
+const uint32_t UI_MSG_PARTY_OWN_SET = 0x10000112;
+const uint32_t UI_MSG_SEARCH_ADDED = 0x10000131;
+const uint32_t UI_MSG_SEARCH_OWN_SET = 0x10000132;
+const uint32_t UI_MSG_SEARCH_REMOVED = 0x10000133;
+const uint32_t UI_MSG_SEARCH_CHANGED = 0x10000134;
+const uint32_t UI_MSG_SEARCH_REQUEST_IN = 0x10000135;
+const uint32_t UI_MSG_SEARCH_REQUEST_ENDED = 0x10000136;
+const uint32_t UI_MSG_SEARCH_REQUEST_OUT = 0x10000137;
+
+// The payload of the entry-changed message.
+struct PtSearchChangedMsg {
+    const PartyCliSearchEntry* entry;
+    uint32_t flags;
+};
+
+// Show entries of every district language.
+const uint32_t PT_PREF_FLAG_ALL_LANGUAGES = 43;

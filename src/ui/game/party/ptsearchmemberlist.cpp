@@ -22,13 +22,6 @@ const uint32_t MEMBERS_LIST_STYLE = 0x1C000;
 const uint32_t MEMBERS_PROFESSION_FIRST = 1;
 const uint32_t MEMBERS_PROFESSION_LAST = 10;
 
-const uint32_t UI_MSG_HENCHMAN_AVAILABLE = 0x10000036;
-const uint32_t UI_MSG_HENCHMAN_UNAVAILABLE = 0x10000037;
-const uint32_t UI_MSG_HERO_ACTIVATED = 0x10000038;
-const uint32_t UI_MSG_HERO_ADDED = 0x10000039;
-const uint32_t UI_MSG_HERO_DEACTIVATED = 0x1000003B;
-const uint32_t UI_MSG_PARTY_OWN_SET = 0x10000112;
-
 // What both pages share: the scrolled list, its selection and its notifications.
 class PtSearchMemberList : public CtlInstance {
 public:

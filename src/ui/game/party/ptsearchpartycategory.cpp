@@ -23,8 +23,6 @@ const uint32_t CATEGORY_LIST_STYLE = 0x4200;
 const uint32_t TEXT_CAPTION = 57884;
 const uint32_t TEXT_CAPTION_FILTERED = 57885;
 
-// Show entries of every district language.
-const uint32_t PREF_FLAG_ALL_LANGUAGES = 43;
 // The collapsed flag of each search type.
 const uint32_t CATEGORY_PREF_FLAGS[PT_SEARCH_TYPES] = {39, 40, 41, 42, 38};
 
@@ -151,7 +149,7 @@ private:
     // Hidden: in territory 2, an entry of another district language without requests, unless the
     // player asked for every language.
     static bool IsFiltered(uint32_t searchId) {
-        if (!PtIsTerritoryTwo() || IPtSearchRequestBits(searchId) || PrefGetFlag(PREF_FLAG_ALL_LANGUAGES))
+        if (!PtIsTerritoryTwo() || IPtSearchRequestBits(searchId) || PrefGetFlag(PT_PREF_FLAG_ALL_LANGUAGES))
             return false;
         const PartyCliSearchEntry* entry = PartyCliSearchGetEntry(searchId);
         return entry && entry->districtLanguage != MissionCliGetDistrictLanguage();

@@ -37,20 +37,6 @@ const struct {
     float width;  // 0: the rest
 } COLUMNS[] = {{1, 0x82000, 47766, 200}, {2, 0x84000, 47767, 50}, {3, 0x84000, 47768, 60}, {4, 0x82000, 47769, 0}};
 
-const uint32_t UI_MSG_SEARCH_ADDED = 0x10000131;
-const uint32_t UI_MSG_SEARCH_OWN_SET = 0x10000132;
-const uint32_t UI_MSG_SEARCH_REMOVED = 0x10000133;
-const uint32_t UI_MSG_SEARCH_CHANGED = 0x10000134;
-const uint32_t UI_MSG_SEARCH_REQUEST_IN = 0x10000135;
-const uint32_t UI_MSG_SEARCH_REQUEST_ENDED = 0x10000136;
-const uint32_t UI_MSG_SEARCH_REQUEST_OUT = 0x10000137;
-
-// The payload of the entry-changed message.
-struct SearchChanged {
-    const PartyCliSearchEntry* entry;
-    uint32_t flags;
-};
-
 // The captions over the entries' columns.
 class PtSearchPartyListHeader : public CtlInstance {
 public:
@@ -136,7 +122,7 @@ public:
             Refilter();
             return false;
         case UI_MSG_SEARCH_REMOVED: Remove(*static_cast<const uint32_t*>(data)); return false;
-        case UI_MSG_SEARCH_CHANGED: OnChanged(*static_cast<const SearchChanged*>(data)); return false;
+        case UI_MSG_SEARCH_CHANGED: OnChanged(*static_cast<const PtSearchChangedMsg*>(data)); return false;
         case UI_MSG_SEARCH_REQUEST_IN: SetRequest(*static_cast<const uint32_t*>(data), PT_SEARCH_REQUEST_IN, 0); return false;
         case UI_MSG_SEARCH_REQUEST_ENDED:
             SetRequest(*static_cast<const uint32_t*>(data), 0, PT_SEARCH_REQUEST_ALL);
@@ -206,7 +192,7 @@ private:
         ShowByCount(entry->type);
     }
 
-    void OnChanged(const SearchChanged& changed) const {
+    void OnChanged(const PtSearchChangedMsg& changed) const {
         if (!changed.entry)
             return;
         const PartyCliSearchEntry& entry = *changed.entry;

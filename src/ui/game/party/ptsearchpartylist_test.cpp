@@ -21,7 +21,6 @@ namespace {
 
 const uint32_t HOME_LANGUAGE = 2;
 const uint32_t OTHER_LANGUAGE = 3;
-const uint32_t OWN_SEARCH = 50;
 
 class PtSearchPartyListTest : public PtTest {
 protected:
@@ -48,18 +47,9 @@ protected:
         IFrameLayoutPass();
         return m_page;
     }
-    // Message 476: entry `searchId` of `type`, `size` and district `language`, ordered by `order`.
     static void Entry(uint32_t searchId, uint32_t type, uint32_t size, uint32_t language = HOME_LANGUAGE,
                       uint32_t order = 0) {
-        std::vector<uint32_t> words = {476, searchId, 1, language, size, 0, type, 0};
-        std::vector<uint32_t> text = PartyTextWords(L"Looking");
-        text.resize(PARTY_SEARCH_TEXT_CHARS / 2);
-        words.insert(words.end(), text.begin(), text.end());
-        text = PartyTextWords(L"Leader");
-        text.resize(PARTY_NAME_CHARS / 2);
-        words.insert(words.end(), text.begin(), text.end());
-        words.insert(words.end(), {5, 6, 20, order});
-        Receive(words);
+        SearchEntry(searchId, type, size, language, order);
     }
     // The own search OWN_SEARCH, posted by the own party of the local player alone.
     static void PostOwn(uint32_t type) {

@@ -25,6 +25,7 @@ const uint32_t UI_MSG_PARTY_EXTRA_COUNT = 0x10000130;
 const uint32_t UI_MSG_PARTY_LEADER_CHANGED = 0x10000120;
 const uint32_t UI_MSG_PARTY_MEMBERSHIP_LOCK = 0x10000128;
 const uint32_t UI_MSG_PARTY_PLAYER_TOGGLE = 0x10000127;
+const uint32_t UI_MSG_PARTY_NOTICE = 0x10000117;
 
 // Member types of rosters and selections.
 const uint32_t MEMBER_TYPE_NONE = 0;
@@ -102,6 +103,9 @@ bool PtIsPartyChangeMsg(uint32_t msgId);
 void PtRegisterPartyMsgs(uint32_t frameId);
 
 // --- What the current map allows (false without a current map) ---
+
+// The map flag of maps that take no heroes.
+const uint32_t PT_MAP_FLAG_NO_HEROES = 0x4000000;
 
 // Whether the current map is of `type`.
 bool PtIsMapType(uint32_t type);
