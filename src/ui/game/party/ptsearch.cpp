@@ -499,7 +499,7 @@ void PtSearch::OnUiMessage(uint32_t msgId, void* data) {
 
 // From the top: the status line, a line of space, the post check box beside the description
 // (at most 400 wide), the language check box; at the bottom the buttons in one row; the pages
-// fill the rest. Answers the height the fixed rows take.
+// fill the rest. Answers the height the rows take, measured with the pages' own.
 float PtSearch::Place(float width, float height, bool place) const {
     auto measure = [&](uint32_t code) {
         Vec2 size;
@@ -547,26 +547,22 @@ float PtSearch::Place(float width, float height, bool place) const {
         put(code, true);
     for (uint32_t code : RIGHT_BUTTONS)
         put(code, false);
-    if (place)
+    if (place) {
         FrameSetRect(Pages(), Vec2{0, row}, Vec2{width, top > row ? top - row : 0});
-    return height - top + row;
+        return height - top + row;
+    }
+    Vec2 pages;
+    FrameMeasure(&pages, Pages(), Vec2{width, 0});
+    return height - top + row + pages.y;
 }
 
 bool PtSearch::OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) {
     switch (hdr->msgId) {
     case FRAME_MSG_NOTIFY: OnChildNotify(*static_cast<const FrameNotifyRecord*>(data)); return false;
-    case FRAME_MSG_LAYOUT: {
-        const auto& layout = *static_cast<const FrameMsgLayout*>(data);
-        Place(layout.clientWidth, layout.clientHeight, true);
-        return true;
-    }
-    case FRAME_MSG_MEASURE: {
-        const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
-        Vec2 pages;
-        FrameMeasure(&pages, Pages(), Vec2{measure.availWidth, 0});
-        *measure.result = Vec2{measure.availWidth, Place(measure.availWidth, 0, false) + pages.y};
-        return true;
-    }
+    case FRAME_MSG_LAYOUT:
+    case FRAME_MSG_MEASURE:
+        return PtStackAnswer(hdr->msgId, data,
+                             [this](float width, float height, bool place) { return Place(width, height, place); });
     default: OnUiMessage(hdr->msgId, data); return false;
     }
 }

@@ -2,6 +2,7 @@
 // controls of the leader, and its requests as the loopback game server reads them.
 #include "ui/game/party/ptsearch.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 namespace {
 
 const uint32_t ACCEPT = 0;
+const uint32_t ADD_HERO = 1;
 const uint32_t ADD_HENCHMAN = 2;
 const uint32_t DECLINE = 3;
 const uint32_t REQUEST = 5;
@@ -178,6 +180,51 @@ TEST_F(PtSearchTest, TheRequestButtonsFollowTheEntryAndTheSizes) {
     }
 }
 
+TEST_F(PtSearchTest, TheSelectedHeroIsAddedOrRemoved) {
+    Party(1, true);
+    CharCliHeroData hero = {};
+    hero.hero = 2;
+    hero.primary = 1;
+    HeroDataAdd(&hero);
+    using Shown = std::vector<std::pair<uint32_t, bool>>;
+    const struct {
+        bool inParty;
+        Shown actions;
+    } cases[] = {{false, {{ADD_HERO, true}, {REMOVE, false}}}, {true, {{ADD_HERO, false}, {REMOVE, true}}}};
+    for (const auto& c : cases) {
+        if (c.inParty)
+            HeroActivate(2, 100, 0, 0);
+        GmContextGet()->partySearchTab = 1;
+        Open();
+        EXPECT_EQ(Page(), 1);
+        EXPECT_EQ(Actions(), c.actions) << "the first hero is selected at once";
+        FrameDestroy(m_window);
+        m_window = 0;
+    }
+}
+
+TEST_F(PtSearchTest, TheLeaderAloneAddsAndRemovesHenchmen) {
+    using Shown = std::vector<std::pair<uint32_t, bool>>;
+    const struct {
+        bool leader;
+        bool inParty;
+        Shown actions;
+    } cases[] = {{true, false, {{ADD_HENCHMAN, true}, {REMOVE, false}}},
+                 {true, true, {{ADD_HENCHMAN, false}, {REMOVE, true}}},
+                 {false, true, {}}};
+    CharCliHenchmanAdd(40);
+    for (const auto& c : cases) {
+        Party(2, c.leader);
+        if (c.inParty)
+            Henchman(3, 40);
+        GmContextGet()->partySearchTab = 2;
+        Open();
+        EXPECT_EQ(Actions(), c.actions) << c.leader << c.inParty;
+        FrameDestroy(m_window);
+        m_window = 0;
+    }
+}
+
 TEST_F(PtSearchTest, AMemberWhoDoesNotLeadSeesNoPostControls) {
     const struct {
         bool leader;
@@ -203,11 +250,33 @@ TEST_F(PtSearchTest, TheLanguageBoxIsOfferedInTerritoryTwoOnly) {
     }
 }
 
-TEST_F(PtSearchTest, AnOpenWindowAnswersTheQueryAndAnnouncesItsClose) {
+// The announcements heard, in order: 'o' opened, 'c' closed.
+std::string* s_announced = nullptr;
+
+uint32_t AnnouncementProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (s_announced && (hdr->msgId == UI_MSG_PARTY_SEARCH_OPENED || hdr->msgId == UI_MSG_PARTY_SEARCH_CLOSED))
+        *s_announced += hdr->msgId == UI_MSG_PARTY_SEARCH_OPENED ? 'o' : 'c';
+    return FrameDefProc(hdr, data, result);
+}
+
+TEST_F(PtSearchTest, AnOpenWindowAnswersTheQueryAndAnnouncesItsOpeningAndClosing) {
+    std::string announced;
+    s_announced = &announced;
+    uint32_t listener = FrameCreate(0, 0, 0, AnnouncementProc, nullptr, nullptr);
+    for (uint32_t msgId : {UI_MSG_PARTY_SEARCH_OPENED, UI_MSG_PARTY_SEARCH_CLOSED})
+        FrameSubscribe(listener, msgId);
     Open();
     uint32_t open = 0;
     FrameBroadcast(UI_MSG_PARTY_SEARCH_QUERY_OPEN, &open, 0);
     EXPECT_EQ(open, 1u);
+    FrameDestroy(m_window);
+    m_window = 0;
+    open = 0;
+    FrameBroadcast(UI_MSG_PARTY_SEARCH_QUERY_OPEN, &open, 0);
+    EXPECT_EQ(open, 0u);
+    EXPECT_EQ(announced, "oc");
+    FrameDestroy(listener);
+    s_announced = nullptr;
 }
 
 // The own party 3 led by the local player, with entries 7 (asked by the own search), 8 (asking

@@ -150,6 +150,23 @@ bool PtLayoutAnswer(uint32_t msgId, void* data, const Place& place) {
     return true;
 }
 
+// Answers the layout (51) and measure (52) messages of a panel that stacks its children,
+// `stack(width, height, place)` answering the height they need: placed in the client rectangle, or
+// measured at the offered width with a height of 0. False for other messages.
+template <typename Stack>
+bool PtStackAnswer(uint32_t msgId, void* data, const Stack& stack) {
+    if (msgId == FRAME_MSG_LAYOUT) {
+        const auto& layout = *static_cast<const FrameMsgLayout*>(data);
+        stack(layout.clientWidth, layout.clientHeight, true);
+        return true;
+    }
+    if (msgId != FRAME_MSG_MEASURE)
+        return false;
+    const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
+    *measure.result = Vec2{measure.availWidth, stack(measure.availWidth, 0.0f, false)};
+    return true;
+}
+
 // --- Tooltips ---
 
 // Gives `frameId` the product tooltip of text `textId`.
