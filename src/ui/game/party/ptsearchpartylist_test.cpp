@@ -187,6 +187,29 @@ TEST_F(PtSearchPartyListTest, OneSelectionAcrossCategories) {
     EXPECT_EQ(Selection(), 0u);
 }
 
+TEST_F(PtSearchPartyListTest, TheTooltipNamesTheRequestsAndOutlivesItsEntry) {
+    PostOwn(0);
+    Entry(7, 1, 2);
+    Entry(8, 1, 2);
+    Receive({474, 7, OWN_SEARCH});
+    const struct {
+        uint32_t searchId;
+        bool requestShown;
+    } cases[] = {{7, true}, {8, false}};
+    for (const auto& c : cases) {
+        uint32_t searchId = c.searchId;
+        uint32_t tip = FrameCreate(0, PT_SEARCH_PARTY_STYLE_TOOLTIP, 0, PtSearchPartyProc, &searchId, nullptr);
+        EXPECT_FALSE(FrameGetChild(tip, 0)) << "no request mark in a tooltip";
+        EXPECT_EQ(FrameIsShown(FrameGetChild(tip, 2)), c.requestShown) << c.searchId;
+        CTestLogCapture log;
+        Receive({478, searchId});
+        FrameSendMessage(tip, PT_SEARCH_PARTY_MSG_REFRESH, nullptr, nullptr);
+        EXPECT_EQ(log.Lines().size(), 1u) << "the entry is gone: logged, the texts kept";
+        IFrameLayoutPass();
+        FrameDestroy(tip);
+    }
+}
+
 TEST_F(PtSearchPartyListTest, AnEntryOfAnUnknownTypeIsLeftOut) {
     Open();
     CTestLogCapture log;
