@@ -6,6 +6,7 @@
 
 #include "engine/frame/frame.h"
 #include "party/partycli.h"
+#include "ui/game/party/ptsearchpages.h"
 
 // Entry colours: plain, selected, own or already in the party, both.
 const uint32_t PT_SEARCH_COLOR_TEXT = 0xFFF0F0F0;
@@ -19,6 +20,11 @@ uint32_t IPtSearchEntryColor(bool selected, bool own);
 // A row's notifications to its list: select me (7, as the list's selection class takes it) and
 // activate me, a double click (value: the row's code).
 const uint32_t PT_SEARCH_ENTRY_NOTIFY_ACTIVATE = 8;
+
+// Passes a selectable row list's notification on from `frameId` to its parent: a row's double
+// click as PT_SEARCH_PAGE_NOTIFY_ACTIVATE, the selection as PT_SEARCH_PAGE_NOTIFY_SELECTION {the
+// row's code, 0 when cleared}.
+void IPtSearchRelayRows(uint32_t frameId, const FrameNotifyRecord& note);
 
 // A row of the hero or henchman list; its create parameter is the hero id, respectively the
 // henchman's agent id, by value. Message: in the party or not (data: flag by value).
@@ -50,8 +56,8 @@ const uint32_t PT_SEARCH_CATEGORY_MSG_REFRESH_ENTRIES = 80;
 const uint32_t PT_SEARCH_CATEGORY_MSG_REFILTER = 81;
 const uint32_t PT_SEARCH_CATEGORY_MSG_CHANGED = 82;
 // Notifications: an entry activated; the selection (value: the entry id, 0 when cleared).
-const uint32_t PT_SEARCH_CATEGORY_NOTIFY_ACTIVATE = 6;
-const uint32_t PT_SEARCH_CATEGORY_NOTIFY_SELECTION = 7;
+const uint32_t PT_SEARCH_CATEGORY_NOTIFY_ACTIVATE = PT_SEARCH_PAGE_NOTIFY_ACTIVATE;
+const uint32_t PT_SEARCH_CATEGORY_NOTIFY_SELECTION = PT_SEARCH_PAGE_NOTIFY_SELECTION;
 
 // Request bits of an entry: it asked the own search, the own search asked it.
 const uint32_t PT_SEARCH_REQUEST_IN = 0x1;

@@ -1,5 +1,5 @@
 // The hero and henchman rows of the party search's lists (ptsearchint.h): a name line, the
-// in-party mark and the selection highlight.
+// in-party mark and the selection highlight; and what the search's row lists tell their parents.
 #include "base/rtl/assertion.h"
 #include "char/cli/chcliapi.h"
 #include "engine/controls/ctl.h"
@@ -142,6 +142,20 @@ uint32_t IPtSearchEntryColor(bool selected, bool own) {
     if (selected)
         return own ? PT_SEARCH_COLOR_OWN_SELECTED : PT_SEARCH_COLOR_SELECTED;
     return own ? PT_SEARCH_COLOR_OWN : PT_SEARCH_COLOR_TEXT;
+}
+
+void IPtSearchRelayRows(uint32_t frameId, const FrameNotifyRecord& note) {
+    switch (note.notifyId) {
+    case CTL_FRAMELIST_NOTIFY_ITEM: {
+        const auto* row = reinterpret_cast<const FrameNotifyRecord*>(note.value);
+        if (row && row->notifyId == PT_SEARCH_ENTRY_NOTIFY_ACTIVATE)
+            FrameNotify(frameId, PT_SEARCH_PAGE_NOTIFY_ACTIVATE, 0, nullptr);
+        break;
+    }
+    case CTL_FRAMELIST_NOTIFY_DESELECTED: FrameNotify(frameId, PT_SEARCH_PAGE_NOTIFY_SELECTION, 0, nullptr); break;
+    case CTL_FRAMELIST_NOTIFY_SELECTED: FrameNotify(frameId, PT_SEARCH_PAGE_NOTIFY_SELECTION, note.value, nullptr); break;
+    default: break;
+    }
 }
 
 uint32_t PtSearchHeroProc(const FrameMsgHdr* hdr, void* data, void* result) {

@@ -80,19 +80,8 @@ protected:
 
 private:
     void OnListNotify(const FrameNotifyRecord& note) const {
-        if (note.childCode != MEMBERS_CHILD_VIEW)
-            return;
-        switch (note.notifyId) {
-        case CTL_FRAMELIST_NOTIFY_ITEM: {
-            const auto* row = reinterpret_cast<const FrameNotifyRecord*>(note.value);
-            if (row && row->notifyId == PT_SEARCH_ENTRY_NOTIFY_ACTIVATE)
-                FrameNotify(m_frameId, PT_SEARCH_PAGE_NOTIFY_ACTIVATE, 0, nullptr);
-            break;
-        }
-        case CTL_FRAMELIST_NOTIFY_DESELECTED: FrameNotify(m_frameId, PT_SEARCH_PAGE_NOTIFY_SELECTION, 0, nullptr); break;
-        case CTL_FRAMELIST_NOTIFY_SELECTED: FrameNotify(m_frameId, PT_SEARCH_PAGE_NOTIFY_SELECTION, note.value, nullptr); break;
-        default: break;
-        }
+        if (note.childCode == MEMBERS_CHILD_VIEW)
+            IPtSearchRelayRows(m_frameId, note);
     }
 };
 

@@ -246,19 +246,8 @@ private:
             FrameUpdateLayout(m_frameId);
             return;
         }
-        if (note.childCode != CATEGORY_CHILD_LIST)
-            return;
-        switch (note.notifyId) {
-        case CTL_FRAMELIST_NOTIFY_ITEM: {
-            const auto* row = reinterpret_cast<const FrameNotifyRecord*>(note.value);
-            if (row && row->notifyId == PT_SEARCH_ENTRY_NOTIFY_ACTIVATE)
-                FrameNotify(m_frameId, PT_SEARCH_CATEGORY_NOTIFY_ACTIVATE, 0, nullptr);
-            break;
-        }
-        case CTL_FRAMELIST_NOTIFY_DESELECTED: FrameNotify(m_frameId, PT_SEARCH_CATEGORY_NOTIFY_SELECTION, 0, nullptr); break;
-        case CTL_FRAMELIST_NOTIFY_SELECTED: FrameNotify(m_frameId, PT_SEARCH_CATEGORY_NOTIFY_SELECTION, note.value, nullptr); break;
-        default: break;
-        }
+        if (note.childCode == CATEGORY_CHILD_LIST)
+            IPtSearchRelayRows(m_frameId, note);
     }
 
     // The header on top, the list below it while shown; answers the height they take.
