@@ -22,6 +22,7 @@
 #include "ui/game/inventory/inv.h"
 #include "ui/game/observe/obinterim.h"
 #include "ui/game/party/ptinterim.h"
+#include "ui/game/party/ptsearch.h"
 #include "ui/uictldlg.h"
 
 namespace {

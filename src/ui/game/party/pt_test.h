@@ -22,6 +22,8 @@ class PtTest : public PartyCliTest {
 protected:
     static const uint32_t MAP = 30;
     static const uint32_t LOCAL_PLAYER = 10;
+    // The id the party search tests give the own party's entry.
+    static const uint32_t OWN_SEARCH = 50;
 
     void SetUp() override {
         // The preferences live in the content archive.
@@ -50,6 +52,20 @@ protected:
         Build(party, players);
         Receive({433, party, players.empty() || players[0] != LOCAL_PLAYER ? 0u : 1u});
     }
+    // Party search entry `searchId` (message 476) of `type` and `size` in district 1 of `language`,
+    // ordered by `order`, led by "Leader".
+    static void SearchEntry(uint32_t searchId, uint32_t type, uint32_t size, uint32_t language = 2, uint32_t order = 0,
+                            const wchar_t* description = L"Looking") {
+        std::vector<uint32_t> words = {476, searchId, 1, language, size, 0, type, 0};
+        std::vector<uint32_t> text = PartyTextWords(description);
+        text.resize(PARTY_SEARCH_TEXT_CHARS / 2);
+        words.insert(words.end(), text.begin(), text.end());
+        text = PartyTextWords(L"Leader");
+        text.resize(PARTY_NAME_CHARS / 2);
+        words.insert(words.end(), text.begin(), text.end());
+        words.insert(words.end(), {5, 6, 20, order});
+        Receive(words);
+    }
     static void AddHero(uint32_t party, uint32_t owner, uint32_t agent, uint32_t hero) {
         Receive({449, party, owner, agent, hero, 0});
     }
@@ -67,16 +83,28 @@ class PtPeerWorld : public PtTest {
 public:
     using PartyCliTest::Build;
     using PartyCliTest::Receive;
+    using PtTest::LOCAL_PLAYER;
+    using PtTest::OWN_SEARCH;
+    using PtTest::SearchEntry;
+    using PtTest::Map;
+
+    // The world a body runs in.
+    static PtPeerWorld*& Current() {
+        static PtPeerWorld* s_current = nullptr;
+        return s_current;
+    }
 
     void TestBody() override {}
     void Run(void (*body)()) {
         PropContext* program = PropContextGet();
         PropContextSet(nullptr);
+        Current() = this;
         SetUp();
         // Invitations are counted against the clock, which a fresh context has yet to be given.
         TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
         body();
         TearDown();
+        Current() = nullptr;
         PropContextSet(program);
     }
 };

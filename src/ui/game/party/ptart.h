@@ -24,6 +24,8 @@ const PtArtList PT_ART_MODE_BUTTONS = {2, 7, 18, {22, 22}, {128, 64}, 293027, 6}
 const PtArtList PT_ART_HIGHLIGHT = {21, 14, 0x100000, {32, 32}, {32, 32}, 152636, 1};
 // The small buttons' images: 6 to 8 the invite button, 19 and 20 ready and not ready.
 const PtArtList PT_ART_SMALL_BUTTONS = {2, 7, 18, {22, 22}, {256, 64}, 301079, 21};
+// The party search's request marks: incoming, outgoing, both.
+const PtArtList PT_ART_SEARCH_REQUESTS = {2, 7, 0, {32, 16}, {128, 16}, 265576, 3};
 const PtArtList PT_ART_READY_BACKGROUND = {19, 7, 18, {24, 24}, {64, 64}, 293022, 3};
 
 // One list a class draws from: where the class keeps it, what it is cut from, and the fatal

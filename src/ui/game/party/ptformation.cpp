@@ -395,16 +395,10 @@ float PtFormation::Place(float width, float height, bool place) const {
 bool PtFormation::OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) {
     switch (hdr->msgId) {
     case FRAME_MSG_NOTIFY: OnChildNotify(*static_cast<const FrameNotifyRecord*>(data)); return false;
-    case FRAME_MSG_LAYOUT: {
-        const auto& layout = *static_cast<const FrameMsgLayout*>(data);
-        Place(layout.clientWidth, layout.clientHeight, true);
-        return true;
-    }
-    case FRAME_MSG_MEASURE: {
-        const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
-        *measure.result = Vec2{measure.availWidth, Place(measure.availWidth, measure.availHeight, false)};
-        return true;
-    }
+    case FRAME_MSG_LAYOUT:
+    case FRAME_MSG_MEASURE:
+        return PtStackAnswer(hdr->msgId, data,
+                             [this](float width, float height, bool place) { return Place(width, height, place); });
     case PT_FORMATION_MSG_PLACEMENT:
         ASSERT_MSG(data, "placement");
         *static_cast<uint32_t*>(data) = !PtIsFormationMap() ? 3 : Shown(CHILD_JOIN) ? 4 : 2;

@@ -52,15 +52,26 @@ TEST_F(PtFrameTest, TheContentFollowsWhereThePlayerIs) {
     }
 }
 
+// A content that wants less than the window's least width, whatever it is offered.
+uint32_t NarrowContentProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId != FRAME_MSG_MEASURE)
+        return FrameDefProc(hdr, data, result);
+    *static_cast<const FrameMsgMeasure*>(data)->result = Vec2{60, 40};
+    return 0;
+}
+
+// The size the refit asks for, before the layout pass lifts it to the default size as well.
 TEST_F(PtFrameTest, RefittingKeepsTheWindowAtLeast200Wide) {
     BuildOwn(3, {LOCAL_PLAYER});
     Open();
-    FrameSetSize(m_window, Vec2{100, 10});
+    FramePushClass(FrameGetChild(m_window, 1), NarrowContentProc, 0);
+    FrameSetRect(m_window, Vec2{0, 0}, Vec2{100, 10});
     IFrameLayoutPass();
     Henchman(3, 40);
-    Vec2 size = LaidOutSize();
-    EXPECT_GE(size.x, 200.0f);
-    EXPECT_GE(size.y, 50.0f);
+    FramePosition wished;
+    FrameGetPosition(m_window, &wished);
+    EXPECT_EQ(wished.x2 - wished.x1, 200.0f);
+    EXPECT_GE(wished.y2 - wished.y1, 50.0f);
 }
 
 TEST_F(PtFrameTest, AMapWithoutPartyFormingSizesTheWindowFor150Units) {

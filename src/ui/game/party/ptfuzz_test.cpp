@@ -1,12 +1,13 @@
 // Mutated streams of party messages through the party client's handlers into open party windows:
-// the outpost panel with its rosters, and the game-map party window, laid out after the stream as
-// the interface lays them out every frame. Nothing may crash, hang or assert.
+// the outpost panel with its rosters, the game-map party window and the party search, laid out
+// after the stream as the interface lays them out every frame. Nothing may crash, hang or assert.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "base/rtl/prop.h"
+#include "base/rtl/time.h"
 #include "const/constmission.h"
 #include "download/dnarchive_test.h"
 #include "engine/frame/frameint.h"
@@ -18,7 +19,9 @@
 #include "party/partymsg.h"
 #include "pref/pref_test.h"
 #include "testkit/fuzz.h"
+#include "ui/game/gmcontext.h"
 #include "ui/game/party/ptframe.h"
+#include "ui/game/party/ptsearch.h"
 
 namespace {
 
@@ -62,6 +65,32 @@ std::string PtFuzzSample() {
     return s;
 }
 
+// The own party 2 of the local player posting search 5; entries of every type and some of none,
+// of other languages, with requests both ways, resized, retyped and removed, ids at the edge.
+std::string PtFuzzSearchSample() {
+    std::string s;
+    s += CTestWire(465).U16(2);
+    s += CTestWire(458).U16(2).U16(FUZZ_LOCAL_PLAYER).U8(1);
+    s += CTestWire(466).U16(2);
+    s += CTestWire(433).U16(2).U8(1);
+    for (uint32_t searchId : {5u, 6u, 7u, 8u, 9u, 0xFFFFu}) {
+        s += CTestWire(476).U16(searchId).U16(1).U8(searchId % 3).U8(searchId % 9).U8(searchId % 2)
+                 .U8(searchId % 7).U8(searchId % 2).Text(L"Looking").Text(L"Leader").U8(1).U8(2).U8(20).U32(searchId);
+    }
+    s += CTestWire(477).U16(5);
+    s += CTestWire(474).U16(5).U16(6);
+    s += CTestWire(474).U16(7).U16(5);
+    s += CTestWire(474).U16(5).U16(7);
+    s += CTestWire(479).U16(8).U8(7).U8(1);
+    s += CTestWire(480).U16(5).U8(4).U8(1);
+    s += CTestWire(480).U16(9).U8(2).U8(0);
+    s += CTestWire(475).U16(5).U16(6);
+    s += CTestWire(478).U16(7);
+    s += CTestWire(477).U16(6);
+    s += CTestWire(478).U16(0xFFFF);
+    return s;
+}
+
 void RegisterPartyTablesOnce() {
     static const bool s_registered = [] {
         PartyMsgRegister();
@@ -70,8 +99,9 @@ void RegisterPartyTablesOnce() {
     (void)s_registered;
 }
 
-// Opens the party window of map kind `mapKind` and feeds the stream into it.
-void FeedWindow(const uint8_t* data, size_t bytes, uint32_t mapKind) {
+// Opens the party window of map kind `mapKind` (in an outpost the party search when `search`) and
+// feeds the stream into it.
+void FeedWindow(const uint8_t* data, size_t bytes, uint32_t mapKind, bool search = false) {
     RegisterPartyTablesOnce();
     std::vector<ConstMissionClientData> maps(MISSIONS);
     maps[FUZZ_MAP].kind = 1;
@@ -82,6 +112,9 @@ void FeedWindow(const uint8_t* data, size_t bytes, uint32_t mapKind) {
     PropContextSet(context);
     IFrameUiScaleUpdate(1024, 768);
     IFrameRootCreate();
+    // The party search's rows are timed by the context's clock and read the game UI context.
+    TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
+    GmContextCreate();
     MissionCliContext* mission = IMissionCliGetContext();
     mission->mapId = FUZZ_MAP;
     mission->mapKind = mapKind;
@@ -96,11 +129,13 @@ void FeedWindow(const uint8_t* data, size_t bytes, uint32_t mapKind) {
             own += CTestWire(433).U16(2).U8(1);
             feed.Feed(own);
         }
-        uint32_t window = FrameCreate(0, 0x20, 89, PtFrameProc, nullptr, L"Party");
+        uint32_t window = search ? FrameCreate(0, 0x20, 47, PtSearchProc, nullptr, nullptr)
+                                 : FrameCreate(0, 0x20, 89, PtFrameProc, nullptr, L"Party");
         FrameSetRect(window, Vec2{0, 0}, Vec2{300, 400});
         feed.Feed(data, bytes);
         IFrameLayoutPass();
-        PtWindowFit(window);
+        if (!search)
+            PtWindowFit(window);
         IFrameLayoutPass();
         FrameDestroy(window);
         PartyCliReset();
@@ -109,6 +144,7 @@ void FeedWindow(const uint8_t* data, size_t bytes, uint32_t mapKind) {
     mission->mapId = MISSIONS;
     mission->mapKind = MISSION_MAPS;
     mission->playerId = 0;
+    GmContextDestroy();
     IFrameRootDestroy();
     IFrameReleaseParkedIds();
     PropContextSet(nullptr);
@@ -131,4 +167,12 @@ TEST(PtFuzzTest, MutatedPartyStreamsDoNoHarmToTheGameMapRoster) {
     PrefTestInitializeOnce();
     TestFuzz({PtFuzzSample()}, 0x5055, 60,
              [](const uint8_t* data, size_t bytes) { FeedWindow(data, bytes, MISSION_MAP_GAME); });
+}
+
+TEST(PtFuzzTest, MutatedSearchStreamsDoNoHarmToThePartySearch) {
+    CTestContentArchive archive(L"ptfuzz.dat");
+    PrefTestInitializeOnce();
+    TestFuzz({PtFuzzSearchSample()}, 0x5056, 30, [](const uint8_t* data, size_t bytes) {
+        FeedWindow(data, bytes, MISSION_MAP_OUTPOST, true);
+    });
 }

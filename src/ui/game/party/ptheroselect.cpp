@@ -1,12 +1,10 @@
 // The hero selector of ptplayer.h.
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliui.h"
-#include "const/constmisc.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/text/text.h"
 #include "party/partycli.h"
-#include "ui/game/gmagentdoll.h"
 #include "ui/game/party/ptplayer.h"
 #include "ui/game/party/ptutil.h"
 #include "ui/uictlskins.h"
@@ -18,22 +16,10 @@ const uint32_t LIST_STYLE = 0x2300;
 const float DROP_HEIGHT = 150;
 const float LEFT_MARGIN = 20;
 const uint32_t TEXT_CHOOSE = 50539;
-const uint32_t TEXT_MEMBER_LINE = 1222;
 const uint32_t PROFESSION_FIRST = 1;
 const uint32_t PROFESSION_LAST = 10;
 
-// The hero's line: its professions and level, then its own name or its record's.
-const wchar_t* HeroLine(const CharCliHeroData& hero) {
-    const wchar_t* professions = GmFormatProfessionText(hero.primary, hero.secondary, int32_t(hero.level));
-    // The professions' text lives only until the next encoding.
-    TArray<wchar_t> copy;
-    TextAppendCodedTo(&copy, professions);
-    if (hero.custom && hero.name[0])
-        return TextEncodeArgs(TEXT_MEMBER_LINE, TEXT_PARAM_SEG1, copy.Ptr(), TEXT_PARAM_STR2, hero.name, TEXT_PARAM_END);
-    const ConstHero* record = ConstHeroGetClientData(hero.hero);
-    return TextEncodeArgs(TEXT_MEMBER_LINE, TEXT_PARAM_SEG1, copy.Ptr(), TEXT_PARAM_SEG2,
-                          TextEncode(record ? record->text[0] : 0), TEXT_PARAM_END);
-}
+// The character client's hero pool and party heroes changed.
 
 class PtHeroSelect : public CtlInstance {
 public:
@@ -97,7 +83,7 @@ private:
                 // The party takes only heroes below CHAR_HEROES; the pool may hold that one too.
                 if (hero->primary != profession || hero->agentId || !hero->hero || hero->hero >= CHAR_HEROES)
                     continue;
-                CtlDropListAdd add = {HeroLine(*hero), hero->hero};
+                CtlDropListAdd add = {PtGetHeroLine(*hero), hero->hero};
                 FrameSendMessage(list, CharCliHeroIsDisabled(hero->hero) ? CTL_DROPLIST_MSG_ADD_DISABLED_ITEM
                                                                          : CTL_DROPLIST_MSG_ADD_ITEM,
                                  &add, nullptr);

@@ -8,7 +8,3 @@ uint32_t PtBattleGuideProc(const FrameMsgHdr* hdr, void* data, void* result) {
 uint32_t PtMinionRosterProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
-
-uint32_t PtSearchProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return FrameDefProc(hdr, data, result);
-}

@@ -5,8 +5,6 @@
 
 #include "engine/frame/frame.h"
 
-// The battle guide, the minion roster and the party search, floating dialogs of the in-game view. Interim:
-// empty frames.
+// The battle guide and the minion roster, floating dialogs of the in-game view. Interim: empty frames.
 uint32_t PtBattleGuideProc(const FrameMsgHdr* hdr, void* data, void* result);
 uint32_t PtMinionRosterProc(const FrameMsgHdr* hdr, void* data, void* result);
-uint32_t PtSearchProc(const FrameMsgHdr* hdr, void* data, void* result);

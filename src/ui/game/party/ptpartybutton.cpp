@@ -9,6 +9,7 @@
 #include "mission/missioncli.h"
 #include "party/partycli.h"
 #include "ui/game/party/ptbuttons.h"
+#include "ui/game/party/ptsearch.h"
 #include "ui/game/party/ptutil.h"
 #include "ui/uictlbtn.h"
 
@@ -31,8 +32,6 @@ const uint32_t TIP_NOT_LEADER = 51806;
 // What the two broadcast buttons open.
 const uint32_t UI_MSG_PARTY_BUTTON_19F = 0x1000019F;
 const uint32_t UI_MSG_PARTY_BUTTON_1A8 = 0x100001A8;
-const uint32_t UI_MSG_PARTY_SEARCH_CLOSED = 0x100001A5;
-const uint32_t UI_MSG_PARTY_SEARCH_OPENED = 0x100001A7;
 
 const uint32_t BUTTON_MESSAGES[] = {
     UI_MSG_PARTY_HENCHMAN_ADDED, UI_MSG_PARTY_HENCHMAN_REMOVED, UI_MSG_PARTY_HERO_ADDED,

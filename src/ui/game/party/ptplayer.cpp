@@ -35,8 +35,6 @@ const uint32_t READY_VALUE_NOT_READY = 2;
 const uint32_t TEXT_READY = 65933;
 const uint32_t TEXT_NOT_READY = 68603;
 
-const uint32_t MAP_FLAG_NO_HEROES = 0x4000000;
-
 // UI_MSG_PARTY_TARGET_CHANGED: a player called a target, or a call ended.
 struct MemberTarget {
     uint32_t callerId;
@@ -183,7 +181,7 @@ void PtPlayer::RemoveHero(uint32_t heroAgentId) {
 
 void PtPlayer::ManageHeroSelect() {
     if (!IsLocalOutpostEntry() || MissionCliGetMapId() >= MISSIONS ||
-        (ConstMissionGetClientData(MissionCliGetMapId())->flags & MAP_FLAG_NO_HEROES))
+        (ConstMissionGetClientData(MissionCliGetMapId())->flags & PT_MAP_FLAG_NO_HEROES))
         return;
     uint32_t index = 0;
     bool hasHero = CharCliHeroPoolEnum(&index) != nullptr;

@@ -410,16 +410,9 @@ bool PtRoster::OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) {
     switch (hdr->msgId) {
     case FRAME_MSG_ENABLE: OnEnable(data != nullptr); return false;
     case FRAME_MSG_NOTIFY: OnChildNotify(*static_cast<const FrameNotifyRecord*>(data)); return false;
-    case FRAME_MSG_LAYOUT: {
-        const auto& layout = *static_cast<const FrameMsgLayout*>(data);
-        Stack(layout.clientWidth, layout.clientHeight, true);
-        return true;
-    }
-    case FRAME_MSG_MEASURE: {
-        const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
-        *measure.result = Vec2{measure.availWidth, Stack(measure.availWidth, 0, false)};
-        return true;
-    }
+    case FRAME_MSG_LAYOUT:
+    case FRAME_MSG_MEASURE:
+        return PtStackAnswer(hdr->msgId, data, [this](float width, float top, bool place) { return Stack(width, top, place); });
     case PT_ROSTER_MSG_GET_SELECTION:
         ASSERT_MSG(data, "selection");
         *static_cast<PtSelection*>(data) = m_selection;

@@ -4,6 +4,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
+#include "const/constmisc.h"
 #include "const/constmission.h"
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
@@ -12,6 +13,7 @@
 #include "party/partycli.h"
 #include "base/rtl/str.h"
 #include "engine/frame/frtimer.h"
+#include "ui/game/gmagentdoll.h"
 #include "ui/game/gmagentstatus.h"
 #include "ui/uictltip.h"
 
@@ -21,6 +23,7 @@ const uint32_t SEARCH_TYPE_ORDER[PT_SEARCH_TYPES] = {1, 2, 0, 4, 3};
 const uint32_t SEARCH_TYPE_TEXTS[PT_SEARCH_TYPES] = {57782, 57784, 57785, 57786, 57833};
 const uint32_t UTIL_TEXT_NONE = 100298;
 const uint32_t TEXT_NUMBERED_PARTY = 2655;
+const uint32_t TEXT_MEMBER_LINE = 1222;
 
 const uint32_t PARTY_CHANGE_MSGS[] = {
     UI_MSG_PARTY_HENCHMAN_ADDED, UI_MSG_PARTY_HENCHMAN_REMOVED, UI_MSG_PARTY_HENCHMEN_CLEARED,
@@ -49,6 +52,19 @@ const wchar_t* PtGetPartyLeaderName(uint32_t party) {
         return nullptr;
     }
     return CharCliPlayerGetName(leader->playerId);
+}
+
+const wchar_t* PtGetHeroLine(const CharCliHeroData& hero) {
+    ASSERT_MSG(hero.hero < CHAR_HEROES, "hero < HEROES");
+    const wchar_t* professions = GmFormatProfessionText(hero.primary, hero.secondary, int32_t(hero.level));
+    // The professions' text lives only until the next encoding.
+    TArray<wchar_t> copy;
+    TextAppendCodedTo(&copy, professions);
+    if (hero.custom && hero.name[0])
+        return TextEncodeArgs(TEXT_MEMBER_LINE, TEXT_PARAM_SEG1, copy.Ptr(), TEXT_PARAM_STR2, hero.name, TEXT_PARAM_END);
+    const ConstHero* record = ConstHeroGetClientData(hero.hero);
+    return TextEncodeArgs(TEXT_MEMBER_LINE, TEXT_PARAM_SEG1, copy.Ptr(), TEXT_PARAM_SEG2,
+                          TextEncode(record ? record->text[0] : 0), TEXT_PARAM_END);
 }
 
 uint32_t PtGetPartyCountAll(uint32_t party) {

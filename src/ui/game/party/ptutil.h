@@ -10,6 +10,12 @@
 #include "engine/frame/frame.h"
 #include "party/partycliui.h"
 
+struct CharCliHeroData;
+
+// Party-change UI messages of the party client; every payload begins with the party id (0 = own
+// party).
+// Further party client messages the party windows follow.
+
 // Member types of rosters and selections.
 const uint32_t MEMBER_TYPE_NONE = 0;
 const uint32_t MEMBER_TYPE_HENCHMAN = 2;
@@ -56,6 +62,10 @@ uint32_t PtGetMissionPlayerLimit();
 // account's or guild's number and that name when it has one.
 const wchar_t* PtGetPartyNameText(uint32_t party);
 
+// The coded line of a hero of the pool (its id below CHAR_HEROES): its professions and level, then
+// its own name or its record's. It lives until the next encoding.
+const wchar_t* PtGetHeroLine(const CharCliHeroData& hero);
+
 // --- Party search types ---
 
 // The type shown at `position` of the search's order; PT_SEARCH_TYPES from position 5 on.
@@ -82,6 +92,9 @@ bool PtIsPartyChangeMsg(uint32_t msgId);
 void PtRegisterPartyMsgs(uint32_t frameId);
 
 // --- What the current map allows (false without a current map) ---
+
+// The map flag of maps that take no heroes.
+const uint32_t PT_MAP_FLAG_NO_HEROES = 0x4000000;
 
 // Whether the current map is of `type`.
 bool PtIsMapType(uint32_t type);
@@ -123,6 +136,23 @@ bool PtLayoutAnswer(uint32_t msgId, void* data, const Place& place) {
     Vec2 occupied = {0, 0};
     place(MathRect{0, 0, measure.availWidth, measure.availHeight}, &occupied);
     *measure.result = occupied;
+    return true;
+}
+
+// Answers the layout (51) and measure (52) messages of a panel that stacks its children,
+// `stack(width, height, place)` answering the height they need: placed in the client rectangle, or
+// measured at the offered width with a height of 0. False for other messages.
+template <typename Stack>
+bool PtStackAnswer(uint32_t msgId, void* data, const Stack& stack) {
+    if (msgId == FRAME_MSG_LAYOUT) {
+        const auto& layout = *static_cast<const FrameMsgLayout*>(data);
+        stack(layout.clientWidth, layout.clientHeight, true);
+        return true;
+    }
+    if (msgId != FRAME_MSG_MEASURE)
+        return false;
+    const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
+    *measure.result = Vec2{measure.availWidth, stack(measure.availWidth, 0.0f, false)};
     return true;
 }
 
