@@ -3,6 +3,7 @@
 // start and the vendor windows, and a seeded fuzz of the routed payloads.
 #include "ui/game/gmroute.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "ui/game/gmherocommander.h"
 #include "ui/game/gmhint.h"
 #include "ui/game/gmlabel.h"
+#include "ui/game/gmunlockblurb.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmview_test.h"
 #include "ui/uiframequeue.h"
@@ -303,6 +305,37 @@ TEST_P(GmRouteTest, HintsAndNoticesJoinTheirQueues) {
     EXPECT_NE(FrameGetChild(FrameGetChild(view, 96), 0), 0u);
 }
 
+const uint32_t CHILD_UNLOCKS = 97;
+
+// The first unlock makes the "UnlockBlurb" queue; each unlock message, of the four kinds, queues a
+// card there, and only the first card shows.
+TEST_P(GmRouteTest, UnlocksQueueTheirCardsInOneQueue) {
+    ASSERT_EQ(FrameGetChild(m_view, CHILD_UNLOCKS), 0u);
+    const uint32_t hero[] = {1, 0, 0, 0};
+    const GmUnlockItemMsg item = {4, LINE_TEXT, nullptr, 0};
+    const uint32_t map[] = {2, 1};
+    const uint32_t skill[] = {1, 0};
+    FrameBroadcast(0x100000BC, const_cast<uint32_t*>(hero), 0);
+    const uint32_t queue = FrameGetChild(m_view, CHILD_UNLOCKS);
+    ASSERT_NE(queue, 0u);
+    EXPECT_EQ(IFrameChildByName(IFrameGet(m_view), L"UnlockBlurb"), IFrameGet(queue));
+    FrameBroadcast(0x100000BE, const_cast<GmUnlockItemMsg*>(&item), 0);
+    FrameBroadcast(0x100000C0, const_cast<uint32_t*>(map), 0);
+    FrameBroadcast(0x100000C1, const_cast<uint32_t*>(skill), 0);
+    EXPECT_EQ(FrameGetChild(m_view, CHILD_UNLOCKS), queue);
+    std::vector<bool> shown;
+    std::vector<uint32_t> types;
+    for (uint32_t card = FrameGetRelative(queue, FRAME_REL_FIRST_CHILD, 0); card;
+         card = FrameGetRelative(queue, FRAME_REL_NEXT_SIBLING, card)) {
+        shown.push_back(FrameIsShown(card));
+        types.push_back(uint32_t(FrameGetUserData(FrameGetChild(card, GM_UNLOCK_BLURB_CHILD_NAME))));
+    }
+    EXPECT_EQ(shown, std::vector<bool>({true, false, false, false}));
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types, std::vector<uint32_t>({GM_UNLOCK_HERO, GM_UNLOCK_ITEM, GM_UNLOCK_MAP, GM_UNLOCK_SKILL}));
+    FrameDestroy(queue);
+}
+
 // A click's selection message makes its agent the target; one naming a player, the player's agent.
 TEST_P(GmRouteTest, SelectionMessagesSelectTheirAgent) {
     // The target panel reads the map's record.
@@ -538,6 +571,9 @@ std::vector<FuzzSample> FuzzSamples() {
     const AtNameInfo plate = {PARTNER_AGENT, 0, 0, LINE_TEXT, -3, 0, 0, 0, LINE_TEXT, 0, 0};
     for (uint32_t msgId : {0x10000019u, 0x1000001Bu})
         samples.push_back(Sample(msgId, plate, {offsetof(AtNameInfo, name), offsetof(AtNameInfo, desc)}));
+    const GmUnlockItemMsg item = {4, LINE_TEXT, LINE_TEXT, 0};
+    samples.push_back(
+        Sample(0x100000BE, item, {offsetof(GmUnlockItemMsg, name), offsetof(GmUnlockItemMsg, description)}));
     const GmHintRecord hint = {7, LINE_TEXT, 0, 2000, 0};
     samples.push_back(Sample(0x100000DF, hint, {offsetof(GmHintRecord, codedText)}));
     struct {
@@ -585,6 +621,9 @@ std::vector<FuzzSample> FuzzSamples() {
         {0x1000008B},
         {0x1000008C},
         {0x100000A2},
+        {0x100000BC, 1, 0, 0},
+        {0x100000C0, 2, 1},
+        {0x100000C1, 1},
         {0x100000C3, 2},
         {0x100000C9},
         {0x100000E0, 3},
