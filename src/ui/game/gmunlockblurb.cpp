@@ -17,14 +17,13 @@
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtext.h"
-#include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
 #include "ui/game/controls/gmctlskimage.h"
 #include "ui/game/gmapi.h"
 #include "ui/game/gmdoll.h"
+#include "ui/game/gmqueueitem.h"
 #include "ui/game/gmskhelpers.h"
 #include "ui/uiart.h"
-#include "ui/uictlbase.h"
 #include "ui/uictlborder.h"
 #include "ui/uictltip.h"
 #include "ui/uiframequeue.h"
@@ -44,9 +43,7 @@ const uint32_t TEXT_STYLE = FRAME_STYLE_PARENT_RELAYOUT | FRAME_STYLE_PARENT_UPD
 const uint32_t CHANNEL_UNLOCKS = 10;
 const uint32_t MOUSE_BUTTON_FIRST = 0;
 
-const float FADE_SECONDS = 1;
 const float MIN_SECONDS = 6;
-const uint32_t TIMER_SHOWN = 0;
 
 const Vec2 ITEM_ICON_SIZE = {52, 64};
 const Vec2 PICTURE_SIZE = {64, 64};
@@ -138,7 +135,7 @@ UnlockContent ContentOf(const GmUnlockBlurbRecord& record) {
     return content;
 }
 
-class GmUnlockBlurb : public UiCtlBase {
+class GmUnlockBlurb : public GmQueueItem {
 public:
     void OnCreate(void* data) override;
     void OnTime(void*) override;
@@ -146,10 +143,6 @@ public:
     void OnMouseDown(void* data) override;
     void OnLayout(void* data) override;
     void OnMeasure(void* data) override;
-    void OnTimer(void* data) override;
-
-    void OnQueueShown();
-    void OnMayHide(uint32_t* result);
 
 private:
     uint32_t CreateText(uint32_t code, FrameProc proc, int32_t textStyle, const wchar_t* coded) const;
@@ -157,11 +150,9 @@ private:
     void CreateHeroDoll(const GmUnlockHeroMsg& hero);
     void CreateItemIcon(uint32_t fileId);
     uint32_t Icon() const;
-    void Start();
-    void FadeOut();
+    void OnStart() override;
 
     uint32_t m_type = GM_UNLOCK_TYPES;
-    float m_seconds = 0;  // how long it stays; 0 until the description has been read
     TArray<wchar_t> m_name;
 };
 
@@ -188,7 +179,7 @@ void GmUnlockBlurb::OnCreate(void* data) {
     CreateText(GM_UNLOCK_BLURB_CHILD_DESCRIPTION, CtlTextMlProc, DESCRIPTION_TEXT_STYLE, description);
     // Without a description nothing would ever tell the card's time.
     if (!description)
-        m_seconds = MIN_SECONDS;
+        SetSeconds(MIN_SECONDS);
     CreateIcon(*record);
 }
 
@@ -272,43 +263,16 @@ void GmUnlockBlurb::OnTime(void*) {
 void GmUnlockBlurb::OnChildNotify(void* data) {
     const FrameNotifyRecord& notify = *static_cast<const FrameNotifyRecord*>(data);
     if (notify.childCode != GM_UNLOCK_BLURB_CHILD_DESCRIPTION || notify.notifyId != CTLTEXTML_NOTIFY_DECODED ||
-        m_seconds)
+        Seconds())
         return;
     TArray<wchar_t> decoded;
     CtlTextMlGetDecodedText(notify.childId, &decoded);
-    m_seconds = std::max(MIN_SECONDS, GmGetTextDisplayTime(decoded.Count() ? decoded.Ptr() : L""));
-    if (UiFrameQueueIsShown(ThisFrame()))
-        Start();
+    SetSeconds(std::max(MIN_SECONDS, GmGetTextDisplayTime(decoded.Count() ? decoded.Ptr() : L"")));
+    StartIfShown();
 }
 
-void GmUnlockBlurb::Start() {
-    const uint32_t frame = ThisFrame();
-    FrameKillTimer(frame, TIMER_SHOWN);
-    FrameFadeOpacity(frame, 0, 1, FADE_SECONDS, 0);
-    FrameSetTimer(frame, TIMER_SHOWN, m_seconds + FADE_SECONDS);
+void GmUnlockBlurb::OnStart() {
     CommCliPrint(CHANNEL_UNLOCKS, TextEncodeArgs(TEXTS[m_type].chat, TEXT_PARAM_SEG1, m_name.Ptr(), TEXT_PARAM_END));
-}
-
-void GmUnlockBlurb::FadeOut() {
-    FrameKillTimer(ThisFrame(), TIMER_SHOWN);
-    FrameFadeOpacity(ThisFrame(), 1, 0, FADE_SECONDS, FRAME_FADE_DESTROY);
-}
-
-void GmUnlockBlurb::OnQueueShown() {
-    if (m_seconds)
-        Start();
-}
-
-void GmUnlockBlurb::OnMayHide(uint32_t* result) {
-    *result = 0;
-    FadeOut();
-}
-
-void GmUnlockBlurb::OnTimer(void* data) {
-    if (static_cast<const FrameMsgTimer*>(data)->code != TIMER_SHOWN)
-        return;
-    FadeOut();
-    FrameNotify(ThisFrame(), UI_FRAME_QUEUE_NOTIFY_LEAVE, 0, nullptr);
 }
 
 void GmUnlockBlurb::OnMouseDown(void* data) {
@@ -386,13 +350,7 @@ uint32_t GmUnlockBlurbProc(const FrameMsgHdr* hdr, void* data, void* result) {
         query->baseFlags = UNLOCK_CLASS_FLAGS;
         break;
     }
-    case UI_FRAME_QUEUE_MSG_SHOWN:
-        UiCtlInstanceFromParam<GmUnlockBlurb>(hdr)->OnQueueShown();
-        return 0;
-    case UI_FRAME_QUEUE_MSG_MAY_HIDE:
-        UiCtlInstanceFromParam<GmUnlockBlurb>(hdr)->OnMayHide(static_cast<uint32_t*>(result));
-        return 0;
     default: break;
     }
-    return UiCtlInstance<GmUnlockBlurb>(hdr, data, result);
+    return GmQueueItemProc<GmUnlockBlurb>(hdr, data, result);
 }
