@@ -247,10 +247,17 @@ bool CameraShake(uint32_t, uint32_t, void* data) {
     return true;
 }
 
+// A period below zero would run the shake's curve backwards, ever further off its points, until the
+// picture is no number.
 bool CameraShakeSmooth(uint32_t, uint32_t, void* data) {
     const float* words = static_cast<const float*>(data);
-    if (ShakeIsNumbers(words, 3))
-        GmCamShakeSmooth(words[0], words[1], words[2]);
+    if (!ShakeIsNumbers(words, 3))
+        return true;
+    if (words[1] < 0) {
+        LogMsg(LOG_WARNING, "GmView: a smooth camera shake with a period below zero is ignored");
+        return true;
+    }
+    GmCamShakeSmooth(words[0], words[1], words[2]);
     return true;
 }
 

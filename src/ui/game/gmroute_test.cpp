@@ -161,31 +161,39 @@ TEST_P(GmRouteTest, ANewOwnPartyListSyncsTheHeroCommanders) {
 }
 
 // The shakes' values come from the game server's camera message and the cut-scene scripts: one
-// that is no number is refused, and the camera keeps a picture that name plates can fade by.
+// that is no number, or a smooth shake running backwards, is refused, and the camera keeps a picture
+// that name plates can fade by.
 TEST_P(GmRouteTest, AShakeThatIsNoNumberLeavesTheCameraWhole) {
     const float nan = std::nanf(""), inf = INFINITY;
+    const wchar_t* const noNumber = L"GmView: a camera shake with a value that is no number is ignored";
+    const wchar_t* const backwards = L"GmView: a smooth camera shake with a period below zero is ignored";
     const struct {
         uint32_t msgId;
         float words[3];
+        const wchar_t* line;
     } cases[] = {
-        {0x10000071, {-0.0f, nan, 2.0f}},
-        {0x10000071, {nan, 0.5f, 1.0f}},
-        {0x10000071, {1.0f, 0.5f, inf}},
-        {0x10000070, {inf, 1.0f}},
-        {0x10000070, {1.0f, nan}},
+        {0x10000071, {-0.0f, nan, 2.0f}, noNumber},
+        {0x10000071, {nan, 0.5f, 1.0f}, noNumber},
+        {0x10000071, {1.0f, 0.5f, inf}, noNumber},
+        {0x10000071, {1.0f, -0.5f, 2.0f}, backwards},
+        {0x10000071, {1.0f, -5.7e-29f, 2.0f}, backwards},
+        {0x10000070, {inf, 1.0f}, noNumber},
+        {0x10000070, {1.0f, nan}, noNumber},
     };
     for (const auto& c : cases) {
         CTestLogCapture log;
         float words[3] = {c.words[0], c.words[1], c.words[2]};
         FrameBroadcast(c.msgId, words, 0);
-        BeginFrame(50);
-        EndFrame(50);
+        for (int frame = 0; frame < 3; ++frame) {
+            BeginFrame(50);
+            EndFrame(50);
+        }
         Vec3 eye, target;
         float fov;
         GmCamGetPosition(&eye, &target, &fov);
         EXPECT_TRUE(std::isfinite(eye.x + eye.y + eye.z + target.x + target.y + target.z))
             << std::hex << c.msgId << " " << c.words[0] << " " << c.words[1] << " " << c.words[2];
-        EXPECT_TRUE(log.Has(L"GmView: a camera shake with a value that is no number is ignored")) << std::hex << c.msgId;
+        EXPECT_TRUE(log.Has(c.line)) << std::hex << c.msgId << " " << c.words[1];
     }
 }
 
