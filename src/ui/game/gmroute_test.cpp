@@ -331,17 +331,27 @@ TEST_P(GmRouteTest, UnlocksQueueTheirCardsInOneQueue) {
     FrameBroadcast(0x100000C0, const_cast<uint32_t*>(map), 0);
     FrameBroadcast(0x100000C1, const_cast<uint32_t*>(skill), 0);
     EXPECT_EQ(FrameGetChild(m_view, CHILD_UNLOCKS), queue);
+    std::vector<uint32_t> cards;
     std::vector<bool> shown;
     std::vector<uint32_t> types;
     for (uint32_t card = FrameGetRelative(queue, FRAME_REL_FIRST_CHILD, 0); card;
          card = FrameGetRelative(queue, FRAME_REL_NEXT_SIBLING, card)) {
+        cards.push_back(card);
         shown.push_back(FrameIsShown(card));
         types.push_back(uint32_t(FrameGetUserData(FrameGetChild(card, GM_UNLOCK_BLURB_CHILD_NAME))));
     }
     EXPECT_EQ(shown, std::vector<bool>({true, false, false, false}));
     std::sort(types.begin(), types.end());
     EXPECT_EQ(types, std::vector<uint32_t>({GM_UNLOCK_HERO, GM_UNLOCK_ITEM, GM_UNLOCK_MAP, GM_UNLOCK_SKILL}));
-    FrameDestroy(queue);
+    // The queue goes with its last card; the next unlock makes it again.
+    for (uint32_t card : cards)
+        FrameDestroy(card);
+    EXPECT_EQ(FrameGetChild(m_view, CHILD_UNLOCKS), 0u);
+    FrameBroadcast(0x100000C1, const_cast<uint32_t*>(skill), 0);
+    const uint32_t again = FrameGetChild(m_view, CHILD_UNLOCKS);
+    ASSERT_NE(again, 0u);
+    EXPECT_NE(FrameGetRelative(again, FRAME_REL_FIRST_CHILD, 0), 0u);
+    FrameDestroy(again);
 }
 
 // A click's selection message makes its agent the target; one naming a player, the player's agent.
