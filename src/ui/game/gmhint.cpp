@@ -13,15 +13,13 @@
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
-#include "engine/frame/frtimer.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grtexture.h"
 #include "engine/text/text.h"
 #include "ui/game/controls/gmctlskimage.h"
 #include "ui/game/gmapi.h"
-#include "ui/uictlbase.h"
+#include "ui/game/gmqueueitem.h"
 #include "ui/uictlhint.h"
-#include "ui/uiframequeue.h"
 
 namespace {
 
@@ -42,31 +40,22 @@ const uint32_t HINT_TEXT_PLACE = 48;
 const uint32_t HINT_TEXT_MEASURE = 276;
 // Measured from far below, so that the text's height is not limited.
 const float HINT_MEASURE_BOTTOM = -10000;
-const float HINT_FADE_SECONDS = 1;
-const float HINT_EXTRA_SECONDS = 1;
-const uint32_t TIMER_SHOWN = 0;
 
-class GmHint : public UiCtlBase {
+class GmHint : public GmQueueItem {
 public:
     void OnCreate(void* data) override;
     void OnChildNotify(void* data) override;
     void OnMoved(void* data) override;
     void OnLayout(void* data) override;
     void OnMeasure(void* data) override;
-    void OnTimer(void* data) override;
-
-    void OnQueueShown();
-    void OnMayHide(uint32_t* result);
 
 private:
     void CreateIcon(uint32_t fileId);
     void CreateSkill(uint32_t hotKey);
-    void Show();
-    void FadeOut();
+    void OnStart() override;
     uint32_t Icon(float* size) const;
     void Place(MathRect* margins, Vec2* occupied, bool measure) const;
 
-    float m_seconds = 0;  // how long it stays; 0 until the text has been decoded
     uint32_t m_target = 0;
     bool m_left = false;  // its centre lies in the left half of the screen
 };
@@ -80,7 +69,7 @@ void GmHint::OnCreate(void* data) {
     ASSERT_MSG(record, "msg.createParam");
     const uint32_t frame = ThisFrame();
     m_target = record->target;
-    m_seconds = float(record->durationMs) / 1000;
+    SetSeconds(float(record->durationMs) / 1000);
     FrameSetTextStyle(frame, HINT_TEXT_STYLE);
     if (IsSkillTarget(m_target))
         CreateSkill(m_target - GM_HINT_TARGET_SKILL_FIRST);
@@ -93,9 +82,9 @@ void GmHint::OnCreate(void* data) {
         const uint32_t child = FrameCreate(frame, HINT_RICH_TEXT_STYLE, GM_HINT_CHILD_TEXT, CtlTextMlProc,
                                            const_cast<wchar_t*>(record->codedText), nullptr);
         FrameSetMouseFlags(child, 0, ~0u);
-    } else if (!m_seconds) {
+    } else if (!Seconds()) {
         // Without a text nothing would ever tell its time, and the queue would wait for it forever.
-        m_seconds = GmGetTextDisplayTime(L"");
+        SetSeconds(GmGetTextDisplayTime(L""));
     }
     FrameSetOpacity(frame, 0);
 }
@@ -139,43 +128,16 @@ void GmHint::CreateSkill(uint32_t hotKey) {
 // Its reading time is known once the text is decoded; the queue may have shown it before.
 void GmHint::OnChildNotify(void* data) {
     const FrameNotifyRecord& notify = *static_cast<const FrameNotifyRecord*>(data);
-    if (notify.childCode != GM_HINT_CHILD_TEXT || notify.notifyId != CTLTEXTML_NOTIFY_DECODED || m_seconds)
+    if (notify.childCode != GM_HINT_CHILD_TEXT || notify.notifyId != CTLTEXTML_NOTIFY_DECODED || Seconds())
         return;
     TArray<wchar_t> decoded;
     CtlTextMlGetDecodedText(notify.childId, &decoded);
-    m_seconds = GmGetTextDisplayTime(decoded.Count() ? decoded.Ptr() : L"");
-    if (UiFrameQueueIsShown(ThisFrame()))
-        Show();
+    SetSeconds(GmGetTextDisplayTime(decoded.Count() ? decoded.Ptr() : L""));
+    StartIfShown();
 }
 
-void GmHint::Show() {
-    const uint32_t frame = ThisFrame();
-    FrameKillTimer(frame, TIMER_SHOWN);
-    FrameFadeOpacity(frame, 0, 1, HINT_FADE_SECONDS, 0);
-    FrameSetTimer(frame, TIMER_SHOWN, m_seconds + HINT_EXTRA_SECONDS);
-    FrameActivate(frame);
-}
-
-void GmHint::FadeOut() {
-    FrameKillTimer(ThisFrame(), TIMER_SHOWN);
-    FrameFadeOpacity(ThisFrame(), 1, 0, HINT_FADE_SECONDS, FRAME_FADE_DESTROY);
-}
-
-void GmHint::OnQueueShown() {
-    if (m_seconds)
-        Show();
-}
-
-void GmHint::OnMayHide(uint32_t* result) {
-    *result = 0;
-    FadeOut();
-}
-
-void GmHint::OnTimer(void* data) {
-    if (static_cast<const FrameMsgTimer*>(data)->code != TIMER_SHOWN)
-        return;
-    FadeOut();
-    FrameNotify(ThisFrame(), UI_FRAME_QUEUE_NOTIFY_LEAVE, 0, nullptr);
+void GmHint::OnStart() {
+    FrameActivate(ThisFrame());
 }
 
 void GmHint::OnMoved(void* data) {
@@ -246,13 +208,7 @@ uint32_t GmHintProc(const FrameMsgHdr* hdr, void* data, void* result) {
         query->baseFlags = HINT_CLASS_FLAGS;
         break;
     }
-    case UI_FRAME_QUEUE_MSG_SHOWN:
-        UiCtlInstanceFromParam<GmHint>(hdr)->OnQueueShown();
-        return 0;
-    case UI_FRAME_QUEUE_MSG_MAY_HIDE:
-        UiCtlInstanceFromParam<GmHint>(hdr)->OnMayHide(static_cast<uint32_t*>(result));
-        return 0;
     default: break;
     }
-    return UiCtlInstance<GmHint>(hdr, data, result);
+    return GmQueueItemProc<GmHint>(hdr, data, result);
 }

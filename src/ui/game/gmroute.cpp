@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "agentview/avapi.h"
 #include "agentview/avcharview.h"
@@ -51,6 +52,7 @@
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmpetcommander.h"
 #include "ui/game/gmquestcomplete.h"
+#include "ui/game/gmunlockblurb.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk.h"
@@ -263,10 +265,17 @@ bool CameraShake(uint32_t, uint32_t, void* data) {
     return true;
 }
 
+// A period below zero would run the shake's curve backwards, ever further off its points, until the
+// picture is no number.
 bool CameraShakeSmooth(uint32_t, uint32_t, void* data) {
     const float* words = static_cast<const float*>(data);
-    if (ShakeIsNumbers(words, 3))
-        GmCamShakeSmooth(words[0], words[1], words[2]);
+    if (!ShakeIsNumbers(words, 3))
+        return true;
+    if (words[1] < 0) {
+        LogMsg(LOG_WARNING, "GmView: a smooth camera shake with a period below zero is ignored");
+        return true;
+    }
+    GmCamShakeSmooth(words[0], words[1], words[2]);
     return true;
 }
 
@@ -420,6 +429,45 @@ bool QuestComplete(uint32_t view, uint32_t msgId, void* data) {
         FrameCreate(view, QUEST_COMPLETE_STYLE, CHILD_QUEST_COMPLETE, GmQuestCompleteProc, nullptr, nullptr);
     FrameSetDepth(panel, QUEST_COMPLETE_DEPTH);
     FrameSendMessage(panel, msgId, data, nullptr);
+    return true;
+}
+
+// --- Unlock announcements ---
+
+const uint32_t CHILD_UNLOCKS = 97;
+const uint32_t UNLOCK_QUEUE_STYLE = 0x1000;  // the queue goes with its last card
+// Unlock cards wait behind hints and dialogue lines, before the lists.
+const uint32_t QUEUE_PRIORITY_UNLOCKS = 1;
+
+struct UnlockRoute {
+    uint32_t msgId;
+    GmUnlockType type;
+};
+
+const UnlockRoute UNLOCK_ROUTES[] = {
+    {0x100000BC, GM_UNLOCK_HERO},
+    {0x100000BE, GM_UNLOCK_ITEM},
+    {0x100000C0, GM_UNLOCK_MAP},
+    {0x100000C1, GM_UNLOCK_SKILL},
+};
+
+// Made with the first unlock: the queue goes again with its last card.
+uint32_t UnlockQueue(uint32_t view) {
+    if (uint32_t queue = FrameGetChild(view, CHILD_UNLOCKS))
+        return queue;
+    const uint32_t queue = FrameCreate(view, UNLOCK_QUEUE_STYLE, CHILD_UNLOCKS, UiFrameQueueProc,
+                                       const_cast<uint32_t*>(&QUEUE_PRIORITY_UNLOCKS), L"UnlockBlurb");
+    FrameLoadForm(view, L"GmView-Popup");
+    return queue;
+}
+
+bool Unlock(uint32_t view, uint32_t msgId, void* data) {
+    const UnlockRoute* route = std::find_if(std::begin(UNLOCK_ROUTES), std::end(UNLOCK_ROUTES),
+                                            [msgId](const UnlockRoute& r) { return r.msgId == msgId; });
+    ASSERT(route != std::end(UNLOCK_ROUTES));
+    GmUnlockBlurbRecord record = {route->type, data};
+    UiPlacementItem item = {0, 0, GmUnlockBlurbProc, &record};
+    FrameSendMessage(UnlockQueue(view), UI_FRAME_QUEUE_MSG_ADD, &item, nullptr);
     return true;
 }
 
@@ -1140,7 +1188,6 @@ const char* const WAITS_GUILD_INVITES = "the guild invitation lines";
 const char* const WAITS_KEYS = "the key commands";
 const char* const WAITS_CREDITS = "the credits windows";
 const char* const WAITS_NOTICES = "the notices, hints and blurbs";
-const char* const WAITS_UNLOCKS = "the unlock announcements";
 const char* const WAITS_BOOK = "the book window";
 const char* const WAITS_INVENTORY = "the inventory's first-item rule";
 const char* const WAITS_SALVAGE = "the salvage flow";
@@ -1222,10 +1269,10 @@ const Route ROUTES[] = {
     {0x100000B1, SelectAgent, nullptr},
     {0x100000B2, SelectPlayer, nullptr},
     {0x100000B3, VendorService, nullptr},
-    {0x100000BC, nullptr, WAITS_UNLOCKS},
-    {0x100000BE, nullptr, WAITS_UNLOCKS},
-    {0x100000C0, nullptr, WAITS_UNLOCKS},
-    {0x100000C1, nullptr, WAITS_UNLOCKS},
+    {0x100000BC, Unlock, nullptr},
+    {0x100000BE, Unlock, nullptr},
+    {0x100000C0, Unlock, nullptr},
+    {0x100000C1, Unlock, nullptr},
     {0x100000C3, DistrictChanged, nullptr},
     {0x100000C9, GuildKnown, nullptr},
     {0x100000CA, GuildKnown, nullptr},

@@ -3,6 +3,7 @@
 // start and the vendor windows, and a seeded fuzz of the routed payloads.
 #include "ui/game/gmroute.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include "ui/game/gmherocommander.h"
 #include "ui/game/gmhint.h"
 #include "ui/game/gmlabel.h"
+#include "ui/game/gmunlockblurb.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmview_test.h"
 #include "ui/uiframequeue.h"
@@ -157,31 +159,39 @@ TEST_P(GmRouteTest, ANewOwnPartyListSyncsTheHeroCommanders) {
 }
 
 // The shakes' values come from the game server's camera message and the cut-scene scripts: one
-// that is no number is refused, and the camera keeps a picture that name plates can fade by.
+// that is no number, or a smooth shake running backwards, is refused, and the camera keeps a picture
+// that name plates can fade by.
 TEST_P(GmRouteTest, AShakeThatIsNoNumberLeavesTheCameraWhole) {
     const float nan = std::nanf(""), inf = INFINITY;
+    const wchar_t* const noNumber = L"GmView: a camera shake with a value that is no number is ignored";
+    const wchar_t* const backwards = L"GmView: a smooth camera shake with a period below zero is ignored";
     const struct {
         uint32_t msgId;
         float words[3];
+        const wchar_t* line;
     } cases[] = {
-        {0x10000071, {-0.0f, nan, 2.0f}},
-        {0x10000071, {nan, 0.5f, 1.0f}},
-        {0x10000071, {1.0f, 0.5f, inf}},
-        {0x10000070, {inf, 1.0f}},
-        {0x10000070, {1.0f, nan}},
+        {0x10000071, {-0.0f, nan, 2.0f}, noNumber},
+        {0x10000071, {nan, 0.5f, 1.0f}, noNumber},
+        {0x10000071, {1.0f, 0.5f, inf}, noNumber},
+        {0x10000071, {1.0f, -0.5f, 2.0f}, backwards},
+        {0x10000071, {1.0f, -5.7e-29f, 2.0f}, backwards},
+        {0x10000070, {inf, 1.0f}, noNumber},
+        {0x10000070, {1.0f, nan}, noNumber},
     };
     for (const auto& c : cases) {
         CTestLogCapture log;
         float words[3] = {c.words[0], c.words[1], c.words[2]};
         FrameBroadcast(c.msgId, words, 0);
-        BeginFrame(50);
-        EndFrame(50);
+        for (int frame = 0; frame < 3; ++frame) {
+            BeginFrame(50);
+            EndFrame(50);
+        }
         Vec3 eye, target;
         float fov;
         GmCamGetPosition(&eye, &target, &fov);
         EXPECT_TRUE(std::isfinite(eye.x + eye.y + eye.z + target.x + target.y + target.z))
             << std::hex << c.msgId << " " << c.words[0] << " " << c.words[1] << " " << c.words[2];
-        EXPECT_TRUE(log.Has(L"GmView: a camera shake with a value that is no number is ignored")) << std::hex << c.msgId;
+        EXPECT_TRUE(log.Has(c.line)) << std::hex << c.msgId << " " << c.words[1];
     }
 }
 
@@ -307,6 +317,47 @@ TEST_P(GmRouteTest, HintsAndNoticesJoinTheirQueues) {
     ASSERT_EQ(FrameGetChild(FrameGetChild(view, 96), 0), 0u);
     FrameBroadcast(0x100000A0, const_cast<wchar_t*>(LINE_TEXT), 0);
     EXPECT_NE(FrameGetChild(FrameGetChild(view, 96), 0), 0u);
+}
+
+const uint32_t CHILD_UNLOCKS = 97;
+
+// The first unlock makes the "UnlockBlurb" queue; each unlock message, of the four kinds, queues a
+// card there, and only the first card shows.
+TEST_P(GmRouteTest, UnlocksQueueTheirCardsInOneQueue) {
+    ASSERT_EQ(FrameGetChild(m_view, CHILD_UNLOCKS), 0u);
+    const uint32_t hero[] = {1, 0, 0, 0};
+    const GmUnlockItemMsg item = {4, LINE_TEXT, nullptr, 0};
+    const uint32_t map[] = {2, 1};
+    const uint32_t skill[] = {1, 0};
+    FrameBroadcast(0x100000BC, const_cast<uint32_t*>(hero), 0);
+    const uint32_t queue = FrameGetChild(m_view, CHILD_UNLOCKS);
+    ASSERT_NE(queue, 0u);
+    EXPECT_EQ(IFrameChildByName(IFrameGet(m_view), L"UnlockBlurb"), IFrameGet(queue));
+    FrameBroadcast(0x100000BE, const_cast<GmUnlockItemMsg*>(&item), 0);
+    FrameBroadcast(0x100000C0, const_cast<uint32_t*>(map), 0);
+    FrameBroadcast(0x100000C1, const_cast<uint32_t*>(skill), 0);
+    EXPECT_EQ(FrameGetChild(m_view, CHILD_UNLOCKS), queue);
+    std::vector<uint32_t> cards;
+    std::vector<bool> shown;
+    std::vector<uint32_t> types;
+    for (uint32_t card = FrameGetRelative(queue, FRAME_REL_FIRST_CHILD, 0); card;
+         card = FrameGetRelative(queue, FRAME_REL_NEXT_SIBLING, card)) {
+        cards.push_back(card);
+        shown.push_back(FrameIsShown(card));
+        types.push_back(uint32_t(FrameGetUserData(FrameGetChild(card, GM_UNLOCK_BLURB_CHILD_NAME))));
+    }
+    EXPECT_EQ(shown, std::vector<bool>({true, false, false, false}));
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types, std::vector<uint32_t>({GM_UNLOCK_HERO, GM_UNLOCK_ITEM, GM_UNLOCK_MAP, GM_UNLOCK_SKILL}));
+    // The queue goes with its last card; the next unlock makes it again.
+    for (uint32_t card : cards)
+        FrameDestroy(card);
+    EXPECT_EQ(FrameGetChild(m_view, CHILD_UNLOCKS), 0u);
+    FrameBroadcast(0x100000C1, const_cast<uint32_t*>(skill), 0);
+    const uint32_t again = FrameGetChild(m_view, CHILD_UNLOCKS);
+    ASSERT_NE(again, 0u);
+    EXPECT_NE(FrameGetRelative(again, FRAME_REL_FIRST_CHILD, 0), 0u);
+    FrameDestroy(again);
 }
 
 // A click's selection message makes its agent the target; one naming a player, the player's agent.
@@ -546,6 +597,9 @@ std::vector<FuzzSample> FuzzSamples() {
     const AtNameInfo plate = {PARTNER_AGENT, 0, 0, LINE_TEXT, -3, 0, 0, 0, LINE_TEXT, 0, 0};
     for (uint32_t msgId : {0x10000019u, 0x1000001Bu})
         samples.push_back(Sample(msgId, plate, {offsetof(AtNameInfo, name), offsetof(AtNameInfo, desc)}));
+    const GmUnlockItemMsg item = {4, LINE_TEXT, LINE_TEXT, 0};
+    samples.push_back(
+        Sample(0x100000BE, item, {offsetof(GmUnlockItemMsg, name), offsetof(GmUnlockItemMsg, description)}));
     const GmHintRecord hint = {7, LINE_TEXT, 0, 2000, 0};
     samples.push_back(Sample(0x100000DF, hint, {offsetof(GmHintRecord, codedText)}));
     struct {
@@ -595,6 +649,9 @@ std::vector<FuzzSample> FuzzSamples() {
         {0x1000008B},
         {0x1000008C},
         {0x100000A2},
+        {0x100000BC, 1, 0, 0},
+        {0x100000C0, 2, 1},
+        {0x100000C1, 1},
         {0x100000C3, 2},
         {0x100000C9},
         {0x100000E0, 3},

@@ -1,0 +1,49 @@
+// GmQueueItem of gmqueueitem.h.
+#include "ui/game/gmqueueitem.h"
+
+#include "engine/frame/frcontent.h"
+#include "engine/frame/frtimer.h"
+
+namespace {
+
+const float FADE_SECONDS = 1;
+// Its time counts from the start of the fade in.
+const float EXTRA_SECONDS = 1;
+const uint32_t TIMER_SHOWN = 0;
+
+}  // namespace
+
+void GmQueueItem::Start() {
+    const uint32_t frame = ThisFrame();
+    FrameKillTimer(frame, TIMER_SHOWN);
+    FrameFadeOpacity(frame, 0, 1, FADE_SECONDS, 0);
+    FrameSetTimer(frame, TIMER_SHOWN, m_seconds + EXTRA_SECONDS);
+    OnStart();
+}
+
+void GmQueueItem::FadeOut() {
+    FrameKillTimer(ThisFrame(), TIMER_SHOWN);
+    FrameFadeOpacity(ThisFrame(), 1, 0, FADE_SECONDS, FRAME_FADE_DESTROY);
+}
+
+void GmQueueItem::StartIfShown() {
+    if (UiFrameQueueIsShown(ThisFrame()))
+        Start();
+}
+
+void GmQueueItem::OnQueueShown() {
+    if (m_seconds)
+        Start();
+}
+
+void GmQueueItem::OnMayHide(uint32_t* result) {
+    *result = 0;
+    FadeOut();
+}
+
+void GmQueueItem::OnTimer(void* data) {
+    if (static_cast<const FrameMsgTimer*>(data)->code != TIMER_SHOWN)
+        return;
+    FadeOut();
+    FrameNotify(ThisFrame(), UI_FRAME_QUEUE_NOTIFY_LEAVE, 0, nullptr);
+}
