@@ -508,12 +508,10 @@ walk_creation() {
 # which replaces the loading screen, only when the program stands on the road's map and took the
 # agent.
 #
-# The view draws the world on the road (sky, both tiles, the pillars in their art's colour, the
-# chat and its tabs), but the ground shows each tile at twice its colour, and a line typed into the
-# full chat window does not reach the game peer. Until both are mended the walk checks the loading
-# screen's end and the peer's stay. Set road_world_view=1 then: the walk checks the picture of the
-# world, the chat and a step forward.
-road_world_view=0
+# With road_world_view=1 the walk checks the picture of the world (sky, both tiles, the pillars in
+# their art's colour, the chat and its tabs), the chat and a step forward; with 0 only the loading
+# screen's end and the peer's stay.
+road_world_view=1
 # The line the player types into the chat.
 road_chat_line="Hello from the road"
 

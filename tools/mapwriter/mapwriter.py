@@ -12,8 +12,9 @@ files it names go to OUT/<id>, ids N + 1 to N + 5, listed one a line in OUT/file
 holds the terrain's vertex heights (world z, 32-bit floats, 65 rows of 65 from the top edge, the
 far row and column copying the last ones, as the client fills them), OUT/props the props'
 positions (x y z a line) and OUT/colors the colours a view of the map shows ("sky RRGGBB",
-"tile RRGGBB" twice, "prop RRGGBB"), each as the client's 5:6:5 textures hold it. The terrain's
-squares of tile 0 and tile 1 meet at the vertex nearest the point.
+"tile RRGGBB" twice, "prop RRGGBB"): the sky and the prop as the client's 5:6:5 textures hold them,
+each tile as its ground shows in full light, twice its texture's colour. The terrain's squares of
+tile 0 and tile 1 meet at the vertex nearest the point.
 """
 import math
 import os
@@ -45,8 +46,12 @@ KIND_HEADER, KIND_TERRAIN, KIND_PROPS, KIND_PATH, KIND_ENVIRONMENT, KIND_PARAMET
 # The colours, as (red, green, blue); each is one of the 5:6:5 colours, so that it stands in the
 # textures as written.
 SKY = (0x6B, 0xA6, 0xDE)
-TILE_COLORS = ((0x4A, 0x96, 0x29), (0xBD, 0x8A, 0x52))
 PROP = (0xC6, 0x30, 0x31)
+# The tile textures' colours. The map is of level 3, whose ground the client lights at twice the
+# texture's colour (so that the light can brighten ground as well as darken it), and content for
+# such a map is made at half brightness: in full light the ground shows (0x42, 0x92, 0x30) and
+# (0xB4, 0x8A, 0x52).
+TILE_TEXELS = ((0x20, 0x48, 0x18), (0x58, 0x44, 0x28))
 
 # The pillars: a square of 240 and 700 high, at these vertices (column, row) away from the map's
 # middle vertex, standing on the terrain.
@@ -66,8 +71,13 @@ def expanded(color):
     return (r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2)
 
 
-def hex_color(color):
-    return "%02X%02X%02X" % expanded(color)
+def lit_twice(color):
+    """The colour a level-3 map's ground of texel colour `color` shows in full light."""
+    return tuple(min(255, 2 * channel) for channel in expanded(color))
+
+
+def hex_color(rgb):
+    return "%02X%02X%02X" % rgb
 
 
 # --- Pictures (DirectDraw Surface files) ---
@@ -309,8 +319,8 @@ def main(argv):
     grid, chunks = terrain_heights(rect)
     places = pillar_places(rect, grid)
     files = {
-        ids["tile0"]: dds_solid_dxt3(TILE_COLORS[0], 256),
-        ids["tile1"]: dds_solid_dxt3(TILE_COLORS[1], 256),
+        ids["tile0"]: dds_solid_dxt3(TILE_TEXELS[0], 256),
+        ids["tile1"]: dds_solid_dxt3(TILE_TEXELS[1], 256),
         ids["pillar"]: pillar_model(ids["art"]),
         ids["art"]: dds_solid_bgra(PROP, 16),
         ids["sky"]: dds_solid_bgra(SKY, 16),
@@ -322,7 +332,8 @@ def main(argv):
     write(os.path.join(out, "map"), map_file(rect, chunks, places, around, ids))
     write(os.path.join(out, "heights"), grid.astype("<f4").tobytes())
     write(os.path.join(out, "props"), "".join("%g %g %g\n" % place for place in places).encode())
-    colors = [("sky", SKY), ("tile", TILE_COLORS[0]), ("tile", TILE_COLORS[1]), ("prop", PROP)]
+    colors = [("sky", expanded(SKY)), ("tile", lit_twice(TILE_TEXELS[0])), ("tile", lit_twice(TILE_TEXELS[1])),
+              ("prop", expanded(PROP))]
     write(os.path.join(out, "colors"), "".join("%s %s\n" % (name, hex_color(c)) for name, c in colors).encode())
     return 0
 

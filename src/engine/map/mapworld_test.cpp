@@ -1,24 +1,30 @@
 // The road's world map (tools/mapwriter): put into the archive as the program's run puts it, in
 // its downloaded form, and made current as the Game frame makes a map, it is bloated once and
 // loads without the default map, around the point it was written for, with the written terrain,
-// tiles, pillars and sky.
+// tiles, pillars and sky. Drawn by Wine's Direct3D 9 device through the map's own frame, its
+// ground shows the tile colours the writer says a view shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grdx9_test.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grtestddi_test.h"
+#include "engine/gr/grtransform.h"
 #include "engine/map/env.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/map/mapquery.h"
 #include "engine/map/mapterrain.h"
+#include "engine/map/mapupdate.h"
 #include "engine/map/props/props.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/model/mdltest_test.h"
@@ -73,7 +79,7 @@ protected:
         s_written.clear();
         const LinuxResult run = MapWriterRun(WorldFolder(), WORLD_MAP_FILE, "--around 1 2");
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        for (const char* name : {"map", "files", "heights", "props"})
+        for (const char* name : {"map", "files", "heights", "props", "colors"})
             s_written[name] = WrittenFile(name);
         std::istringstream files(s_written["files"]);
         for (std::string id; files >> id;)
@@ -82,7 +88,8 @@ protected:
 
     void SetUp() override {
         MdlTestWorld::SetUp();
-        m_device = m_ddi.CreateDevice();
+        m_device = OpenDevice();
+        ASSERT_NE(m_device, nullptr);
         ASSERT_FALSE(s_written["map"].empty());
         std::istringstream files(s_written["files"]);
         for (std::string id; files >> id;)
@@ -100,9 +107,11 @@ protected:
     }
     void TearDown() override {
         MapDestroy();
-        HandleClose(m_device);
+        if (m_device)
+            HandleClose(m_device);
         MdlTestWorld::TearDown();
     }
+    virtual HGrDevice OpenDevice() { return m_ddi.CreateDevice(); }
 
     // The written height of vertex (column, row), rows from the top edge.
     static float WrittenHeight(uint32_t column, uint32_t row) {
@@ -231,4 +240,100 @@ TEST_F(MapWorld, TheSkyAndItsHazeAreTheWrittenColour) {
     EnvColor3 haze;
     EnvGetHazeColor(m_map->environment, &haze);
     EXPECT_EQ((RGB{haze.r, haze.g, haze.b}), sky);
+}
+
+namespace {
+
+const uint32_t DRAWN_PIXELS = 128;
+// Enough frames at the map's terrain budget for every chunk in view to be built and textured.
+const uint32_t DRAWN_MOST_FRAMES = 400;
+
+// The written colours a view shows of kind `name` ("sky", "tile" or "prop"), as 0xRRGGBB.
+std::vector<uint32_t> WrittenColors(const std::string& name) {
+    std::istringstream lines(s_written["colors"]);
+    std::vector<uint32_t> colors;
+    for (std::string kind, hex; lines >> kind >> hex;) {
+        if (kind == name)
+            colors.push_back(uint32_t(std::stoul(hex, nullptr, 16)));
+    }
+    return colors;
+}
+
+// Whether `pixel` shows `color` as lit ground may: a shaded slope darkens it by up to a quarter.
+bool IsLitShadeOf(uint32_t pixel, uint32_t color) {
+    for (uint32_t shift : {0u, 8u, 16u}) {
+        const int shown = int(pixel >> shift & 0xFF), written = int(color >> shift & 0xFF);
+        if (std::abs(shown - written) > written / 4 + 8)
+            return false;
+    }
+    return true;
+}
+
+class MapWorldDrawn : public MapWorld {
+protected:
+    void SetUp() override {
+        // The camera's transforms are the process's: the tests after this one get theirs back.
+        GrTransformPush(GR_TRANSFORM_PROJECTION);
+        GrTransformPush(GR_TRANSFORM_VIEW);
+        MapWorld::SetUp();
+    }
+    void TearDown() override {
+        MapWorld::TearDown();
+        GrTransformPop(GR_TRANSFORM_VIEW, 1);
+        GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
+    }
+    HGrDevice OpenDevice() override { return GrTestWindowedDevice(DRAWN_PIXELS, DRAWN_PIXELS); }
+
+    // The ground about the load point seen from above as the map's frame draws it, once the
+    // terrain has no work left; the last frame's pixels.
+    std::vector<uint32_t> DrawFromAbove() {
+        const Vec3 eye = {WORLD_LOAD_X, WORLD_LOAD_Y - 600.0f, -2200.0f};
+        const Vec3 target = {WORLD_LOAD_X, WORLD_LOAD_Y, -250.0f};
+        const Vec3 up = {0, 0, -1};
+        std::vector<uint32_t> pixels(DRAWN_PIXELS * DRAWN_PIXELS);
+        for (uint32_t frame = 0; frame < DRAWN_MOST_FRAMES; ++frame) {
+            GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+            GrTransformPerspectiveDevice(GR_TRANSFORM_PROJECTION, 1.0f, 40000, GR_PERSPECTIVE_VERTICAL);
+            GrTransformIdentity(GR_TRANSFORM_VIEW);
+            GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, up);
+            Vec3 dir;
+            MapUpdate(1.0f / 60, eye, target, up, &dir);
+            MapCollectRenderModels(1.0f / 60, 0, nullptr);
+            TArray<HGrModel> models;
+            bool clear = false;
+            uint32_t clearColor = 0;
+            MapRenderView(1.0f / 60, &models, nullptr, &clear, &clearColor);
+            const uint32_t black = 0xFF000000;
+            GrDeviceClear(m_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, clear ? &clearColor : &black);
+            GrDeviceDraw(m_device, models.Count(), models.Ptr(), 0);
+            const bool last = m_map->terrain->tasks.total == 0 && frame > 0;
+            if (last) {
+                const GrPoint2u dims = {DRAWN_PIXELS, DRAWN_PIXELS};
+                EXPECT_TRUE(GrDeviceReadBackBuffer(m_device, GR_FORMAT_ARGB8888, &dims, pixels.data()));
+            }
+            GrDeviceEndFrame(m_device);
+            GrDevicePresent(m_device);
+            if (last)
+                return pixels;
+        }
+        ADD_FAILURE() << "the terrain still had work after " << DRAWN_MOST_FRAMES << " frames";
+        return pixels;
+    }
+};
+
+}  // namespace
+
+// The map is of level 3, whose ground the device lights at twice its textures' colour: under the
+// sun each tile shows the colour the writer gives a view, not twice that.
+TEST_F(MapWorldDrawn, TheGroundShowsBothTileColoursTheWriterGivesAView) {
+    const std::vector<uint32_t> tiles = WrittenColors("tile");
+    ASSERT_EQ(tiles.size(), 2u);
+    const std::vector<uint32_t> pixels = DrawFromAbove();
+    for (uint32_t tile : tiles) {
+        uint32_t shown = 0;
+        for (uint32_t pixel : pixels)
+            shown += IsLitShadeOf(pixel, tile);
+        EXPECT_GE(shown, DRAWN_PIXELS * DRAWN_PIXELS / 10)
+            << std::hex << "tile colour " << tile << ", the middle pixel " << pixels[pixels.size() / 2 + DRAWN_PIXELS / 2];
+    }
 }

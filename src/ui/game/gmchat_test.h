@@ -43,6 +43,7 @@
 #include "testkit/linux.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gmchatlog.h"
+#include "ui/game/gmforms_test.h"
 #include "ui/uiapi.h"
 
 // The chat's child codes and what its preferences are, as the in-game view and the options know them.
@@ -129,7 +130,7 @@ protected:
             PrefSetFlag(pref, 0);
         IFrameUiScaleUpdate(1024, 768);
         IFrameRootCreate();
-        LoadForms();
+        GmTestLoadProgramForms();
         ChatCliStartup();
         // Names are tracked while the in-game view, which holds the window, exists.
         ChatCliEnableNames();
@@ -278,20 +279,6 @@ private:
             return texts;
         }();
         return s_texts;
-    }
-    // The window's forms from the program's form file, converted as the run converts it.
-    static void LoadForms() {
-        static bool s_loaded = [] {
-            LinuxResult form = LinuxRun({"sed", "libc-bin"}, "{ printf '\\377\\376'; sed 's/$/\\r/' " +
-                                                                 Source("tools/forms/forms.ini") +
-                                                                 " | iconv -f UTF-8 -t UTF-16LE; }");
-            EXPECT_EQ(form.exitCode, 0) << form.err;
-            std::wstring path = TestScratchFile(L"chatforms.ini");
-            TestWriteFile(path, form.out);
-            FrameLoadFormFile(path.c_str());
-            return true;
-        }();
-        (void)s_loaded;
     }
     static std::string Source(const char* path) { return LinuxQuote(std::string(KV_SOURCE_ROOT) + "/" + path); }
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/controls/ctledit.h"
+#include "ui/game/gmforms_test.h"
 #include "ui/game/gmgoldsplit.h"
 #include "ui/game/gmitem_test.h"
 
@@ -192,6 +193,25 @@ TEST_F(GmViewTest, AClickIntoTheChatsMessageLineTakesTheLettersTypedAfterIt) {
     for (wchar_t c : std::wstring(L"from"))
         PressKey(uint32_t(std::towupper(c)), c);
     EXPECT_EQ(LineText(message), L"from");
+}
+
+// Laid out by the program's forms, the heads-up panels stand clear of the full chat window: a
+// click in the middle of its message line focuses the line.
+TEST_F(GmViewTest, TheProgramsFormsLeaveTheFullChatsMessageLineToAClick) {
+    GmTestLoadProgramForms();
+    EnterMap();
+    const uint32_t chat = FrameGetChild(View(), 12);
+    ASSERT_NE(chat, 0u);
+    FrameSendMessage(chat, GM_CHAT_MSG_CLOSE, nullptr, nullptr);
+    FrameSendMessage(chat, GM_CHAT_MSG_OPEN_FULL, nullptr, nullptr);
+    IFrameLayoutPass();
+    FrameCacheInvalidate();
+    const uint32_t message = FrameGetChild(chat, 1);
+    ASSERT_TRUE(FrameIsVisible(message));
+    const MathRect& rect = IFrameGet(message)->rect.window;
+    ASSERT_GT(rect.x2, rect.x1);
+    Click({(rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2});
+    EXPECT_TRUE(FrameHasFocus(message)) << rect.x1 << "," << rect.y1 << " " << rect.x2 << "," << rect.y2;
 }
 
 // Gold dropped on the world: at most one carried goes at once; more asks for the amount in a
