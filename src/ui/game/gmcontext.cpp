@@ -6,7 +6,7 @@
 #include "ui/game/autotourn/atninterim.h"
 #include "ui/game/controls/gmctlsklistcontext.h"
 #include "ui/game/gminterim.h"
-#include "ui/game/guild/guildinterim.h"
+#include "ui/game/guild/guildcontext.h"
 #include "ui/game/observe/obinterim.h"
 
 namespace {

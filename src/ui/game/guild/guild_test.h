@@ -1,0 +1,165 @@
+// For the guild pages' tests: a property context with a frame root and a content archive for the
+// controls' art and forms, the guild client fed with game-server records, a host that plays the
+// guild window's part for transactions (it owns the manager and completes the results), and the
+// chat lines and message dialogs the player is shown.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/rtl/prop.h"
+#include "base/rtl/time.h"
+#include "comm/commcli.h"
+#include "download/dnarchive_test.h"
+#include "engine/controls/ctldlgmsg.h"
+#include "engine/controls/ctltext.h"
+#include "engine/controls/ctltextmlctl.h"
+#include "engine/controls/ctlview.h"
+#include "engine/frame/frame.h"
+#include "engine/frame/frameint.h"
+#include "guild/guildcli.h"
+#include "guild/guildmsg.h"
+#include "pref/pref_test.h"
+#include "ui/game/guild/guildcontext.h"
+#include "ui/game/guild/guildtrans.h"
+#include "ui/uictlskins.h"
+
+// `text` as a record's text field of `chars` characters: two UTF-16 units a word.
+inline std::vector<uint32_t> GuildTestText(const std::wstring& text, uint32_t chars) {
+    std::vector<uint32_t> words(chars / 2);
+    for (size_t i = 0; i < text.size() && i + 1 < chars; ++i)
+        words[i / 2] |= uint32_t(uint16_t(text[i])) << (16 * (i % 2));
+    return words;
+}
+
+// The receive entry of `words` (a record as it stands in memory, id first).
+inline void GuildTestReceive(std::vector<uint32_t> words) {
+    words.resize(1024);
+    const MsgTables* tables = GuildMsgGetTables();
+    for (uint32_t i = 0; i < tables->recvCount; ++i) {
+        if (tables->recvDefs[i].fields[0] == words[0]) {
+            tables->recvDefs[i].dispatch(words.data(), nullptr);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no receive entry " << words[0];
+}
+
+// What the host saw: chat lines of the guild channel and the texts of message dialogs.
+struct GuildTestShown {
+    std::vector<std::wstring> chat;
+};
+
+inline GuildTestShown*& GuildTestShownNow() {
+    static GuildTestShown* s_shown = nullptr;
+    return s_shown;
+}
+
+inline uint32_t GuildTestHostProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    switch (hdr->msgId) {
+    case FRAME_MSG_CREATE: GuildTransMgrCreate(); break;
+    case FRAME_MSG_DESTROY: GuildTransMgrDestroy(); break;
+    case UI_MSG_GUILD_TRANSACTION_DONE: {
+        const uint32_t* words = static_cast<const uint32_t*>(data);
+        GuildTransMgrComplete(words[0], words[1]);
+        return 0;
+    }
+    case UI_MSG_CHAT_PRINT:
+        if (GuildTestShownNow())
+            GuildTestShownNow()->chat.push_back(static_cast<const CommChatPrint*>(data)->text);
+        return 0;
+    default: break;
+    }
+    return FrameDefProc(hdr, data, result);
+}
+
+class GuildUiTest : public ::testing::Test {
+protected:
+    static const uint32_t OWN_GUILD = 5;
+
+    void SetUp() override {
+        m_archive.emplace(L"guild.dat");
+        PrefTestInitializeOnce();
+        m_context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
+        PropContextSet(m_context);
+        TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
+        IFrameUiScaleUpdate(1024, 768);
+        IFrameRootCreate();
+        GuildContextCreate();
+        m_host = FrameCreate(0, 0, 0, GuildTestHostProc, nullptr, nullptr);
+        FrameSubscribe(m_host, UI_MSG_GUILD_TRANSACTION_DONE);
+        FrameSubscribe(m_host, UI_MSG_CHAT_PRINT);
+        GuildTestShownNow() = &m_shown;
+    }
+    void TearDown() override {
+        GuildTestShownNow() = nullptr;
+        FrameDestroy(m_host);
+        GuildContextDestroy();
+        IFrameRootDestroy();
+        IFrameReleaseParkedIds();
+        PropContextSet(nullptr);
+        PropContextDestroy(m_context);
+        m_archive.reset();
+    }
+
+    // The own guild of `level` with the local player of `rank`.
+    static void OwnGuild(uint32_t rank, uint32_t level = 40) {
+        std::vector<uint32_t> record = {287, OWN_GUILD, 0x05050505, 0x05050505, 0x05050505, 0x05050505};
+        for (const std::wstring& text : {std::wstring(L"Own Guild"), std::wstring(L"OWN")}) {
+            std::vector<uint32_t> words = GuildTestText(text, text.size() > 3 ? GUILD_NAME_CHARS : GUILD_TAG_CHARS);
+            record.insert(record.end(), words.begin(), words.end());
+        }
+        record.insert(record.end(), {level, 1, 2, 3, 4, 5, 6, 7, 1, 0, 0});
+        GuildTestReceive(record);
+        GuildTestReceive({279, OWN_GUILD, 0x05050505, 0x05050505, 0x05050505, 0x05050505, rank});
+    }
+    static void Rank(uint32_t rank) { GuildTestReceive({284, rank}); }
+    // An invitation of `kind` from the guild `name` whose guid's words are all `guidWord`.
+    static void Invite(uint32_t guidWord, const std::wstring& name, uint32_t kind, uint32_t elapsedMinutes = 0) {
+        std::vector<uint32_t> record = {290, guidWord, guidWord, guidWord, guidWord};
+        for (auto words : {GuildTestText(name, GUILD_NAME_CHARS), GuildTestText(L"TAG", GUILD_TAG_CHARS),
+                           GuildTestText(L"Inviter", GUILD_MEMBER_NAME_CHARS)})
+            record.insert(record.end(), words.begin(), words.end());
+        record.insert(record.end(), {0, elapsedMinutes, kind});
+        GuildTestReceive(record);
+    }
+    // The server's result for transaction `id`.
+    static void Result(uint32_t id, uint32_t code) { GuildTestReceive({305, id, code}); }
+
+    // The message dialogs open under the root, oldest first, by their coded texts.
+    std::vector<std::wstring> Dialogs() const {
+        std::vector<std::wstring> texts;
+        for (uint32_t frame : TestDialogFrames()) {
+            TArray<wchar_t> text;
+            CtlTextMlGetCodedText(CtlViewGetPageFrame(FrameGetChild(FrameGetChild(frame, 0), DLGMSG_CHILD_TEXT)), &text);
+            texts.push_back(text.Count() ? std::wstring(text.Ptr()) : std::wstring());
+        }
+        return texts;
+    }
+    void CloseDialogs() const {
+        for (uint32_t frame : TestDialogFrames())
+            FrameDestroy(frame);
+    }
+
+    GuildTestShown m_shown;
+    uint32_t m_host = 0;
+
+private:
+    std::vector<uint32_t> TestDialogFrames() const {
+        std::vector<uint32_t> frames;
+        uint32_t root = FrameGetParent(m_host);
+        for (uint32_t frame = FrameGetRelative(root, FRAME_REL_FIRST_CHILD, 0); frame;
+             frame = FrameGetRelative(root, FRAME_REL_NEXT_SIBLING, frame)) {
+            uint32_t box = FrameGetChild(frame, 0);
+            if (box && FrameHasClass(box, UiCtlMsgBoxProc))
+                frames.push_back(frame);
+        }
+        return frames;
+    }
+
+    std::optional<CTestContentArchive> m_archive;
+    PropContext* m_context = nullptr;
+};
