@@ -27,6 +27,22 @@ const uint32_t GUILD_TERRITORY_NONE = 7;
 // respectively the guild state was reset or the player left the guild (no payload).
 const uint32_t UI_MSG_GUILD_PLAYER_GUILD = 0x100000C9;
 const uint32_t UI_MSG_GUILD_CHANGED = 0x100000CA;
+// The local player's rank changed {rank}; a guild's full record arrived {GuildCliUiRecord}; a
+// guild's level changed {guild, level}.
+const uint32_t UI_MSG_GUILD_RANK_CHANGED = 0x100000CD;
+const uint32_t UI_MSG_GUILD_RECORD_FULL = 0x100000CE;
+const uint32_t UI_MSG_GUILD_LEVEL_CHANGED = 0x100000D5;
+// An invitation arrived {GuildCliInvite}, respectively ended {invitation index}.
+const uint32_t UI_MSG_GUILD_INVITE_ADDED = 0x100000D3;
+const uint32_t UI_MSG_GUILD_INVITE_REMOVED = 0x100000D4;
+// A member arrived {GuildCliMemberView}, left {member index}, or changed {GuildCliUiMemberUpdated}.
+const uint32_t UI_MSG_GUILD_MEMBER_ADDED = 0x100000D6;
+const uint32_t UI_MSG_GUILD_MEMBER_REMOVED = 0x100000D7;
+const uint32_t UI_MSG_GUILD_MEMBER_UPDATED = 0x100000D8;
+// The result of a guild request {transaction, result code}: 0 success, 25 the rank is too low, 17
+// no such invitation; the server's codes otherwise.
+const uint32_t UI_MSG_GUILD_TRANSACTION_RESULT = 0x100000DD;
+const uint32_t GUILD_RESULT_SUCCESS = 0;
 
 // A guild's identity across maps, as a hash key: compared as four 32-bit words, hashed with the
 // base library's byte hash over all sixteen bytes.
@@ -223,6 +239,12 @@ struct GuildCliUiPlayerGuild {
 struct GuildCliUiRecord {
     uint32_t guild;
     const GuildClient::Guild* record;
+};
+// The member as it is now, and its status before the update.
+struct GuildCliUiMemberUpdated {
+    const GuildCliMemberView* member;
+    uint32_t statusTime;
+    uint32_t onlineStatus;
 };
 struct GuildCliUiMotd {
     const wchar_t* motd;

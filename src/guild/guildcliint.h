@@ -162,7 +162,3 @@ void IGuildInvitesDrop(uint32_t kind, bool post);
 void IGuildInvitesEmpty();
 void IGuildEventAdd(uint32_t date, const wchar_t* text);
 void IGuildEventsEmpty();
-
-// An interface message the guild client sends from more than one of its files (the others any
-// module may hear are in guildcli.h).
-const uint32_t UI_MSG_GUILD_TRANSACTION_RESULT = 0x100000DD;

@@ -11,18 +11,6 @@
 namespace {
 
 const uint32_t UI_MSG_GUILD_EVENT_ADDED = 0x100000D1;
-const uint32_t UI_MSG_GUILD_INVITE_ADDED = 0x100000D3;
-const uint32_t UI_MSG_GUILD_INVITE_REMOVED = 0x100000D4;
-const uint32_t UI_MSG_GUILD_MEMBER_ADDED = 0x100000D6;
-const uint32_t UI_MSG_GUILD_MEMBER_REMOVED = 0x100000D7;
-const uint32_t UI_MSG_GUILD_MEMBER_UPDATED = 0x100000D8;
-
-// The payload of UiMsgGuildMemberUpdated.
-struct MemberUpdated {
-    const GuildCliMemberView* member;
-    uint32_t statusTime;
-    uint32_t onlineStatus;
-};
 
 void RemoveMember(GuildCliContext* context, GuildCliMember* member) {
     uint32_t index = member->view.index;
@@ -85,7 +73,7 @@ bool IGuildMemberApply(const wchar_t* name) {
     GuildCliMemberUpdate* update = context->memberUpdate;
     ASSERT_MSG(update, "context->memberUpdate");
     GuildCliMemberView& view = member->view;
-    const MemberUpdated payload = {&view, view.statusTime, view.onlineStatus};
+    const GuildCliUiMemberUpdated payload = {&view, view.statusTime, view.onlineStatus};
     if (update->flags & GUILD_UPDATE_CHARACTER_NAME)
         StrCopy(view.characterName, update->characterName, GUILD_MEMBER_NAME_CHARS);
     if (update->flags & GUILD_UPDATE_TEXT)

@@ -22,6 +22,10 @@
 #include "engine/frame/frameint.h"
 #include "guild/guildcli.h"
 #include "guild/guildmsg.h"
+#include "item/itemcli.h"
+#include "item/itemmsg.h"
+#include "const/constmission.h"
+#include "mission/missioncliint.h"
 #include "pref/pref_test.h"
 #include "ui/game/guild/guildcontext.h"
 #include "ui/game/guild/guildtrans.h"
@@ -35,10 +39,9 @@ inline std::vector<uint32_t> GuildTestText(const std::wstring& text, uint32_t ch
     return words;
 }
 
-// The receive entry of `words` (a record as it stands in memory, id first).
-inline void GuildTestReceive(std::vector<uint32_t> words) {
+// The receive entry of `tables` for `words` (a record as it stands in memory, id first).
+inline void GuildTestDispatch(const MsgTables* tables, std::vector<uint32_t> words) {
     words.resize(1024);
-    const MsgTables* tables = GuildMsgGetTables();
     for (uint32_t i = 0; i < tables->recvCount; ++i) {
         if (tables->recvDefs[i].fields[0] == words[0]) {
             tables->recvDefs[i].dispatch(words.data(), nullptr);
@@ -46,6 +49,10 @@ inline void GuildTestReceive(std::vector<uint32_t> words) {
         }
     }
     ADD_FAILURE() << "no receive entry " << words[0];
+}
+
+inline void GuildTestReceive(std::vector<uint32_t> words) {
+    GuildTestDispatch(GuildMsgGetTables(), std::move(words));
 }
 
 // What the host saw: chat lines of the guild channel and the texts of message dialogs.
@@ -62,7 +69,7 @@ inline uint32_t GuildTestHostProc(const FrameMsgHdr* hdr, void* data, void* resu
     switch (hdr->msgId) {
     case FRAME_MSG_CREATE: GuildTransMgrCreate(); break;
     case FRAME_MSG_DESTROY: GuildTransMgrDestroy(); break;
-    case UI_MSG_GUILD_TRANSACTION_DONE: {
+    case UI_MSG_GUILD_TRANSACTION_RESULT: {
         const uint32_t* words = static_cast<const uint32_t*>(data);
         GuildTransMgrComplete(words[0], words[1]);
         return 0;
@@ -79,6 +86,8 @@ inline uint32_t GuildTestHostProc(const FrameMsgHdr* hdr, void* data, void* resu
 class GuildUiTest : public ::testing::Test {
 protected:
     static const uint32_t OWN_GUILD = 5;
+    static const uint32_t MAP = 30;
+    static const uint32_t GOLD_OWNER = 7;
 
     void SetUp() override {
         m_archive.emplace(L"guild.dat");
@@ -88,9 +97,13 @@ protected:
         TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
         IFrameUiScaleUpdate(1024, 768);
         IFrameRootCreate();
+        m_maps.assign(MISSIONS, ConstMissionClientData{});
+        m_maps[MAP].world = 2;
+        ConstMissionTestSetClientData(m_maps.data());
+        IMissionCliGetContext()->mapId = MAP;
         GuildContextCreate();
         m_host = FrameCreate(0, 0, 0, GuildTestHostProc, nullptr, nullptr);
-        FrameSubscribe(m_host, UI_MSG_GUILD_TRANSACTION_DONE);
+        FrameSubscribe(m_host, UI_MSG_GUILD_TRANSACTION_RESULT);
         FrameSubscribe(m_host, UI_MSG_CHAT_PRINT);
         GuildTestShownNow() = &m_shown;
     }
@@ -98,6 +111,8 @@ protected:
         GuildTestShownNow() = nullptr;
         FrameDestroy(m_host);
         GuildContextDestroy();
+        IMissionCliGetContext()->mapId = MISSIONS;
+        ConstMissionTestSetClientData(nullptr);
         IFrameRootDestroy();
         IFrameReleaseParkedIds();
         PropContextSet(nullptr);
@@ -126,6 +141,16 @@ protected:
         record.insert(record.end(), {0, elapsedMinutes, kind});
         GuildTestReceive(record);
     }
+    // The invitation of `kind` from the guild `name` whose guid's words are all `guidWord` ended.
+    static void InviteEnded(uint32_t guidWord, uint32_t kind) {
+        GuildTestReceive({291, guidWord, guidWord, guidWord, guidWord, kind});
+    }
+    // The player inventory with `carried` gold.
+    static void Gold(uint32_t carried) {
+        GuildTestDispatch(ItemMsgGetTables(), {323, GOLD_OWNER, 0});
+        GuildTestDispatch(ItemMsgGetTables(), {319, GOLD_OWNER, carried});
+    }
+    void World(uint32_t world) { m_maps[MAP].world = world; }
     // The server's result for transaction `id`.
     static void Result(uint32_t id, uint32_t code) { GuildTestReceive({305, id, code}); }
 
@@ -160,6 +185,7 @@ private:
         return frames;
     }
 
+    std::vector<ConstMissionClientData> m_maps;
     std::optional<CTestContentArchive> m_archive;
     PropContext* m_context = nullptr;
 };

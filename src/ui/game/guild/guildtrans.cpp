@@ -162,7 +162,7 @@ void GuildTransMgrComplete(uint32_t id, uint32_t code) {
     // again, which may move the records.
     const PendingTrans record = s_transactionMgr->pending[index];
     s_transactionMgr->pending.DeleteUnordered(index);
-    if (code == GUILD_TRANS_RESULT_SUCCESS)
+    if (code == GUILD_RESULT_SUCCESS)
         TellSuccess(record);
     else
         UiMsgDialogCreate(0, 0, FailureMessage(record, code), false, false);

@@ -1,15 +1,13 @@
 // The guild transaction manager: every change the player asks for in the guild window is numbered,
-// handed to the guild client and remembered until the client reports its result (UI message
-// 0x100000DD), which is then told to the player: a chat line on success, a message dialog on
-// failure. The guild window creates and ends the manager and passes it the results; the guild pages
+// handed to the guild client and remembered until the client reports its result
+// (UI_MSG_GUILD_TRANSACTION_RESULT), which is then told to the player: a chat line on success, a
+// message dialog on failure. The guild window creates and ends the manager and passes it the results; the guild pages
 // issue through it and keep the returned number while it is pending.
 #pragma once
 
 #include <cstdint>
 
-// The result of a guild transaction: {transaction id, result code}.
-const uint32_t UI_MSG_GUILD_TRANSACTION_DONE = 0x100000DD;
-const uint32_t GUILD_TRANS_RESULT_SUCCESS = 0;
+#include "guild/guildcli.h"
 
 // The transaction types; the member requests carry the number of the game message they send, as
 // the guild client names them.

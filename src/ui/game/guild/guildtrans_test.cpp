@@ -29,9 +29,9 @@ TEST_F(GuildTransTest, TransactionsGetConsecutiveIdsAndEachIsAnsweredOnce) {
     const GuildTransOperand first = {L"First", 0}, second = {L"Second", 0};
     EXPECT_EQ(GuildTransMgrIssue(GUILD_TRANS_INVITE_GUEST, &first, L"First"), 1u);
     EXPECT_EQ(GuildTransMgrIssue(GUILD_TRANS_INVITE_GUEST, &second, L"Second"), 2u);
-    Result(1, GUILD_TRANS_RESULT_SUCCESS);
-    Result(1, GUILD_TRANS_RESULT_SUCCESS);
-    Result(7, GUILD_TRANS_RESULT_SUCCESS);  // never issued
+    Result(1, GUILD_RESULT_SUCCESS);
+    Result(1, GUILD_RESULT_SUCCESS);
+    Result(7, GUILD_RESULT_SUCCESS);  // never issued
     EXPECT_EQ(m_shown.chat, std::vector<std::wstring>{Named(1840, L"First")});
     Result(2, 14);
     EXPECT_EQ(Dialogs(), std::vector<std::wstring>{Named(625, L"Second")});
@@ -44,7 +44,7 @@ TEST_F(GuildTransTest, ASuccessWithoutANamePrintsTheTextWithoutParameters) {
     OwnGuild(3);
     uint32_t id = GuildTransMgrIssue(GUILD_TRANS_LEAVE_GUILD, nullptr, nullptr);
     ASSERT_NE(id, 0u);
-    Result(id, GUILD_TRANS_RESULT_SUCCESS);
+    Result(id, GUILD_RESULT_SUCCESS);
     EXPECT_EQ(m_shown.chat, std::vector<std::wstring>{TextEncode(27937)});
     EXPECT_TRUE(Dialogs().empty());
 }
