@@ -12,7 +12,7 @@
 #include "ui/game/gmgold.h"
 #include "ui/game/guild/guildinvite.h"
 #include "ui/game/guild/guildtrans.h"
-#include "ui/uictldlg.h"
+#include "ui/game/guild/guildutil.h"
 #include "ui/uictlskins.h"
 #include "ui/uierror.h"
 
@@ -20,10 +20,7 @@ namespace {
 
 const uint32_t NAME_STYLE = 0x92E000;
 const uint32_t GOLD_STYLE = GM_GOLD_STYLE_FROM_LEFT | GM_GOLD_STYLE_AFFORD_CARRIED;
-const uint32_t CONFIRM_STYLE = 0x254030;
-
-const uint32_t TEXT_YES = 25;
-const uint32_t TEXT_NO = 26;
+const uint32_t EDIT_CONFIRM_STYLE = 0x254030;
 
 struct InviteDef {
     uint32_t cost;
@@ -95,12 +92,9 @@ void GuildInviteEdit::CheckAndConfirm() {
         Send();
         return;
     }
-    DlgMsgCreate create = {TextEncodeArgs(Def().confirmText, TEXT_PARAM_SEG1, ItemCliFormatGold(Def().cost, 0),
-                                          TEXT_PARAM_STR2, name, TEXT_PARAM_END)};
-    uint32_t box = FrameCreate(m_frameId, CONFIRM_STYLE, GUILD_INVITE_EDIT_CHILD_CONFIRM, UiCtlMsgBoxProc, &create, nullptr);
-    FramePushClass(box, UiCtlDlgProc, 0);
-    FrameSendMessage(box, DLGMSG_MSG_SET_BUTTON_6, const_cast<wchar_t*>(TextEncode(TEXT_YES)), nullptr);
-    FrameSendMessage(box, DLGMSG_MSG_SET_BUTTON_4, const_cast<wchar_t*>(TextEncode(TEXT_NO)), nullptr);
+    GuildConfirmCreate(m_frameId, GUILD_INVITE_EDIT_CHILD_CONFIRM, EDIT_CONFIRM_STYLE,
+                       TextEncodeArgs(Def().confirmText, TEXT_PARAM_SEG1, ItemCliFormatGold(Def().cost, 0),
+                                      TEXT_PARAM_STR2, name, TEXT_PARAM_END));
 }
 
 void GuildInviteEdit::Send() {
