@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/rtl/prop.h"
+#include "base/rtl/str.h"
 #include "base/rtl/time.h"
 #include "comm/commcli.h"
 #include "download/dnarchive_test.h"
@@ -120,8 +121,9 @@ protected:
         m_archive.reset();
     }
 
-    // The own guild of `level` with the local player of `rank`.
+    // The own guild of `level` with the local player, the character "Me", of `rank`.
     static void OwnGuild(uint32_t rank, uint32_t level = 40) {
+        StrCopy(IMissionCliGetContext()->characterName, L"Me", MISSION_CHARACTER_NAME_CHARS);
         std::vector<uint32_t> record = {287, OWN_GUILD, 0x05050505, 0x05050505, 0x05050505, 0x05050505};
         for (const std::wstring& text : {std::wstring(L"Own Guild"), std::wstring(L"OWN")}) {
             std::vector<uint32_t> words = GuildTestText(text, text.size() > 3 ? GUILD_NAME_CHARS : GUILD_TAG_CHARS);
@@ -151,6 +153,32 @@ protected:
         GuildTestDispatch(ItemMsgGetTables(), {319, GOLD_OWNER, carried});
     }
     void World(uint32_t world) { m_maps[MAP].world = world; }
+    // A member `name` (also its character's name) of `status`, online state and offline minutes.
+    static void Member(const std::wstring& name, uint32_t status, uint32_t online, uint32_t offlineMinutes = 0) {
+        std::vector<uint32_t> record = {294};
+        for (auto words : {GuildTestText(name, GUILD_MEMBER_NAME_CHARS), GuildTestText(name, GUILD_MEMBER_NAME_CHARS),
+                           GuildTestText(L"", GUILD_MEMBER_NAME_CHARS), GuildTestText(L"", GUILD_TEXT_CHARS)})
+            record.insert(record.end(), words.begin(), words.end());
+        record.insert(record.end(), {0, offlineMinutes, 0, online, status});
+        GuildTestReceive(record);
+    }
+    // The member `name` changes its online state, respectively its status.
+    static void MemberOnline(const std::wstring& name, uint32_t online, uint32_t offlineMinutes = 0) {
+        GuildTestReceive({299, offlineMinutes, online});
+        MemberApply(name);
+    }
+    static void MemberStatus(const std::wstring& name, uint32_t status) {
+        GuildTestReceive({300, status});
+        MemberApply(name);
+    }
+    static void MemberLeft(const std::wstring& name) { NameRecord(295, name); }
+    static void MemberApply(const std::wstring& name) { NameRecord(297, name); }
+    static void NameRecord(uint32_t id, const std::wstring& name) {
+        std::vector<uint32_t> record = {id};
+        std::vector<uint32_t> words = GuildTestText(name, GUILD_MEMBER_NAME_CHARS);
+        record.insert(record.end(), words.begin(), words.end());
+        GuildTestReceive(record);
+    }
     // The server's result for transaction `id`.
     static void Result(uint32_t id, uint32_t code) { GuildTestReceive({305, id, code}); }
 

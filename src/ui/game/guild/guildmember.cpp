@@ -80,15 +80,16 @@ void GuildMember::UpdateEnabled() {
 
 void GuildMember::UpdateLastSeen(bool forced) {
     const GuildCliMemberView* member = Member();
-    uint32_t text = Child(GUILD_MEMBER_CHILD_LAST_SEEN);
-    if (!member || !text)
+    if (!member)
         return;
     TimeDuration seen = GuildMemberLastSeen(*member);
     bool stateChanged = member->onlineStatus != m_onlineState;
     bool seenChanged = seen.unit != m_lastSeen.unit || seen.count != m_lastSeen.count;
+    // The category counts by the state kept here, so it is kept even by rows without the line.
     m_onlineState = member->onlineStatus;
     m_lastSeen = seen;
-    if (!forced && !stateChanged && (member->onlineStatus || !seenChanged))
+    uint32_t text = Child(GUILD_MEMBER_CHILD_LAST_SEEN);
+    if (!text || (!forced && !stateChanged && (member->onlineStatus || !seenChanged)))
         return;
     uint32_t color = member->onlineStatus ? COLOR_ONLINE : COLOR_OFFLINE;
     if (member->onlineStatus)
