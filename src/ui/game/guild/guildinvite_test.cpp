@@ -8,6 +8,7 @@
 #include "engine/controls/ctlframelist.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
+#include "net/gamelib/gcpeer_test.h"
 #include "ui/game/guild/guild_test.h"
 
 namespace {
@@ -248,6 +249,54 @@ TEST_F(GuildInviteEditTest, AConfirmedInvitationIsIssuedAndTheFieldEmptied) {
     EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(m_frame, GUILD_INVITE_EDIT_CHILD_NAME)), 0u);
     Result(1, GUILD_RESULT_SUCCESS);
     EXPECT_EQ(m_shown.chat, std::vector<std::wstring>{TextEncodeArgs(1841, TEXT_PARAM_STR1, L"Newcomer", TEXT_PARAM_END)});
+}
+
+}  // namespace
+
+namespace {
+
+// The guild pages' world inside the program that a run against the loopback game server starts:
+// `Run` makes it, runs the script's body and gives the program its own property context back.
+class GuildPeerWorld : public GuildUiTest {
+public:
+    using GuildUiTest::Invite;
+
+    void TestBody() override {}
+    void Run(void (*body)()) {
+        PropContext* program = PropContextGet();
+        PropContextSet(nullptr);
+        SetUp();
+        body();
+        TearDown();
+        PropContextSet(program);
+    }
+};
+
+// Two member invitations: the first accepted, the second declined.
+void AnswerInvitations() {
+    GuildPeerWorld::Invite(GUID_A, L"Alpha", GUILD_INVITE_KIND_MEMBER);
+    GuildPeerWorld::Invite(GUID_B, L"Beta", GUILD_INVITE_KIND_MEMBER);
+    uint32_t list = FrameCreate(0, 0, 1, GuildInviteListProc, reinterpret_cast<void*>(uintptr_t(GUILD_INVITE_KIND_MEMBER)),
+                                nullptr);
+    uint32_t entries = CtlViewGetPageFrame(FrameGetChild(list, GUILD_INVITE_LIST_CHILD_LIST));
+    FrameSendMessage(FrameGetChild(list, GUILD_INVITE_LIST_CHILD_ACCEPT), CTLBTN_MSG_PRESS, nullptr, nullptr);
+    uint32_t second = 0, code = 0;
+    CtlFrameListGetItemRelative(entries, CTL_FRAMELIST_LAST, 0, &second, &code);
+    CtlFrameListSelect(entries, code);
+    FrameSendMessage(FrameGetChild(list, GUILD_INVITE_LIST_CHILD_DECLINE), CTLBTN_MSG_PRESS, nullptr, nullptr);
+    FrameDestroy(list);
+}
+
+void AnswerInvitationsScript() {
+    static GuildPeerWorld s_world;
+    s_world.Run(AnswerInvitations);
+}
+
+TEST(GuildInvitePeerTest, AcceptAndDeclineReachTheGameServerWithTheInvitingGuild) {
+    const TestGameRequestRun run = {GuildMsgRegister, AnswerInvitationsScript, 177, 189};
+    EXPECT_EXIT(TestGameRequestsRun(run), ::testing::ExitedWithCode(0),
+                TestLiteralPattern(std::string("trace: ") + "180 [1, '0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a', 2]|"
+                                   "181 [2, '0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b', 2]|\n"));
 }
 
 }  // namespace
