@@ -160,6 +160,22 @@ GuildRecordFields FieldsOf(const RecordHead& head) {
     return fields;
 }
 
+// The guild windows put names and texts into coded texts as literals, and a member's note as a
+// coded text of its own: a message with one they cannot carry is dropped.
+bool Unfit(uint32_t id, std::initializer_list<const wchar_t*> literals, const wchar_t* coded = nullptr) {
+    for (const wchar_t* text : literals) {
+        if (wchar_t c = TextLiteralUnfit(text)) {
+            Dropped(id, "text character", uint32_t(c));
+            return true;
+        }
+    }
+    if (coded && coded[0] && !TextValidateCoded(coded)) {
+        Dropped(id, "coded text of length", uint32_t(StrLen(coded)));
+        return true;
+    }
+    return false;
+}
+
 void PostRecord(uint32_t msgId, Guild* guild) {
     IGuildAllianceAttach(guild);
     const GuildCliUiRecord payload = {guild->guildIndex, guild};
@@ -291,6 +307,8 @@ int GuildCliOnEvent(const void* record, void*) {
 
 int GuildCliOnRecord(const void* record, void*) {
     const GuildRecordMsg* msg = As<GuildRecordMsg>(record);
+    if (Unfit(msg->head.id, {msg->head.name, msg->head.tag}))
+        return 1;
     GuildRecordFields fields = FieldsOf(msg->head);
     fields.emblem = EmblemOf(msg->emblem);
     fields.faction = RecordFaction(msg->head.id, msg->faction);
@@ -302,6 +320,8 @@ int GuildCliOnRecord(const void* record, void*) {
 
 int GuildCliOnFullRecord(const void* record, void*) {
     const FullRecordMsg* msg = As<FullRecordMsg>(record);
+    if (Unfit(msg->head.id, {msg->head.name, msg->head.tag}))
+        return 1;
     GuildRecordFields fields = FieldsOf(msg->head);
     fields.full = true;
     fields.territory = msg->territory;
@@ -320,6 +340,8 @@ int GuildCliOnInviteAdd(const void* record, void*) {
     const InviteRecord* msg = As<InviteRecord>(record);
     if (msg->kind >= GUILD_INVITE_KINDS)
         return Dropped(msg->id, "invitation kind", msg->kind);
+    if (Unfit(msg->id, {msg->guildName, msg->tag, msg->inviter}))
+        return 1;
     GuildCliInvite invite = {};
     StrCopy(invite.guildName, msg->guildName, GUILD_NAME_CHARS);
     StrCopy(invite.tag, msg->tag, GUILD_TAG_CHARS - 1);
@@ -344,6 +366,8 @@ int GuildCliOnMemberAdd(const void* record, void*) {
     const MemberRecord* msg = As<MemberRecord>(record);
     if (msg->rank >= GUILD_RANKS)
         return Dropped(msg->id, "guild rank", msg->rank);
+    if (Unfit(msg->id, {msg->name, msg->characterName, msg->thirdName}, msg->text))
+        return 1;
     GuildCliMemberView member = {};
     StrCopy(member.name, msg->name, GUILD_MEMBER_NAME_CHARS);
     StrCopy(member.characterName, msg->characterName, GUILD_MEMBER_NAME_CHARS);
@@ -369,10 +393,14 @@ int GuildCliOnMemberPart(const void* record, void*) {
     GuildCliMemberUpdate* update = IGuildMemberUpdate();
     switch (id) {
     case GUILD_MSG_MEMBER_CHARACTER_NAME:
+        if (Unfit(id, {As<NameRecord>(record)->name}))
+            return 1;
         StrCopy(update->characterName, As<NameRecord>(record)->name, GUILD_MEMBER_NAME_CHARS);
         update->flags |= GUILD_UPDATE_CHARACTER_NAME;
         break;
     case GUILD_MSG_MEMBER_TEXT:
+        if (Unfit(id, {}, As<MemberTextRecord>(record)->text))
+            return 1;
         StrCopy(update->text, As<MemberTextRecord>(record)->text, GUILD_TEXT_CHARS);
         update->flags |= GUILD_UPDATE_TEXT;
         break;
@@ -406,11 +434,8 @@ int GuildCliOnHallMap(const void* record, void*) {
 
 int GuildCliOnMotd(const void* record, void*) {
     const MotdRecord* msg = As<MotdRecord>(record);
-    // Both go into the chat line's coded text.
-    for (const wchar_t* text : {msg->motd, msg->author}) {
-        if (wchar_t c = TextLiteralUnfit(text))
-            return Dropped(msg->id, "text character", uint32_t(c));
-    }
+    if (Unfit(msg->id, {msg->motd, msg->author}))
+        return 1;
     GuildCliContext* context = IGuildCliGetContext();
     StrCopy(context->motd, msg->motd, GUILD_MOTD_CHARS);
     StrCopy(context->motdAuthor, msg->author, GUILD_MEMBER_NAME_CHARS);
