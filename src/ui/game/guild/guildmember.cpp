@@ -7,11 +7,13 @@
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frinput.h"
+#include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
 #include "ui/game/guild/guildroster.h"
 #include "ui/game/guild/guildrosterint.h"
 #include "ui/game/guild/guildtrans.h"
 #include "ui/game/guild/guildutil.h"
+#include "ui/game/party/ptutil.h"
 #include "ui/uictldropmenu.h"
 
 namespace {
@@ -60,6 +62,7 @@ void GuildMember::OnCreate(void* createParam) {
     }
     FrameSubscribe(m_frameId, UI_MSG_GUILD_RANK_CHANGED);
     Set(member);
+    GuildMemberSetTip(m_frameId, m_memberId);
 }
 
 void GuildMember::Set(const GuildCliMemberView& member) {
@@ -174,6 +177,13 @@ bool GuildMember::OnMessage(const FrameMsgHdr* hdr, void* data, void* result, ui
     case GUILD_MEMBER_MSG_SET: Set(*static_cast<const GuildCliMemberView*>(data)); return true;
     case GUILD_MEMBER_MSG_LAST_SEEN: UpdateLastSeen(false); return true;
     case UI_MSG_GUILD_RANK_CHANGED: UpdateEnabled(); break;
+    case FRAME_MSG_MOVED:
+        // The tooltip opens towards the screen's wider side.
+        if (PtIsInLeftHalf(m_frameId))
+            FrameUpdateTooltip(m_frameId, FRAME_TIP_LOWER | FRAME_TIP_RIGHT, FRAME_TIP_UPPER | FRAME_TIP_LEFT, Vec2{0, 0});
+        else
+            FrameUpdateTooltip(m_frameId, FRAME_TIP_LOWER | FRAME_TIP_LEFT, FRAME_TIP_UPPER | FRAME_TIP_RIGHT, Vec2{0, 0});
+        break;
     case FRAME_MSG_MOUSE_DOWN: {
         const auto& mouse = *static_cast<const FrameMsgMouse*>(data);
         if (mouse.button == 0 && mouse.buttonState && (mouse.doubleClick & 1))

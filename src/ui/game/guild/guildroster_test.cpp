@@ -14,6 +14,7 @@
 #include "ui/game/guild/guild_test.h"
 #include "ui/game/guild/guildrosterint.h"
 #include "ui/game/guild/guildtrans.h"
+#include "ui/game/guild/guildutil.h"
 #include "ui/uictldropmenu.h"
 #include "ui/uictlgroupheader.h"
 
@@ -258,6 +259,32 @@ TEST_F(GuildRosterTest, MembersOfAStatusOrStateBeyondTheRosterAreLoggedAndLeftOu
     for (const std::wstring& line : log.Lines())
         ignored += line.find(L"guild member") != std::wstring::npos;
     EXPECT_EQ(ignored, 3u);
+}
+
+TEST_F(GuildRosterTest, TheTooltipShowsTheStateAndHowLongAgoExceptForInvitations) {
+    OwnGuild(3);
+    const std::wstring offline = TextEncodeArgs(38395, TEXT_PARAM_SEG1, TextEncode(493), TEXT_PARAM_SEG2,
+                                                ConstTimeGetElapsedText(3 * 3600), TEXT_PARAM_END);
+    const std::wstring online = TextEncodeArgs(557, TEXT_PARAM_SEG1, TextEncode(494), TEXT_PARAM_END);
+    const std::wstring invited = TextEncodeArgs(553, TEXT_PARAM_SEG1, GuildGetDateText(0), TEXT_PARAM_END);
+    const struct {
+        uint32_t status, online, minutes;
+        std::vector<bool> contains;  // the offline line, the online line, the invitation line
+    } cases[] = {
+        {3, 0, 180, {true, false, false}},
+        {3, 1, 0, {false, true, false}},
+        {1, 0, 180, {false, false, true}},
+    };
+    for (const auto& c : cases) {
+        Member(L"Tipped", c.status, c.online, c.minutes);
+        uint32_t cursor = 0;
+        std::wstring tip = GuildTestGetMemberTipText(GuildCliNextMember(&cursor)->index);
+        std::vector<bool> contains;
+        for (const std::wstring* line : {&offline, &online, &invited})
+            contains.push_back(tip.find(line->substr(0, line->size())) != std::wstring::npos);
+        EXPECT_EQ(contains, c.contains) << c.status << " " << c.online;
+        MemberLeft(L"Tipped");
+    }
 }
 
 // Members arrive, change and leave in a seeded order, with statuses, states and times a server could

@@ -60,3 +60,8 @@ const uint32_t GUILD_MEMBER_MENU_MAX = 7;
 uint32_t GuildMemberMenu(const GuildCliMemberView& member, GuildMemberMenuEntry (&entries)[GUILD_MEMBER_MENU_MAX]);
 // Whether `member` is the local player's own record.
 bool GuildMemberIsOwn(const GuildCliMemberView& member);
+
+// Gives the row `frameId` the tooltip of member `memberId`, which follows the member's updates.
+void GuildMemberSetTip(uint32_t frameId, uint32_t memberId);
+// For tests: the coded text the tooltip of member `memberId` shows now, valid until the next call.
+const wchar_t* GuildTestGetMemberTipText(uint32_t memberId);
