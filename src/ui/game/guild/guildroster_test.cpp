@@ -9,6 +9,7 @@
 #include "const/consttime.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
+#include "engine/frame/frinput.h"
 #include "engine/text/text.h"
 #include "testkit/logcapture.h"
 #include "ui/game/guild/guild_test.h"
@@ -285,6 +286,31 @@ TEST_F(GuildRosterTest, TheTooltipShowsTheStateAndHowLongAgoExceptForInvitations
         EXPECT_EQ(contains, c.contains) << c.status << " " << c.online;
         MemberLeft(L"Tipped");
     }
+}
+
+std::vector<std::wstring> s_whispers;
+
+uint32_t WhisperListenProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == 0x10000090) {
+        s_whispers.push_back(static_cast<const wchar_t*>(data));
+        return 0;
+    }
+    return FrameDefProc(hdr, data, result);
+}
+
+TEST_F(GuildRosterTest, DoubleClickingAnOnlineMemberWhispersAndAnOfflineOneDoesNothing) {
+    s_whispers.clear();
+    uint32_t listener = FrameCreate(0, 0, 2, WhisperListenProc, nullptr, nullptr);
+    FrameSubscribe(listener, 0x10000090);
+    OwnGuild(3);
+    Member(L"Online", 3, 1);
+    Member(L"Offline", 3, 0);
+    Open();
+    FrameMsgMouse doubleClick = {0, 1, 5, 5, 1, 1, 0};
+    for (const wchar_t* name : {L"Offline", L"Online"})
+        IFrameSend(IFrameGet(Row(3, name)), FRAME_MSG_MOUSE_DOWN, &doubleClick, nullptr);
+    EXPECT_EQ(s_whispers, std::vector<std::wstring>{L"Online"});
+    FrameDestroy(listener);
 }
 
 // Members arrive, change and leave in a seeded order, with statuses, states and times a server could
