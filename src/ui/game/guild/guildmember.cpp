@@ -53,7 +53,7 @@ private:
 void GuildMember::OnCreate(void* createParam) {
     ASSERT_MSG(createParam, "msg.createParam");
     const auto& member = *static_cast<const GuildCliMemberView*>(createParam);
-    UiCtlDropMenuCreate menu = {UiCtlDropMenuButtonProc, nullptr};
+    UiCtlDropMenuCreate menu = {GuildMemberArtProc, nullptr};
     FrameCreate(m_frameId, 0, GUILD_MEMBER_CHILD_MENU, UiCtlDropMenuProc, &menu, nullptr);
     uint32_t name = FrameCreate(m_frameId, TEXT_STYLE, GUILD_MEMBER_CHILD_NAME, CtlTextProc, nullptr, nullptr);
     if (member.rank != GUILD_STATUS_INVITED) {
@@ -124,7 +124,7 @@ void GuildMember::FillMenu() {
         m_lastSection = entry.section;
         const wchar_t* text = entry.textName ? TextEncodeArgs(entry.text, TEXT_PARAM_STR1, entry.textName, TEXT_PARAM_END)
                                              : TextEncode(entry.text);
-        UiCtlDropMenuAdd add = {entry.option, {nullptr, nullptr, nullptr, text}};
+        UiCtlDropMenuAdd add = {entry.option, {GuildMemberMenuEntryProc, nullptr, nullptr, text}};
         FrameSendMessage(menu, entry.enabled ? UI_CTL_DROP_MENU_MSG_ADD : UI_CTL_DROP_MENU_MSG_ADD_DISABLED, &add, nullptr);
     }
 }

@@ -288,6 +288,22 @@ TEST_F(GuildRosterTest, TheTooltipShowsTheStateAndHowLongAgoExceptForInvitations
     }
 }
 
+TEST_F(GuildRosterTest, TheMenuButtonIsTheMembersArtOf32By16) {
+    OwnGuild(3);
+    Member(L"Offline", 3, 0);
+    Open();
+    uint32_t button = 0;
+    FrameSendMessage(FrameGetChild(Row(3, L"Offline"), GUILD_MEMBER_CHILD_MENU), UI_CTL_DROP_MENU_MSG_GET_BUTTON, &button,
+                     nullptr);
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(FrameHasClass(button, GuildMemberArtProc));
+    Vec2 size = {0, 0};
+    FrameMeasure(&size, button, Vec2{100, 100});
+    EXPECT_EQ(size.x, 32.0f);
+    EXPECT_EQ(size.y, 16.0f);
+    EXPECT_FALSE(FrameIsEnabled(Row(3, L"Offline")));
+}
+
 std::vector<std::wstring> s_whispers;
 
 uint32_t WhisperListenProc(const FrameMsgHdr* hdr, void* data, void* result) {

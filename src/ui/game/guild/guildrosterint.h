@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/rtl/time.h"
+#include "engine/frame/frame.h"
 #include "guild/guildcli.h"
 
 // Member list messages.
@@ -60,6 +61,10 @@ const uint32_t GUILD_MEMBER_MENU_MAX = 7;
 uint32_t GuildMemberMenu(const GuildCliMemberView& member, GuildMemberMenuEntry (&entries)[GUILD_MEMBER_MENU_MAX]);
 // Whether `member` is the local player's own record.
 bool GuildMemberIsOwn(const GuildCliMemberView& member);
+
+// The painter of a row's menu button, and the procedure of its menu's entries.
+uint32_t GuildMemberArtProc(const FrameMsgHdr* hdr, void* data, void* result);
+uint32_t GuildMemberMenuEntryProc(const FrameMsgHdr* hdr, void* data, void* result);
 
 // Gives the row `frameId` the tooltip of member `memberId`, which follows the member's updates.
 void GuildMemberSetTip(uint32_t frameId, uint32_t memberId);
