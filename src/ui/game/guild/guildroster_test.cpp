@@ -304,6 +304,23 @@ TEST_F(GuildRosterTest, TheMenuButtonIsTheMembersArtOf32By16) {
     EXPECT_FALSE(FrameIsEnabled(Row(3, L"Offline")));
 }
 
+TEST_F(GuildRosterTest, AClosedCategoryStaysClosedWhenTheRosterOpensAgain) {
+    OwnGuild(3);
+    Member(L"Member", 3, 1);
+    Open();
+    uint32_t header = FrameGetChild(Category(3), GUILD_MEMBER_CATEGORY_CHILD_HEADER);
+    FrameNotify(header, UI_CTL_GROUP_HEADER_NOTIFY_OPEN, 0, nullptr);
+    EXPECT_FALSE(FrameIsShown(Rows(3)));
+    FrameDestroy(m_roster);
+    Open();
+    EXPECT_FALSE(FrameIsShown(Rows(3)));
+    header = FrameGetChild(Category(3), GUILD_MEMBER_CATEGORY_CHILD_HEADER);
+    FrameNotify(header, UI_CTL_GROUP_HEADER_NOTIFY_OPEN, 1, nullptr);
+    EXPECT_TRUE(FrameIsShown(Rows(3)));
+    GuildContextReset();
+    EXPECT_EQ(GuildContextGet()->closedStatuses, 0u);
+}
+
 std::vector<std::wstring> s_whispers;
 
 uint32_t WhisperListenProc(const FrameMsgHdr* hdr, void* data, void* result) {
