@@ -27,10 +27,17 @@ const uint32_t GUILD_TERRITORY_NONE = 7;
 // respectively the guild state was reset or the player left the guild (no payload).
 const uint32_t UI_MSG_GUILD_PLAYER_GUILD = 0x100000C9;
 const uint32_t UI_MSG_GUILD_CHANGED = 0x100000CA;
-// The local player's rank changed {rank}; a guild's full record arrived {GuildCliUiRecord}; a
-// guild's level changed {guild, level}.
+// An alliance entry is shown {GuildCliAllianceEntry}, or went {guild index}; the alliance was
+// emptied (no payload); the own guild's faction changed {faction, points}.
+const uint32_t UI_MSG_GUILD_ALLIANCE_ENTRY_ADDED = 0x100000C6;
+const uint32_t UI_MSG_GUILD_ALLIANCE_ENTRY_REMOVED = 0x100000C7;
+const uint32_t UI_MSG_GUILD_ALLIANCE_CLEARED = 0x100000C8;
+const uint32_t UI_MSG_GUILD_FACTION_CHANGED = 0x100000D2;
+// The local player's rank changed {rank}; a guild's full or plain record arrived
+// {GuildCliUiRecord}; a guild's level changed {guild, level}.
 const uint32_t UI_MSG_GUILD_RANK_CHANGED = 0x100000CD;
 const uint32_t UI_MSG_GUILD_RECORD_FULL = 0x100000CE;
+const uint32_t UI_MSG_GUILD_RECORD = 0x100000CF;
 const uint32_t UI_MSG_GUILD_LEVEL_CHANGED = 0x100000D5;
 // An invitation arrived {GuildCliInvite}, respectively ended {invitation index}.
 const uint32_t UI_MSG_GUILD_INVITE_ADDED = 0x100000D3;

@@ -87,6 +87,7 @@ inline uint32_t GuildTestHostProc(const FrameMsgHdr* hdr, void* data, void* resu
 class GuildUiTest : public ::testing::Test {
 protected:
     static const uint32_t OWN_GUILD = 5;
+    static const uint32_t OWN_GUID = 0x05050505;
     static const uint32_t MAP = 30;
     static const uint32_t GOLD_OWNER = 7;
 
@@ -121,17 +122,23 @@ protected:
         m_archive.reset();
     }
 
+    // A record of guild `guild` named `name` whose guid's words are all `guidWord`.
+    static void GuildRecord(uint32_t guild, uint32_t guidWord, const std::wstring& name, uint32_t level) {
+        std::vector<uint32_t> record = {287, guild, guidWord, guidWord, guidWord, guidWord};
+        for (auto words : {GuildTestText(name, GUILD_NAME_CHARS), GuildTestText(L"TAG", GUILD_TAG_CHARS)})
+            record.insert(record.end(), words.begin(), words.end());
+        record.insert(record.end(), {level, 1, 2, 3, 4, 5, 6, 7, 1, 0, 0});
+        GuildTestReceive(record);
+    }
     // The own guild of `level` with the local player, the character "Me", of `rank`.
     static void OwnGuild(uint32_t rank, uint32_t level = 40) {
         StrCopy(IMissionCliGetContext()->characterName, L"Me", MISSION_CHARACTER_NAME_CHARS);
-        std::vector<uint32_t> record = {287, OWN_GUILD, 0x05050505, 0x05050505, 0x05050505, 0x05050505};
-        for (const std::wstring& text : {std::wstring(L"Own Guild"), std::wstring(L"OWN")}) {
-            std::vector<uint32_t> words = GuildTestText(text, text.size() > 3 ? GUILD_NAME_CHARS : GUILD_TAG_CHARS);
-            record.insert(record.end(), words.begin(), words.end());
-        }
-        record.insert(record.end(), {level, 1, 2, 3, 4, 5, 6, 7, 1, 0, 0});
-        GuildTestReceive(record);
-        GuildTestReceive({279, OWN_GUILD, 0x05050505, 0x05050505, 0x05050505, 0x05050505, rank});
+        GuildRecord(OWN_GUILD, OWN_GUID, L"Own Guild", level);
+        GuildTestReceive({279, OWN_GUILD, OWN_GUID, OWN_GUID, OWN_GUID, OWN_GUID, rank});
+    }
+    // Guild `guild` in the own guild's alliance with `relation`, since the packed date `date`.
+    static void Allied(uint32_t guild, uint32_t guidWord, uint32_t relation, uint32_t date = 1) {
+        GuildTestReceive({277, guild, guidWord, guidWord, guidWord, guidWord, relation, date});
     }
     static void Rank(uint32_t rank) { GuildTestReceive({284, rank}); }
     // An invitation of `kind` from the guild `name` whose guid's words are all `guidWord`.

@@ -18,10 +18,10 @@
 
 namespace {
 
-const uint32_t HEADER_STYLE = 0xA0000;
-const uint32_t VIEW_STYLE = 0x20000;
-const uint32_t LIST_STYLE = 0x18000;
-const uint32_t BUTTON_STYLE = UI_CTL_BTN_STYLE_ART;
+const uint32_t INVITES_HEADER_STYLE = 0xA0000;
+const uint32_t INVITES_VIEW_STYLE = 0x20000;
+const uint32_t INVITES_LIST_STYLE = 0x18000;
+const uint32_t INVITES_BUTTON_STYLE = UI_CTL_BTN_STYLE_ART;
 
 const uint32_t HEADER_TEXTS[GUILD_INVITE_KINDS] = {517, 530, 27727};
 const uint32_t TEXT_ACCEPT_GUEST = 518;
@@ -60,19 +60,19 @@ private:
 void GuildInviteList::OnCreate(void* createParam) {
     m_kind = uint32_t(uintptr_t(createParam));
     ASSERT_MSG(m_kind < GUILD_INVITE_KINDS, "kind < GUILD_INVITE_KINDS");
-    uint32_t header = FrameCreate(m_frameId, HEADER_STYLE, GUILD_INVITE_LIST_CHILD_HEADER, UiCtlHeaderTextProc,
+    uint32_t header = FrameCreate(m_frameId, INVITES_HEADER_STYLE, GUILD_INVITE_LIST_CHILD_HEADER, UiCtlHeaderTextProc,
                                   nullptr, L"TxtHeader");
     CtlTextSetCodedText(header, TextEncode(HEADER_TEXTS[m_kind]));
-    CtlViewChild list = {LIST_STYLE, CtlFrameListSelectProc, nullptr};
-    uint32_t view = FrameCreate(m_frameId, VIEW_STYLE, GUILD_INVITE_LIST_CHILD_LIST, UiCtlViewProc, &list,
+    CtlViewChild list = {INVITES_LIST_STYLE, CtlFrameListSelectProc, nullptr};
+    uint32_t view = FrameCreate(m_frameId, INVITES_VIEW_STYLE, GUILD_INVITE_LIST_CHILD_LIST, UiCtlViewProc, &list,
                                 L"ListInvites");
     FramePushClass(view, UiCtlBorderProc, 0);
-    uint32_t accept = FrameCreate(m_frameId, BUTTON_STYLE, GUILD_INVITE_LIST_CHILD_ACCEPT, UiCtlBtnProc, nullptr,
+    uint32_t accept = FrameCreate(m_frameId, INVITES_BUTTON_STYLE, GUILD_INVITE_LIST_CHILD_ACCEPT, UiCtlBtnProc, nullptr,
                                   L"BtnAccept");
     FrameSendMessage(accept, CTLBTN_MSG_SET_CODED_TEXT,
                      const_cast<wchar_t*>(TextEncode(m_kind == GUILD_INVITE_KIND_GUEST ? TEXT_ACCEPT_GUEST : TEXT_ACCEPT)),
                      nullptr);
-    uint32_t decline = FrameCreate(m_frameId, BUTTON_STYLE, GUILD_INVITE_LIST_CHILD_DECLINE, UiCtlBtnProc, nullptr,
+    uint32_t decline = FrameCreate(m_frameId, INVITES_BUTTON_STYLE, GUILD_INVITE_LIST_CHILD_DECLINE, UiCtlBtnProc, nullptr,
                                    L"BtnDecline");
     FrameSendMessage(decline, CTLBTN_MSG_SET_CODED_TEXT, const_cast<wchar_t*>(TextEncode(TEXT_DECLINE)), nullptr);
     for (uint32_t msgId : LIST_MESSAGES)

@@ -9,7 +9,7 @@
 
 namespace {
 
-const uint32_t VIEW_STYLE = 0x20000;
+const uint32_t MEMBERS_VIEW_STYLE = 0x20000;
 // Categories from the top: leader, officers, members, invited, guests.
 const uint32_t SORT_KEYS[GUILD_STATUSES] = {0, 3, 4, 2, 1, 0};
 
@@ -41,7 +41,7 @@ private:
 
 void GuildMemberList::OnCreate(void*) {
     CtlViewChild list = {0, CtlFrameListSelectProc, nullptr};
-    uint32_t view = FrameCreate(m_frameId, VIEW_STYLE, GUILD_MEMBER_LIST_CHILD_VIEW, UiCtlViewProc, &list, nullptr);
+    uint32_t view = FrameCreate(m_frameId, MEMBERS_VIEW_STYLE, GUILD_MEMBER_LIST_CHILD_VIEW, UiCtlViewProc, &list, nullptr);
     FramePushClass(view, UiCtlBorderProc, 0);
     CtlFrameListSetSortHandler(Categories(), CompareCategories);
 }
