@@ -8,6 +8,7 @@
 #include "engine/text/text.h"
 #include "testkit/logcapture.h"
 #include "ui/game/guild/guild_test.h"
+#include "ui/game/guild/guildallianceint.h"
 #include "ui/game/guild/guildinvite.h"
 
 namespace {
@@ -136,6 +137,49 @@ TEST_F(GuildAllianceTest, IncomingInvitationsShowTheirListWhileThereAreAny) {
     EXPECT_TRUE(FrameGetChild(m_page, GUILD_ALLIANCE_CHILD_INVITES));
     InviteEnded(0x0B0B0B0B, GUILD_INVITE_KIND_ALLIANCE);
     EXPECT_FALSE(FrameGetChild(m_page, GUILD_ALLIANCE_CHILD_INVITES));
+}
+
+TEST_F(GuildAllianceTest, OnlyTheAllianceLeaderGetsTheEditorThatInvitesGuilds) {
+    const struct {
+        uint32_t rank, level;
+        bool editor;
+    } cases[] = {{5, 20, true}, {5, 19, false}, {4, 40, false}};
+    for (const auto& c : cases) {
+        OwnGuild(c.rank, c.level);
+        Allied(OWN_GUILD, OWN_GUID, GUILD_RELATION_LEADER);
+        GuildRecord(INVITED_GUILD, INVITED_GUID, L"Invited", 10);
+        Allied(INVITED_GUILD, INVITED_GUID, GUILD_RELATION_INVITED);
+        Open();
+        uint32_t invited = CtlFrameListGetItemFrameId(Categories(), GUILD_RELATION_INVITED);
+        ASSERT_TRUE(invited);
+        EXPECT_EQ(FrameGetChild(invited, GUILD_ALLIANCE_CATEGORY_CHILD_EDITOR) != 0, c.editor) << c.rank << " " << c.level;
+        FrameDestroy(m_page);
+        m_page = 0;
+    }
+}
+
+std::vector<std::vector<uint8_t>> s_hallTravels;
+
+uint32_t HallTravelListenProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == 0x10000177) {
+        const uint8_t* guid = static_cast<const uint8_t*>(data);
+        s_hallTravels.emplace_back(guid, guid + GUILD_GUID_BYTES);
+        return 0;
+    }
+    return FrameDefProc(hdr, data, result);
+}
+
+TEST_F(GuildAllianceTest, ADoubleClickTravelsToTheSelectedGuildsHall) {
+    s_hallTravels.clear();
+    uint32_t listener = FrameCreate(0, 0, 2, HallTravelListenProc, nullptr, nullptr);
+    FrameSubscribe(listener, 0x10000177);
+    LeadAlliance();
+    Open();
+    Select(GUILD_RELATION_MEMBER, OTHER_GUILD);
+    uint32_t list = FrameGetChild(m_page, GUILD_ALLIANCE_CHILD_LIST);
+    FrameNotify(list, GUILD_ALLIANCE_LIST_NOTIFY_DOUBLE_CLICK, 0, nullptr);
+    EXPECT_EQ(s_hallTravels, std::vector<std::vector<uint8_t>>{std::vector<uint8_t>(GUILD_GUID_BYTES, 0x06)});
+    FrameDestroy(listener);
 }
 
 TEST_F(GuildAllianceTest, AnEntryOfARelationBeyondTheAllianceIsLoggedAndLeftOut) {
