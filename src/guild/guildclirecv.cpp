@@ -158,18 +158,14 @@ GuildRecordFields FieldsOf(const RecordHead& head) {
     return fields;
 }
 
-// The guild windows put names and texts into coded texts as literals, and a member's note as a
-// coded text of its own: a message with one they cannot carry is dropped.
-bool Unfit(uint32_t id, std::initializer_list<const wchar_t*> literals, const wchar_t* coded = nullptr) {
+// The guild windows put names and texts into coded texts as literals: a message with one they
+// cannot carry is dropped.
+bool Unfit(uint32_t id, std::initializer_list<const wchar_t*> literals) {
     for (const wchar_t* text : literals) {
         if (wchar_t c = TextLiteralUnfit(text)) {
             Dropped(id, "text character", uint32_t(c));
             return true;
         }
-    }
-    if (coded && coded[0] && !TextValidateCoded(coded)) {
-        Dropped(id, "coded text of length", uint32_t(StrLen(coded)));
-        return true;
     }
     return false;
 }
@@ -364,7 +360,7 @@ int GuildCliOnMemberAdd(const void* record, void*) {
     const MemberRecord* msg = As<MemberRecord>(record);
     if (msg->rank >= GUILD_RANKS)
         return Dropped(msg->id, "guild rank", msg->rank);
-    if (Unfit(msg->id, {msg->name, msg->characterName, msg->thirdName}, msg->text))
+    if (Unfit(msg->id, {msg->name, msg->characterName, msg->thirdName}))
         return 1;
     GuildCliMemberView member = {};
     StrCopy(member.name, msg->name, GUILD_MEMBER_NAME_CHARS);
@@ -397,8 +393,6 @@ int GuildCliOnMemberPart(const void* record, void*) {
         update->flags |= GUILD_UPDATE_CHARACTER_NAME;
         break;
     case GUILD_MSG_MEMBER_TEXT:
-        if (Unfit(id, {}, As<MemberTextRecord>(record)->text))
-            return 1;
         StrCopy(update->text, As<MemberTextRecord>(record)->text, GUILD_TEXT_CHARS);
         update->flags |= GUILD_UPDATE_TEXT;
         break;

@@ -160,11 +160,12 @@ protected:
         GuildTestDispatch(ItemMsgGetTables(), {319, GOLD_OWNER, carried});
     }
     void World(uint32_t world) { m_maps[MAP].world = world; }
-    // A member `name` (also its character's name) of `status`, online state and offline minutes.
-    static void Member(const std::wstring& name, uint32_t status, uint32_t online, uint32_t offlineMinutes = 0) {
+    // A member `name` (also its character's name) of `status`, online state, offline minutes and note.
+    static void Member(const std::wstring& name, uint32_t status, uint32_t online, uint32_t offlineMinutes = 0,
+                       const std::wstring& note = L"") {
         std::vector<uint32_t> record = {294};
         for (auto words : {GuildTestText(name, GUILD_MEMBER_NAME_CHARS), GuildTestText(name, GUILD_MEMBER_NAME_CHARS),
-                           GuildTestText(L"", GUILD_MEMBER_NAME_CHARS), GuildTestText(L"", GUILD_TEXT_CHARS)})
+                           GuildTestText(L"", GUILD_MEMBER_NAME_CHARS), GuildTestText(note, GUILD_TEXT_CHARS)})
             record.insert(record.end(), words.begin(), words.end());
         record.insert(record.end(), {0, offlineMinutes, 0, online, status});
         GuildTestReceive(record);

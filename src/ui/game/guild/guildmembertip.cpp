@@ -76,7 +76,8 @@ const wchar_t* MemberTip::Text() {
     TextAppendArgsTo(&m_text, TEXT_TIP_NOTE, TEXT_PARAM_STR1, member->thirdName, TEXT_PARAM_END);
     if (invitation)
         return m_text.Ptr();
-    if (member->text[0]) {
+    // The note comes from the server: only a valid coded text is shown.
+    if (member->text[0] && TextValidateCoded(member->text)) {
         BreakLine();
         TextAppendCodedTo(&m_text, member->text);
     }

@@ -268,21 +268,25 @@ TEST_F(GuildRosterTest, TheTooltipShowsTheStateAndHowLongAgoExceptForInvitations
                                                 ConstTimeGetElapsedText(3 * 3600), TEXT_PARAM_END);
     const std::wstring online = TextEncodeArgs(557, TEXT_PARAM_SEG1, TextEncode(494), TEXT_PARAM_END);
     const std::wstring invited = TextEncodeArgs(553, TEXT_PARAM_SEG1, GuildGetDateText(0), TEXT_PARAM_END);
+    const std::wstring note = TextEncode(5);
     const struct {
         uint32_t status, online, minutes;
-        std::vector<bool> contains;  // the offline line, the online line, the invitation line
+        std::wstring note;
+        std::vector<bool> contains;  // the offline line, the online line, the invitation line, the note
     } cases[] = {
-        {3, 0, 180, {true, false, false}},
-        {3, 1, 0, {false, true, false}},
-        {1, 0, 180, {false, false, true}},
+        {3, 0, 180, note, {true, false, false, true}},
+        {3, 1, 0, L"", {false, true, false, false}},
+        {1, 0, 180, note, {false, false, true, false}},
+        {3, 1, 0, L"\x0105plain", {false, true, false, false}},  // no coded text: left out
     };
     for (const auto& c : cases) {
-        Member(L"Tipped", c.status, c.online, c.minutes);
+        Member(L"Tipped", c.status, c.online, c.minutes, c.note);
         uint32_t cursor = 0;
         std::wstring tip = GuildTestGetMemberTipText(GuildCliNextMember(&cursor)->index);
         std::vector<bool> contains;
         for (const std::wstring* line : {&offline, &online, &invited})
-            contains.push_back(tip.find(line->substr(0, line->size())) != std::wstring::npos);
+            contains.push_back(tip.find(*line) != std::wstring::npos);
+        contains.push_back(tip.find(std::wstring(1, CONCAT_CODED) + note) != std::wstring::npos);
         EXPECT_EQ(contains, c.contains) << c.status << " " << c.online;
         MemberLeft(L"Tipped");
     }
