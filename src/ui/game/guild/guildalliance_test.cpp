@@ -182,6 +182,24 @@ TEST_F(GuildAllianceTest, ADoubleClickTravelsToTheSelectedGuildsHall) {
     FrameDestroy(listener);
 }
 
+TEST_F(GuildAllianceTest, AClosedCategoryStaysClosedAndAnEmptiedOneGoes) {
+    OwnGuild(4);
+    GuildRecord(OTHER_GUILD, OTHER_GUID, L"Rivals", 40);
+    GuildRecord(INVITED_GUILD, INVITED_GUID, L"Invited", 10);
+    Allied(OTHER_GUILD, OTHER_GUID, GUILD_RELATION_LEADER);
+    Allied(OWN_GUILD, OWN_GUID, GUILD_RELATION_MEMBER);
+    Allied(INVITED_GUILD, INVITED_GUID, GUILD_RELATION_INVITED);
+    Open();
+    uint32_t members = CtlFrameListGetItemFrameId(Categories(), GUILD_RELATION_MEMBER);
+    FrameNotify(FrameGetChild(members, GUILD_ALLIANCE_CATEGORY_CHILD_HEADER), 6, 0, nullptr);
+    FrameDestroy(m_page);
+    Open();
+    members = CtlFrameListGetItemFrameId(Categories(), GUILD_RELATION_MEMBER);
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(members, GUILD_ALLIANCE_CATEGORY_CHILD_ROWS)));
+    GuildTestReceive({278, INVITED_GUID, INVITED_GUID, INVITED_GUID, INVITED_GUID});
+    EXPECT_EQ(Relations(), (std::vector<uint32_t>{3, 2})) << "the invited category goes with its last guild";
+}
+
 TEST_F(GuildAllianceTest, AnEntryOfARelationBeyondTheAllianceIsLoggedAndLeftOut) {
     OwnGuild(4);
     GuildRecord(OTHER_GUILD, OTHER_GUID, L"Rivals", 40);
