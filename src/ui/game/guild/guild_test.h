@@ -16,6 +16,7 @@
 #include "comm/commcli.h"
 #include "download/dnarchive_test.h"
 #include "engine/controls/ctldlgmsg.h"
+#include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/controls/ctlview.h"
@@ -54,6 +55,18 @@ inline void GuildTestDispatch(const MsgTables* tables, std::vector<uint32_t> wor
 
 inline void GuildTestReceive(std::vector<uint32_t> words) {
     GuildTestDispatch(GuildMsgGetTables(), std::move(words));
+}
+
+// The codes of the items of frame list `list`, in order.
+inline std::vector<uint32_t> GuildTestItemCodes(uint32_t list) {
+    std::vector<uint32_t> codes;
+    uint32_t code = 0, frame = 0;
+    CtlFrameListGetItemRelative(list, CTL_FRAMELIST_FIRST, 0, &frame, &code);
+    while (frame) {
+        codes.push_back(code);
+        CtlFrameListGetItemRelative(list, CTL_FRAMELIST_NEXT, code, &frame, &code);
+    }
+    return codes;
 }
 
 // What the host saw: chat lines of the guild channel and the texts of message dialogs.

@@ -30,16 +30,7 @@ protected:
         uint32_t list = FrameGetChild(m_page, GUILD_ALLIANCE_CHILD_LIST);
         return CtlViewGetPageFrame(FrameGetChild(list, GUILD_ALLIANCE_LIST_CHILD_VIEW));
     }
-    std::vector<uint32_t> Relations() const {
-        std::vector<uint32_t> codes;
-        uint32_t code = 0, frame = 0;
-        CtlFrameListGetItemRelative(Categories(), CTL_FRAMELIST_FIRST, 0, &frame, &code);
-        while (frame) {
-            codes.push_back(code);
-            CtlFrameListGetItemRelative(Categories(), CTL_FRAMELIST_NEXT, code, &frame, &code);
-        }
-        return codes;
-    }
+    std::vector<uint32_t> Relations() const { return GuildTestItemCodes(Categories()); }
     void Select(uint32_t relation, uint32_t guild) const {
         uint32_t category = CtlFrameListGetItemFrameId(Categories(), relation);
         CtlFrameListSelect(FrameGetChild(category, GUILD_ALLIANCE_CATEGORY_CHILD_ROWS), guild);

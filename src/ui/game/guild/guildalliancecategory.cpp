@@ -10,6 +10,7 @@
 #include "ui/game/guild/guildalliance.h"
 #include "ui/game/guild/guildallianceint.h"
 #include "ui/game/guild/guildcontext.h"
+#include "ui/game/guild/guildutil.h"
 #include "ui/game/guild/guildinvite.h"
 #include "ui/uictlgroupheader.h"
 
@@ -45,7 +46,6 @@ private:
     uint32_t Rows() const { return Child(GUILD_ALLIANCE_CATEGORY_CHILD_ROWS); }
     void UpdateTitle();
     void UpdateInfoAndEditor();
-    void ShowOpen(bool open);
     void Add(const GuildCliAllianceEntry& entry);
     bool Remove(uint32_t guild);
     uint32_t SelectFirst();
@@ -72,10 +72,7 @@ void GuildAllianceCategory::OnCreate(void* createParam) {
             FrameSubscribe(m_frameId, msgId);
         UpdateInfoAndEditor();
     }
-    bool open = !(GuildContextGet()->closedRelations & (1u << m_relation));
-    FrameSendMessage(Child(GUILD_ALLIANCE_CATEGORY_CHILD_HEADER), UI_CTL_GROUP_HEADER_MSG_SET_OPEN,
-                     reinterpret_cast<void*>(uintptr_t(open)), nullptr);
-    ShowOpen(open);
+    GuildCategoryRestoreOpen(m_frameId, GuildContextGet()->closedRelations, m_relation);
     UpdateTitle();
 }
 
@@ -99,25 +96,8 @@ void GuildAllianceCategory::UpdateInfoAndEditor() {
         text = !levelled ? TEXT_LEADER_LEVEL_TOO_LOW : faction == GUILD_FACTION_NONE ? TEXT_LEADER_NO_FACTION : TEXT_LEADER_INVITE;
     FrameSendMessage(Child(GUILD_ALLIANCE_CATEGORY_CHILD_INFO), CTLTEXTML_MSG_SET_CODED_TEXT,
                      const_cast<wchar_t*>(observer ? L"" : TextEncode(text)), nullptr);
-    bool editor = !observer && leader && levelled && faction != GUILD_FACTION_NONE;
-    uint32_t existing = Child(GUILD_ALLIANCE_CATEGORY_CHILD_EDITOR);
-    if (editor && !existing) {
-        uint32_t created = FrameCreate(m_frameId, 0, GUILD_ALLIANCE_CATEGORY_CHILD_EDITOR, GuildInviteEditProc,
-                                       reinterpret_cast<void*>(uintptr_t(GUILD_INVITE_KIND_ALLIANCE)), nullptr);
-        FrameShow(created, FrameIsShown(Rows()));
-    } else if (!editor && existing) {
-        FrameDestroy(existing);
-    }
-    FrameInvalidateLayout(m_frameId);
-}
-
-void GuildAllianceCategory::ShowOpen(bool open) {
-    for (uint32_t code : {GUILD_ALLIANCE_CATEGORY_CHILD_EDITOR, GUILD_ALLIANCE_CATEGORY_CHILD_ROWS,
-                          GUILD_ALLIANCE_CATEGORY_CHILD_INFO}) {
-        if (uint32_t child = Child(code))
-            FrameShow(child, open);
-    }
-    FrameInvalidateLayout(m_frameId);
+    GuildCategorySetEditor(m_frameId, !observer && leader && levelled && faction != GUILD_FACTION_NONE,
+                           GUILD_INVITE_KIND_ALLIANCE);
 }
 
 void GuildAllianceCategory::Add(const GuildCliAllianceEntry& entry) {
@@ -170,9 +150,7 @@ bool GuildAllianceCategory::OnMessage(const FrameMsgHdr* hdr, void* data, void* 
         if (note.childCode == GUILD_ALLIANCE_CATEGORY_CHILD_ROWS) {
             OnRowsNotify(note);
         } else if (note.childCode == GUILD_ALLIANCE_CATEGORY_CHILD_HEADER && note.notifyId == UI_CTL_GROUP_HEADER_NOTIFY_OPEN) {
-            uint32_t& closed = GuildContextGet()->closedRelations;
-            closed = note.value ? closed & ~(1u << m_relation) : closed | (1u << m_relation);
-            ShowOpen(note.value != 0);
+            GuildCategoryOnHeader(m_frameId, note.value != 0, &GuildContextGet()->closedRelations, m_relation);
         }
         break;
     }

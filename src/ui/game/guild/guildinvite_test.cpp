@@ -46,16 +46,7 @@ protected:
     }
     uint32_t Entries() const { return CtlViewGetPageFrame(FrameGetChild(m_frame, GUILD_INVITE_LIST_CHILD_LIST)); }
     // The invitation indexes the list shows, in order.
-    std::vector<uint32_t> Shown() const {
-        std::vector<uint32_t> codes;
-        uint32_t code = 0, frame = 0;
-        CtlFrameListGetItemRelative(Entries(), CTL_FRAMELIST_FIRST, 0, &frame, &code);
-        while (frame) {
-            codes.push_back(code);
-            CtlFrameListGetItemRelative(Entries(), CTL_FRAMELIST_NEXT, code, &frame, &code);
-        }
-        return codes;
-    }
+    std::vector<uint32_t> Shown() const { return GuildTestItemCodes(Entries()); }
     // Shown and enabled states of accept and decline.
     std::vector<bool> Buttons() const {
         std::vector<bool> states;

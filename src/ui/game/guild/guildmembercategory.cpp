@@ -9,6 +9,7 @@
 #include "ui/game/guild/guildinvite.h"
 #include "ui/game/guild/guildroster.h"
 #include "ui/game/guild/guildrosterint.h"
+#include "ui/game/guild/guildutil.h"
 #include "ui/uictlgroupheader.h"
 
 namespace {
@@ -39,7 +40,6 @@ private:
     bool HasInvitations() const { return m_status == GUILD_STATUS_INVITED || m_status == GUILD_STATUS_GUEST; }
     void UpdateTitle();
     void UpdateInfoAndEditor();
-    void ShowOpen(bool open);
     void Add(const GuildCliMemberView& member, bool title);
     bool Remove(uint32_t memberId);
     bool Update(const GuildCliMemberView& member);
@@ -72,10 +72,7 @@ void GuildMemberCategory::OnCreate(void* createParam) {
         FrameSubscribe(m_frameId, UI_MSG_GUILD_LEVEL_CHANGED);
         UpdateInfoAndEditor();
     }
-    bool open = !(GuildContextGet()->closedStatuses & (1u << m_status));
-    FrameSendMessage(Child(GUILD_MEMBER_CATEGORY_CHILD_HEADER), UI_CTL_GROUP_HEADER_MSG_SET_OPEN,
-                     reinterpret_cast<void*>(uintptr_t(open)), nullptr);
-    ShowOpen(open);
+    GuildCategoryRestoreOpen(m_frameId, GuildContextGet()->closedStatuses, m_status);
     UpdateTitle();
 }
 
@@ -108,26 +105,8 @@ void GuildMemberCategory::UpdateInfoAndEditor() {
     }
     uint32_t info = Child(GUILD_MEMBER_CATEGORY_CHILD_INFO);
     FrameSendMessage(info, CTLTEXTML_MSG_SET_CODED_TEXT, const_cast<wchar_t*>(observer ? L"" : TextEncode(text)), nullptr);
-    editor = editor && !observer;
-    uint32_t existing = Child(GUILD_MEMBER_CATEGORY_CHILD_EDITOR);
-    if (editor && !existing) {
-        uint32_t kind = m_status == GUILD_STATUS_INVITED ? GUILD_INVITE_KIND_MEMBER : GUILD_INVITE_KIND_GUEST;
-        uint32_t created = FrameCreate(m_frameId, 0, GUILD_MEMBER_CATEGORY_CHILD_EDITOR, GuildInviteEditProc,
-                                       reinterpret_cast<void*>(uintptr_t(kind)), nullptr);
-        FrameShow(created, FrameIsShown(Rows()));
-    } else if (!editor && existing) {
-        FrameDestroy(existing);
-    }
-    FrameInvalidateLayout(m_frameId);
-}
-
-void GuildMemberCategory::ShowOpen(bool open) {
-    for (uint32_t code : {GUILD_MEMBER_CATEGORY_CHILD_EDITOR, GUILD_MEMBER_CATEGORY_CHILD_ROWS,
-                          GUILD_MEMBER_CATEGORY_CHILD_INFO}) {
-        if (uint32_t child = Child(code))
-            FrameShow(child, open);
-    }
-    FrameInvalidateLayout(m_frameId);
+    GuildCategorySetEditor(m_frameId, editor && !observer,
+                           m_status == GUILD_STATUS_INVITED ? GUILD_INVITE_KIND_MEMBER : GUILD_INVITE_KIND_GUEST);
 }
 
 void GuildMemberCategory::Add(const GuildCliMemberView& member, bool title) {
@@ -196,9 +175,7 @@ bool GuildMemberCategory::OnMessage(const FrameMsgHdr* hdr, void* data, void* re
         const auto& note = *static_cast<const FrameNotifyRecord*>(data);
         if (note.childCode != GUILD_MEMBER_CATEGORY_CHILD_HEADER || note.notifyId != UI_CTL_GROUP_HEADER_NOTIFY_OPEN)
             break;
-        uint32_t& closed = GuildContextGet()->closedStatuses;
-        closed = note.value ? closed & ~(1u << m_status) : closed | (1u << m_status);
-        ShowOpen(note.value != 0);
+        GuildCategoryOnHeader(m_frameId, note.value != 0, &GuildContextGet()->closedStatuses, m_status);
         break;
     }
     default: break;

@@ -53,16 +53,7 @@ protected:
         uint32_t list = FrameGetChild(m_roster, GUILD_ROSTER_CHILD_MEMBERS);
         return CtlViewGetPageFrame(FrameGetChild(list, GUILD_MEMBER_LIST_CHILD_VIEW));
     }
-    static std::vector<uint32_t> Codes(uint32_t list) {
-        std::vector<uint32_t> codes;
-        uint32_t code = 0, frame = 0;
-        CtlFrameListGetItemRelative(list, CTL_FRAMELIST_FIRST, 0, &frame, &code);
-        while (frame) {
-            codes.push_back(code);
-            CtlFrameListGetItemRelative(list, CTL_FRAMELIST_NEXT, code, &frame, &code);
-        }
-        return codes;
-    }
+    static std::vector<uint32_t> Codes(uint32_t list) { return GuildTestItemCodes(list); }
     uint32_t Category(uint32_t status) const { return CtlFrameListGetItemFrameId(Categories(), status); }
     uint32_t Rows(uint32_t status) const { return FrameGetChild(Category(status), GUILD_MEMBER_CATEGORY_CHILD_ROWS); }
     // The character names of a category's rows, in order.
