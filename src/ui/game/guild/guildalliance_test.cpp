@@ -96,6 +96,11 @@ TEST_F(GuildAllianceTest, TheOwnGuildsLeaderMayOnlyLeaveAnotherGuildsAlliance) {
     Open();
     Select(GUILD_RELATION_MEMBER, OWN_GUILD);
     EXPECT_EQ(Buttons(), (std::vector<bool>{false, false, true, true, false, false, true, false}));
+    Press(GUILD_ALLIANCE_CHILD_LEAVE);
+    FrameNotify(FrameGetChild(m_page, GUILD_ALLIANCE_CHILD_CONFIRM), DLGMSG_NOTIFY_BUTTON_6, 0, nullptr);
+    Result(1, GUILD_RESULT_SUCCESS);
+    EXPECT_EQ(m_shown.chat, std::vector<std::wstring>{TextEncodeArgs(27936, TEXT_PARAM_STR1, L"Rivals", TEXT_PARAM_END)})
+        << "named after the leading guild";
 }
 
 TEST_F(GuildAllianceTest, AConfirmedRemovalIsPendingUntilItsResult) {
