@@ -220,6 +220,12 @@ struct GuildCliUiRecord {
     uint32_t guild;
     const GuildClient::Guild* record;
 };
+// The member as it is now, and its status before the update.
+struct GuildCliUiMemberUpdated {
+    const GuildCliMemberView* member;
+    uint32_t statusTime;
+    uint32_t onlineStatus;
+};
 struct GuildCliUiMotd {
     const wchar_t* motd;
     const wchar_t* author;

@@ -468,6 +468,26 @@ TEST_F(GuildCliTest, ClearingTheOwnGuildKeepsInvitationsAndClearingAllDoesNot) {
     EXPECT_EQ(GuildCliGetTravelValue(), 0u);
 }
 
+TEST_F(GuildCliTest, NamesTheWindowsCannotCarryDropTheirMessages) {
+    Member(L"m", 3);
+    Heard();
+    CTestLogCapture capture;
+    const std::wstring tab = L"a\tb";
+    CRecord badName(294);
+    badName.S(tab, GUILD_MEMBER_NAME_CHARS).S(L"", GUILD_MEMBER_NAME_CHARS).S(L"", GUILD_MEMBER_NAME_CHARS);
+    Receive(badName.S(L"", GUILD_TEXT_CHARS).W(0).W(5).W(6).W(1).W(3));
+    Receive(CRecord(296).S(tab, GUILD_MEMBER_NAME_CHARS));
+    CRecord invite(290);
+    invite.G(Guid(10)).S(L"Inviting", GUILD_NAME_CHARS).S(L"IN", GUILD_TAG_CHARS).S(tab, GUILD_MEMBER_NAME_CHARS);
+    Receive(invite.W(1).W(2).W(2));
+    Record(6, Guid(6), tab, 1);
+    EXPECT_EQ(Dropped(capture), 4u);
+    EXPECT_EQ(Heard(), Lines{});
+    uint32_t cursor = 0;
+    EXPECT_EQ(GuildCliNextInvite(&cursor), nullptr);
+    EXPECT_EQ(GuildCliGuildGetName(6), nullptr);
+}
+
 TEST_F(GuildCliTest, TheMessageOfTheDayGoesToTheChatUnlessEmpty) {
     Receive(CRecord(302).S(L"Hello", GUILD_MOTD_CHARS).S(L"Author", GUILD_MEMBER_NAME_CHARS));
     EXPECT_EQ(Heard(), Lines{"7E 10"});

@@ -13,10 +13,6 @@ using GuildClient::Guild;
 
 namespace {
 
-const uint32_t UI_MSG_GUILD_ALLIANCE_ENTRY_ADDED = 0x100000C6;
-const uint32_t UI_MSG_GUILD_ALLIANCE_ENTRY_REMOVED = 0x100000C7;
-const uint32_t UI_MSG_GUILD_ALLIANCE_CLEARED = 0x100000C8;
-
 GuildCliAllianceEntry* NewEntry(uint32_t guild, const uint8_t* guid, uint32_t rank, uint32_t value) {
     GuildCliAllianceEntry* entry = MemNewObject<GuildCliAllianceEntry>(__FILE__, __LINE__);
     std::memcpy(entry->guildGuid.m_bytes, guid, GUILD_GUID_BYTES);

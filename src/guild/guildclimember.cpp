@@ -11,13 +11,6 @@
 
 namespace {
 
-// The payload of UiMsgGuildMemberUpdated.
-struct MemberUpdated {
-    const GuildCliMemberView* member;
-    uint32_t statusTime;
-    uint32_t onlineStatus;
-};
-
 void RemoveMember(GuildCliContext* context, GuildCliMember* member) {
     uint32_t index = member->view.index;
     context->members.Delete(index);
@@ -79,7 +72,7 @@ bool IGuildMemberApply(const wchar_t* name) {
     GuildCliMemberUpdate* update = context->memberUpdate;
     ASSERT_MSG(update, "context->memberUpdate");
     GuildCliMemberView& view = member->view;
-    const MemberUpdated payload = {&view, view.statusTime, view.onlineStatus};
+    const GuildCliUiMemberUpdated payload = {&view, view.statusTime, view.onlineStatus};
     if (update->flags & GUILD_UPDATE_CHARACTER_NAME)
         StrCopy(view.characterName, update->characterName, GUILD_MEMBER_NAME_CHARS);
     if (update->flags & GUILD_UPDATE_TEXT)

@@ -151,6 +151,18 @@ GuildRecordFields FieldsOf(const RecordHead& head) {
     return fields;
 }
 
+// The guild windows put names and texts into coded texts as literals: a message with one they
+// cannot carry is dropped.
+bool Unfit(uint32_t id, std::initializer_list<const wchar_t*> literals) {
+    for (const wchar_t* text : literals) {
+        if (wchar_t c = TextLiteralUnfit(text)) {
+            Dropped(id, "text character", uint32_t(c));
+            return true;
+        }
+    }
+    return false;
+}
+
 void PostRecord(uint32_t msgId, Guild* guild) {
     IGuildAllianceAttach(guild);
     const GuildCliUiRecord payload = {guild->guildIndex, guild};
@@ -282,6 +294,8 @@ int GuildCliOnEvent(const void* record, void*) {
 
 int GuildCliOnRecord(const void* record, void*) {
     const GuildRecordMsg* msg = As<GuildRecordMsg>(record);
+    if (Unfit(msg->head.id, {msg->head.name, msg->head.tag}))
+        return 1;
     GuildRecordFields fields = FieldsOf(msg->head);
     fields.emblem = EmblemOf(msg->emblem);
     fields.faction = RecordFaction(msg->head.id, msg->faction);
@@ -293,6 +307,8 @@ int GuildCliOnRecord(const void* record, void*) {
 
 int GuildCliOnFullRecord(const void* record, void*) {
     const FullRecordMsg* msg = As<FullRecordMsg>(record);
+    if (Unfit(msg->head.id, {msg->head.name, msg->head.tag}))
+        return 1;
     GuildRecordFields fields = FieldsOf(msg->head);
     fields.full = true;
     fields.territory = msg->territory;
@@ -311,6 +327,8 @@ int GuildCliOnInviteAdd(const void* record, void*) {
     const InviteRecord* msg = As<InviteRecord>(record);
     if (msg->kind >= GUILD_INVITE_KINDS)
         return Dropped(msg->id, "invitation kind", msg->kind);
+    if (Unfit(msg->id, {msg->guildName, msg->tag, msg->inviter}))
+        return 1;
     GuildCliInvite invite = {};
     StrCopy(invite.guildName, msg->guildName, GUILD_NAME_CHARS);
     StrCopy(invite.tag, msg->tag, GUILD_TAG_CHARS - 1);
@@ -335,6 +353,8 @@ int GuildCliOnMemberAdd(const void* record, void*) {
     const MemberRecord* msg = As<MemberRecord>(record);
     if (msg->rank >= GUILD_RANKS)
         return Dropped(msg->id, "guild rank", msg->rank);
+    if (Unfit(msg->id, {msg->name, msg->characterName, msg->thirdName}))
+        return 1;
     GuildCliMemberView member = {};
     StrCopy(member.name, msg->name, GUILD_MEMBER_NAME_CHARS);
     StrCopy(member.characterName, msg->characterName, GUILD_MEMBER_NAME_CHARS);
@@ -360,6 +380,8 @@ int GuildCliOnMemberPart(const void* record, void*) {
     GuildCliMemberUpdate* update = IGuildMemberUpdate();
     switch (id) {
     case GUILD_MSG_MEMBER_CHARACTER_NAME:
+        if (Unfit(id, {As<NameRecord>(record)->name}))
+            return 1;
         StrCopy(update->characterName, As<NameRecord>(record)->name, GUILD_MEMBER_NAME_CHARS);
         update->flags |= GUILD_UPDATE_CHARACTER_NAME;
         break;
@@ -397,11 +419,8 @@ int GuildCliOnHallMap(const void* record, void*) {
 
 int GuildCliOnMotd(const void* record, void*) {
     const MotdRecord* msg = As<MotdRecord>(record);
-    // Both go into the chat line's coded text.
-    for (const wchar_t* text : {msg->motd, msg->author}) {
-        if (wchar_t c = TextLiteralUnfit(text))
-            return Dropped(msg->id, "text character", uint32_t(c));
-    }
+    if (Unfit(msg->id, {msg->motd, msg->author}))
+        return 1;
     GuildCliContext* context = IGuildCliGetContext();
     StrCopy(context->motd, msg->motd, GUILD_MOTD_CHARS);
     StrCopy(context->motdAuthor, msg->author, GUILD_MEMBER_NAME_CHARS);

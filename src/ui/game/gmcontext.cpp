@@ -7,7 +7,7 @@
 #include "ui/game/controls/gmctlsklistcontext.h"
 #include "ui/game/dialog/gmperson.h"
 #include "ui/game/gminterim.h"
-#include "ui/game/guild/guildinterim.h"
+#include "ui/game/guild/guildcontext.h"
 #include "ui/game/observe/obinterim.h"
 
 namespace {

@@ -1,12 +1,6 @@
 // The interim operations of guildinterim.h.
 #include "ui/game/guild/guildinterim.h"
 
-void GuildContextCreate() {}
-
-void GuildContextDestroy() {}
-
-void GuildContextReset() {}
-
 uint32_t GuildWindowProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }

@@ -1,0 +1,45 @@
+// The invitations page of guildinvite.h.
+#include "engine/controls/ctltext.h"
+#include "engine/frame/frform.h"
+#include "engine/text/text.h"
+#include "guild/guildcli.h"
+#include "ui/game/guild/guildinvite.h"
+
+namespace {
+
+const uint32_t TITLE_STYLE = 0x80000;
+const uint32_t TITLE_TEXT_STYLE = 8;
+const uint32_t TITLE_COLOR = 0xFFFFEAB8;
+const uint32_t TEXT_CREATE_TITLE = 526;
+const uint32_t TEXT_CREATE = 527;
+
+void CreateList(uint32_t page, uint32_t code, uint32_t kind, const wchar_t* name) {
+    FrameCreate(page, 0, code, GuildInviteListProc, reinterpret_cast<void*>(uintptr_t(kind)), name);
+}
+
+// A player without a guild also learns how to found one and sees the invitations to join one.
+void CreateUnguilded(uint32_t page) {
+    uint32_t title = FrameCreate(page, TITLE_STYLE, GUILD_INVITE_PAGE_CHILD_TITLE, CtlTextProc, nullptr, L"TxtCreateTitle");
+    CtlTextSetTextStyle(title, TITLE_TEXT_STYLE);
+    CtlTextSetColor(title, TITLE_COLOR);
+    CtlTextSetCodedText(title, TextEncode(TEXT_CREATE_TITLE));
+    uint32_t text = FrameCreate(page, 0, GUILD_INVITE_PAGE_CHILD_TEXT, CtlTextProc, nullptr, L"TxtCreate");
+    CtlTextSetCodedText(text, TextEncode(TEXT_CREATE));
+    CreateList(page, GUILD_INVITE_PAGE_CHILD_MEMBER, GUILD_INVITE_KIND_MEMBER, L"InviteMember");
+}
+
+}  // namespace
+
+uint32_t GuildInvitePageProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_CREATE) {
+        uint32_t page = hdr->frameId;
+        CreateList(page, GUILD_INVITE_PAGE_CHILD_GUEST, GUILD_INVITE_KIND_GUEST, L"InviteGuest");
+        if (GuildCliGetPlayerGuild()) {
+            FrameLoadForm(page, L"GuildInviteIncoming-Guilded");
+        } else {
+            CreateUnguilded(page);
+            FrameLoadForm(page, L"GuildInviteIncoming-Unguilded");
+        }
+    }
+    return FrameDefProc(hdr, data, result);
+}

@@ -1,0 +1,377 @@
+// The guild roster: categories by status in their order with their counts, members moving between
+// and within them, the last-seen lines, the menu each rank gets and what it issues, and server
+// records out of range.
+#include "ui/game/guild/guildroster.h"
+
+#include <map>
+#include <random>
+
+#include "const/consttime.h"
+#include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctlview.h"
+#include "engine/frame/frinput.h"
+#include "engine/text/text.h"
+#include "testkit/logcapture.h"
+#include "ui/game/guild/guild_test.h"
+#include "ui/game/guild/guildrosterint.h"
+#include "ui/game/guild/guildtrans.h"
+#include "ui/game/guild/guildutil.h"
+#include "ui/uictldropmenu.h"
+#include "ui/uictlgroupheader.h"
+
+namespace {
+
+std::map<uint32_t, std::wstring> s_titles;  // by header frame
+
+uint32_t TitleRecorderProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == UI_CTL_GROUP_HEADER_MSG_SET_NAME)
+        s_titles[hdr->frameId] = static_cast<const wchar_t*>(data);
+    return FrameDefProc(hdr, data, result);
+}
+
+std::wstring Titled(uint32_t online, uint32_t total, uint32_t title) {
+    return TextEncodeArgs(35880, TEXT_PARAM_SEG1, TextEncode(title), TEXT_PARAM_NUM1, online, TEXT_PARAM_NUM2, total,
+                          TEXT_PARAM_END);
+}
+
+const uint32_t TITLE_MEMBERS = 36696;
+const uint32_t TITLE_OFFICERS = 36699;
+
+class GuildRosterTest : public GuildUiTest {
+protected:
+    void SetUp() override {
+        GuildUiTest::SetUp();
+        s_titles.clear();
+    }
+    void TearDown() override {
+        if (m_roster)
+            FrameDestroy(m_roster);
+        GuildUiTest::TearDown();
+    }
+    void Open() { m_roster = FrameCreate(0, 0, 1, GuildRosterProc, nullptr, nullptr); }
+    uint32_t Categories() const {
+        uint32_t list = FrameGetChild(m_roster, GUILD_ROSTER_CHILD_MEMBERS);
+        return CtlViewGetPageFrame(FrameGetChild(list, GUILD_MEMBER_LIST_CHILD_VIEW));
+    }
+    static std::vector<uint32_t> Codes(uint32_t list) { return GuildTestItemCodes(list); }
+    uint32_t Category(uint32_t status) const { return CtlFrameListGetItemFrameId(Categories(), status); }
+    uint32_t Rows(uint32_t status) const { return FrameGetChild(Category(status), GUILD_MEMBER_CATEGORY_CHILD_ROWS); }
+    // The character names of a category's rows, in order.
+    std::vector<std::wstring> Names(uint32_t status) const {
+        std::vector<std::wstring> names;
+        for (uint32_t code : Codes(Rows(status)))
+            names.push_back(GuildCliGetMember(code)->characterName);
+        return names;
+    }
+    uint32_t Row(uint32_t status, const std::wstring& name) const {
+        for (uint32_t code : Codes(Rows(status))) {
+            if (GuildCliGetMember(code)->characterName == name)
+                return CtlFrameListGetItemFrameId(Rows(status), code);
+        }
+        return 0;
+    }
+    // The title the category of `status` shows, recorded from now on.
+    std::wstring Title(uint32_t status) {
+        uint32_t header = FrameGetChild(Category(status), GUILD_MEMBER_CATEGORY_CHILD_HEADER);
+        if (!FrameHasClass(header, TitleRecorderProc)) {
+            FramePushClass(header, TitleRecorderProc, 0);
+            FrameSendMessage(Category(status), GUILD_MEMBER_CATEGORY_MSG_TITLE, nullptr, nullptr);
+        }
+        return s_titles[header];
+    }
+
+    uint32_t m_roster = 0;
+};
+
+TEST_F(GuildRosterTest, CategoriesFollowTheirOrderAndOfficersSeeTheInvitationCategories) {
+    const struct {
+        uint32_t rank;
+        std::vector<uint32_t> categories;
+        bool editors;
+    } cases[] = {
+        {4, {5, 4, 3, 1, 2}, true},
+        {3, {5, 4, 3}, false},
+    };
+    for (const auto& c : cases) {
+        OwnGuild(c.rank);
+        Member(L"Leader", 5, 1);
+        Member(L"Member", 3, 0);
+        Member(L"Officer", 4, 1);
+        Open();
+        EXPECT_EQ(Codes(Categories()), c.categories) << c.rank;
+        if (c.editors) {
+            EXPECT_TRUE(FrameGetChild(Category(1), GUILD_MEMBER_CATEGORY_CHILD_EDITOR));
+            EXPECT_TRUE(FrameGetChild(Category(2), GUILD_MEMBER_CATEGORY_CHILD_EDITOR));
+            EXPECT_EQ(Title(1), std::wstring(TextEncode(35881))) << "an empty category shows its title alone";
+        }
+        EXPECT_EQ(Title(5), std::wstring(TextEncode(36697))) << "the leader's category has no count";
+        FrameDestroy(m_roster);
+        m_roster = 0;
+    }
+}
+
+TEST_F(GuildRosterTest, MembersMoveWithTheirOnlineStateAndStatusAndTheCountsFollow) {
+    OwnGuild(3);
+    Member(L"Bea", 3, 0, 60);
+    Member(L"Ann", 3, 1);
+    Member(L"Cid", 4, 0);
+    Open();
+    EXPECT_EQ(Names(3), (std::vector<std::wstring>{L"Ann", L"Bea"}));
+    EXPECT_EQ(Title(3), Titled(1, 2, TITLE_MEMBERS));
+    MemberOnline(L"Bea", 2);
+    EXPECT_EQ(Title(3), Titled(2, 2, TITLE_MEMBERS));
+    MemberOnline(L"Ann", 0, 5);
+    EXPECT_EQ(Names(3), (std::vector<std::wstring>{L"Bea", L"Ann"})) << "going offline moves down";
+    EXPECT_EQ(Title(3), Titled(1, 2, TITLE_MEMBERS));
+    MemberStatus(L"Bea", 4);
+    EXPECT_EQ(Names(3), std::vector<std::wstring>{L"Ann"});
+    EXPECT_EQ(Names(4), (std::vector<std::wstring>{L"Bea", L"Cid"}));
+    EXPECT_EQ(Title(4), Titled(1, 2, TITLE_OFFICERS));
+    MemberLeft(L"Ann");
+    EXPECT_EQ(Codes(Categories()), (std::vector<uint32_t>{4})) << "an emptied category goes";
+}
+
+TEST_F(GuildRosterTest, OfflineMembersSortByHowLongAgoAndShowIt) {
+    OwnGuild(3);
+    Member(L"Days", 3, 0, 2 * 24 * 60);
+    Member(L"Unknown", 3, 0);
+    Member(L"Hours", 3, 0, 3 * 60);
+    Member(L"Online", 3, 1);
+    Open();
+    EXPECT_EQ(Names(3), (std::vector<std::wstring>{L"Online", L"Hours", L"Days", L"Unknown"}));
+    const struct {
+        const wchar_t* name;
+        std::wstring text;
+    } cases[] = {
+        {L"Online", TextEncode(494)},
+        {L"Hours", ConstTimeGetUnitText({TIME_UNIT_HOURS, 3})},
+        {L"Days", ConstTimeGetUnitText({TIME_UNIT_DAYS, 2})},
+        {L"Unknown", TextEncode(493)},
+    };
+    for (const auto& c : cases) {
+        TArray<wchar_t> text;
+        CtlTextGetCodedText(FrameGetChild(Row(3, c.name), GUILD_MEMBER_CHILD_LAST_SEEN), &text);
+        EXPECT_EQ(std::wstring(text.Ptr()), c.text) << std::wstring(c.name).size();
+    }
+    EXPECT_FALSE(FrameIsEnabled(Row(3, L"Hours"))) << "an offline member of a rank the player cannot act on";
+}
+
+std::vector<uint32_t> Options(const GuildCliMemberView& member, std::vector<bool>* enabled = nullptr) {
+    GuildMemberMenuEntry entries[GUILD_MEMBER_MENU_MAX];
+    uint32_t count = GuildMemberMenu(member, entries);
+    std::vector<uint32_t> options;
+    for (uint32_t i = 0; i < count; ++i) {
+        options.push_back(entries[i].option);
+        if (enabled)
+            enabled->push_back(entries[i].enabled);
+    }
+    return options;
+}
+
+TEST_F(GuildRosterTest, TheMenuOffersWhatTheRankAllows) {
+    const struct {
+        uint32_t rank, status, online;
+        std::vector<uint32_t> options;
+    } cases[] = {
+        {5, 4, 1, {19, 13, 2, 1}},
+        {4, 3, 0, {16, 13}},
+        {4, 1, 1, {19, 18}},
+        {4, 4, 0, {}},
+        {4, 2, 0, {11}},
+        {3, 3, 1, {19}},
+    };
+    for (const auto& c : cases) {
+        OwnGuild(c.rank);
+        Member(L"Other", c.status, c.online);
+        uint32_t cursor = 0;
+        const GuildCliMemberView* other = GuildCliNextMember(&cursor);
+        ASSERT_TRUE(other);
+        EXPECT_EQ(Options(*other), c.options) << c.rank << " " << c.status;
+        MemberLeft(L"Other");
+    }
+}
+
+TEST_F(GuildRosterTest, TheLeaderMayLeaveOnlyWithoutOtherOfficers) {
+    const struct {
+        uint32_t rank;
+        bool otherOfficer;
+        std::vector<uint32_t> options;
+        bool enabled;
+    } cases[] = {
+        {5, false, {GUILD_TRANS_LEAVE_AS_LEADER}, true},
+        {5, true, {GUILD_TRANS_LEAVE_AS_LEADER}, false},
+        {4, true, {GUILD_TRANS_LEAVE_GUILD}, true},
+    };
+    for (const auto& c : cases) {
+        OwnGuild(c.rank);
+        Member(L"Me", c.rank, 1);
+        if (c.otherOfficer)
+            Member(L"Officer", 4, 1);
+        uint32_t cursor = 0;
+        const GuildCliMemberView* own = GuildCliNextMember(&cursor);
+        while (own && std::wstring(own->characterName) != L"Me")
+            own = GuildCliNextMember(&cursor);
+        ASSERT_TRUE(own);
+        std::vector<bool> enabled;
+        EXPECT_EQ(Options(*own, &enabled), c.options) << c.rank;
+        EXPECT_EQ(enabled, std::vector<bool>{c.enabled}) << c.rank;
+        MemberLeft(L"Me");
+        MemberLeft(L"Officer");
+    }
+}
+
+TEST_F(GuildRosterTest, AConfirmedOptionIsIssuedWithTheMembersName) {
+    OwnGuild(4);
+    Member(L"Member", 3, 0);
+    Open();
+    uint32_t row = Row(3, L"Member");
+    FrameNotify(FrameGetChild(row, GUILD_MEMBER_CHILD_MENU), UI_CTL_DROP_MENU_NOTIFY_CHOSEN, GUILD_TRANS_REQUEST_187, nullptr);
+    uint32_t confirm = FrameGetChild(row, GUILD_MEMBER_CHILD_CONFIRM);
+    ASSERT_TRUE(confirm);
+    FrameNotify(confirm, DLGMSG_NOTIFY_BUTTON_6, 0, nullptr);
+    FrameDestroy(confirm);  // as the box does once answered
+    Result(1, GUILD_RESULT_SUCCESS);
+    EXPECT_EQ(m_shown.chat, std::vector<std::wstring>{TextEncodeArgs(1851, TEXT_PARAM_STR1, L"Member", TEXT_PARAM_END)});
+    FrameNotify(FrameGetChild(row, GUILD_MEMBER_CHILD_MENU), UI_CTL_DROP_MENU_NOTIFY_CHOSEN, GUILD_TRANS_REQUEST_177, nullptr);
+    EXPECT_FALSE(FrameGetChild(row, GUILD_MEMBER_CHILD_CONFIRM)) << "an option the rank does not offer does nothing";
+}
+
+TEST_F(GuildRosterTest, MembersOfAStatusOrStateBeyondTheRosterAreLoggedAndLeftOut) {
+    OwnGuild(3);
+    CTestLogCapture log;
+    Member(L"Nobody", 0, 1);
+    Member(L"Strange", 3, 9);
+    Member(L"Fine", 3, 1);
+    Open();
+    EXPECT_EQ(Codes(Categories()), std::vector<uint32_t>{3});
+    EXPECT_EQ(Names(3), std::vector<std::wstring>{L"Fine"});
+    MemberStatus(L"Fine", 0);
+    EXPECT_TRUE(Codes(Categories()).empty()) << "a member whose status leaves the range leaves the roster";
+    size_t ignored = 0;
+    for (const std::wstring& line : log.Lines())
+        ignored += line.find(L"guild member") != std::wstring::npos;
+    EXPECT_EQ(ignored, 3u);
+}
+
+TEST_F(GuildRosterTest, TheTooltipShowsTheStateAndHowLongAgoExceptForInvitations) {
+    OwnGuild(3);
+    const std::wstring offline = TextEncodeArgs(38395, TEXT_PARAM_SEG1, TextEncode(493), TEXT_PARAM_SEG2,
+                                                ConstTimeGetElapsedText(3 * 3600), TEXT_PARAM_END);
+    const std::wstring online = TextEncodeArgs(557, TEXT_PARAM_SEG1, TextEncode(494), TEXT_PARAM_END);
+    const std::wstring invited = TextEncodeArgs(553, TEXT_PARAM_SEG1, GuildGetDateText(0), TEXT_PARAM_END);
+    const std::wstring note = TextEncode(5);
+    const struct {
+        uint32_t status, online, minutes;
+        std::wstring note;
+        std::vector<bool> contains;  // the offline line, the online line, the invitation line, the note
+    } cases[] = {
+        {3, 0, 180, note, {true, false, false, true}},
+        {3, 1, 0, L"", {false, true, false, false}},
+        {1, 0, 180, note, {false, false, true, false}},
+        {3, 1, 0, L"\x0105plain", {false, true, false, false}},  // no coded text: left out
+    };
+    for (const auto& c : cases) {
+        Member(L"Tipped", c.status, c.online, c.minutes, c.note);
+        uint32_t cursor = 0;
+        std::wstring tip = GuildTestGetMemberTipText(GuildCliNextMember(&cursor)->index);
+        std::vector<bool> contains;
+        for (const std::wstring* line : {&offline, &online, &invited})
+            contains.push_back(tip.find(*line) != std::wstring::npos);
+        contains.push_back(tip.find(std::wstring(1, CONCAT_CODED) + note) != std::wstring::npos);
+        EXPECT_EQ(contains, c.contains) << c.status << " " << c.online;
+        MemberLeft(L"Tipped");
+    }
+}
+
+TEST_F(GuildRosterTest, TheMenuButtonIsTheMembersArtOf32By16) {
+    OwnGuild(3);
+    Member(L"Offline", 3, 0);
+    Open();
+    uint32_t button = 0;
+    FrameSendMessage(FrameGetChild(Row(3, L"Offline"), GUILD_MEMBER_CHILD_MENU), UI_CTL_DROP_MENU_MSG_GET_BUTTON, &button,
+                     nullptr);
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(FrameHasClass(button, GuildMemberArtProc));
+    Vec2 size = {0, 0};
+    FrameMeasure(&size, button, Vec2{100, 100});
+    EXPECT_EQ(size.x, 32.0f);
+    EXPECT_EQ(size.y, 16.0f);
+    EXPECT_FALSE(FrameIsEnabled(Row(3, L"Offline")));
+}
+
+TEST_F(GuildRosterTest, AClosedCategoryStaysClosedWhenTheRosterOpensAgain) {
+    OwnGuild(3);
+    Member(L"Member", 3, 1);
+    Open();
+    uint32_t header = FrameGetChild(Category(3), GUILD_MEMBER_CATEGORY_CHILD_HEADER);
+    FrameNotify(header, UI_CTL_GROUP_HEADER_NOTIFY_OPEN, 0, nullptr);
+    EXPECT_FALSE(FrameIsShown(Rows(3)));
+    FrameDestroy(m_roster);
+    Open();
+    EXPECT_FALSE(FrameIsShown(Rows(3)));
+    header = FrameGetChild(Category(3), GUILD_MEMBER_CATEGORY_CHILD_HEADER);
+    FrameNotify(header, UI_CTL_GROUP_HEADER_NOTIFY_OPEN, 1, nullptr);
+    EXPECT_TRUE(FrameIsShown(Rows(3)));
+    GuildContextReset();
+    EXPECT_EQ(GuildContextGet()->closedStatuses, 0u);
+}
+
+std::vector<std::wstring> s_whispers;
+
+uint32_t WhisperListenProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == 0x10000090) {
+        s_whispers.push_back(static_cast<const wchar_t*>(data));
+        return 0;
+    }
+    return FrameDefProc(hdr, data, result);
+}
+
+TEST_F(GuildRosterTest, DoubleClickingAnOnlineMemberWhispersAndAnOfflineOneDoesNothing) {
+    s_whispers.clear();
+    uint32_t listener = FrameCreate(0, 0, 2, WhisperListenProc, nullptr, nullptr);
+    FrameSubscribe(listener, 0x10000090);
+    OwnGuild(3);
+    Member(L"Online", 3, 1);
+    Member(L"Offline", 3, 0);
+    Open();
+    FrameMsgMouse doubleClick = {0, 1, 5, 5, 1, 1, 0};
+    for (const wchar_t* name : {L"Offline", L"Online"})
+        IFrameSend(IFrameGet(Row(3, name)), FRAME_MSG_MOUSE_DOWN, &doubleClick, nullptr);
+    EXPECT_EQ(s_whispers, std::vector<std::wstring>{L"Online"});
+    FrameDestroy(listener);
+}
+
+// Members arrive, change and leave in a seeded order, with statuses, states and times a server could
+// send; the roster's counts must stay whole and its rows match the guild client's members.
+TEST_F(GuildRosterTest, FuzzedMemberTrafficKeepsTheRosterWhole) {
+    std::mt19937 random(0x6117D);
+    const uint32_t cases = 40;
+    for (uint32_t round = 0; round < cases; ++round) {
+        OwnGuild(random() % 7);
+        Open();
+        for (uint32_t step = 0; step < 12; ++step) {
+            std::wstring name = L"M" + std::to_wstring(random() % 6);
+            uint32_t minutes = random() % 3 ? random() % 100000 : 0xFFFFFFFF;
+            switch (random() % 4) {
+            case 0: Member(name, random() % 8, random() % 6, minutes); break;
+            case 1: MemberOnline(name, random() % 6, minutes); break;
+            case 2: MemberStatus(name, random() % 8); break;
+            default: MemberLeft(name); break;
+            }
+        }
+        FrameSendMessage(FrameGetChild(m_roster, GUILD_ROSTER_CHILD_MEMBERS), GUILD_MEMBER_LIST_MSG_LAST_SEEN, nullptr, nullptr);
+        size_t rows = 0, showable = 0;
+        for (uint32_t status : Codes(Categories()))
+            rows += Codes(Rows(status)).size();
+        uint32_t cursor = 0;
+        while (const GuildCliMemberView* member = GuildCliNextMember(&cursor))
+            showable += member->rank >= 1 && member->rank <= 5 && member->onlineStatus <= 3;
+        EXPECT_EQ(rows, showable) << round;
+        FrameDestroy(m_roster);
+        m_roster = 0;
+        for (uint32_t i = 0; i < 6; ++i)
+            MemberLeft(L"M" + std::to_wstring(i));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// The guild pages' shared answers of guildutil.h.
+#include "ui/game/guild/guildutil.h"
+
+#include "base/os/win32/ostime.h"
+#include "const/constmission.h"
+#include "const/consttime.h"
+#include "engine/controls/ctldlgmsg.h"
+#include "engine/text/text.h"
+#include "mission/missioncli.h"
+#include "ui/game/guild/guildinvite.h"
+#include "ui/uictldlg.h"
+#include "ui/uictlgroupheader.h"
+#include "ui/uictlskins.h"
+
+namespace {
+
+const uint32_t WORLD_WITHOUT_HALL_TRAVEL = 1;
+const uint32_t DATE_LONG_FORM = 1;
+const uint32_t TEXT_YES = 25;
+const uint32_t TEXT_NO = 26;
+
+const uint32_t CATEGORY_CHILD_HEADER = 0;
+const uint32_t CATEGORY_CHILD_EDITOR = 1;
+const uint32_t CATEGORY_CHILD_ROWS = 2;
+const uint32_t CATEGORY_CHILD_INFO = 3;
+
+void CategoryShowOpen(uint32_t frameId, bool open) {
+    for (uint32_t code : {CATEGORY_CHILD_EDITOR, CATEGORY_CHILD_ROWS, CATEGORY_CHILD_INFO}) {
+        if (uint32_t child = FrameGetChild(frameId, code))
+            FrameShow(child, open);
+    }
+    FrameInvalidateLayout(frameId);
+}
+
+}  // namespace
+
+uint32_t GuildGetPlayerWorld() {
+    if (!MissionCliIsObserver())
+        return MissionCliGetWorldMap();
+    uint32_t map = MissionCliGetParticipantMapId();
+    return map < MISSIONS ? ConstMissionGetClientData(map)->world : WORLDS;
+}
+
+bool GuildCanTravelFromHere() {
+    return GuildGetPlayerWorld() != WORLD_WITHOUT_HALL_TRAVEL;
+}
+
+uint32_t GuildConfirmCreate(uint32_t parent, uint32_t code, uint32_t style, const wchar_t* codedText) {
+    DlgMsgCreate create = {codedText};
+    uint32_t box = FrameCreate(parent, style, code, UiCtlMsgBoxProc, &create, nullptr);
+    FramePushClass(box, UiCtlDlgProc, 0);
+    FrameSendMessage(box, DLGMSG_MSG_SET_BUTTON_6, const_cast<wchar_t*>(TextEncode(TEXT_YES)), nullptr);
+    FrameSendMessage(box, DLGMSG_MSG_SET_BUTTON_4, const_cast<wchar_t*>(TextEncode(TEXT_NO)), nullptr);
+    return box;
+}
+
+void GuildCategoryRestoreOpen(uint32_t frameId, uint32_t closedBits, uint32_t bit) {
+    bool open = !(closedBits & (1u << bit));
+    FrameSendMessage(FrameGetChild(frameId, CATEGORY_CHILD_HEADER), UI_CTL_GROUP_HEADER_MSG_SET_OPEN,
+                     reinterpret_cast<void*>(uintptr_t(open)), nullptr);
+    CategoryShowOpen(frameId, open);
+}
+
+void GuildCategoryOnHeader(uint32_t frameId, bool open, uint32_t* closedBits, uint32_t bit) {
+    *closedBits = open ? *closedBits & ~(1u << bit) : *closedBits | (1u << bit);
+    CategoryShowOpen(frameId, open);
+}
+
+void GuildCategorySetEditor(uint32_t frameId, bool exists, uint32_t kind) {
+    uint32_t editor = FrameGetChild(frameId, CATEGORY_CHILD_EDITOR);
+    if (exists && !editor) {
+        editor = FrameCreate(frameId, 0, CATEGORY_CHILD_EDITOR, GuildInviteEditProc, reinterpret_cast<void*>(uintptr_t(kind)),
+                             nullptr);
+        FrameShow(editor, FrameIsShown(FrameGetChild(frameId, CATEGORY_CHILD_ROWS)));
+    } else if (!exists && editor) {
+        FrameDestroy(editor);
+    }
+    FrameInvalidateLayout(frameId);
+}
+
+const wchar_t* GuildGetDateText(uint32_t packedDate) {
+    return ConstTimeGetDateText(OsTimeFromPackedDate(packedDate), DATE_LONG_FORM);
+}

@@ -1,0 +1,27 @@
+// Small answers the guild pages share.
+#pragma once
+
+#include <cstdint>
+
+// The world the player is in for guild-hall travel: the current map's, or for an observer the world
+// of the map last entered to play (WORLDS when there is none).
+uint32_t GuildGetPlayerWorld();
+// Guild-hall travel is offered outside world 1.
+bool GuildCanTravelFromHere();
+
+// Opens the yes-no confirmation `codedText` as child `code` of `parent` in message-box `style`;
+// its notification DLGMSG_NOTIFY_BUTTON_6 confirms, DLGMSG_NOTIFY_BUTTON_4 cancels.
+uint32_t GuildConfirmCreate(uint32_t parent, uint32_t code, uint32_t style, const wchar_t* codedText);
+
+// The collapsible categories of the roster and the alliance page have child 0 the header, 1 an
+// invite editor, 2 the rows and 3 an information text (all but the header may be missing); bit
+// `bit` of the guild context's word `closedBits` remembers a closed one.
+// Opens or closes the category as remembered.
+void GuildCategoryRestoreOpen(uint32_t frameId, uint32_t closedBits, uint32_t bit);
+// The player opened (`open`) or closed the category by its header: shown and remembered so.
+void GuildCategoryOnHeader(uint32_t frameId, bool open, uint32_t* closedBits, uint32_t bit);
+// Makes or ends the category's invite editor of invitation kind `kind`; a new one shows as the rows do.
+void GuildCategorySetEditor(uint32_t frameId, bool exists, uint32_t kind);
+
+// A packed date (days since 1900 and the minute of that day) as a long date text; temporary.
+const wchar_t* GuildGetDateText(uint32_t packedDate);
