@@ -15,7 +15,6 @@ const FrameProc FeatBoardProc = GmInterimPanelProc;
 const FrameProc GmFriendsListProc = GmInterimPanelProc;
 const FrameProc GmHairStyleProc = GmInterimPanelProc;
 const FrameProc GmHelpGuideProc = GmInterimPanelProc;
-const FrameProc InvAccountProc = GmInterimPanelProc;
 const FrameProc InvAggregateProc = GmInterimPanelProc;
 const FrameProc InvAuxProc = GmInterimPanelProc;
 const FrameProc InvEquipSetProc = GmInterimPanelProc;
