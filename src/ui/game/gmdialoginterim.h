@@ -24,7 +24,6 @@ const FrameProc GmMercenaryRosterProc = GmInterimPanelProc;
 const FrameProc GmNpcProc = GmInterimPanelProc;
 const FrameProc PvpItemCreateProc = GmInterimPanelProc;
 const FrameProc QuestLogProc = GmInterimPanelProc;
-const FrameProc InvSalvageProc = GmInterimPanelProc;
 const FrameProc ScoreChartTopProc = GmInterimPanelProc;
 const FrameProc GmSelectMissionProc = GmInterimPanelProc;
 const FrameProc GmSkillCaptureProc = GmInterimPanelProc;
