@@ -226,6 +226,24 @@ TEST_F(InvAccountTest, TabsHandDroppedItemsToTheirPages) {
     EXPECT_EQ(CtlPageGetCurrent(Pages()), int32_t(INV_ACCOUNT_PAGE_MATERIALS));
 }
 
+TEST_F(InvAccountTest, TheWindowStacksGoldButtonsAndPagesFromTheTop) {
+    AccountTestBuildInventory(2);
+    InvTestPlace(ACCOUNT_SWORD, ACCOUNT_BAG_ID_FIRST, 1);
+    Open(true);
+    FrameSetRect(m_window, Vec2{0, 0}, Vec2{300, 500});
+    IFrameLayoutPass();
+    auto top = [&](uint32_t code) {
+        Vec2 position = {}, size = {};
+        FrameGetRects(Child(code), &position, &size, nullptr, nullptr);
+        EXPECT_GT(size.x, 0) << code;
+        EXPECT_GT(size.y, 0) << code;
+        return position.y + size.y;
+    };
+    EXPECT_GT(top(INV_ACCOUNT_CHILD_GOLD), top(INV_ACCOUNT_CHILD_DEPOSIT));
+    EXPECT_GT(top(INV_ACCOUNT_CHILD_DEPOSIT), top(INV_ACCOUNT_CHILD_WITHDRAW));
+    EXPECT_GT(top(INV_ACCOUNT_CHILD_WITHDRAW), top(INV_ACCOUNT_CHILD_PAGES));
+}
+
 // The storage window inside the program that a run against the loopback game server starts.
 class InvAccountPeerWorld : public InvAccountTest {
 public:

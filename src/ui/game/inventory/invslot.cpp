@@ -92,6 +92,9 @@ uint32_t SlotDisplayFlags(const InvSlot* slot) {
     uint32_t display = 0;
     for (const auto& overlay : overlays)
         display |= (slot->flags & overlay.slotFlag) ? overlay.imageFlag : 0;
+    // An empty slot has no stack to count.
+    if (!slot->item)
+        display &= ~IMAGE_QUANTITY;
     if (slot->highlighted || (slot->flags & INV_SLOT_HIGHLIGHTED))
         display |= IMAGE_HIGHLIGHT;
     if ((slot->flags & INV_SLOT_HIDDEN) || slot->marked)
