@@ -9,6 +9,7 @@
 #include "engine/frame/frame.h"
 #include "item/itemcli.h"
 #include "item/itemmsg.h"
+#include "base/rtl/prop.h"
 #include "ui/game/gmitem_test.h"
 
 const uint32_t INV_TEST_INVENTORY = 7;
@@ -105,3 +106,21 @@ std::vector<InvTestHeard> InvTestHeardOf(uint32_t msgId);
 
 // Broadcasts a UI message of the item client with its words.
 void InvTestBroadcast(uint32_t msgId, std::vector<uint32_t> words);
+
+// A window's test fixture inside the program that a run against the loopback game server starts,
+// where no frame root stands yet: `Body` makes and presses the windows within it, and the
+// program's own property context is current again afterwards.
+template <typename Fixture>
+class InvPeerWorld : public Fixture {
+public:
+    void TestBody() override {}
+    virtual void Body() = 0;
+    void Run() {
+        PropContext* program = PropContextGet();
+        PropContextSet(nullptr);
+        this->SetUp();
+        Body();
+        this->TearDown();
+        PropContextSet(program);
+    }
+};

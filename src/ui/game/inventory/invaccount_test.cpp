@@ -245,13 +245,9 @@ TEST_F(InvAccountTest, TheWindowStacksGoldButtonsAndPagesFromTheTop) {
 }
 
 // The storage window inside the program that a run against the loopback game server starts.
-class InvAccountPeerWorld : public InvAccountTest {
+class InvAccountPeerWorld : public InvPeerWorld<InvAccountTest> {
 public:
-    void TestBody() override {}
-    void Run() {
-        PropContext* program = PropContextGet();
-        PropContextSet(nullptr);
-        SetUp();
+    void Body() override {
         AccountTestBuildInventory(1);
         Open(false);
         const struct {
@@ -269,8 +265,6 @@ public:
         FrameNotify(Child(INV_ACCOUNT_CHILD_DEPOSIT_DIALOG), 6, 5000, nullptr);
         FrameNotify(Child(INV_ACCOUNT_CHILD_WITHDRAW), 6, 0, nullptr);
         FrameNotify(Child(INV_ACCOUNT_CHILD_WITHDRAW_DIALOG), 6, 2500, nullptr);
-        TearDown();
-        PropContextSet(program);
     }
 };
 

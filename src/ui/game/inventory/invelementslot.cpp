@@ -15,6 +15,7 @@
 #include "ui/game/controls/gmctlitemimage.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmtipitem.h"
+#include "ui/game/inventory/invint.h"
 #include "ui/game/inventory/invslot.h"
 
 namespace {
@@ -44,13 +45,8 @@ const uint32_t ELEMENT_TEXT_NUMBER = 4;
 const uint32_t POINTER_PRESSED = 0x1;
 const uint32_t POINTER_DRAGGING = 0x4;
 const float ELEMENT_DRAG_DISTANCE_SQ = 9;
-const Vec2 ELEMENT_DRAG_SIZE = {39, 48};
-const Vec2 ELEMENT_DRAG_HOTSPOT = {19.5f, 24};
 const uint32_t ELEMENT_DRAG_IMAGE_STYLE = 21;
-const uint32_t ELEMENT_ITEM_TYPE_BAG = 3;
 
-const uint32_t ELEMENT_CURSOR_ITEM_ART = 134684;
-const FrameCursorHotspot ELEMENT_CURSOR_ITEM_HOTSPOT = {7, 14};
 const uint32_t ELEMENT_CURSOR_MOVE_ART = 9075;
 const uint32_t ELEMENT_CURSOR_REFUSED_ART = 8957;
 const uint32_t ELEMENT_CURSOR_REFUSED_IMAGE = 89820;
@@ -113,13 +109,7 @@ uint32_t ElementSlotQuantity(const ElementSlot* slot) {
 }
 
 void ElementSlotSetCursor(const ElementSlot* slot) {
-    if (!slot->item) {
-        FrameClearCursor(slot->frameId);
-        return;
-    }
-    wchar_t art[FILE_ID_NAME_CHARS];
-    FileMakeIdName(ELEMENT_CURSOR_ITEM_ART, art);
-    FrameSetCursorArt(slot->frameId, art, ELEMENT_CURSOR_ITEM_HOTSPOT);
+    IInvSetItemCursor(slot->frameId, slot->item);
 }
 
 void ElementSlotOnDrawn(const ElementSlot* slot, const FrameMsgDraw& draw) {
@@ -163,17 +153,10 @@ void ElementSlotOnMove(ElementSlot* slot, const FrameMsgMouse& mouse) {
     float dx = mouse.x - slot->pressPoint.x, dy = mouse.y - slot->pressPoint.y;
     if (dx * dx + dy * dy < ELEMENT_DRAG_DISTANCE_SQ)
         return;
-    const GmItemImageCreate image = {ELEMENT_DRAG_IMAGE_STYLE, 0, slot->item, GM_CTL_ITEM_TYPE_ITEM};
-    FrameDragBegin(0, GmItemImageProc, const_cast<GmItemImageCreate*>(&image), ELEMENT_DRAG_SIZE,
-                   ELEMENT_DRAG_HOTSPOT);
-    ItemCliData data = {};
-    ItemCliGetData(slot->item, &data);
-    uint32_t code = data.type == ELEMENT_ITEM_TYPE_BAG ? INV_DRAG_BAG_ITEM : INV_DRAG_ITEM;
     slot->hidden = true;
     slot->pointerState |= POINTER_DRAGGING;
     FrameInvalidate(slot->frameId);
-    uint32_t item = slot->item;
-    FrameDragDropBegin(slot->frameId, 0, 0, code, &item, sizeof(item));
+    IInvBeginItemDrag(slot->frameId, slot->item, ELEMENT_DRAG_IMAGE_STYLE);
 }
 
 void ElementSlotOnRelease(ElementSlot* slot, const FrameMsgMouse& mouse) {

@@ -165,13 +165,9 @@ TEST_F(InvSalvageTest, HowTheWindowEnds) {
 }
 
 // The salvage window inside the program that a run against the loopback game server starts.
-class InvSalvagePeerWorld : public InvSalvageTest {
+class InvSalvagePeerWorld : public InvPeerWorld<InvSalvageTest> {
 public:
-    void TestBody() override {}
-    void Run() {
-        PropContext* program = PropContextGet();
-        PropContextSet(nullptr);
-        SetUp();
+    void Body() override {
         const InvSalvageCreate withParts = {SALVAGE_ITEM, {SALVAGE_PART_A, SALVAGE_PART_B}, SALVAGE_ITEM, SALVAGE_TOOL};
         Open(withParts);
         Choose(1);
@@ -184,8 +180,6 @@ public:
         FrameNotify(Child(INV_SALVAGE_CHILD_CONFIRM), DLGMSG_NOTIFY_BUTTON_6, 0, nullptr);
         Open({SALVAGE_ITEM, {}, SALVAGE_ITEM, SALVAGE_TOOL});
         Press(INV_SALVAGE_CHILD_SALVAGE);
-        TearDown();
-        PropContextSet(program);
     }
 };
 
