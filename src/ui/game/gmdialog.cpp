@@ -19,6 +19,7 @@
 #include "ui/game/guild/guildinterim.h"
 #include "ui/game/inventory/inv.h"
 #include "ui/game/inventory/invaccount.h"
+#include "ui/game/inventory/invequipset.h"
 #include "ui/game/inventory/invsalvage.h"
 #include "ui/game/observe/obinterim.h"
 #include "ui/game/party/ptinterim.h"

@@ -17,7 +17,6 @@ const FrameProc GmHairStyleProc = GmInterimPanelProc;
 const FrameProc GmHelpGuideProc = GmInterimPanelProc;
 const FrameProc InvAggregateProc = GmInterimPanelProc;
 const FrameProc InvAuxProc = GmInterimPanelProc;
-const FrameProc InvEquipSetProc = GmInterimPanelProc;
 const FrameProc InvUpgradeProc = GmInterimPanelProc;
 const FrameProc GmMapWindowProc = GmInterimPanelProc;
 const FrameProc GmMercenaryRosterProc = GmInterimPanelProc;
