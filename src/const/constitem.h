@@ -81,6 +81,9 @@ struct ConstItemBook {
     const ConstItemBookPage* pageEnd;
 };
 
+// An item element (crafting material): its name text; its flag word (bit 0 gives its tooltip the
+// second line, bit 1 hides it from the material storage); its place in the material storage's
+// grid (ITEM_ELEMENTS and above: none).
 struct ConstItemElement {
     uint32_t name;
     uint32_t kind;

@@ -578,6 +578,8 @@ void CharCliTitleSet(uint32_t title, const uint32_t* block, const wchar_t* name,
 void CharCliTitleSetValue(uint32_t title, uint32_t value);
 // The next title from `*iterator` whose value is not 0, moving the iterator past it; -1 at the end.
 int32_t CharCliTitleEnum(uint32_t* iterator);
+// Whether the character has title `title`: the server described it with a value above 0.
+bool CharCliHasTitle(uint32_t title);
 // A title's block, names and value; all but the value assert the title is in the table.
 const uint32_t* CharCliTitleGetData(uint32_t title);
 const wchar_t* CharCliTitleGetName(uint32_t title);

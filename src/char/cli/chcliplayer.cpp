@@ -296,6 +296,10 @@ const wchar_t* CharCliTitleGetSecondName(uint32_t title) {
     return Title(title).secondName.Get();
 }
 
+bool CharCliHasTitle(uint32_t title) {
+    return CharCliTitleGetValue(title) != 0;
+}
+
 uint32_t CharCliTitleGetValue(uint32_t title) {
     const TArray<CharCliTitle>& titles = ICharCliGetContext()->titleArray;
     return title < titles.Count() ? titles[title].block[1] : 0;

@@ -78,6 +78,10 @@ TEST_F(CharPlayerTest, TitlesAndTheirValuesAsTheInterfaceShowsThem) {
     // A title without a second name keeps its value.
     Receive({244, 2, 7});
     EXPECT_EQ(CharCliTitleGetValue(2), 125u);
+    // The character has a title with a value; not one without, nor one never described.
+    EXPECT_TRUE(CharCliHasTitle(2));
+    EXPECT_FALSE(CharCliHasTitle(3));
+    EXPECT_FALSE(CharCliHasTitle(CHAR_TITLES_MAX + 1));
     Receive({244, 5, 3});
     EXPECT_EQ(*heard, (std::vector<uint32_t>{2, 5, 5}));
     uint32_t iterator = 0;

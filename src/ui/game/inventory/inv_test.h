@@ -9,11 +9,14 @@
 #include "engine/frame/frame.h"
 #include "item/itemcli.h"
 #include "item/itemmsg.h"
+#include "base/rtl/prop.h"
 #include "ui/game/gmitem_test.h"
 
 const uint32_t INV_TEST_INVENTORY = 7;
 const uint32_t INV_TEST_BAG_KIND_BASIC = 1;
 const uint32_t INV_TEST_BAG_KIND_EQUIP = 2;
+const uint32_t INV_TEST_BAG_KIND_STORAGE = 4;
+const uint32_t INV_TEST_BAG_KIND_MATERIALS = 5;
 
 // An item as the server describes it: type, stack, data flags, formula (ITEM_FORMULAS for none) and
 // up to two modifiers {id, high value}.
@@ -30,6 +33,7 @@ struct InvTestItem {
 // The item modifiers the drop rules read.
 const uint32_t INV_TEST_MODIFIER_UPGRADE_TARGET = 603;
 const uint32_t INV_TEST_MODIFIER_TOOL = 606;
+const uint32_t INV_TEST_MODIFIER_ELEMENT = 592;
 
 inline void InvTestAddItem(const InvTestItem& item) {
     const MsgTables* tables = ItemMsgGetTables();
@@ -59,6 +63,15 @@ inline void InvTestAddBag(uint32_t kind, uint32_t bagSlot, uint32_t bagId, uint3
 
 inline void InvTestPlace(uint32_t item, uint32_t bagId, uint32_t slot) {
     GmItemTestReceive(ItemMsgGetTables(), {317, INV_TEST_INVENTORY, item, bagId, slot});
+}
+
+// The server sets the carried and the stored gold: it takes all away, then gives the new amounts.
+inline void InvTestSetGold(uint32_t carried, uint32_t stored) {
+    const MsgTables* tables = ItemMsgGetTables();
+    GmItemTestReceive(tables, {334, INV_TEST_INVENTORY, uint32_t(ItemCliGetGold())});
+    GmItemTestReceive(tables, {335, INV_TEST_INVENTORY, uint32_t(ItemCliGetStorageGold())});
+    GmItemTestReceive(tables, {319, INV_TEST_INVENTORY, carried});
+    GmItemTestReceive(tables, {320, INV_TEST_INVENTORY, stored});
 }
 
 // One notification a child sent its parent, with the words its value pointed to (or the value).
@@ -93,3 +106,21 @@ std::vector<InvTestHeard> InvTestHeardOf(uint32_t msgId);
 
 // Broadcasts a UI message of the item client with its words.
 void InvTestBroadcast(uint32_t msgId, std::vector<uint32_t> words);
+
+// A window's test fixture inside the program that a run against the loopback game server starts,
+// where no frame root stands yet: `Body` makes and presses the windows within it, and the
+// program's own property context is current again afterwards.
+template <typename Fixture>
+class InvPeerWorld : public Fixture {
+public:
+    void TestBody() override {}
+    virtual void Body() = 0;
+    void Run() {
+        PropContext* program = PropContextGet();
+        PropContextSet(nullptr);
+        this->SetUp();
+        Body();
+        this->TearDown();
+        PropContextSet(program);
+    }
+};

@@ -18,9 +18,12 @@
 #include "testkit/fuzz.h"
 #include "ui/game/gmdoll_test.h"
 #include "ui/game/inventory/inv.h"
+#include "ui/game/inventory/invaccount.h"
 #include "ui/game/inventory/inv_test.h"
 #include "ui/game/inventory/invbag.h"
+#include "ui/game/inventory/invelementbag.h"
 #include "ui/game/inventory/invequipment.h"
+#include "ui/game/inventory/invsalvage.h"
 #include "ui/game/inventory/invslot.h"
 
 namespace {
@@ -145,6 +148,57 @@ TEST_F(InvFuzzTest, ItemMessagesThroughTheInventoryWindowNeverAssert) {
         IFrameContentPass(0);
         TextFlushTempBuffers();
     });
+}
+
+// The item client's messages the storage and salvage windows read, as the item client would post
+// them from what the server sent: bags refreshed, slots filled and emptied, items updated, gold.
+const uint32_t FUZZ_UI_MESSAGES[] = {0x100000E2, 0x100000EC, 0x100000EF, 0x10000104, 0x100000EA, 0x100000EB};
+// Besides the inventory's records: storage gold and items taken away.
+const uint32_t FUZZ_STORAGE_ENTRIES[] = {317, 318, 319, 320, 328, 332, 334, 335, 349};
+
+TEST_F(InvFuzzTest, StorageAndSalvageMessagesNeverAssert) {
+    InvTestAddBag(INV_TEST_BAG_KIND_STORAGE, INV_BAG_SLOT_STORAGE_FIRST, 170, 5, 0);
+    InvTestAddBag(INV_TEST_BAG_KIND_MATERIALS, INV_BAG_SLOT_MATERIALS, 171, ITEM_ELEMENTS, 0);
+    InvAccountCreate account = {0, 1};
+    uint32_t storage = FrameCreate(m_parent, 0x300, 2, InvAccountProc, &account, nullptr);
+    FrameSetRect(storage, Vec2{0, 0}, Vec2{300, 500});
+    // Records of seven words: {entry, then the entry's fields}; then a UI message's words.
+    const std::vector<std::string> samples = {
+        TestFuzzWords({8, 24, 11, 5, 0, 0x250, 3, 0, 1, 7, 2, 170, 0, 0, 0, 0, 3, 7, 500, 0, 0, 0, 0,
+                       0, 1, 7, 24, 5, 3, 0, 0}),
+        TestFuzzWords({2, 7, 0, 7, 13, 41, 0, 4, 7, 0, 0, 0, 0, 0, 5, 7, 25, 0, 0, 0, 0, 3, 7, 24, 170, 0, 0, 0}),
+    };
+    TestFuzz(samples, 0x5A17, 60, [&](const uint8_t* data, size_t bytes) {
+        const size_t recordBytes = FUZZ_RECORD_WORDS * sizeof(uint32_t);
+        for (size_t at = 0; at + recordBytes <= bytes; at += recordBytes) {
+            uint32_t words[FUZZ_RECORD_WORDS];
+            std::memcpy(words, data + at, recordBytes);
+            const size_t entries = sizeof(FUZZ_STORAGE_ENTRIES) / sizeof(FUZZ_STORAGE_ENTRIES[0]);
+            uint32_t id = FUZZ_STORAGE_ENTRIES[words[0] % entries];
+            if (id == 349) {
+                // Items 20 to 35, materials of any element among them.
+                InvTestAddItem({20 + (words[1] & 15), words[2] & 0xFF, (words[3] & 0xFF) + 1, words[4],
+                                words[6] % (ITEM_FORMULAS + 2), INV_TEST_MODIFIER_ELEMENT, words[5] & 0x3FF});
+            } else if (const MsgRecvDef* entry = FuzzEntry(id)) {
+                GmItemTestReceive(ItemMsgGetTables(), FuzzWireWords(*entry, words));
+            }
+            const size_t messages = sizeof(FUZZ_UI_MESSAGES) / sizeof(FUZZ_UI_MESSAGES[0]);
+            InvTestBroadcast(FUZZ_UI_MESSAGES[words[6] % messages], {words[1], words[2], words[3], words[4]});
+        }
+        uint32_t pick = bytes > 4 ? data[4] : 0;
+        // A salvage of items the client may not know, with a tool that may go at once.
+        InvSalvageCreate record = {20 + (pick & 15), {20 + (pick >> 4), pick, 0}, 20 + (pick % 11), 20 + (pick % 7)};
+        uint32_t salvage = FrameCreate(m_parent, 0x300, 3, InvSalvageProc, &record, nullptr);
+        FrameNotify(FrameGetChild(salvage, INV_SALVAGE_CHILD_OPTIONS), 8, pick & 3, nullptr);
+        InvTestBroadcast(0x100000EF, {INV_TEST_INVENTORY, 20 + (pick % 7), 0, 0});
+        DragOver(storage, 20 + (pick & 15));
+        IFrameLayoutPass();
+        IFrameContentPass(0);
+        if (uint32_t left = FrameGetChild(m_parent, 3))
+            FrameDestroy(left);
+        TextFlushTempBuffers();
+    });
+    FrameDestroy(storage);
 }
 
 }  // namespace

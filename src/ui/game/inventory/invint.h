@@ -9,3 +9,11 @@
 inline void IInvSendValue(uint32_t frameId, uint32_t msgId, uint32_t value) {
     FrameSendMessage(frameId, msgId, reinterpret_cast<void*>(uintptr_t(value)), nullptr);
 }
+
+// Gives a slot frame the cursor that offers to pick `item` up; without an item, the frame's own
+// cursor goes.
+void IInvSetItemCursor(uint32_t frameId, uint32_t item);
+
+// Starts dragging `item` from `frameId` with the item image of display style `imageStyle` as the
+// drag frame: a bag item as drag code 6, any other as 5.
+void IInvBeginItemDrag(uint32_t frameId, uint32_t item, uint32_t imageStyle);

@@ -13,6 +13,7 @@
 #include "item/itemcliui.h"
 #include "ui/game/controls/gmctlitemimage.h"
 #include "ui/game/gmpanelrecord.h"
+#include "ui/game/inventory/invint.h"
 #include "ui/game/inventory/invslotint.h"
 #include "ui/uiicon.h"
 
@@ -22,10 +23,7 @@ const uint32_t SLOT_PRESSED = 0x1;
 const uint32_t SLOT_DRAGGING = 0x2;
 // A press becomes a drag once the mouse has moved 3 units.
 const float SLOT_DRAG_DISTANCE_SQ = 9;
-const Vec2 SLOT_DRAG_SIZE = {39, 48};
-const Vec2 SLOT_DRAG_HOTSPOT = {19.5f, 24};
 const uint32_t SLOT_DRAG_IMAGE_STYLE = 42;
-const uint32_t SLOT_ITEM_TYPE_BAG = 3;
 // A drag that rests this long on a bag tab opens its bag.
 const uint32_t SLOT_HOVER_TIMER = 0;
 const float SLOT_HOVER_SECONDS = 0.5f;
@@ -51,8 +49,6 @@ const uint32_t BACKGROUND_APPEARANCE_FIELD = 6;
 HFrameImageList s_slotBackgroundImageList;
 uint32_t s_slotCount;
 
-const uint32_t CURSOR_ITEM_ART = 134684;
-const FrameCursorHotspot CURSOR_ITEM_HOTSPOT = {7, 14};
 
 const GmItemImageCreate SLOT_IMAGE = {0, 0, 0, GM_CTL_ITEM_TYPE_ITEM};
 
@@ -91,6 +87,9 @@ uint32_t SlotDisplayFlags(const InvSlot* slot) {
     uint32_t display = 0;
     for (const auto& overlay : overlays)
         display |= (slot->flags & overlay.slotFlag) ? overlay.imageFlag : 0;
+    // An empty slot has no stack to count.
+    if (!slot->item)
+        display &= ~IMAGE_QUANTITY;
     if (slot->highlighted || (slot->flags & INV_SLOT_HIGHLIGHTED))
         display |= IMAGE_HIGHLIGHT;
     if ((slot->flags & INV_SLOT_HIDDEN) || slot->marked)
@@ -108,13 +107,7 @@ void SlotSetHidden(InvSlot* slot, bool hidden) {
 }
 
 void SlotSetItemCursor(const InvSlot* slot) {
-    if (!slot->item) {
-        FrameClearCursor(slot->frameId);
-        return;
-    }
-    wchar_t art[FILE_ID_NAME_CHARS];
-    FileMakeIdName(CURSOR_ITEM_ART, art);
-    FrameSetCursorArt(slot->frameId, art, CURSOR_ITEM_HOTSPOT);
+    IInvSetItemCursor(slot->frameId, slot->item);
 }
 
 void SlotNotifyAt(const InvSlot* slot, uint32_t notifyId, Vec2 point) {
@@ -141,15 +134,9 @@ void SlotOnMove(InvSlot* slot, const FrameMsgMouse& mouse) {
     float dy = mouse.y - slot->pressPoint.y;
     if (dx * dx + dy * dy < SLOT_DRAG_DISTANCE_SQ || !slot->item || (slot->flags & INV_SLOT_LOCKED))
         return;
-    const GmItemImageCreate image = {SLOT_DRAG_IMAGE_STYLE, 0, slot->item, GM_CTL_ITEM_TYPE_ITEM};
-    FrameDragBegin(0, GmItemImageProc, const_cast<GmItemImageCreate*>(&image), SLOT_DRAG_SIZE, SLOT_DRAG_HOTSPOT);
-    ItemCliData data = {};
-    ItemCliGetData(slot->item, &data);
-    uint32_t code = data.type == SLOT_ITEM_TYPE_BAG ? INV_DRAG_BAG_ITEM : INV_DRAG_ITEM;
     slot->pointerState |= SLOT_DRAGGING;
     SlotSetHidden(slot, true);
-    uint32_t item = slot->item;
-    FrameDragDropBegin(slot->frameId, 0, 0, code, &item, sizeof(item));
+    IInvBeginItemDrag(slot->frameId, slot->item, SLOT_DRAG_IMAGE_STYLE);
 }
 
 void SlotOnRelease(InvSlot* slot, const FrameMsgMouse& mouse) {

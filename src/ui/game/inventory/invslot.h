@@ -84,6 +84,9 @@ const uint32_t INV_SLOT_NOTIFY_MOVE = 10;      // value: const InvSlotMove*
 const uint32_t INV_SLOT_NOTIFY_EQUIP = 11;     // value: the dropped item
 const uint32_t INV_SLOT_NOTIFY_DRAG_ENDED = 12;
 
+// The key-state bit of a drop that asks to split the stack.
+const uint32_t INV_SPLIT_MODIFIER = 4;
+
 // An item or bag item dropped for moving; `split` when the player held the split key.
 struct InvSlotMove {
     uint32_t item;

@@ -15,7 +15,6 @@ const uint32_t UI_MSG_ITEM_DYE_REQUEST = 0x10000190;
 const uint32_t UI_MSG_UPGRADE_APPLY_REQUEST = 0x100001A1;
 
 const uint32_t BAG_SLOT_EQUIPPABLE_ONLY = 4;
-const uint32_t SPLIT_MODIFIER = 4;
 const uint32_t DROP_SOUND_DYE = 91632;
 const uint32_t DROP_SOUND_TOOL = 91622;
 
@@ -197,7 +196,7 @@ void Salvage(uint32_t tool, uint32_t target) {
 }
 
 void NotifyMove(const InvSlot* slot, uint32_t item, uint32_t modifiers) {
-    InvSlotMove move = {item, (modifiers & SPLIT_MODIFIER) ? 1u : 0u};
+    InvSlotMove move = {item, (modifiers & INV_SPLIT_MODIFIER) ? 1u : 0u};
     FrameNotify(slot->frameId, INV_SLOT_NOTIFY_MOVE, reinterpret_cast<uintptr_t>(&move), nullptr);
 }
 

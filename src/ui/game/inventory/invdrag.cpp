@@ -1,0 +1,37 @@
+// The item drags and item cursors of invint.h, alike for every slot the inventory windows show.
+#include "ui/game/inventory/invint.h"
+
+#include "base/rtl/file.h"
+#include "engine/frame/frinput.h"
+#include "item/itemcli.h"
+#include "ui/game/controls/gmctlitemimage.h"
+#include "ui/game/inventory/invslot.h"
+
+namespace {
+
+const Vec2 DRAG_IMAGE_SIZE = {39, 48};
+const Vec2 DRAG_IMAGE_HOTSPOT = {19.5f, 24};
+const uint32_t DRAG_ITEM_TYPE_BAG = 3;
+const uint32_t CURSOR_PICK_UP_ART = 134684;
+const FrameCursorHotspot CURSOR_PICK_UP_HOTSPOT = {7, 14};
+
+}  // namespace
+
+void IInvSetItemCursor(uint32_t frameId, uint32_t item) {
+    if (!item) {
+        FrameClearCursor(frameId);
+        return;
+    }
+    wchar_t art[FILE_ID_NAME_CHARS];
+    FileMakeIdName(CURSOR_PICK_UP_ART, art);
+    FrameSetCursorArt(frameId, art, CURSOR_PICK_UP_HOTSPOT);
+}
+
+void IInvBeginItemDrag(uint32_t frameId, uint32_t item, uint32_t imageStyle) {
+    const GmItemImageCreate image = {imageStyle, 0, item, GM_CTL_ITEM_TYPE_ITEM};
+    FrameDragBegin(0, GmItemImageProc, const_cast<GmItemImageCreate*>(&image), DRAG_IMAGE_SIZE, DRAG_IMAGE_HOTSPOT);
+    ItemCliData data = {};
+    ItemCliGetData(item, &data);
+    uint32_t code = data.type == DRAG_ITEM_TYPE_BAG ? INV_DRAG_BAG_ITEM : INV_DRAG_ITEM;
+    FrameDragDropBegin(frameId, 0, 0, code, &item, sizeof(item));
+}
