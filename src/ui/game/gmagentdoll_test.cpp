@@ -19,6 +19,7 @@
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
+#include "item/itemcliui.h"
 #include "mission/missioncli.h"
 #include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
@@ -36,8 +37,6 @@ const uint32_t DOLL_HERO_INVENTORY = 9;
 // Item types of the item tables: a weapon for equip slot 0, armour for slot 8.
 const uint32_t DOLL_WEAPON = 30, DOLL_ARMOUR = 31;
 const uint32_t DOLL_TYPE_WEAPON = 2, DOLL_TYPE_ARMOUR = 45;
-const uint32_t DOLL_UI_EQUIP_SLOT_ADDED = 0x100000ED;
-const uint32_t DOLL_UI_EQUIP_SLOT_REMOVED = 0x100000F0;
 
 // What the doll inside the agent doll was told, and the UI messages broadcast meanwhile.
 struct AgentDollTold {
@@ -157,10 +156,10 @@ TEST_F(GmAgentDollTest, EquipmentSlotsOfTheAgentsInventoryDressTheDoll) {
         bool told;
         uint32_t item;
     } cases[] = {
-        {DOLL_UI_EQUIP_SLOT_ADDED, {DOLL_HERO_INVENTORY, DOLL_WEAPON, 0, 1}, true, DOLL_WEAPON},
-        {DOLL_UI_EQUIP_SLOT_ADDED, {DOLL_HERO_INVENTORY, DOLL_WEAPON, 1, 0}, true, 0},
-        {DOLL_UI_EQUIP_SLOT_ADDED, {DOLL_PLAYER_INVENTORY, DOLL_WEAPON, 0, 1}, false, 0},
-        {DOLL_UI_EQUIP_SLOT_REMOVED, {DOLL_HERO_INVENTORY, DOLL_WEAPON, 0, 0}, true, 0},
+        {UI_MSG_ITEM_EQUIP_SLOT_ADDED, {DOLL_HERO_INVENTORY, DOLL_WEAPON, 0, 1}, true, DOLL_WEAPON},
+        {UI_MSG_ITEM_EQUIP_SLOT_ADDED, {DOLL_HERO_INVENTORY, DOLL_WEAPON, 1, 0}, true, 0},
+        {UI_MSG_ITEM_EQUIP_SLOT_ADDED, {DOLL_PLAYER_INVENTORY, DOLL_WEAPON, 0, 1}, false, 0},
+        {UI_MSG_ITEM_EQUIP_SLOT_REMOVED, {DOLL_HERO_INVENTORY, DOLL_WEAPON, 0, 0}, true, 0},
     };
     for (const auto& c : cases) {
         s_agentDollTold.clear();
@@ -176,7 +175,7 @@ TEST_F(GmAgentDollTest, EquipmentSlotsOfTheAgentsInventoryDressTheDoll) {
     }
     CTestLogCapture log;
     uint32_t past[4] = {DOLL_HERO_INVENTORY, DOLL_WEAPON, 40, 1};
-    FrameBroadcast(DOLL_UI_EQUIP_SLOT_ADDED, past, 0);
+    FrameBroadcast(UI_MSG_ITEM_EQUIP_SLOT_ADDED, past, 0);
     EXPECT_EQ(log.Count(L"GmDoll: equipment slot 40 ignored"), 1u);
 }
 
@@ -336,10 +335,10 @@ TEST_F(GmAgentDollTest, SeededServerPayloadsNeitherCrashNorAssert) {
         uint32_t* words = message.words;
         switch (message.kind % 7) {
         case 0:
-            FrameBroadcast(DOLL_UI_EQUIP_SLOT_ADDED, words, 0);
+            FrameBroadcast(UI_MSG_ITEM_EQUIP_SLOT_ADDED, words, 0);
             break;
         case 1:
-            FrameBroadcast(DOLL_UI_EQUIP_SLOT_REMOVED, words, 0);
+            FrameBroadcast(UI_MSG_ITEM_EQUIP_SLOT_REMOVED, words, 0);
             break;
         case 2: {
             CharCliHeroData hero = {};

@@ -13,13 +13,13 @@
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
+#include "item/itemcliui.h"
 #include "ui/game/gmitemhelpers.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/uictltip.h"
 
 namespace {
 
-const uint32_t UI_MSG_ITEM_CHANGED = 0x10000104;
 const uint32_t TIP_ITEM_CHILD_STYLE = 0x300;
 const uint32_t TIP_ITEM_STACK_LINE_STYLE = 0;
 const int32_t TIP_ITEM_TITLE_TEXT_STYLE = 7;

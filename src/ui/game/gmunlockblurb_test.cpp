@@ -23,7 +23,7 @@ namespace {
 
 const uint32_t CHANNEL_UNLOCKS = 10;
 const uint32_t SKILL = 1;
-const uint32_t HERO = 1;
+const uint32_t UNLOCKED_HERO = 1;
 
 std::vector<std::wstring> s_chat;
 
@@ -85,13 +85,13 @@ protected:
 // Each kind of unlock has its title, the name from its record or payload (the name's user word
 // naming the kind), its picture, and its own chat line with the name.
 TEST_F(GmUnlockBlurbTest, EachUnlockShowsItsTitleNameAndPicture) {
-    const GmUnlockHeroMsg hero = {HERO, 0, 0, 0};
+    const GmUnlockHeroMsg hero = {UNLOCKED_HERO, 0, 0, 0};
     const std::wstring itemName = Literal(L"Sword of Ages");
     const std::wstring itemDescription = Literal(L"Sharp.");
     const GmUnlockItemMsg item = {4, itemName.c_str(), itemDescription.c_str(), 123456};
     const uint32_t named = NamedMap();
     ASSERT_LT(named, MISSIONS);
-    ASSERT_NE(ConstHeroGetClientData(HERO)->text[0], ConstHeroGetClientData(HERO)->text[1]);
+    ASSERT_NE(ConstHeroGetClientData(UNLOCKED_HERO)->text[0], ConstHeroGetClientData(UNLOCKED_HERO)->text[1]);
     const GmUnlockMapMsg map = {named, 1};
     const GmUnlockSkillMsg skill = {SKILL, 0};
     const struct {
@@ -101,7 +101,7 @@ TEST_F(GmUnlockBlurbTest, EachUnlockShowsItsTitleNameAndPicture) {
         std::wstring name;
         uint32_t picture;
     } cases[] = {
-        {GM_UNLOCK_HERO, &hero, 55785, 55786, TextEncode(ConstHeroGetClientData(HERO)->text[0]),
+        {GM_UNLOCK_HERO, &hero, 55785, 55786, TextEncode(ConstHeroGetClientData(UNLOCKED_HERO)->text[0]),
          GM_UNLOCK_BLURB_CHILD_HERO_DOLL},
         {GM_UNLOCK_ITEM, &item, 1154, 1157, itemName, GM_UNLOCK_BLURB_CHILD_ITEM_ICON},
         {GM_UNLOCK_MAP, &map, 1155, 1158, TextEncode(ConstMissionGetClientData(named)->name),

@@ -11,6 +11,7 @@
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
+#include "item/itemcliui.h"
 #include "pref/pref.h"
 #include "ui/game/gmgold.h"
 #include "ui/game/gmgoldlimits.h"
@@ -24,9 +25,6 @@
 #include "ui/uictldlg.h"
 
 namespace {
-
-const uint32_t ACCOUNT_UI_MSG_GOLD_CHANGED = 0x100000EA;
-const uint32_t ACCOUNT_UI_MSG_STORAGE_GOLD_CHANGED = 0x100000EB;
 
 const uint32_t ACCOUNT_PAGES_STYLE = 0x22300 | CTL_PAGE_STYLE_PAGE_HEIGHT;
 const uint32_t ACCOUNT_GOLD_STYLE = 0x300 | GM_GOLD_STYLE_STORED;
@@ -172,8 +170,8 @@ void AccountOnCreate(Account* account, const void* param) {
     FrameCreate(frameId, ACCOUNT_BUTTON_STYLE, INV_ACCOUNT_CHILD_WITHDRAW, UiCtlBtnProc,
                 const_cast<wchar_t*>(TextEncode(ACCOUNT_TEXT_WITHDRAW)), nullptr);
     FrameSetMouseFlags(frameId, FRAME_MOUSE_DROP, ~0u);
-    FrameSubscribe(frameId, ACCOUNT_UI_MSG_GOLD_CHANGED);
-    FrameSubscribe(frameId, ACCOUNT_UI_MSG_STORAGE_GOLD_CHANGED);
+    FrameSubscribe(frameId, UI_MSG_ITEM_GOLD_CHANGED);
+    FrameSubscribe(frameId, UI_MSG_ITEM_STORAGE_GOLD_CHANGED);
     AccountEvaluateButtons(account);
 }
 
@@ -244,8 +242,8 @@ uint32_t InvAccountProc(const FrameMsgHdr* hdr, void* data, void* result) {
         AccountArrange(account, MathRect{0, 0, measure.availWidth, measure.availHeight}, measure.result);
         return 0;
     }
-    case ACCOUNT_UI_MSG_GOLD_CHANGED:
-    case ACCOUNT_UI_MSG_STORAGE_GOLD_CHANGED: AccountEvaluateButtons(account); break;
+    case UI_MSG_ITEM_GOLD_CHANGED:
+    case UI_MSG_ITEM_STORAGE_GOLD_CHANGED: AccountEvaluateButtons(account); break;
     default: break;
     }
     return FrameDefProc(hdr, data, result);

@@ -6,6 +6,7 @@
 #include "base/rtl/log.h"
 #include "engine/frame/frinput.h"
 #include "item/itemcli.h"
+#include "item/itemcliui.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/inventory/invbag.h"
 #include "ui/game/inventory/invelementslot.h"
@@ -16,11 +17,6 @@
 #include "ui/uictlpanelborder.h"
 
 namespace {
-
-const uint32_t ELEMENT_UI_MSG_BAG_REFRESHED = 0x100000E2;
-const uint32_t ELEMENT_UI_MSG_BAG_SLOT_ADDED = 0x100000EC;
-const uint32_t ELEMENT_UI_MSG_SLOT_REMOVED = 0x100000EF;
-const uint32_t ELEMENT_UI_MSG_ITEM_UPDATED = 0x10000104;
 
 // Element records: the flag word hides the element from the panel; the value is its grid place.
 const uint32_t ELEMENT_FLAG_HIDDEN = 0x2;
@@ -122,14 +118,14 @@ void ElementBagOnItemMessage(ElementBag* bag, uint32_t msgId, const uint32_t* wo
     if (!words || !InvIsPlayerInventory(words[0]))
         return;
     switch (msgId) {
-    case ELEMENT_UI_MSG_BAG_REFRESHED:
+    case UI_MSG_ITEM_BAG_COMPACTED:
         if (words[1] == bag->bagSlot)
             ElementBagRefreshAll(bag);
         break;
-    case ELEMENT_UI_MSG_BAG_SLOT_ADDED:
-    case ELEMENT_UI_MSG_SLOT_REMOVED:
+    case UI_MSG_ITEM_SLOT_ADDED:
+    case UI_MSG_ITEM_SLOT_REMOVED:
         if (words[2] == bag->bagSlot && ElementBagValidSlot(bag, words[3])) {
-            bag->slotItems[words[3]] = msgId == ELEMENT_UI_MSG_BAG_SLOT_ADDED ? words[1] : 0;
+            bag->slotItems[words[3]] = msgId == UI_MSG_ITEM_SLOT_ADDED ? words[1] : 0;
             ElementBagRefreshSlot(bag, words[3]);
         }
         break;
@@ -177,8 +173,8 @@ void ElementBagOnCreate(const FrameMsgHdr* hdr, void* data) {
     }
     if (!(hdr->style & INV_BAG_NO_BORDER))
         FramePushClass(hdr->frameId, UiCtlPanelBorderProc, 0);
-    for (uint32_t msgId : {ELEMENT_UI_MSG_BAG_REFRESHED, ELEMENT_UI_MSG_BAG_SLOT_ADDED, ELEMENT_UI_MSG_SLOT_REMOVED,
-                           ELEMENT_UI_MSG_ITEM_UPDATED})
+    for (uint32_t msgId : {UI_MSG_ITEM_BAG_COMPACTED, UI_MSG_ITEM_SLOT_ADDED, UI_MSG_ITEM_SLOT_REMOVED,
+                           UI_MSG_ITEM_CHANGED})
         FrameSubscribe(hdr->frameId, msgId);
 }
 
@@ -234,10 +230,10 @@ uint32_t InvElementBagProc(const FrameMsgHdr* hdr, void* data, void* result) {
         ElementBagRequestMove(bag, move.item, move.split != 0);
         return 0;
     }
-    case ELEMENT_UI_MSG_ITEM_UPDATED: ElementBagOnItemUpdated(bag, GmPanelWord(data)); break;
-    case ELEMENT_UI_MSG_BAG_REFRESHED:
-    case ELEMENT_UI_MSG_BAG_SLOT_ADDED:
-    case ELEMENT_UI_MSG_SLOT_REMOVED: ElementBagOnItemMessage(bag, hdr->msgId, static_cast<const uint32_t*>(data)); break;
+    case UI_MSG_ITEM_CHANGED: ElementBagOnItemUpdated(bag, GmPanelWord(data)); break;
+    case UI_MSG_ITEM_BAG_COMPACTED:
+    case UI_MSG_ITEM_SLOT_ADDED:
+    case UI_MSG_ITEM_SLOT_REMOVED: ElementBagOnItemMessage(bag, hdr->msgId, static_cast<const uint32_t*>(data)); break;
     default: break;
     }
     return FrameDefProc(hdr, data, result);

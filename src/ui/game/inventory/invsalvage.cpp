@@ -16,6 +16,7 @@
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
+#include "item/itemcliui.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/inventory/invitem.h"
 #include "ui/uictlbtn.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-const uint32_t SALVAGE_UI_MSG_SLOT_REMOVED = 0x100000EF;
 const uint32_t SALVAGE_UI_MSG_STATE = 0x10000100;
 
 const uint32_t SALVAGE_CONFIRM_STYLE = 0x254030;
@@ -291,7 +291,7 @@ void SalvageOnCreate(Salvage* salvage, const InvSalvageCreate* create) {
         FrameCreate(frameId, SALVAGE_TEXT_STYLE, INV_SALVAGE_CHILD_PROMPT, CtlTextMlProc, nullptr, nullptr);
     const wchar_t* name = namedItem ? ItemCliGetName(namedItem, SALVAGE_NAME_ALL, 0) : TextEncode(LANG_TEXT_NONE);
     SalvageSetText(prompt, TextEncodeArgs(SalvagePromptText(salvage), TEXT_PARAM_SEG1, name, TEXT_PARAM_END));
-    FrameSubscribe(frameId, SALVAGE_UI_MSG_SLOT_REMOVED);
+    FrameSubscribe(frameId, UI_MSG_ITEM_SLOT_REMOVED);
 }
 
 void SalvageOnDestroy(const FrameMsgHdr* hdr, const Salvage* salvage) {
@@ -380,7 +380,7 @@ uint32_t InvSalvageProc(const FrameMsgHdr* hdr, void* data, void* result) {
         SalvageArrange(salvage, MathRect{0, 0, measure.availWidth, measure.availHeight}, measure.result);
         return 0;
     }
-    case SALVAGE_UI_MSG_SLOT_REMOVED: {
+    case UI_MSG_ITEM_SLOT_REMOVED: {
         const auto* words = static_cast<const uint32_t*>(data);
         // The tool is used up.
         if (words && salvage->toolId && words[1] == salvage->toolId) {
