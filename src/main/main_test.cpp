@@ -461,7 +461,14 @@ TEST(ClientProgram, DISABLED_EndsOnADriverError) {
         for (int wait = 0; wait < 1200 && !s_started; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const std::string windowClass = DX9_WINDOW_CLASS;
-        void* window = TestFindVisibleWindow(std::wstring(windowClass.begin(), windowClass.end()).c_str(), L"Kestravel");
+        const std::wstring windowClassW(windowClass.begin(), windowClass.end());
+        // The root exists before its window first shows; on a loaded machine that can take seconds.
+        void* window = nullptr;
+        for (int wait = 0; wait < 1200 && !window && !s_ended; ++wait) {
+            window = TestFindVisibleWindow(windowClassW.c_str(), L"Kestravel");
+            if (!window)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         if (window)
             TestWindowPost(window, DRIVER_ERROR_MESSAGE);
         else
