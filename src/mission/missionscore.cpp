@@ -16,8 +16,6 @@
 
 namespace {
 
-const uint32_t UI_MSG_SCORE_UPDATED = 0x100000AF;
-const uint32_t UI_MSG_SCORE_REMOVED = 0x100000B0;
 const uint32_t SCORE_TEXT_CHARS = 122;
 const uint32_t ACCOUNT_NAME_CHARS = 20;
 const uint32_t GUILD_NAME_CHARS = 32;
@@ -176,13 +174,9 @@ int MissionCliOnScoreSet(const void* record, void*) {
         score->time = TimeGetMs();
     }
     scores[msg->id] = score;
-    struct {
-        uint32_t id;
-        const MissionCliScore* copy;
-    } payload;
     const MissionCliScore copy = {score->flags, score->limit,  score->text1, score->value1,
                                   score->text2, score->value2, score->byte1, score->byte2};
-    payload = {msg->id, &copy};
+    MissionCliScoreUpdate payload = {msg->id, &copy};
     IMissionCliPost(UI_MSG_SCORE_UPDATED, &payload);
     return 1;
 }

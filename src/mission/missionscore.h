@@ -11,7 +11,11 @@
 const uint32_t MISSION_SCORE_TIMED = 0x2;
 const uint32_t MISSION_SCORE_RUNNING = 0x8;
 
-// A score as UiMsgMissionScoreUpdated carries it, valid only while broadcast.
+// Broadcast when a score is set (MissionCliScoreUpdate) and when it goes (its id, a word).
+const uint32_t UI_MSG_SCORE_UPDATED = 0x100000AF;
+const uint32_t UI_MSG_SCORE_REMOVED = 0x100000B0;
+
+// A score as UI_MSG_SCORE_UPDATED carries it, valid only while broadcast.
 struct MissionCliScore {
     uint32_t flags;
     uint32_t limit;  // milliseconds; 0 counts up
@@ -21,6 +25,11 @@ struct MissionCliScore {
     uint32_t value2;
     uint32_t byte1;
     uint32_t byte2;
+};
+
+struct MissionCliScoreUpdate {
+    uint32_t id;
+    const MissionCliScore* score;
 };
 
 // The time a timed score shows: the elapsed milliseconds without a limit, else what is left

@@ -18,8 +18,6 @@
 
 namespace {
 
-const uint32_t UI_MSG_SCORE_UPDATED = 0x100000AF;
-const uint32_t UI_MSG_SCORE_REMOVED = 0x100000B0;
 const uint32_t SCORE_TEXT_WORDS = 61;
 
 std::vector<std::string>* s_scorePosts = nullptr;
@@ -30,8 +28,7 @@ uint32_t ScoreProc(const FrameMsgHdr* hdr, void* data, void* result) {
     std::string line = (hdr->msgId == UI_MSG_SCORE_UPDATED ? "set " : "removed ") +
                        std::to_string(*static_cast<const uint32_t*>(data));
     if (hdr->msgId == UI_MSG_SCORE_UPDATED) {
-        const MissionCliScore* copy =
-            *reinterpret_cast<const MissionCliScore* const*>(static_cast<const char*>(data) + sizeof(void*));
+        const MissionCliScore* copy = static_cast<const MissionCliScoreUpdate*>(data)->score;
         line += " v" + std::to_string(copy->value1) + (copy->text1 ? " text" : " none");
     }
     s_scorePosts->push_back(line);
