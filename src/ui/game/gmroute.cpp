@@ -56,6 +56,7 @@
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk.h"
+#include "ui/game/score/scoresummary.h"
 #include "ui/uiapi.h"
 #include "ui/uictldistrict.h"
 #include "ui/uictldlg.h"
@@ -429,6 +430,22 @@ bool QuestComplete(uint32_t view, uint32_t msgId, void* data) {
         FrameCreate(view, QUEST_COMPLETE_STYLE, CHILD_QUEST_COMPLETE, GmQuestCompleteProc, nullptr, nullptr);
     FrameSetDepth(panel, QUEST_COMPLETE_DEPTH);
     FrameSendMessage(panel, msgId, data, nullptr);
+    return true;
+}
+
+// --- Match score summary ---
+
+const uint32_t SCORE_SUMMARY_STYLE = 0x100;
+const int32_t SCORE_SUMMARY_DEPTH = 3;
+
+bool ScoreSummary(uint32_t view, uint32_t, void* data) {
+    if (const uint32_t summary = FrameGetChild(view, GM_VIEW_CHILD_SCORE_SUMMARY)) {
+        FrameSendMessage(summary, SCORE_SUMMARY_MSG_SET, data, nullptr);
+        return true;
+    }
+    const uint32_t summary =
+        FrameCreate(view, SCORE_SUMMARY_STYLE, GM_VIEW_CHILD_SCORE_SUMMARY, ScoreSummaryProc, data, nullptr);
+    FrameSetDepth(summary, SCORE_SUMMARY_DEPTH);
     return true;
 }
 
@@ -1195,7 +1212,6 @@ const char* const WAITS_UPGRADE = "the item upgrade flow";
 const char* const WAITS_SKILL_TOME = "the skill tome's item record";
 const char* const WAITS_PARTY = "the party windows";
 const char* const WAITS_QUESTS = "the quest completion panel";
-const char* const WAITS_SCORE = "the score summary";
 const char* const WAITS_PLACEMENT = "the HUD placement";
 const char* const WAITS_ITEMS = "the item moves and uses";
 const char* const WAITS_TRADE_REQUEST = "the trade request sender";
@@ -1317,7 +1333,7 @@ const Route ROUTES[] = {
     {0x10000152, QuestComplete, nullptr},
     {0x10000153, QuestComplete, nullptr},
     {0x10000154, QuestComplete, nullptr},
-    {0x10000158, nullptr, WAITS_SCORE},
+    {UI_MSG_GAME_DIALOG_ITEM, ScoreSummary, nullptr},
     {0x10000160, TradeStarted, nullptr},
     {0x10000169, nullptr, WAITS_PLACEMENT},
     {0x1000016A, OpenDialog, nullptr},
