@@ -12,12 +12,11 @@
 #include "base/rtl/time.h"
 #include "engine/text/text.h"
 #include "mission/missioncliint.h"
+#include "mission/missioncliui.h"
 #include "net/msg/msg.h"
 
 namespace {
 
-const uint32_t UI_MSG_SCORE_UPDATED = 0x100000AF;
-const uint32_t UI_MSG_SCORE_REMOVED = 0x100000B0;
 const uint32_t SCORE_TEXT_CHARS = 122;
 const uint32_t ACCOUNT_NAME_CHARS = 20;
 const uint32_t GUILD_NAME_CHARS = 32;
@@ -183,7 +182,7 @@ int MissionCliOnScoreSet(const void* record, void*) {
     const MissionCliScore copy = {score->flags, score->limit,  score->text1, score->value1,
                                   score->text2, score->value2, score->byte1, score->byte2};
     payload = {msg->id, &copy};
-    IMissionCliPost(UI_MSG_SCORE_UPDATED, &payload);
+    IMissionCliPost(UI_MSG_MISSION_SCORE_UPDATED, &payload);
     return 1;
 }
 
@@ -193,7 +192,7 @@ int MissionCliOnScoreRemove(const void* record, void*) {
         MissionScoreTables::FreeScore(score);
         Tables()->scores[id] = nullptr;
     }
-    IMissionCliPost(UI_MSG_SCORE_REMOVED, &id);
+    IMissionCliPost(UI_MSG_MISSION_SCORE_REMOVED, &id);
     return 1;
 }
 
