@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "base/os/win32/exe/exelookup.h"
+#include "mission/missioncliui.h"
 
 // Map kinds.
 const uint32_t MISSION_MAP_OUTPOST = 0;
@@ -32,57 +33,6 @@ const uint32_t MISSION_MANIFEST_PHASES = 2;
 const uint32_t MISSION_CHARACTER_KEY_BYTES = 16;
 const uint32_t MISSION_CHARACTER_NAME_CHARS = 20;  // the terminator included
 const uint32_t MISSION_ACCOUNT_NAME_CHARS = 64;
-
-// --- UI messages ---
-
-const uint32_t UI_MSG_PLAYER_FLAGS_CHANGED = 0x1000008A;
-const uint32_t UI_MSG_GAME_VIEW_CLOSE = 0x10000093;
-const uint32_t UI_MSG_CHAR_CREATE_DATA = 0x10000094;
-const uint32_t UI_MSG_CHAR_CREATE_VALUE = 0x10000095;
-const uint32_t UI_MSG_MAP_LOAD = 0x10000096;
-const uint32_t UI_MSG_MISSION_NOTICE = 0x10000097;
-const uint32_t UI_MSG_MISSION_MODE = 0x10000098;
-const uint32_t UI_MSG_CHAR_SUMMARY_REFRESH = 0x10000099;
-const uint32_t UI_MSG_SERVER_DIALOG_TEXT = 0x100000A8;
-const uint32_t UI_MSG_DISTRICT_CHANGED = 0x100000C3;
-const uint32_t UI_MSG_GAME_DISCONNECTED = 0x1000010E;
-const uint32_t UI_MSG_MAP_TRAVEL_START = 0x1000010F;
-const uint32_t UI_MSG_MISSION_TRAVEL_ERROR = 0x10000110;
-
-// UI_MSG_MAP_LOAD: the interface sets *accept to nonzero to take the map.
-struct MissionMapLoad {
-    const wchar_t* fileName;  // the id name of the map's archive file
-    uint32_t mapId;
-    uint32_t mapKind;
-    float x;
-    float y;
-    float rotation;  // radians
-    uint32_t value;
-    uint32_t* accept;
-};
-
-// UI_MSG_CHAR_CREATE_DATA: the character the game server created, with the map it starts in and
-// its summary; `summaryBytes` is the server's count, not checked against anything.
-struct MissionCharCreated {
-    const uint8_t* key;  // MISSION_CHARACTER_KEY_BYTES
-    const wchar_t* name;  // MISSION_CHARACTER_NAME_CHARS
-    uint32_t mapId;
-    uint32_t summaryBytes;
-    const uint8_t* summary;
-};
-
-struct MissionTravelStart {
-    uint32_t mapId;
-    uint32_t sameMap;
-    uint32_t notify;
-};
-
-// UI_MSG_MISSION_TRAVEL_ERROR: error 0 after a connection result tells success.
-struct MissionTravelError {
-    uint32_t error;
-    uint32_t words[6];
-    uint32_t extra;
-};
 
 // --- Start-up ---
 

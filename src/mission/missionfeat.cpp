@@ -7,6 +7,7 @@
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
 #include "mission/missioncliint.h"
+#include "mission/missioncliui.h"
 #include "mission/missionmsg.h"
 #include "mission/missionstatusint.h"
 
@@ -18,7 +19,6 @@ struct MissionFeatEntryBlock {
 
 namespace {
 
-const uint32_t UI_MSG_FEAT_GROUP_READY = 0x10000084;
 // A group completed this recently answers a request without asking the server.
 const uint32_t FRESH_MS = 60000;
 

@@ -12,6 +12,7 @@
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
 #include "mission/missioncliint.h"
+#include "mission/missioncliui.h"
 #include "mission/missionmsg.h"
 
 struct MissionObserveNode {
@@ -44,7 +45,6 @@ struct MissionObserveTable {
 
 namespace {
 
-const uint32_t UI_MSG_OBSERVE_LIST_CHANGED = 0x1000010D;
 const uint32_t REFRESH_MS = 15000;
 
 struct TeamFields {

@@ -10,17 +10,17 @@
 #include "base/rtl/time.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frameint.h"
+#include "mission/missioncliui.h"
 #include "mission/missionmsg.h"
 
 namespace {
 
-const uint32_t UI_MSG_OBSERVE_CHANGED = 0x1000010D;
 const uint32_t TEAM_NAME_WORDS = 24;  // 48 characters
 
 int* s_observePosts = nullptr;
 
 uint32_t ObserveProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId != UI_MSG_OBSERVE_CHANGED || !s_observePosts)
+    if (hdr->msgId != UI_MSG_OBSERVE_LIST_CHANGED || !s_observePosts)
         return FrameDefProc(hdr, data, result);
     ++*s_observePosts;
     return 0;
@@ -35,7 +35,7 @@ protected:
         IFrameUiScaleUpdate(1024, 768);
         IFrameRootCreate();
         m_listener = FrameCreate(0, 0, 0, ObserveProc, nullptr, nullptr);
-        FrameSubscribe(m_listener, UI_MSG_OBSERVE_CHANGED);
+        FrameSubscribe(m_listener, UI_MSG_OBSERVE_LIST_CHANGED);
         s_observePosts = &m_posts;
     }
     void TearDown() override {

@@ -8,6 +8,7 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "mission/missioncliint.h"
+#include "mission/missioncliui.h"
 #include "net/msg/msg.h"
 
 struct MissionProgressBar {
@@ -17,9 +18,6 @@ struct MissionProgressBar {
 
 namespace {
 
-const uint32_t UI_MSG_MISSION_PROGRESS_ADDED = 0x100000AC;
-const uint32_t UI_MSG_MISSION_PROGRESS_REMOVED = 0x100000AD;
-const uint32_t UI_MSG_MISSION_PROGRESS_CHANGED = 0x100000AE;
 const uint32_t CAPTION_CHARS = 122;
 
 struct AddRecord {

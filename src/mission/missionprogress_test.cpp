@@ -10,18 +10,18 @@
 #include "base/rtl/prop.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frameint.h"
+#include "mission/missioncliui.h"
 #include "mission/missionmsg.h"
 #include "testkit/logcapture.h"
 
 namespace {
 
-const uint32_t UI_MSG_PROGRESS_REMOVED = 0x100000AD;
 const uint32_t CAPTION_WORDS = 61;  // 122 characters
 
 std::vector<int32_t>* s_levelsAtRemoval = nullptr;
 
 uint32_t ProgressProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId != UI_MSG_PROGRESS_REMOVED || !s_levelsAtRemoval)
+    if (hdr->msgId != UI_MSG_MISSION_PROGRESS_REMOVED || !s_levelsAtRemoval)
         return FrameDefProc(hdr, data, result);
     MissionCliProgress copy;
     s_levelsAtRemoval->push_back(MissionCliProgressGet(*static_cast<const uint32_t*>(data), &copy) ? copy.value : -99);
@@ -42,7 +42,7 @@ protected:
         IFrameUiScaleUpdate(1024, 768);
         IFrameRootCreate();
         m_listener = FrameCreate(0, 0, 0, ProgressProc, nullptr, nullptr);
-        FrameSubscribe(m_listener, UI_MSG_PROGRESS_REMOVED);
+        FrameSubscribe(m_listener, UI_MSG_MISSION_PROGRESS_REMOVED);
         s_levelsAtRemoval = &m_removed;
     }
     void TearDown() override {

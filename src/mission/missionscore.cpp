@@ -12,6 +12,7 @@
 #include "base/rtl/time.h"
 #include "engine/text/text.h"
 #include "mission/missioncliint.h"
+#include "mission/missioncliui.h"
 #include "net/msg/msg.h"
 
 namespace {
@@ -177,7 +178,7 @@ int MissionCliOnScoreSet(const void* record, void*) {
     const MissionCliScore copy = {score->flags, score->limit,  score->text1, score->value1,
                                   score->text2, score->value2, score->byte1, score->byte2};
     MissionCliScoreUpdate payload = {msg->id, &copy};
-    IMissionCliPost(UI_MSG_SCORE_UPDATED, &payload);
+    IMissionCliPost(UI_MSG_MISSION_SCORE_UPDATED, &payload);
     return 1;
 }
 
@@ -187,7 +188,7 @@ int MissionCliOnScoreRemove(const void* record, void*) {
         MissionScoreTables::FreeScore(score);
         Tables()->scores[id] = nullptr;
     }
-    IMissionCliPost(UI_MSG_SCORE_REMOVED, &id);
+    IMissionCliPost(UI_MSG_MISSION_SCORE_REMOVED, &id);
     return 1;
 }
 

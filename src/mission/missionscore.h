@@ -11,11 +11,7 @@
 const uint32_t MISSION_SCORE_TIMED = 0x2;
 const uint32_t MISSION_SCORE_RUNNING = 0x8;
 
-// Broadcast when a score is set (MissionCliScoreUpdate) and when it goes (its id, a word).
-const uint32_t UI_MSG_SCORE_UPDATED = 0x100000AF;
-const uint32_t UI_MSG_SCORE_REMOVED = 0x100000B0;
-
-// A score as UI_MSG_SCORE_UPDATED carries it, valid only while broadcast.
+// A score as UI_MSG_MISSION_SCORE_UPDATED carries it, valid only while broadcast.
 struct MissionCliScore {
     uint32_t flags;
     uint32_t limit;  // milliseconds; 0 counts up
@@ -27,6 +23,7 @@ struct MissionCliScore {
     uint32_t byte2;
 };
 
+// The payload of UI_MSG_MISSION_SCORE_UPDATED.
 struct MissionCliScoreUpdate {
     uint32_t id;
     const MissionCliScore* score;

@@ -13,6 +13,7 @@
 #include "engine/frame/frame.h"
 #include "engine/frame/frameint.h"
 #include "engine/text/text.h"
+#include "mission/missioncliui.h"
 #include "mission/missionmsg.h"
 #include "testkit/logcapture.h"
 
@@ -23,11 +24,11 @@ const uint32_t SCORE_TEXT_WORDS = 61;
 std::vector<std::string>* s_scorePosts = nullptr;
 
 uint32_t ScoreProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if ((hdr->msgId != UI_MSG_SCORE_UPDATED && hdr->msgId != UI_MSG_SCORE_REMOVED) || !s_scorePosts)
+    if ((hdr->msgId != UI_MSG_MISSION_SCORE_UPDATED && hdr->msgId != UI_MSG_MISSION_SCORE_REMOVED) || !s_scorePosts)
         return FrameDefProc(hdr, data, result);
-    std::string line = (hdr->msgId == UI_MSG_SCORE_UPDATED ? "set " : "removed ") +
+    std::string line = (hdr->msgId == UI_MSG_MISSION_SCORE_UPDATED ? "set " : "removed ") +
                        std::to_string(*static_cast<const uint32_t*>(data));
-    if (hdr->msgId == UI_MSG_SCORE_UPDATED) {
+    if (hdr->msgId == UI_MSG_MISSION_SCORE_UPDATED) {
         const MissionCliScore* copy = static_cast<const MissionCliScoreUpdate*>(data)->score;
         line += " v" + std::to_string(copy->value1) + (copy->text1 ? " text" : " none");
     }
@@ -44,8 +45,8 @@ protected:
         IFrameUiScaleUpdate(1024, 768);
         IFrameRootCreate();
         m_listener = FrameCreate(0, 0, 0, ScoreProc, nullptr, nullptr);
-        FrameSubscribe(m_listener, UI_MSG_SCORE_UPDATED);
-        FrameSubscribe(m_listener, UI_MSG_SCORE_REMOVED);
+        FrameSubscribe(m_listener, UI_MSG_MISSION_SCORE_UPDATED);
+        FrameSubscribe(m_listener, UI_MSG_MISSION_SCORE_REMOVED);
         s_scorePosts = &m_posts;
     }
     void TearDown() override {

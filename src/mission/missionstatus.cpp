@@ -10,16 +10,13 @@
 #include "const/constmission.h"
 #include "engine/text/text.h"
 #include "mission/missioncliint.h"
+#include "mission/missioncliui.h"
 #include "mission/missionscore.h"
 #include "mission/missionstatusint.h"
 #include "net/msg/msg.h"
 #include "party/partycli.h"
 
 namespace {
-
-const uint32_t UI_MSG_CLOCK_REMOVED = 0x10000091;
-const uint32_t UI_MSG_CLOCK_CHANGED = 0x10000092;
-const uint32_t UI_MSG_TEXT_FLUSH = 0x100000A0;
 
 const uint32_t CLOCK_RUNNING = 0x4;
 const uint32_t CAPTION_CHARS = 122;
@@ -64,16 +61,13 @@ void PostLine(const wchar_t* text, const wchar_t* second, uint32_t colour) {
 }
 
 void PostClockChanged(const MissionClock* clock) {
-    struct {
-        uint32_t bit0, bit1;
-        const wchar_t* caption;
-    } payload = {clock->flags & 1, clock->flags >> 1 & 1, clock->caption};
-    IMissionCliPost(UI_MSG_CLOCK_CHANGED, &payload);
+    MissionClockSet payload = {clock->flags & 1, clock->flags >> 1 & 1, clock->caption};
+    IMissionCliPost(UI_MSG_MISSION_CLOCK_SET, &payload);
 }
 
 void PostClockRemoved() {
     static uint32_t s_none = 0;
-    IMissionCliPost(UI_MSG_CLOCK_REMOVED, &s_none);
+    IMissionCliPost(UI_MSG_MISSION_CLOCK_CLEARED, &s_none);
 }
 
 void FreeClock(MissionStatus* status) {
@@ -201,7 +195,7 @@ int MissionCliOnTextFlushColored(const void* record, void*) {
 
 int MissionCliOnTextFlush(const void*, void*) {
     MissionStatus* status = IMissionStatus();
-    IMissionCliPost(UI_MSG_TEXT_FLUSH, const_cast<wchar_t*>(FlushText(status)));
+    IMissionCliPost(UI_MSG_MISSION_TEXT_FLUSH, const_cast<wchar_t*>(FlushText(status)));
     status->text.SetCount(0);
     return 1;
 }

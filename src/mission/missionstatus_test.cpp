@@ -12,15 +12,12 @@
 #include "engine/frame/frame.h"
 #include "engine/frame/frameint.h"
 #include "engine/text/text.h"
+#include "mission/missioncliui.h"
 #include "mission/missionmsg.h"
 #include "testkit/logcapture.h"
 
 namespace {
 
-const uint32_t UI_MSG_FEAT_READY = 0x10000084;
-const uint32_t UI_MSG_CLOCK_REMOVED = 0x10000091;
-const uint32_t UI_MSG_CLOCK_CHANGED = 0x10000092;
-const uint32_t UI_MSG_TEXT_FLUSH = 0x100000A0;
 const uint32_t STATUS_TEXT_WORDS = 61;
 
 std::vector<std::string>* s_statusPosts = nullptr;
@@ -50,18 +47,18 @@ uint32_t StatusProc(const FrameMsgHdr* hdr, void* data, void* result) {
         s_statusPosts->push_back(line + std::string(" ") + StatusNarrow(text->text));
         return 0;
     }
-    case UI_MSG_FEAT_READY:
+    case UI_MSG_FEAT_GROUP_READY:
         std::snprintf(line, sizeof(line), "ready %u %u", static_cast<const uint32_t*>(data)[0],
                       static_cast<const uint32_t*>(data)[1]);
         break;
-    case UI_MSG_CLOCK_REMOVED:
+    case UI_MSG_MISSION_CLOCK_CLEARED:
         std::snprintf(line, sizeof(line), "clock removed");
         break;
-    case UI_MSG_CLOCK_CHANGED:
+    case UI_MSG_MISSION_CLOCK_SET:
         std::snprintf(line, sizeof(line), "clock %u %u", static_cast<const uint32_t*>(data)[0],
                       static_cast<const uint32_t*>(data)[1]);
         break;
-    case UI_MSG_TEXT_FLUSH:
+    case UI_MSG_MISSION_TEXT_FLUSH:
         s_statusPosts->push_back("flush " + StatusNarrow(static_cast<const wchar_t*>(data)));
         return 0;
     default:
@@ -80,8 +77,8 @@ protected:
         IFrameUiScaleUpdate(1024, 768);
         IFrameRootCreate();
         m_listener = FrameCreate(0, 0, 0, StatusProc, nullptr, nullptr);
-        for (uint32_t id :
-             {UI_MSG_TEXT_LINE, UI_MSG_FEAT_READY, UI_MSG_CLOCK_REMOVED, UI_MSG_CLOCK_CHANGED, UI_MSG_TEXT_FLUSH})
+        for (uint32_t id : {UI_MSG_TEXT_LINE, UI_MSG_FEAT_GROUP_READY, UI_MSG_MISSION_CLOCK_CLEARED,
+                            UI_MSG_MISSION_CLOCK_SET, UI_MSG_MISSION_TEXT_FLUSH})
             FrameSubscribe(m_listener, id);
         s_statusPosts = &m_posts;
     }

@@ -13,16 +13,13 @@
 #include "const/constmission.h"
 #include "engine/text/text.h"
 #include "mission/missioncliint.h"
+#include "mission/missioncliui.h"
 #include "mission/missionmsg.h"
 #include "net/msg/msg.h"
 #include "party/partycli.h"
 #include "party/partycliui.h"
 
 namespace {
-
-const uint32_t UI_MSG_TOURN_REMINDER = 0x1000013B;
-const uint32_t UI_MSG_TOURN_TABLE_CHANGED = 0x1000015B;
-const uint32_t UI_MSG_TOURN_MATCHES_CHANGED = 0x1000015C;
 
 // Tournament ids and stages index arrays: both are bounded.
 const uint32_t TOURN_ID_LIMIT = 0x10000;
@@ -239,7 +236,7 @@ int MissionCliOnTournBatchEnd(const void* record, void*) {
     state->current->Empty();
     state->current = state->batch;
     Post(UI_MSG_PARTY_BATTLES_CHANGED);
-    Post(UI_MSG_TOURN_TABLE_CHANGED);
+    Post(UI_MSG_TOURNAMENT_TABLE_CHANGED);
     MissionCliTournCheckReminder();
     return 1;
 }
@@ -255,7 +252,7 @@ int MissionCliOnTournAdd(const void* record, void*) {
         return Dropped(msg->msgId, "tournament", id);
     Store(state, msg);
     if (!state->IsBatching())
-        Post(UI_MSG_TOURN_TABLE_CHANGED);
+        Post(UI_MSG_TOURNAMENT_TABLE_CHANGED);
     MissionCliTournCheckReminder();
     return 1;
 }
@@ -268,7 +265,7 @@ int MissionCliOnTournRemove(const void* record, void*) {
     RemoveFirstEntry(state, msg->a);
     Remove(state->batch, msg->a);
     if (!state->IsBatching())
-        Post(UI_MSG_TOURN_TABLE_CHANGED);
+        Post(UI_MSG_TOURNAMENT_TABLE_CHANGED);
     return 1;
 }
 
@@ -281,7 +278,7 @@ int MissionCliOnTournStagesCleared(const void* record, void*) {
     tournament->FreeStages();
     RemoveFirstEntry(state, msg->a);
     if (!state->IsBatching())
-        Post(UI_MSG_TOURN_TABLE_CHANGED);
+        Post(UI_MSG_TOURNAMENT_TABLE_CHANGED);
     MissionCliTournCheckReminder();
     return 1;
 }
@@ -379,7 +376,7 @@ int MissionCliOnTournMatchesStored(const void* record, void*) {
     }
     state->pending.Clear();
     uint32_t payload[2] = {msg->a, msg->b};
-    IMissionCliPost(UI_MSG_TOURN_MATCHES_CHANGED, payload);
+    IMissionCliPost(UI_MSG_TOURNAMENT_MATCHES_CHANGED, payload);
     return 1;
 }
 
@@ -447,10 +444,7 @@ uint32_t MissionCliTournRequestMatches(uint32_t id, uint32_t stageNumber) {
 
 void MissionCliTournCheckReminder() {
     MissionTournState* state = State();
-    struct {
-        const wchar_t* text;
-        uint32_t kind, id, seconds;
-    } reminder = {};
+    MissionTournReminder reminder = {};
     uint32_t mapId = IMissionCliGetContext()->mapId;
     uint32_t mapType = mapId < MISSIONS ? MissionCliGetMapType() : 0;
     // Elsewhere a shown reminder stays until a check on such a map finds none.
@@ -504,10 +498,10 @@ void MissionCliTournCheckReminder() {
         reminder = {text, kind, r->id, left};
     }
     if (reminder.text) {
-        IMissionCliPost(UI_MSG_TOURN_REMINDER, &reminder);
+        IMissionCliPost(UI_MSG_TOURNAMENT_REMINDER, &reminder);
         state->reminderFlags |= REMINDER_SHOWN;
     } else if (state->reminderFlags & REMINDER_SHOWN) {
-        IMissionCliPost(UI_MSG_TOURN_REMINDER, &reminder);
+        IMissionCliPost(UI_MSG_TOURNAMENT_REMINDER, &reminder);
         state->reminderFlags &= ~REMINDER_SHOWN;
     }
 }

@@ -13,16 +13,13 @@
 #include "engine/frame/frame.h"
 #include "engine/frame/frameint.h"
 #include "item/itemtree_test.h"
+#include "mission/missioncliui.h"
 #include "mission/missionmsg.h"
 #include "party/partycliui.h"
 #include "party/partymsg.h"
 #include "testkit/logcapture.h"
 
 namespace {
-
-const uint32_t UI_MSG_REMINDER = 0x1000013B;
-const uint32_t UI_MSG_TABLE_CHANGED = 0x1000015B;
-const uint32_t UI_MSG_MATCHES_CHANGED = 0x1000015C;
 
 std::vector<std::string>* s_tournPosts = nullptr;
 
@@ -34,13 +31,13 @@ uint32_t TournProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case UI_MSG_PARTY_BATTLES_CHANGED:
         s_tournPosts->push_back("battles");
         return 0;
-    case UI_MSG_TABLE_CHANGED:
+    case UI_MSG_TOURNAMENT_TABLE_CHANGED:
         s_tournPosts->push_back("table");
         return 0;
-    case UI_MSG_MATCHES_CHANGED:
+    case UI_MSG_TOURNAMENT_MATCHES_CHANGED:
         s_tournPosts->push_back("matches " + std::to_string(words[0]) + " " + std::to_string(words[1]));
         return 0;
-    case UI_MSG_REMINDER: {
+    case UI_MSG_TOURNAMENT_REMINDER: {
         const wchar_t* text = *static_cast<const wchar_t* const*>(data);
         const uint32_t* after = reinterpret_cast<const uint32_t*>(static_cast<const char*>(data) + sizeof(void*));
         s_tournPosts->push_back("reminder " + (text ? CTreeReader(text).Body() : "none") + " " +
@@ -62,7 +59,8 @@ protected:
         IFrameUiScaleUpdate(1024, 768);
         IFrameRootCreate();
         m_listener = FrameCreate(0, 0, 0, TournProc, nullptr, nullptr);
-        for (uint32_t id : {UI_MSG_PARTY_BATTLES_CHANGED, UI_MSG_REMINDER, UI_MSG_TABLE_CHANGED, UI_MSG_MATCHES_CHANGED})
+        for (uint32_t id : {UI_MSG_PARTY_BATTLES_CHANGED, UI_MSG_TOURNAMENT_REMINDER, UI_MSG_TOURNAMENT_TABLE_CHANGED,
+                            UI_MSG_TOURNAMENT_MATCHES_CHANGED})
             FrameSubscribe(m_listener, id);
         s_tournPosts = &m_posts;
     }

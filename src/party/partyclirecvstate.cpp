@@ -4,14 +4,13 @@
 
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
+#include "mission/missioncliui.h"
 #include "mission/missiontourn.h"
 #include "party/partycliint.h"
 #include "party/partycliui.h"
 #include "party/partymsg.h"
 
 namespace {
-
-const uint32_t UI_MSG_SERVER_DIALOG_TEXT = 0x100000A8;
 
 const uint32_t SERVER_TEXT_CHARS = 122;
 const uint32_t MISSION_LIST_MAX = 16;

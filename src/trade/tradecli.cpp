@@ -11,6 +11,7 @@
 #include "engine/frame/frame.h"
 #include "net/gamelib/gc.h"
 #include "net/msg/msg.h"
+#include "trade/tradecliui.h"
 
 namespace {
 
@@ -44,18 +45,6 @@ enum TradeAnswer : uint32_t {
     ANSWER_WAITING = 3,
 };
 
-const uint32_t UI_MSG_TRADE_ITEM_ADDED = 0x10000102;
-const uint32_t UI_MSG_TRADE_ITEM_REMOVED = 0x10000103;
-const uint32_t UI_MSG_TRADE_CANCELLED = 0x1000015D;
-const uint32_t UI_MSG_TRADE_FLAGS_SET = 0x1000015E;
-const uint32_t UI_MSG_TRADE_COMPLETED = 0x1000015F;
-const uint32_t UI_MSG_TRADE_STARTED = 0x10000160;
-const uint32_t UI_MSG_TRADE_PARTNER_NOTICE = 0x10000161;
-const uint32_t UI_MSG_TRADE_PARTNER_OFFER_CLEARED = 0x10000162;
-const uint32_t UI_MSG_TRADE_WAITING = 0x10000163;
-const uint32_t UI_MSG_TRADE_OFFER_COUNT = 0x10000164;
-const uint32_t UI_MSG_TRADE_REQUEST_REFUSED = 0x10000165;
-const uint32_t UI_MSG_TRADE_REQUEST_DONE = 0x10000166;
 
 // Agents are 16-bit ids, 0 meaning none.
 const uint32_t AGENT_ID_LAST = 0xFFFF;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "trade/tradecliui.h"
+
 // Trade flags.
 const uint32_t TRADE_FLAG_OPEN = 0x1;
 const uint32_t TRADE_FLAG_SUBMITTED = 0x2;

@@ -15,6 +15,7 @@
 #include "engine/sound/sound.h"
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
+#include "mission/missioncliui.h"
 #include "mission/missionmanifest.h"
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcrequest.h"
@@ -47,8 +48,6 @@ const uint32_t UI_GAME_LOGOUT_PENDING = 0x8;
 // Connect flags of a map: entered without a loading screen to hand over from.
 const uint32_t UI_CONNECT_NO_LOADING_SCREEN = 0x1;
 
-// The creation character the mission client prepared is ready.
-const uint32_t UI_MSG_CHAR_CREATE_MAP_READY = 0x10000093;
 const uint32_t UI_GAME_CHAR_CREATE_DEPTH = 1;
 // The friend status a created character enters the world with.
 const uint32_t UI_CREATED_FRIEND_STATUS = 4;
@@ -98,7 +97,7 @@ const uint32_t UI_GAME_MESSAGES[] = {
     UI_MSG_MISSION_TRAVEL_ERROR,    UI_MSG_MAP_TRAVEL_START,     UI_MSG_PARTY_TEXT, UI_MSG_SERVER_DIALOG_TEXT,
     UI_MSG_QUERY_UI_STATE,          UI_MSG_TRAVEL_TO_FIXED_MAP,  UI_MSG_TRAVEL_TO_INSTANCE,
     UI_MSG_TRAVEL_TO_PARTICIPANT_MAP, UI_MSG_TRAVEL_LEAVE_INSTANCE, UI_MSG_TRAVEL_TO_MAP, UI_MSG_CHAR_SUMMARY_REFRESH,
-    UI_MSG_CHAR_CREATE_MAP_READY,   UI_MSG_MANIFEST_SKILLS_READY,
+    UI_MSG_GAME_VIEW_CLOSE,         UI_MSG_MANIFEST_SKILLS_READY,
 };
 
 uint32_t s_instance;
@@ -556,7 +555,8 @@ uint32_t UiGameProc(const FrameMsgHdr* hdr, void* data, void* result) {
         if ((s_missionConnectFlags & UI_CONNECT_NO_LOADING_SCREEN) && FrameGetChild(frameId, UI_GAME_CHILD_LOADING))
             FrameSendMessage(FrameGetChild(frameId, UI_GAME_CHILD_LOADING), UI_SCREEN_MSG_CLOSE, nullptr, nullptr);
         break;
-    case UI_MSG_CHAR_CREATE_MAP_READY: OnCharCreateMapReady(frameId); break;
+    // The game server closes the game view once the creation character it prepared is ready.
+    case UI_MSG_GAME_VIEW_CLOSE: OnCharCreateMapReady(frameId); break;
     case UI_MSG_MANIFEST_SKILLS_READY: {
         const auto* skills = static_cast<const MissionManifestSkills*>(data);
         if (skills)

@@ -12,6 +12,7 @@
 #include "engine/gr/grperf.h"
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
+#include "mission/missioncliui.h"
 #include "mission/missioninterim.h"
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcinterim.h"
@@ -43,9 +44,8 @@ const uint32_t UI_KEY_FLAGS_ANY = FRAME_KEY_OVERRIDE | FRAME_KEY_ANY_MODIFIERS;
 // A screenshot with Shift leaves the interface out of the picture.
 const uint32_t UI_KEY_MODIFIER_SCREENSHOT_WITHOUT_UI = KEY_MOD_SHIFT;
 
-// UI messages that ask for the exit menu and the options dialog, and the map connection that
-// closes both.
-const uint32_t UI_MSG_MAP_CONNECTING = 0x1000010F;
+// UI messages that ask for the exit menu and the options dialog; the start of a map travel closes
+// both.
 const uint32_t UI_MSG_OPEN_EXIT_MENU = 0x1000016C;
 const uint32_t UI_MSG_OPEN_OPTIONS = 0x1000016D;
 
@@ -221,7 +221,7 @@ void OnExitMenuNotify(uint32_t rootId, const FrameNotifyRecord& notify) {
     }
 }
 
-const uint32_t UI_HOTKEY_MESSAGES[] = {UI_MSG_MAP_CONNECTING, UI_MSG_OPEN_EXIT_MENU, UI_MSG_OPEN_OPTIONS};
+const uint32_t UI_HOTKEY_MESSAGES[] = {UI_MSG_MAP_TRAVEL_START, UI_MSG_OPEN_EXIT_MENU, UI_MSG_OPEN_OPTIONS};
 const uint32_t UI_HOTKEY_KEYS[] = {UI_KEY_CUSTOMIZE, UI_KEY_OPTIONS, UI_KEY_EXIT_MENU};
 
 }  // namespace
@@ -299,7 +299,7 @@ uint32_t UiRootHotkeyProc(const FrameMsgHdr* hdr, void* data, void* result) {
             OnExitMenuNotify(frameId, notify);
         break;
     }
-    case UI_MSG_MAP_CONNECTING:
+    case UI_MSG_MAP_TRAVEL_START:
         DestroyChild(frameId, UI_ROOT_CHILD_EXIT_MENU);
         DestroyChild(frameId, UI_ROOT_CHILD_OPTIONS);
         break;

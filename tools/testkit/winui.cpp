@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <mutex>
+
 void* TestFindVisibleWindow(const wchar_t* className, const wchar_t* title) {
     HWND window = FindWindowW(className, title);
     return window && IsWindowVisible(window) ? window : nullptr;
@@ -58,4 +60,63 @@ void TestWindowPost(void* window, unsigned message) {
 
 void* TestDesktopWindow() {
     return GetDesktopWindow();
+}
+
+void* TestDialogItem(void* dialog, int id) {
+    return GetDlgItem(static_cast<HWND>(dialog), id);
+}
+
+// The watched window's own procedure is called after each text is noted; the watch lets go of the
+// window as it is destroyed, and keeps what it saw.
+struct CTestWindowTexts::Watch {
+    HWND window;
+    WNDPROC original;
+    std::mutex mutex;
+    std::vector<std::wstring> texts;
+};
+
+namespace {
+
+const wchar_t WATCH_PROPERTY[] = L"TestWindowTexts";
+
+LRESULT CALLBACK WatchTextsProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* watch = static_cast<CTestWindowTexts::Watch*>(GetPropW(window, WATCH_PROPERTY));
+    WNDPROC original = watch->original;
+    if (message == WM_SETTEXT && lParam) {
+        std::lock_guard<std::mutex> lock(watch->mutex);
+        watch->texts.push_back(reinterpret_cast<const wchar_t*>(lParam));
+    }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_WNDPROC, LONG_PTR(original));
+        RemovePropW(window, WATCH_PROPERTY);
+        std::lock_guard<std::mutex> lock(watch->mutex);
+        watch->window = nullptr;
+    }
+    return CallWindowProcW(original, window, message, wParam, lParam);
+}
+
+}  // namespace
+
+CTestWindowTexts::CTestWindowTexts(void* window) : m_watch(new Watch{static_cast<HWND>(window), nullptr, {}, {}}) {
+    SetPropW(m_watch->window, WATCH_PROPERTY, m_watch);
+    m_watch->original = WNDPROC(GetWindowLongPtrW(m_watch->window, GWLP_WNDPROC));
+    SetWindowLongPtrW(m_watch->window, GWLP_WNDPROC, LONG_PTR(WatchTextsProc));
+}
+
+CTestWindowTexts::~CTestWindowTexts() {
+    HWND window;
+    {
+        std::lock_guard<std::mutex> lock(m_watch->mutex);
+        window = m_watch->window;
+    }
+    if (window && IsWindow(window)) {
+        SetWindowLongPtrW(window, GWLP_WNDPROC, LONG_PTR(m_watch->original));
+        RemovePropW(window, WATCH_PROPERTY);
+    }
+    delete m_watch;
+}
+
+std::vector<std::wstring> CTestWindowTexts::Texts() const {
+    std::lock_guard<std::mutex> lock(m_watch->mutex);
+    return m_watch->texts;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The control id of a dialog's Cancel button, which the program's dialogs use as their main button.
 const int TEST_DIALOG_CANCEL = 2;
@@ -15,6 +16,9 @@ std::wstring TestWindowText(void* window);
 
 // The text of the control `id` of `dialog`; empty when there is no such control.
 std::wstring TestDialogItemText(void* dialog, int id);
+
+// The control `id` of `dialog`; null when there is none.
+void* TestDialogItem(void* dialog, int id);
 
 // Whether `window` still exists.
 bool TestWindowExists(void* window);
@@ -36,3 +40,20 @@ void TestWindowPost(void* window, unsigned message);
 
 // The desktop window: an owner for outputs that bind to a window (sound) in tests without one.
 void* TestDesktopWindow();
+
+// Every text `window` is given from now until it ends, in order: what a dialog showed in a control
+// stays known after the dialog has closed, where reading the control then would race its closing.
+class CTestWindowTexts {
+public:
+    explicit CTestWindowTexts(void* window);
+    CTestWindowTexts(const CTestWindowTexts&) = delete;
+    CTestWindowTexts& operator=(const CTestWindowTexts&) = delete;
+    ~CTestWindowTexts();
+
+    std::vector<std::wstring> Texts() const;
+
+    struct Watch;
+
+private:
+    Watch* m_watch;
+};

@@ -16,6 +16,7 @@
 #include "engine/gr/img/imgfmt.h"
 #include "engine/map/env_test.h"
 #include "engine/map/map.h"
+#include "engine/map/mapdraw_test.h"
 #include "engine/map/mapint.h"
 #include "engine/map/mapupdate.h"
 #include "engine/map/env.h"
@@ -121,32 +122,17 @@ protected:
     }
     // Draws `frames` frames along the usual path; the last one's pixels into `pixels`.
     void DrawFrames(uint32_t frames, std::vector<uint32_t>* pixels) {
-        const Vec3 up = {0, 0, -1};
         pixels->resize(FRAME_WIDTH * FRAME_HEIGHT);
         for (uint32_t frame = 0; frame < frames; ++frame) {
             const Vec3 eye = {float(frame) * 20 - 600, -3000, -900};
             const Vec3 target = {0, 2000, 0};
-            Vec3 dir;
-            GrTransformIdentity(GR_TRANSFORM_PROJECTION);
-            GrTransformPerspectiveDevice(GR_TRANSFORM_PROJECTION, 1.2f, 40000, GR_PERSPECTIVE_HORIZONTAL);
-            GrTransformIdentity(GR_TRANSFORM_VIEW);
-            GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, up);
-            MapUpdate(1.0f / 60, eye, target, up, &dir);
-            MapCollectRenderModels(1.0f / 60, 0, nullptr);
-            TArray<HGrModel> models;
-            bool clear = false;
-            uint32_t clearColor = 0;
-            MapRenderView(1.0f / 60, &models, nullptr, &clear, &clearColor);
-            const uint32_t black = 0xFF000000;
-            GrDeviceClear(m_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, clear ? &clearColor : &black);
-            GrDeviceDraw(m_device, models.Count(), models.Ptr(), 0);
+            const uint32_t drawn = MapTestDrawFrame(m_device, eye, target, 1.2f, GR_PERSPECTIVE_HORIZONTAL);
             if (frame + 1 == frames) {
                 const GrPoint2u dims = {FRAME_WIDTH, FRAME_HEIGHT};
                 ASSERT_TRUE(GrDeviceReadBackBuffer(m_device, GR_FORMAT_ARGB8888, &dims, pixels->data()));
-                EXPECT_GE(models.Count(), 3u);
+                EXPECT_GE(drawn, 3u);
             }
-            GrDeviceEndFrame(m_device);
-            GrDevicePresent(m_device);
+            MapTestEndFrame(m_device);
         }
     }
 

@@ -21,6 +21,7 @@
 #include "engine/gr/grtransform.h"
 #include "engine/map/env.h"
 #include "engine/map/map.h"
+#include "engine/map/mapdraw_test.h"
 #include "engine/map/mapint.h"
 #include "engine/map/mapquery.h"
 #include "engine/map/mapterrain.h"
@@ -289,30 +290,15 @@ protected:
     std::vector<uint32_t> DrawFromAbove() {
         const Vec3 eye = {WORLD_LOAD_X, WORLD_LOAD_Y - 600.0f, -2200.0f};
         const Vec3 target = {WORLD_LOAD_X, WORLD_LOAD_Y, -250.0f};
-        const Vec3 up = {0, 0, -1};
         std::vector<uint32_t> pixels(DRAWN_PIXELS * DRAWN_PIXELS);
         for (uint32_t frame = 0; frame < DRAWN_MOST_FRAMES; ++frame) {
-            GrTransformIdentity(GR_TRANSFORM_PROJECTION);
-            GrTransformPerspectiveDevice(GR_TRANSFORM_PROJECTION, 1.0f, 40000, GR_PERSPECTIVE_VERTICAL);
-            GrTransformIdentity(GR_TRANSFORM_VIEW);
-            GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, up);
-            Vec3 dir;
-            MapUpdate(1.0f / 60, eye, target, up, &dir);
-            MapCollectRenderModels(1.0f / 60, 0, nullptr);
-            TArray<HGrModel> models;
-            bool clear = false;
-            uint32_t clearColor = 0;
-            MapRenderView(1.0f / 60, &models, nullptr, &clear, &clearColor);
-            const uint32_t black = 0xFF000000;
-            GrDeviceClear(m_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, clear ? &clearColor : &black);
-            GrDeviceDraw(m_device, models.Count(), models.Ptr(), 0);
+            MapTestDrawFrame(m_device, eye, target, 1.0f, GR_PERSPECTIVE_VERTICAL);
             const bool last = m_map->terrain->tasks.total == 0 && frame > 0;
             if (last) {
                 const GrPoint2u dims = {DRAWN_PIXELS, DRAWN_PIXELS};
                 EXPECT_TRUE(GrDeviceReadBackBuffer(m_device, GR_FORMAT_ARGB8888, &dims, pixels.data()));
             }
-            GrDeviceEndFrame(m_device);
-            GrDevicePresent(m_device);
+            MapTestEndFrame(m_device);
             if (last)
                 return pixels;
         }

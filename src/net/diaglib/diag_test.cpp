@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -300,30 +301,21 @@ TEST_F(DiagDialogTest, WhenTheTestsAreDoneTheButtonShowsTheResults) {
     EXPECT_EQ(log.substr(log.size() - 24), "\r\nTest complete\r\n<EOF>\r\n");
 }
 
+// The cancelled tests end and the dialog closes by itself, at a moment of its own: the button's
+// texts are watched rather than read, so a press that meets a closing dialog is no false alarm.
 TEST_F(DiagDialogTest, PressingTheButtonTwiceWhileRunningCancelsOnceAndTheDialogClosesByItself) {
-    std::wstring afterFirst, afterSecond;
-    bool closedBetween = false;
+    std::unique_ptr<CTestWindowTexts> buttonTexts;
     std::thread player([&] {
         void* dialog = FindDialog();
         ASSERT_TRUE(dialog);
+        buttonTexts = std::make_unique<CTestWindowTexts>(TestDialogItem(dialog, TEST_DIALOG_CANCEL));
         TestDialogPress(dialog, TEST_DIALOG_CANCEL, true);
-        afterFirst = ButtonText(dialog);
         TestDialogPress(dialog, TEST_DIALOG_CANCEL, true);
-        afterSecond = ButtonText(dialog);
-        // The cancelled tests may end, and the dialog close, before or while the second press
-        // arrives: a text read from a closing dialog is then no longer the button's.
-        if (afterSecond != L"Canceling") {
-            for (int i = 0; i < 6000 && !closedBetween; ++i) {
-                closedBetween = !TestWindowExists(dialog);
-                if (!closedBetween)
-                    Pause();
-            }
-        }
     });
     DiagRunDialog(m_log.c_str());
     player.join();
-    EXPECT_EQ(afterFirst, L"Canceling");
-    EXPECT_TRUE(afterSecond == L"Canceling" || closedBetween);
+    ASSERT_TRUE(buttonTexts);
+    EXPECT_EQ(buttonTexts->Texts(), std::vector<std::wstring>{L"Canceling"});
     EXPECT_FALSE(s_viewed);
     std::string log = TestReadFile(m_log);
     EXPECT_EQ(log.substr(log.size() - 24), "\r\nTest canceled\r\n<EOF>\r\n");

@@ -4,13 +4,12 @@
 #include "base/rtl/log.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
+#include "mission/missioncliui.h"
 #include "mission/missionprogress.h"
 #include "ui/game/gmpanelrecord.h"
 
 namespace {
 
-const uint32_t UI_MSG_MISSION_PROGRESS_ADDED = 0x100000AC;
-const uint32_t UI_MSG_MISSION_PROGRESS_REMOVED = 0x100000AD;
 const uint32_t ITEM_STYLE = 256;
 const float FADE_IN_SECONDS = 0.2f;
 const float FADE_OUT_SECONDS = 0.4f;

@@ -11,6 +11,7 @@
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
+#include "mission/missioncliui.h"
 #include "mission/missionprogress.h"
 #include "ui/game/gmmissionprogress.h"
 #include "ui/game/gmpanelrecord.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-const uint32_t UI_MSG_MISSION_PROGRESS_CHANGED = 0x100000AE;
 const uint32_t BAR_STYLE = 768;
 const uint32_t TEXT_STYLE = 0x80300;
 const uint32_t CONTROL_STYLE = 128;

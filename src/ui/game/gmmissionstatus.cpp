@@ -9,6 +9,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
+#include "mission/missioncliui.h"
 #include "party/partycli.h"
 #include "party/partycliui.h"
 #include "ui/game/gmpanelrecord.h"
@@ -18,25 +19,9 @@
 namespace {
 
 // The party client's leader wait is its battle list state (PartyCliIsBattleListOpen while it lasts),
-// its countdown the wait text and its end the engagement change; the mission client's messages of
-// the tournament and of its clock:
-const uint32_t UI_MSG_TOURNAMENT_STATUS = 0x1000013B;  // TournamentStatus
-const uint32_t UI_MSG_MISSION_CLOCK_CLEARED = 0x10000091;
-const uint32_t UI_MSG_MISSION_CLOCK_SET = 0x10000092;  // ClockSet
+// its countdown the wait text and its end the engagement change.
 
-struct TournamentStatus {
-    const wchar_t* text;
-    uint32_t flags;
-    uint32_t extra;
-    uint32_t seconds;
-};
-struct ClockSet {
-    uint32_t highlight;
-    uint32_t noTimer;
-    const wchar_t* text;
-};
-
-// The tournament's flags and the row flags they ask for.
+// The tournament reminder's kind bits and the row flags they ask for.
 const struct {
     uint32_t tournament;
     uint32_t row;
@@ -83,8 +68,8 @@ public:
     void OnLeaderWait(bool waiting);
     void OnCountdown(const PartyCliUiWait& countdown);
     void OnCountdownEnded(uint32_t flag);
-    void OnTournament(const TournamentStatus& status);
-    void OnClockSet(const ClockSet& clock);
+    void OnTournament(const MissionTournReminder& status);
+    void OnClockSet(const MissionClockSet& clock);
     void OnClockCleared();
 
 private:
@@ -102,7 +87,7 @@ void GmMissionStatus::OnCreate(void*) {
     FrameSetMouseFlags(ThisFrame(), 0, ~0u);
     FrameCreate(ThisFrame(), STATUS_CHILD_STYLE, MISSION_STATUS_SCORE_BOX, ScoreBoxProc, nullptr, nullptr);
     for (uint32_t msgId : {UI_MSG_PARTY_BATTLE_LIST_STATE, UI_MSG_PARTY_WAIT_TEXT, UI_MSG_PARTY_ENGAGED_CHANGED,
-                           UI_MSG_TOURNAMENT_STATUS, UI_MSG_MISSION_CLOCK_SET, UI_MSG_MISSION_CLOCK_CLEARED})
+                           UI_MSG_TOURNAMENT_REMINDER, UI_MSG_MISSION_CLOCK_SET, UI_MSG_MISSION_CLOCK_CLEARED})
         FrameSubscribe(ThisFrame(), msgId);
 }
 
@@ -172,7 +157,7 @@ void GmMissionStatus::OnCountdownEnded(uint32_t flag) {
         OnLeaderWait(true);
 }
 
-void GmMissionStatus::OnTournament(const TournamentStatus& status) {
+void GmMissionStatus::OnTournament(const MissionTournReminder& status) {
     const wchar_t* text = CheckedText(status.text, "tournament status");
     if (!text) {
         RemoveRow(MISSION_STATUS_ROW_TOURNAMENT);
@@ -180,15 +165,15 @@ void GmMissionStatus::OnTournament(const TournamentStatus& status) {
     }
     uint32_t flags = 0;
     for (const auto& flag : TOURNAMENT_FLAGS) {
-        if (status.flags & flag.tournament)
+        if (status.kind & flag.tournament)
             flags |= flag.row;
     }
-    ShowRow(MISSION_STATUS_ROW_TOURNAMENT, text, status.seconds, flags, status.extra);
+    ShowRow(MISSION_STATUS_ROW_TOURNAMENT, text, status.seconds, flags, status.tournamentId);
 }
 
 // The clock row is made anew for every clock the mission client announces; its leader may cancel
 // the party's mission from it in an outpost.
-void GmMissionStatus::OnClockSet(const ClockSet& clock) {
+void GmMissionStatus::OnClockSet(const MissionClockSet& clock) {
     uint32_t flags = clock.highlight ? MISSION_STATUS_FLAG_TIP_LOOK : 0;
     if (MissionCliGetMap() == MISSION_MAP_OUTPOST && MissionCliGetMapType() != MAP_TYPE_NO_CANCEL &&
         PartyCliGetPlayerPartyId() && PartyCliIsLeader())
@@ -300,11 +285,11 @@ uint32_t GmMissionStatusProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case UI_MSG_PARTY_ENGAGED_CHANGED:
         panel->OnCountdownEnded(GmPanelWord(data));
         return 0;
-    case UI_MSG_TOURNAMENT_STATUS:
-        panel->OnTournament(*static_cast<const TournamentStatus*>(data));
+    case UI_MSG_TOURNAMENT_REMINDER:
+        panel->OnTournament(*static_cast<const MissionTournReminder*>(data));
         return 0;
     case UI_MSG_MISSION_CLOCK_SET:
-        panel->OnClockSet(*static_cast<const ClockSet*>(data));
+        panel->OnClockSet(*static_cast<const MissionClockSet*>(data));
         return 0;
     case UI_MSG_MISSION_CLOCK_CLEARED:
         panel->OnClockCleared();

@@ -15,6 +15,7 @@
 #include "engine/frame/frameint.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
+#include "mission/missioncliui.h"
 #include "party/partycli.h"
 #include "party/partycliui.h"
 #include "testkit/fuzz.h"
@@ -22,20 +23,6 @@
 #include "ui/uictltip.h"
 
 namespace {
-
-const uint32_t TOURNAMENT_STATUS = 0x1000013B;
-const uint32_t MISSION_CLOCK_CLEARED = 0x10000091;
-const uint32_t MISSION_CLOCK_SET = 0x10000092;
-
-struct TournamentStatusRecord {
-    const wchar_t* text;
-    uint32_t flags, extra, seconds;
-};
-struct ClockSetRecord {
-    uint32_t highlight;
-    uint32_t noTimer;
-    const wchar_t* text;
-};
 
 // A score box wider than high, as the match's boxes are.
 uint32_t WideScoreBoxProc(const FrameMsgHdr* hdr, void* data, void* result) {
@@ -68,8 +55,8 @@ protected:
         IFrameLayoutPass();
     }
     static void ClockSet(uint32_t highlight, const wchar_t* text) {
-        ClockSetRecord clock = {highlight, 0, text};
-        FrameBroadcast(MISSION_CLOCK_SET, &clock, 0);
+        MissionClockSet clock = {highlight, 0, text};
+        FrameBroadcast(UI_MSG_MISSION_CLOCK_SET, &clock, 0);
         IFrameLayoutPass();
     }
     uint32_t Row(uint32_t code) const { return FrameGetChild(m_panel, code); }
@@ -151,7 +138,7 @@ TEST_F(GmMissionStatusTest, TheClockRowFollowsTheMissionClock) {
         EXPECT_NE(FrameGetChild(row, MISSION_STATUS_ROW_CLOCK_TEXT), 0u);
         EXPECT_TRUE(FrameIsShown(Row(MISSION_STATUS_SCORE_BOX)));
     }
-    FrameBroadcast(MISSION_CLOCK_CLEARED, nullptr, 0);
+    FrameBroadcast(UI_MSG_MISSION_CLOCK_CLEARED, nullptr, 0);
     EXPECT_EQ(Row(MISSION_STATUS_ROW_CLOCK), 0u);
 }
 
@@ -202,17 +189,17 @@ TEST_F(GmMissionStatusTest, FuzzedStatusMessagesMakeAWorkingPanel) {
                      break;
                  }
                  case 3: {
-                     TournamentStatusRecord status = {text, record.flags, record.extra, record.seconds};
-                     FrameBroadcast(TOURNAMENT_STATUS, &status, 0);
+                     MissionTournReminder status = {text, record.flags, record.extra, record.seconds};
+                     FrameBroadcast(UI_MSG_TOURNAMENT_REMINDER, &status, 0);
                      break;
                  }
                  case 4: {
-                     ClockSetRecord clock = {record.flags & 1, record.flags >> 1 & 1, text};
-                     FrameBroadcast(MISSION_CLOCK_SET, &clock, 0);
+                     MissionClockSet clock = {record.flags & 1, record.flags >> 1 & 1, text};
+                     FrameBroadcast(UI_MSG_MISSION_CLOCK_SET, &clock, 0);
                      break;
                  }
                  default:
-                     FrameBroadcast(MISSION_CLOCK_CLEARED, nullptr, 0);
+                     FrameBroadcast(UI_MSG_MISSION_CLOCK_CLEARED, nullptr, 0);
                      break;
                  }
                  IFrameLayoutPass();

@@ -10,6 +10,7 @@
 #include "item/itemcliui.h"
 #include "pref/pref.h"
 #include "trade/tradecli.h"
+#include "trade/tradecliui.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/inventory/invbagint.h"
 #include "ui/game/inventory/invint.h"
@@ -21,11 +22,9 @@
 
 namespace {
 
-const uint32_t UI_MSG_TRADE_ITEM_OFFERED = 0x10000102;
-const uint32_t UI_MSG_TRADE_ITEM_WITHDRAWN = 0x10000103;
 const uint32_t BAG_SUBSCRIPTIONS[] = {UI_MSG_ITEM_BAG_COMPACTED, UI_MSG_ITEM_BAG_SLOTS_SWAPPED, UI_MSG_ITEM_BAG_REMOVED,
                                       UI_MSG_ITEM_BAG_RESIZED,   UI_MSG_ITEM_SLOT_ADDED,        UI_MSG_ITEM_SLOT_REMOVED,
-                                      UI_MSG_TRADE_ITEM_OFFERED, UI_MSG_TRADE_ITEM_WITHDRAWN,   UI_MSG_ITEM_CHANGED,
+                                      UI_MSG_TRADE_ITEM_ADDED,   UI_MSG_TRADE_ITEM_REMOVED,     UI_MSG_ITEM_CHANGED,
                                       PREF_MSG_FLAG_CHANGED,     FRAME_MSG_KEY_REMAP};
 
 const uint32_t SLOT_FLAGS = 0xA05;
@@ -247,9 +246,9 @@ uint32_t InvBagProc(const FrameMsgHdr* hdr, void* data, void* result) {
         InvRequestMove(move.item, bag->bagSlot, INV_SLOT_ANY, move.split != 0);
         return 0;
     }
-    case UI_MSG_TRADE_ITEM_OFFERED:
-    case UI_MSG_TRADE_ITEM_WITHDRAWN:
-        SetMarked(bag, GmPanelWord(data), hdr->msgId == UI_MSG_TRADE_ITEM_OFFERED);
+    case UI_MSG_TRADE_ITEM_ADDED:
+    case UI_MSG_TRADE_ITEM_REMOVED:
+        SetMarked(bag, GmPanelWord(data), hdr->msgId == UI_MSG_TRADE_ITEM_ADDED);
         break;
     case UI_MSG_ITEM_CHANGED: OnItemUpdated(bag, GmPanelWord(data)); break;
     case PREF_MSG_FLAG_CHANGED:

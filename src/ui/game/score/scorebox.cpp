@@ -4,6 +4,7 @@
 
 #include "base/rtl/log.h"
 #include "engine/frame/frinput.h"
+#include "mission/missioncliui.h"
 #include "mission/missionscore.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/uictlbase.h"
@@ -54,8 +55,8 @@ private:
 
 void ScoreBoxContainer::OnCreate(void*) {
     FrameSetMouseFlags(ThisFrame(), 0, ~0u);
-    FrameSubscribe(ThisFrame(), UI_MSG_SCORE_UPDATED);
-    FrameSubscribe(ThisFrame(), UI_MSG_SCORE_REMOVED);
+    FrameSubscribe(ThisFrame(), UI_MSG_MISSION_SCORE_UPDATED);
+    FrameSubscribe(ThisFrame(), UI_MSG_MISSION_SCORE_REMOVED);
 }
 
 void ScoreBoxContainer::OnScoreUpdated(const MissionCliScoreUpdate& update) const {
@@ -140,10 +141,10 @@ uint32_t ScoreBoxProc(const FrameMsgHdr* hdr, void* data, void* result) {
         return UiCtlInstance<ScoreBoxContainer>(hdr, data, result);
     auto* container = UiCtlInstanceFromParam<ScoreBoxContainer>(hdr);
     switch (hdr->msgId) {
-    case UI_MSG_SCORE_UPDATED:
+    case UI_MSG_MISSION_SCORE_UPDATED:
         container->OnScoreUpdated(*static_cast<const MissionCliScoreUpdate*>(data));
         return 0;
-    case UI_MSG_SCORE_REMOVED:
+    case UI_MSG_MISSION_SCORE_REMOVED:
         container->OnScoreRemoved(GmPanelWord(data));
         return 0;
     default:
