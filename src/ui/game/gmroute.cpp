@@ -751,7 +751,6 @@ const uint32_t AGENT_TEXT_PLATE = 0x3000000;
 const uint32_t AGENT_TEXT_NUMBERS = 0x1000000;
 const int32_t AGENT_TEXT_DEPTH = -7;
 const uint32_t AGENT_PLATE_STYLE = 0x100;
-const uint32_t PLATE_MSG_CHANGED = 0x1000001C;
 const uint32_t EFFECTS_CHANGED_PLATE = 0x80000000;
 
 // The child code of the text of a kind over agent `n`; 0 (logged) for a number no agent has. A text
@@ -821,7 +820,7 @@ void SendToPlate(uint32_t view, uint32_t n, uint32_t msgId, void* data) {
 }
 
 bool PlateChanged(uint32_t view, uint32_t, void* data) {
-    SendToPlate(view, *static_cast<const uint32_t*>(data), PLATE_MSG_CHANGED, data);
+    SendToPlate(view, *static_cast<const uint32_t*>(data), AT_NAME_MSG_UPDATE, data);
     return true;
 }
 

@@ -22,6 +22,14 @@ enum GmViewShowType : uint32_t {
     SHOW_TYPES
 };
 
+// UI messages that ask the view to select, {select flags, agent or player}: status bars, effect
+// icons and the texts over agents publish them when clicked.
+const uint32_t UI_MSG_SELECT_AGENT = 0x100000B1;
+const uint32_t UI_MSG_SELECT_PLAYER = 0x100000B2;
+const uint32_t GM_SELECT_FLAG_DBL_CLICK = 1;
+const uint32_t GM_SELECT_FLAG_DUE_TO_CLICK = 2;
+const uint32_t GM_SELECT_FLAG_NO_INTERACT = 4;
+
 // The view's frame procedure; its create parameter is the map's connect flags (bit 0: the map opens
 // with a cut-scene).
 uint32_t GmViewProc(const FrameMsgHdr* hdr, void* data, void* result);
