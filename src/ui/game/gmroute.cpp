@@ -1115,8 +1115,15 @@ bool PartyChanged(uint32_t view, uint32_t, void* data) {
         if (agent && agent != controlled)
             GmViewAddRecentPlayer(member->playerId, RECENT_PARTY_MEMBER);
     }
-    GmViewShowParty(view);
+    GmViewShowParty(view, false);
+    GmViewShowParty(view, true);
     GmHeroCommanderSync();
+    return true;
+}
+
+// An observer's parties were replaced.
+bool ObserverPartiesReplaced(uint32_t view, uint32_t, void*) {
+    IGmViewRebuildObserverParty(view);
     return true;
 }
 
@@ -1356,7 +1363,7 @@ const uint32_t ROUTE_COUNT = sizeof(ROUTES) / sizeof(ROUTES[0]);
 static_assert(ROUTE_COUNT == 147, "the view routes 148 messages");
 
 // The one message that differs: an observer's party list, a player's party.
-const Route ROUTE_OBSERVERS = {0x10000129, nullptr, WAITS_PARTY};
+const Route ROUTE_OBSERVERS = {0x10000129, ObserverPartiesReplaced, nullptr};
 const Route ROUTE_PLAYERS = {0x10000112, PartyChanged, nullptr};
 // Messages the view takes without subscribing them: the animation report reaches it directly,
 // the skill-use lines only while the developer's log subscribes them.
@@ -1369,7 +1376,7 @@ const Route ROUTES_UNSUBSCRIBED[] = {
 // The handlers of messages posted without a payload.
 const RouteHandler PAYLOAD_FREE[] = {
     ControlledDied, ControlledResurrected, InteractionEnded, AnnounceViewReady, GadgetText, GuildKnown, OpenDialog,
-    CinematicStarted, CinematicEnded};
+    CinematicStarted, CinematicEnded, ObserverPartiesReplaced};
 
 const Route* FindRoute(uint32_t msgId) {
     const Route* end = ROUTES + ROUTE_COUNT;

@@ -55,6 +55,8 @@ struct GmViewState {
     uint32_t renderTick;
     // Interactions refused on maps that explain them; decays by a second a second.
     float selectFails;
+    // An observer's further party windows (CONTROL_PARTY_SPAWNED) open now.
+    uint32_t partyCopies;
 };
 
 GmViewState* IGmViewGet();
@@ -94,6 +96,15 @@ void IGmViewCreate(uint32_t view, uint32_t connectFlags);
 void IGmViewDestroy(uint32_t view);
 // Destroys every child of `view` with control code `code`.
 void IGmViewDestroyChildren(uint32_t view, uint32_t code);
+
+// --- Party windows ---
+
+// A notification of a party window (child 89 or CONTROL_PARTY_SPAWNED): an observer's close, a
+// further window asked for, the mission selection asked for. Whether it was taken.
+bool IGmViewPartyNotify(uint32_t view, FrameNotifyRecord* notify);
+// An observer's parties were replaced: the party window is made anew, hidden unless the observer
+// keeps the party windows shown, and the map window opens.
+void IGmViewRebuildObserverParty(uint32_t view);
 
 // --- Party tags and hero reminders ---
 
