@@ -26,6 +26,7 @@
 #include "ui/game/observe/obinterim.h"
 #include "ui/game/party/ptframe.h"
 #include "ui/game/party/ptinterim.h"
+#include "ui/game/party/ptminionroster.h"
 #include "ui/game/party/ptsearch.h"
 #include "ui/uictldlg.h"
 
@@ -89,7 +90,7 @@ const GmFloatingDialog s_floatingDialogs[] = {
     {GmNpcProc, L"NPCInteract", 0x1, POPUP, 0, TITLE_NONE, KEY_NONE, ITEM_NONE, PREF_NONE},
     {ObGameSelectProc, L"ObserveSelect", 0x59, POPUP, 1, 827, 194, 10, 68},
     {PtBattleGuideProc, L"PartyBattle", 0x59, POPUP, 0, TITLE_NONE, KEY_NONE, ITEM_NONE, 71},
-    {PtMinionRosterProc, L"PartyMinions", 0x59, POPUP, 3, 88052, 253, ITEM_NONE, 93},
+    {PtMinionsProc, L"PartyMinions", 0x59, POPUP, 3, 88052, 253, ITEM_NONE, 93},
     {PtSearchProc, L"PartySearch", 0x59, POPUP, 1, 52266, 191, 14, 73},
     {GmPetCommanderProc, L"PetCommanderPlayer", 0x63, POPUP, 0, TITLE_NONE, 223, ITEM_NONE, 74},
     {GmPetCommanderProc, L"PetCommanderHero0", 0x63, POPUP, 0, TITLE_NONE, 224, ITEM_NONE, 75},
