@@ -44,7 +44,7 @@
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk.h"
 #include "ui/game/gmweaponbar.h"
-#include "ui/game/observe/obinterim.h"
+#include "ui/game/observe/obgameselect.h"
 #include "ui/game/party/ptobserve.h"
 #include "ui/uiapi.h"
 #include "ui/uidnstat.h"
