@@ -1127,6 +1127,12 @@ bool ObserverPartiesReplaced(uint32_t view, uint32_t, void*) {
     return true;
 }
 
+// The server offers the party a redirect.
+bool RedirectOffered(uint32_t view, uint32_t, void*) {
+    IGmViewOpenRedirect(view);
+    return true;
+}
+
 // --- Pet commanders ---
 
 // The pet row of a pet {agent}: the controlled character's pet has its own, a hero's pet the row
@@ -1312,7 +1318,7 @@ const Route ROUTES[] = {
     {0x10000121, nullptr, WAITS_PARTY},
     {0x10000128, nullptr, WAITS_PARTY},
     {0x1000012B, nullptr, nullptr},
-    {0x1000012D, nullptr, WAITS_PARTY},
+    {0x1000012D, RedirectOffered, nullptr},
     {0x1000012E, nullptr, WAITS_PARTY},
     {0x10000135, nullptr, WAITS_PARTY},
     {0x10000138, nullptr, WAITS_PARTY},
@@ -1376,7 +1382,7 @@ const Route ROUTES_UNSUBSCRIBED[] = {
 // The handlers of messages posted without a payload.
 const RouteHandler PAYLOAD_FREE[] = {
     ControlledDied, ControlledResurrected, InteractionEnded, AnnounceViewReady, GadgetText, GuildKnown, OpenDialog,
-    CinematicStarted, CinematicEnded, ObserverPartiesReplaced};
+    CinematicStarted, CinematicEnded, ObserverPartiesReplaced, RedirectOffered};
 
 const Route* FindRoute(uint32_t msgId) {
     const Route* end = ROUTES + ROUTE_COUNT;

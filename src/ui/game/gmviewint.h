@@ -36,6 +36,7 @@ const uint32_t GM_VIEW_CHILD_CINEMATIC = 1;
 const uint32_t GM_VIEW_CHILD_ERROR = 4;
 const uint32_t GM_VIEW_CHILD_CHAT = 12;
 const uint32_t GM_VIEW_CHILD_PARTY = 89;
+const uint32_t GM_VIEW_CHILD_REDIRECT = 90;
 const uint32_t GM_VIEW_CHILD_SCORE_SUMMARY = 100;
 const uint32_t GM_VIEW_CHILD_GOLD_DROP = 105;
 const uint32_t GM_VIEW_CHILD_WORLD_MAP = 133;
@@ -105,6 +106,8 @@ bool IGmViewPartyNotify(uint32_t view, FrameNotifyRecord* notify);
 // An observer's parties were replaced: the party window is made anew, hidden unless the observer
 // keeps the party windows shown, and the map window opens.
 void IGmViewRebuildObserverParty(uint32_t view);
+// The server offers the party a redirect: the redirect popup is made anew.
+void IGmViewOpenRedirect(uint32_t view);
 
 // --- Party tags and hero reminders ---
 

@@ -12,6 +12,8 @@
 #include "ui/game/gmviewint.h"
 #include "ui/game/party/ptframe.h"
 #include "ui/game/party/ptobserve.h"
+#include "ui/game/party/ptredirect.h"
+#include "ui/uictltip.h"
 
 namespace {
 
@@ -20,6 +22,7 @@ const uint32_t PARTY_WINDOW_STYLE = 0x20;
 const uint32_t SHOW_TYPE_OBSERVER_HIDDEN = 0;
 // Whether an observer wants the party windows shown.
 const uint32_t PREF_FLAG_PARTY_WINDOWS_SHOWN = 36;
+const int32_t REDIRECT_DEPTH = 2;
 
 uint32_t MainPartyWindow(uint32_t view) {
     return FrameGetChild(view, GM_VIEW_CHILD_PARTY);
@@ -132,6 +135,15 @@ void IGmViewRebuildObserverParty(uint32_t view) {
                     SHOW_TYPE_OBSERVER_HIDDEN);
     GmViewShowParty(view, true);
     GmDialogShow(view, DLG_MAP_WINDOW, true, nullptr);
+}
+
+void IGmViewOpenRedirect(uint32_t view) {
+    if (uint32_t previous = FrameGetChild(view, GM_VIEW_CHILD_REDIRECT))
+        FrameDestroy(previous);
+    const uint32_t popup = FrameCreate(view, 0, GM_VIEW_CHILD_REDIRECT, PtRedirectProc, nullptr, L"DlgRedirect");
+    FramePushClass(popup, UiCtlTipProc, 0);
+    FrameSetDepth(popup, REDIRECT_DEPTH);
+    FrameLoadForm(view, L"GmView-Popup");
 }
 
 bool IGmViewPartyNotify(uint32_t view, FrameNotifyRecord* notify) {

@@ -6,6 +6,7 @@
 #include "ui/game/party/pt_test.h"
 #include "ui/game/party/ptframe.h"
 #include "ui/game/party/ptobserve.h"
+#include "ui/game/party/ptredirect.h"
 #include "ui/game/party/ptroster.h"
 
 namespace {
@@ -24,8 +25,6 @@ class GmViewPartyTest : public PtTest {
 protected:
     void SetUp() override {
         PtTest::SetUp();
-        // The observer panel reads the clock, which the fresh context has yet to be given.
-        TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
         m_view = FrameCreate(0, 0, 6, PartyViewProc, nullptr, nullptr);
         FrameSetRect(m_view, Vec2{0, 0}, Vec2{1024, 768});
         for (uint8_t& mask : IGmViewGet()->hideMasks)
@@ -156,6 +155,17 @@ TEST_F(GmViewPartyTest, FurtherWindowsOpenNoMoreThanTheMatchHasPartiesOverTheirB
     }
     EXPECT_EQ(Copies(), 0u);
     EXPECT_EQ(PrefGetFlag(PARTY_VIEW_OBSERVER_PREF), 0u) << "no party window left open";
+}
+
+TEST_F(GmViewPartyTest, ARedirectOfferMakesTheRedirectPopupAnew) {
+    IGmViewOpenRedirect(m_view);
+    const uint32_t first = FrameGetChild(m_view, GM_VIEW_CHILD_REDIRECT);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(FrameHasClass(first, PtRedirectProc));
+    IGmViewOpenRedirect(m_view);
+    const uint32_t second = FrameGetChild(m_view, GM_VIEW_CHILD_REDIRECT);
+    EXPECT_TRUE(second);
+    EXPECT_FALSE(FrameIsValid(first)) << "the previous one goes";
 }
 
 }  // namespace
