@@ -25,6 +25,8 @@ class GmViewPartyTest : public PtTest {
 protected:
     void SetUp() override {
         PtTest::SetUp();
+        // The observer panel reads the clock, which the fresh context has yet to be given.
+        TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
         m_view = FrameCreate(0, 0, 6, PartyViewProc, nullptr, nullptr);
         FrameSetRect(m_view, Vec2{0, 0}, Vec2{1024, 768});
         for (uint8_t& mask : IGmViewGet()->hideMasks)

@@ -19,6 +19,11 @@ const uint32_t OB_AUTO_PREF_HIDE_UI = 25;
 // The panel in the party windows' world: a frame root and the preferences.
 class ObGameSelectAutoTest : public PtTest {
 protected:
+    void SetUp() override {
+        PtTest::SetUp();
+        // The panel's fade goes by the clock, which the fresh context has yet to be given.
+        TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
+    }
     void TearDown() override {
         if (m_panel)
             FrameDestroy(m_panel);

@@ -30,9 +30,6 @@ protected:
         m_archive.emplace(L"party.dat");
         PrefTestInitializeOnce();
         PartyCliTest::SetUp();
-        // Invitations and the panels' fades go by the clock, which a fresh context has yet to be
-        // given.
-        TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
         m_maps.assign(MISSIONS, ConstMissionClientData{});
         ConstMissionTestSetClientData(m_maps.data());
         MissionCliContext* mission = IMissionCliGetContext();
@@ -103,6 +100,8 @@ public:
         PropContextSet(nullptr);
         Current() = this;
         SetUp();
+        // Invitations are counted against the clock, which a fresh context has yet to be given.
+        TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
         body();
         TearDown();
         Current() = nullptr;
