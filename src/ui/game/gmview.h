@@ -42,3 +42,10 @@ Vec2 GmViewGetSize();
 bool GmViewSetHidden(uint32_t view, uint32_t controlCode, bool visible, uint32_t showType);
 // The same for the range a cut-scene or the world map covers; other show types are a fatal error.
 void GmViewSetHiddenRange(uint32_t view, uint32_t showType, bool visible);
+
+// Opens the party window (`show`), which needs a party (for an observer, one the party client
+// shows), or brings an open one forward; without `show` destroys it.
+void GmViewShowParty(uint32_t view, bool show);
+// The party window key: a player's window opens or closes outside outposts (in an outpost an open
+// one comes forward); an observer's party windows hide or show, the choice kept in the preferences.
+void GmViewToggleParty(uint32_t view);
