@@ -135,7 +135,7 @@ void RunDeferredCalls() {
 
 void PostSkillCancelled(AgentId agent, uint16_t skill) {
     uint32_t message[2] = {agent, skill};
-    FrameBroadcast(UI_MSG_AGENT_SKILL_CANCELLED, message, 0);
+    FrameBroadcast(UI_MSG_SKILL_ACTIVATION_STOPPED, message, 0);
 }
 
 uint32_t CountTriggers(const TList<CTrigger>& list) {

@@ -213,7 +213,7 @@ TEST_F(AvCharSeqTest, EachAnimationsEndLeadsToItsFollower) {
 }
 
 TEST_F(AvCharSeqTest, TheDyingEndFinishesTheQueueAndTellsTheControlledPlayer) {
-    CAvUiCapture ui({{0x1000008b, 0}});
+    CAvUiCapture ui({{UI_MSG_AGENT_DEATH_SHOWN, 0}});
     CCharView* view = AddModelChar(13);
     ASSERT_NE(nullptr, view);
     view->QueueAction(12);
@@ -221,7 +221,7 @@ TEST_F(AvCharSeqTest, TheDyingEndFinishesTheQueueAndTellsTheControlledPlayer) {
     view->m_viewFlags |= CHAR_VIEW_CONTROLLED;
     view->OnSequenceEnd(CHAR_ANIM_DYING);
     EXPECT_EQ(nullptr, view->m_actionQueue.Head());
-    EXPECT_EQ(1u, ui.Of(0x1000008b).size());
+    EXPECT_EQ(1u, ui.Of(UI_MSG_AGENT_DEATH_SHOWN).size());
 }
 
 TEST_F(AvCharSeqTest, PendingTriggersKeepTheirKindsStateBits) {
@@ -294,7 +294,7 @@ TEST_F(AvCharSeqTest, AHeldStrikePlaysItsSequenceOrResolvesItAnew) {
 }
 
 TEST_F(AvCharSeqTest, ReleaseThenHitPointFinishTheHeldCastAndNotifyTheUi) {
-    CAvUiCapture ui({{UI_MSG_AGENT_HOLD_HIT, 2}});
+    CAvUiCapture ui({{UI_MSG_SKILL_ACTIVATION_DONE, 2}});
     CCharView* view = AddModelChar(16);
     ASSERT_NE(nullptr, view);
     view->m_skillId = 77;
@@ -308,11 +308,11 @@ TEST_F(AvCharSeqTest, ReleaseThenHitPointFinishTheHeldCastAndNotifyTheUi) {
     CTrigger* hit = view->FindTrigger(CHAR_TRIGGER_HIT_POINT);
     ASSERT_NE(nullptr, hit);
     EXPECT_FALSE(hit->actions.IsEmpty());
-    EXPECT_TRUE(ui.Of(UI_MSG_AGENT_HOLD_HIT).empty());
+    EXPECT_TRUE(ui.Of(UI_MSG_SKILL_ACTIVATION_DONE).empty());
     TriggerFire(hit);
     EXPECT_FALSE(view->m_animState & CHAR_ANIM_QUEUE_WAITS);
     EXPECT_EQ(nullptr, view->m_actionSidelineQueue.Head());
-    EXPECT_EQ((std::vector<std::vector<uint32_t>>{{16, 77}}), ui.Of(UI_MSG_AGENT_HOLD_HIT));
+    EXPECT_EQ((std::vector<std::vector<uint32_t>>{{16, 77}}), ui.Of(UI_MSG_SKILL_ACTIVATION_DONE));
     EXPECT_EQ(0u, view->m_skillId);
     EXPECT_EQ(0u, view->m_streakClass);
 }

@@ -17,8 +17,6 @@ using IAgentView::ActionChar;
 
 namespace {
 
-const uint32_t UI_MSG_AGENT_SKILL_TIMING = 0x10000027;
-
 const uint32_t SKILL_TYPE_WEAPON = 14;
 const uint32_t SKILL_TYPE_STANCE = 22;
 const uint32_t SKILL_TYPE_SIGNET = 27;
@@ -70,7 +68,7 @@ void PostSkillTiming(AgentId agent, uint32_t skillId, float hitTime, float durat
     uint32_t message[4] = {agent, skillId, 0, 0};
     std::memcpy(&message[2], &hitTime, sizeof(float));
     std::memcpy(&message[3], &duration, sizeof(float));
-    FrameBroadcast(UI_MSG_AGENT_SKILL_TIMING, message, 0);
+    FrameBroadcast(UI_MSG_SKILL_ACTIVATION_STARTED, message, 0);
 }
 
 // The activation animation and ready pose of `skill` taking `seconds`, aimed at another agent or not.

@@ -34,7 +34,6 @@ const uint32_t SKILL_TEST_MODEL_ID = 0x5A61;
 const uint32_t SKILL_TEST_BARE_MODEL_ID = 0x5A62;
 const uint32_t SKILL_TEST_SHOT_MODEL_ID = 0x5A63;
 const uint32_t SKILL_TEST_SHOT_KEY = 0x44444444;
-const uint32_t SKILL_TEST_TIMING = 0x10000027;
 const uint32_t SKILL_TEST_BODY_KEY = 0x51A96BA6;  // profession 3, plain body type
 
 uint32_t SkillTestAnimKey(uint32_t animation) {
@@ -146,7 +145,7 @@ TEST_F(AvCharSkillTest, AnActivationHoldsTheReadyPoseUntilItsHitEventFitsTheEnd)
          true, 51, 37},
         {"long", [](const ConstSkill& s) { return SkillTestPlain(s) && s.activation > 1.5f; }, true, 49, 37},
     };
-    CAvUiCapture ui({{SKILL_TEST_TIMING, 4}});
+    CAvUiCapture ui({{UI_MSG_SKILL_ACTIVATION_STARTED, 4}});
     CCharView* view = AddSkillChar(3);
     ASSERT_NE(nullptr, view);
     for (const Case& c : cases) {
@@ -171,7 +170,7 @@ TEST_F(AvCharSkillTest, AnActivationHoldsTheReadyPoseUntilItsHitEventFitsTheEnd)
         }
         ASSERT_EQ(1u, Delays(view, CHAR_TRIGGER_HIT_POINT).size()) << c.name;
         EXPECT_NEAR(t, Delays(view, CHAR_TRIGGER_HIT_POINT)[0], 1e-4f) << c.name;
-        auto posted = ui.Of(SKILL_TEST_TIMING);
+        auto posted = ui.Of(UI_MSG_SKILL_ACTIVATION_STARTED);
         ASSERT_EQ(1u, posted.size()) << c.name;
         EXPECT_EQ(3u, posted[0][0]);
         EXPECT_EQ(skill, posted[0][1]);
@@ -182,7 +181,7 @@ TEST_F(AvCharSkillTest, AnActivationHoldsTheReadyPoseUntilItsHitEventFitsTheEnd)
 }
 
 TEST_F(AvCharSkillTest, AnActivationOfAServerGivenInstantOnlySchedulesItsHitPoint) {
-    CAvUiCapture ui({{SKILL_TEST_TIMING, 4}});
+    CAvUiCapture ui({{UI_MSG_SKILL_ACTIVATION_STARTED, 4}});
     CCharView* view = AddSkillChar(4);
     ASSERT_NE(nullptr, view);
     // A skill duration the server gave stands in for the record's, once.
@@ -194,7 +193,7 @@ TEST_F(AvCharSkillTest, AnActivationOfAServerGivenInstantOnlySchedulesItsHitPoin
     view->PlaySkillActivate(Action(view, 25, {9, skill}));
     EXPECT_EQ(animation, view->m_animation);
     EXPECT_EQ(std::vector<float>{0.05f}, Delays(view, CHAR_TRIGGER_HIT_POINT));
-    auto posted = ui.Of(SKILL_TEST_TIMING);
+    auto posted = ui.Of(UI_MSG_SKILL_ACTIVATION_STARTED);
     ASSERT_EQ(1u, posted.size());
     EXPECT_EQ(0.05f, SkillTestFloat(posted[0][2]));
     EXPECT_EQ(0.05f, SkillTestFloat(posted[0][3]));
@@ -208,7 +207,7 @@ TEST_F(AvCharSkillTest, AnActivationOfAServerGivenInstantOnlySchedulesItsHitPoin
 }
 
 TEST_F(AvCharSkillTest, AWeaponSkillStrikesByItsActivation) {
-    CAvUiCapture ui({{SKILL_TEST_TIMING, 4}});
+    CAvUiCapture ui({{UI_MSG_SKILL_ACTIVATION_STARTED, 4}});
     CCharView* view = AddSkillChar(5);
     ASSERT_NE(nullptr, view);
     uint32_t skill = SkillTestFind([](const ConstSkill& s) { return s.type == 14 && s.activation >= 1.2f; });
@@ -219,7 +218,7 @@ TEST_F(AvCharSkillTest, AWeaponSkillStrikesByItsActivation) {
     ASSERT_EQ(1u, Delays(view, CHAR_TRIGGER_HIT_POINT).size());
     EXPECT_NEAR(t * 0.5f, Delays(view, CHAR_TRIGGER_HIT_POINT)[0], 1e-4f);
     EXPECT_EQ(35u, view->m_animation);
-    auto posted = ui.Of(SKILL_TEST_TIMING);
+    auto posted = ui.Of(UI_MSG_SKILL_ACTIVATION_STARTED);
     ASSERT_EQ(1u, posted.size());
     EXPECT_NEAR(t * 0.5f, SkillTestFloat(posted[0][2]), 1e-5f);
     EXPECT_NEAR(t, SkillTestFloat(posted[0][3]), 1e-5f);

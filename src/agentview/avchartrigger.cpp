@@ -59,8 +59,6 @@ const uint32_t HELD_END_REACTION = 0x10000;
 // The swing model.
 const uint32_t SWING_FILE_ID = 8502;
 
-const uint32_t UI_MSG_AGENT_DEATH_SHOWN = 0x1000008b;
-
 // The held strike's second argument: animation in bits 24..31 (attacks) or 16..23 (skills), the
 // override bit 23 or 24, the streak class of an attack in bits 16..22, the sequence index below.
 struct HeldStrike {
@@ -271,7 +269,7 @@ void CCharView::OnHitPoint(CTrigger* trigger) {
         case ACTION_HOLD_RELEASE_NOTIFY:
         case ACTION_HOLD_HIT_NOTIFY: {
             uint32_t message[2] = {m_agentId, m_skillId};
-            FrameBroadcast(UI_MSG_AGENT_HOLD_HIT, message, 0);
+            FrameBroadcast(UI_MSG_SKILL_ACTIVATION_DONE, message, 0);
             break;
         }
         case ACTION_HOLD_END:

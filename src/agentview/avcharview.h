@@ -97,8 +97,13 @@ const uint32_t UI_MSG_AGENT_UI_MARK = 0x1000000a;
 const uint32_t UI_MSG_AGENT_LEVEL = 0x10000014;
 const uint32_t UI_MSG_AGENT_CHAR_VIEW_DESTROYED = 0x10000016;
 const uint32_t UI_MSG_AGENT_PROFESSIONS = 0x1000001d;
-const uint32_t UI_MSG_AGENT_HOLD_HIT = 0x10000024;
-const uint32_t UI_MSG_AGENT_SKILL_CANCELLED = 0x10000026;
+// A skill's activation: {agent, skill} at its hit point and when it stops, {agent, skill, hit time,
+// duration (both float seconds)} when it starts.
+const uint32_t UI_MSG_SKILL_ACTIVATION_DONE = 0x10000024;
+const uint32_t UI_MSG_SKILL_ACTIVATION_STOPPED = 0x10000026;
+const uint32_t UI_MSG_SKILL_ACTIVATION_STARTED = 0x10000027;
+// No payload: the death of the controlled character has been played.
+const uint32_t UI_MSG_AGENT_DEATH_SHOWN = 0x1000008b;
 
 // Ghost spawn modes: linked to the model where it has the ghost's attach point, scaled by the
 // body, following the agent, standing at a point; and the model flag of the controlled view's.

@@ -16,6 +16,7 @@
 #include "engine/frame/frtimer.h"
 #include "ui/uidnstat.h"
 #include "ui/uigame.h"
+#include "ui/uipregame.h"
 #include "ui/uiroot.h"
 
 namespace {
@@ -48,7 +49,6 @@ const CursorArt UI_CURSOR_ART[FRAME_CURSORS] = {{8957, {0, 0}},     {134682, {8,
 const uint32_t UI_FULL_CONTENT_FILE = 4;
 
 // Character select shows the rating notice after a second, the login page hides it.
-const uint32_t UI_MSG_CHAR_SELECT_SHOWN = 0x10000142;
 const float UI_RATING_FIRST_SECONDS = 1;
 
 uint32_t s_rootCount;

@@ -15,6 +15,11 @@ const uint32_t UI_ROOT_CHILD_BTN_MIN = 5;
 const uint32_t UI_ROOT_CHILD_RATING = 6;
 const uint32_t UI_ROOT_CHILD_URL_WARNING = 8;
 
+// UI messages that ask the root for the exit menu and the options dialog; the start of a map
+// travel closes both.
+const uint32_t UI_MSG_OPEN_EXIT_MENU = 0x1000016C;
+const uint32_t UI_MSG_OPEN_OPTIONS = 0x1000016D;
+
 // The root's timers.
 const uint32_t UI_ROOT_TIMER_RATING = 0;
 const uint32_t UI_ROOT_TIMER_REMINDER = 1;

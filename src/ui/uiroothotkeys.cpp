@@ -44,11 +44,6 @@ const uint32_t UI_KEY_FLAGS_ANY = FRAME_KEY_OVERRIDE | FRAME_KEY_ANY_MODIFIERS;
 // A screenshot with Shift leaves the interface out of the picture.
 const uint32_t UI_KEY_MODIFIER_SCREENSHOT_WITHOUT_UI = KEY_MOD_SHIFT;
 
-// UI messages that ask for the exit menu and the options dialog; the start of a map travel closes
-// both.
-const uint32_t UI_MSG_OPEN_EXIT_MENU = 0x1000016C;
-const uint32_t UI_MSG_OPEN_OPTIONS = 0x1000016D;
-
 // The exit menu: the question, Log out (button 6), back to character select or the other way out
 // (button 4), Cancel (button 2, in the world).
 const uint32_t UI_EXIT_MENU_STYLE = 0x354000;

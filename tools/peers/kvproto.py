@@ -303,6 +303,8 @@ GAME_CLIENT.update({i: parse_definition(t) for i, t in {
     190: "s[32] u8", 191: "w32.1 w32.1"}.items()})
 # The weapon bar's set switch.
 GAME_CLIENT.update({48: parse_definition("u8")})
+# The observer's automatic camera.
+GAME_CLIENT.update({30: parse_definition("u8")})
 # The trade requests, as the game server reads them.
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {
     0: "u32", 1: "", 2: "u32 u8", 3: "u32", 4: "", 5: "u32 u8", 6: "", 7: ""}.items()})

@@ -5,13 +5,12 @@
 #include <cmath>
 
 #include "agentview/avchardata.h"
+#include "agentview/avcharview.h"
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliui_test.h"
 
 namespace {
 
-const uint32_t UI_AGENT_STATUS_CHANGED = 0x10000009;
-const uint32_t UI_AGENT_DISPLAY_BYTES = 0x1000001d;
 const uint32_t STATUS_REPORTED = 0x80008892;
 
 class CharViewRelayTest : public CharUiTest {
@@ -31,7 +30,7 @@ protected:
 }  // namespace
 
 TEST_F(CharViewRelayTest, StatusIsSetByOneMessageAndChangedByTheOther) {
-    auto* heard = HearThree({UI_AGENT_STATUS_CHANGED});
+    auto* heard = HearThree({UI_MSG_AGENT_EFFECTS_CHANGED});
     // The agent views keep an agent's data past the character client's record: an agent of its own.
     const uint32_t agent = 4001;
     Receive({239, agent, 0x10});
@@ -39,18 +38,18 @@ TEST_F(CharViewRelayTest, StatusIsSetByOneMessageAndChangedByTheOther) {
     Receive({240, agent, 0x12});
     Receive({239, agent, 0x12});
     const std::vector<std::vector<uint32_t>> expected = {
-        {UI_AGENT_STATUS_CHANGED, agent, 0x10, STATUS_REPORTED},
-        {UI_AGENT_STATUS_CHANGED, agent, 0x12, 0x2},
-        {UI_AGENT_STATUS_CHANGED, agent, 0x12, STATUS_REPORTED},
+        {UI_MSG_AGENT_EFFECTS_CHANGED, agent, 0x10, STATUS_REPORTED},
+        {UI_MSG_AGENT_EFFECTS_CHANGED, agent, 0x12, 0x2},
+        {UI_MSG_AGENT_EFFECTS_CHANGED, agent, 0x12, STATUS_REPORTED},
     };
     EXPECT_EQ(*heard, expected);
 }
 
 TEST_F(CharViewRelayTest, DisplayBytesReachTheAgentsView) {
-    auto* heard = HearThree({UI_AGENT_DISPLAY_BYTES});
+    auto* heard = HearThree({UI_MSG_AGENT_PROFESSIONS});
     Receive({165, 4002, 7, 200});
     Receive({165, 0x10000, 1, 2});
-    EXPECT_EQ(*heard, (std::vector<std::vector<uint32_t>>{{UI_AGENT_DISPLAY_BYTES, 4002, 7, 200}}));
+    EXPECT_EQ(*heard, (std::vector<std::vector<uint32_t>>{{UI_MSG_AGENT_PROFESSIONS, 4002, 7, 200}}));
 }
 
 TEST_F(CharViewRelayTest, PointActionsAndWaitsOfAgentsThatAreNeitherCharacterNorGadgetAreDropped) {

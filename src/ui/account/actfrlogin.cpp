@@ -28,6 +28,7 @@
 #include "ui/uictlhideui.h"
 #include "ui/uierror.h"
 #include "ui/uilanguage.h"
+#include "ui/uiroot.h"
 
 namespace {
 
@@ -43,7 +44,6 @@ const uint32_t TEXT_VALIDATION_NOTICE = 338;
 const uint32_t TEXT_NONE = 100298;
 const uint32_t OPTIONS_STYLE = 0x20000;
 const uint32_t LOGO_LAYER = 5;
-const uint32_t UI_MSG_OPEN_OPTIONS = 0x1000016D;
 
 const uint32_t EMAIL_REJECTED = 2;
 const uint32_t EMAIL_RETURNED = 3;

@@ -34,6 +34,7 @@
 #include "ui/uictlskins.h"
 #include "ui/uidlgnetcancel.h"
 #include "ui/uierror.h"
+#include "ui/uigame.h"
 
 namespace {
 
@@ -97,7 +98,6 @@ const uint32_t SORT_STYLE = 0x300;
 const int32_t SORT_DEPTH = 2;
 const float FADE_SECONDS = 0.25f;
 const uint32_t NAME_CHARS = 64;
-const uint32_t UI_MSG_IN_WORLD_CHANGED = 0x10000050;
 
 const uint32_t INFO_MSG_SHOW = 75;
 

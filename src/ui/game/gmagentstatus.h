@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/frame/frame.h"
+#include "ui/game/gmview.h"
 
 // Styles of a status bar frame.
 const uint32_t AGENT_STATUS_STYLE_NO_DOT = 0x1000;
@@ -51,14 +52,6 @@ const uint32_t AGENT_STATUS_CHILD_DOT = 5;
 const uint32_t AGENT_SELECTION_CHILD_STATUS = 0;
 const uint32_t AGENT_SELECTION_CHILD_BACKGROUND = 1;
 const uint32_t AGENT_SELECTION_CHILD_CLEAR = 2;
-
-// UI messages a click on a status bar publishes, {select flags, agent or player}, which the
-// in-game view carries out.
-const uint32_t UI_MSG_SELECT_AGENT = 0x100000B1;
-const uint32_t UI_MSG_SELECT_PLAYER = 0x100000B2;
-const uint32_t GM_SELECT_FLAG_DBL_CLICK = 1;
-const uint32_t GM_SELECT_FLAG_DUE_TO_CLICK = 2;
-const uint32_t GM_SELECT_FLAG_NO_INTERACT = 4;
 
 struct UiMsgGameSelect {
     uint32_t flags;

@@ -24,7 +24,9 @@
 #include "ui/game/inventory/invequipset.h"
 #include "ui/game/inventory/invsalvage.h"
 #include "ui/game/observe/obinterim.h"
+#include "ui/game/party/ptframe.h"
 #include "ui/game/party/ptinterim.h"
+#include "ui/game/party/ptminionroster.h"
 #include "ui/game/party/ptsearch.h"
 #include "ui/uictldlg.h"
 
@@ -88,7 +90,7 @@ const GmFloatingDialog s_floatingDialogs[] = {
     {GmNpcProc, L"NPCInteract", 0x1, POPUP, 0, TITLE_NONE, KEY_NONE, ITEM_NONE, PREF_NONE},
     {ObGameSelectProc, L"ObserveSelect", 0x59, POPUP, 1, 827, 194, 10, 68},
     {PtBattleGuideProc, L"PartyBattle", 0x59, POPUP, 0, TITLE_NONE, KEY_NONE, ITEM_NONE, 71},
-    {PtMinionRosterProc, L"PartyMinions", 0x59, POPUP, 3, 88052, 253, ITEM_NONE, 93},
+    {PtMinionsProc, L"PartyMinions", 0x59, POPUP, 3, 88052, 253, ITEM_NONE, 93},
     {PtSearchProc, L"PartySearch", 0x59, POPUP, 1, 52266, 191, 14, 73},
     {GmPetCommanderProc, L"PetCommanderPlayer", 0x63, POPUP, 0, TITLE_NONE, 223, ITEM_NONE, 74},
     {GmPetCommanderProc, L"PetCommanderHero0", 0x63, POPUP, 0, TITLE_NONE, 224, ITEM_NONE, 75},
@@ -121,9 +123,8 @@ const GmFloatingDialog s_floatingDialogs[] = {
 static_assert(sizeof(s_floatingDialogs) / sizeof(s_floatingDialogs[0]) == DLGS, "one row per dialog");
 static_assert(GM_DIALOG_FIRST_CODE + DLGS <= CONTROL_DIRECTLY_MAPPED_TERM, "dialogs are mapped children");
 
-// The vendor row names no preference, yet its window keeps its place; so does the party window.
+// The vendor row names no preference, yet its window keeps its place.
 const uint32_t PREF_VENDOR_WINDOW = 92;
-const uint32_t PREF_PARTY_WINDOW = 72;
 
 // Notifications of single dialogs and the messages they lead to.
 const uint32_t INVENTORY_NOTIFY_CLOSE_AGGREGATE = 7;
@@ -133,6 +134,7 @@ const uint32_t AGGREGATE_NOTIFY_FIRST = 2;  // 2 and 3 become inventory messages
 const uint32_t AGGREGATE_NOTIFY_LAST = 3;
 const uint32_t AGGREGATE_TO_INVENTORY_MSG = 68;  // notification n becomes message 68 + n
 const uint32_t MAP_WINDOW_NOTIFY_COMPASS = 6;
+const uint32_t SELECT_MISSION_NOTIFY_CHOSEN = 6;  // value: the two-word choice
 const uint32_t COMPASS_MSG_MAP_WINDOW = 71;
 const uint32_t CHILD_COMPASS = 13;
 const uint32_t TRADE_NOTIFY_OPEN_INVENTORY = 7;
@@ -186,6 +188,19 @@ void NotifyMapWindow(uint32_t view, FrameNotifyRecord* notify) {
     if (uint32_t compass = FrameGetChild(view, CHILD_COMPASS))
         FrameSendMessage(compass, COMPASS_MSG_MAP_WINDOW, reinterpret_cast<void*>(notify->value), nullptr);
     notify->handled = 1;
+}
+
+// The mission selection tells the party window when it goes and which mission was chosen.
+void NotifySelectMission(uint32_t view, FrameNotifyRecord* notify) {
+    const uint32_t party = FrameGetChild(view, GM_VIEW_CHILD_PARTY);
+    if (notify->notifyId == FRAME_NOTIFY_DESTROYING) {
+        if (party)
+            FrameSendMessage(party, PT_FRAME_MSG_SELECTION_OPEN, nullptr, nullptr);
+    } else if (notify->notifyId == SELECT_MISSION_NOTIFY_CHOSEN) {
+        if (party)
+            FrameSendMessage(party, PT_FRAME_MSG_ENTER_MISSION, reinterpret_cast<void*>(notify->value), nullptr);
+        notify->handled = 1;
+    }
 }
 
 void NotifyTrade(uint32_t view, FrameNotifyRecord* notify) {
@@ -300,7 +315,7 @@ void GmDialogOnPlaced(uint32_t view, uint32_t frame) {
         return;
     const uint32_t code = FrameGetChildCode(frame);
     if (code == GM_VIEW_CHILD_PARTY) {
-        GmDialogSavePlacement(frame, PREF_PARTY_WINDOW);
+        GmDialogSavePlacement(frame, GM_PREF_PARTY_WINDOW);
         return;
     }
     if (code < GM_DIALOG_FIRST_CODE || code >= GM_DIALOG_FIRST_CODE + DLGS)
@@ -330,6 +345,9 @@ bool GmDialogNotify(uint32_t view, FrameNotifyRecord* notify) {
         break;
     case DLG_MAP_WINDOW:
         NotifyMapWindow(view, notify);
+        break;
+    case DLG_SELECT_MISSION:
+        NotifySelectMission(view, notify);
         break;
     case DLG_TRADE:
         NotifyTrade(view, notify);

@@ -60,6 +60,9 @@ enum GmDialog : uint32_t {
 const uint32_t DLG_AGENT_COMMANDERS = 7;
 const uint32_t GM_DIALOG_FIRST_CODE = 18;
 
+// The party window is no floating dialog, yet it keeps its place in this window preference.
+const uint32_t GM_PREF_PARTY_WINDOW = 72;
+
 // Notifications a dialog sends the view (the first word of FRAME_MSG_NOTIFY); 1 is shared by all.
 const uint32_t GM_DIALOG_NOTIFY_CLOSE = 1;
 

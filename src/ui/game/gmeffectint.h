@@ -11,12 +11,11 @@
 #include "engine/frame/frame.h"
 #include "engine/frame/frinput.h"
 #include "engine/gr/grmodel.h"
+#include "ui/game/gmview.h"
 
 // The character client's effect messages carry GmEffectBuffMessage<CharCliBuffTarget>
 // (UI_MSG_BUFF_TARGET_ADDED), GmEffectExtended (UI_MSG_BUFF_TARGET_EXTENDED) and
 // GmEffectBuffMessage<CharCliBuffSource> (UI_MSG_BUFF_SOURCE_ADDED).
-// Published to select an agent: {selection flags, agent}.
-const uint32_t GM_EFFECT_UI_SELECT_AGENT = 0x100000B1;
 
 template <typename T>
 struct GmEffectBuffMessage {

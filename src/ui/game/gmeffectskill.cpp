@@ -169,7 +169,7 @@ void EffectSkillIconMouseDown(const EffectSkillIcon* icon, const FrameMsgMouse& 
             uint32_t select[2] = {
                 EFFECT_SKILL_ICON_SELECT_FLAGS | (mouse.doubleClick & EFFECT_SKILL_ICON_SELECT_DOUBLE),
                 icon->effects[i].sourceAgent};
-            FrameBroadcast(GM_EFFECT_UI_SELECT_AGENT, select, 0);
+            FrameBroadcast(UI_MSG_SELECT_AGENT, select, 0);
             break;
         }
     }

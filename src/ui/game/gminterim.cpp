@@ -23,10 +23,6 @@ void GmViewToggleWorldMap(uint32_t) {
     IGmViewGet()->flags ^= GM_VIEW_WORLD_MAP_OPEN;
 }
 
-void GmViewTogglePartyWindow(uint32_t) {}
-
-void GmViewShowParty(uint32_t) {}
-
 void HelpGuideAddMission(uint32_t, uint32_t) {}
 
 void HelpGuideAddSkill(uint32_t) {}

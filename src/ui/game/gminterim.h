@@ -25,10 +25,6 @@ void GmViewAddRecentPlayer(uint32_t player, uint32_t kind);
 
 // Opens the world map over the view, or closes it. Interim: only the view's flag that it is open.
 void GmViewToggleWorldMap(uint32_t view);
-// Shows the party window, or hides it. Interim: nothing.
-void GmViewTogglePartyWindow(uint32_t view);
-// Makes the party window anew for the own party's new list. Interim: nothing.
-void GmViewShowParty(uint32_t view);
 
 // --- Windows of the game screen's own ---
 

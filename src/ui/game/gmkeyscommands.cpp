@@ -312,7 +312,7 @@ void PartySearchOrWindow(uint32_t view, uint32_t, const FrameMsgKey&) {
     if (MissionCliGetMap() == MISSION_MAP_OUTPOST)
         GmDialogToggle(view, DLG_PARTY_SEARCH, nullptr);
     else
-        GmViewTogglePartyWindow(view);
+        GmViewToggleParty(view);
 }
 
 void ObserveSelect(uint32_t view, uint32_t, const FrameMsgKey&) {

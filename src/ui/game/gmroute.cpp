@@ -768,7 +768,6 @@ const uint32_t AGENT_TEXT_PLATE = 0x3000000;
 const uint32_t AGENT_TEXT_NUMBERS = 0x1000000;
 const int32_t AGENT_TEXT_DEPTH = -7;
 const uint32_t AGENT_PLATE_STYLE = 0x100;
-const uint32_t PLATE_MSG_CHANGED = 0x1000001C;
 const uint32_t EFFECTS_CHANGED_PLATE = 0x80000000;
 
 // The child code of the text of a kind over agent `n`; 0 (logged) for a number no agent has. A text
@@ -838,7 +837,7 @@ void SendToPlate(uint32_t view, uint32_t n, uint32_t msgId, void* data) {
 }
 
 bool PlateChanged(uint32_t view, uint32_t, void* data) {
-    SendToPlate(view, *static_cast<const uint32_t*>(data), PLATE_MSG_CHANGED, data);
+    SendToPlate(view, *static_cast<const uint32_t*>(data), AT_NAME_MSG_UPDATE, data);
     return true;
 }
 
@@ -1132,8 +1131,21 @@ bool PartyChanged(uint32_t view, uint32_t, void* data) {
         if (agent && agent != controlled)
             GmViewAddRecentPlayer(member->playerId, RECENT_PARTY_MEMBER);
     }
-    GmViewShowParty(view);
+    GmViewShowParty(view, false);
+    GmViewShowParty(view, true);
     GmHeroCommanderSync();
+    return true;
+}
+
+// An observer's parties were replaced.
+bool ObserverPartiesReplaced(uint32_t view, uint32_t, void*) {
+    IGmViewRebuildObserverParty(view);
+    return true;
+}
+
+// The server offers the party a redirect.
+bool RedirectOffered(uint32_t view, uint32_t, void*) {
+    IGmViewOpenRedirect(view);
     return true;
 }
 
@@ -1321,7 +1333,7 @@ const Route ROUTES[] = {
     {0x10000121, nullptr, WAITS_PARTY},
     {0x10000128, nullptr, WAITS_PARTY},
     {0x1000012B, nullptr, nullptr},
-    {0x1000012D, nullptr, WAITS_PARTY},
+    {0x1000012D, RedirectOffered, nullptr},
     {0x1000012E, nullptr, WAITS_PARTY},
     {0x10000135, nullptr, WAITS_PARTY},
     {0x10000138, nullptr, WAITS_PARTY},
@@ -1372,7 +1384,7 @@ const uint32_t ROUTE_COUNT = sizeof(ROUTES) / sizeof(ROUTES[0]);
 static_assert(ROUTE_COUNT == 147, "the view routes 148 messages");
 
 // The one message that differs: an observer's party list, a player's party.
-const Route ROUTE_OBSERVERS = {0x10000129, nullptr, WAITS_PARTY};
+const Route ROUTE_OBSERVERS = {0x10000129, ObserverPartiesReplaced, nullptr};
 const Route ROUTE_PLAYERS = {0x10000112, PartyChanged, nullptr};
 // Messages the view takes without subscribing them: the animation report reaches it directly,
 // the skill-use lines only while the developer's log subscribes them.
@@ -1385,7 +1397,7 @@ const Route ROUTES_UNSUBSCRIBED[] = {
 // The handlers of messages posted without a payload.
 const RouteHandler PAYLOAD_FREE[] = {
     ControlledDied, ControlledResurrected, InteractionEnded, AnnounceViewReady, GadgetText, GuildKnown, OpenDialog,
-    CinematicStarted, CinematicEnded};
+    CinematicStarted, CinematicEnded, ObserverPartiesReplaced, RedirectOffered};
 
 const Route* FindRoute(uint32_t msgId) {
     const Route* end = ROUTES + ROUTE_COUNT;

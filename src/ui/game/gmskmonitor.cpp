@@ -48,8 +48,8 @@ struct SkAgentMonitor {
     TArray<uint32_t> bars;  // child codes, some of bars already faded away
 };
 
-const uint32_t SK_MON_SKILL_MESSAGES[] = {GM_SK_MON_UI_ACTIVATION_DONE, GM_SK_MON_UI_USED_INSTANTLY,
-                                          GM_SK_MON_UI_ACTIVATION_STOPPED, GM_SK_MON_UI_ACTIVATION_STARTED};
+const uint32_t SK_MON_SKILL_MESSAGES[] = {UI_MSG_SKILL_ACTIVATION_DONE, GM_SK_MON_UI_USED_INSTANTLY,
+                                          UI_MSG_SKILL_ACTIVATION_STOPPED, UI_MSG_SKILL_ACTIVATION_STARTED};
 
 bool SkMonIsInstant(uint32_t code) {
     return code >= CHILD_FAST_BOOST_FIRST && code < CHILD_FAST_BOOST_TERM;
@@ -69,8 +69,8 @@ void SkMonCreate(const FrameMsgHdr* hdr) {
     auto* monitor = GmPanelRecordCreate<SkMonitor>(hdr);
     monitor->selected = SkMonAgentOf(AvSelectGetManualTarget());
     FrameSetMouseFlags(hdr->frameId, 0, ~0u);
-    for (uint32_t msgId : {GM_SK_MON_UI_AGENT_CHAR_DESTROYED, GM_SK_MON_UI_TARGET_CHANGED,
-                           GM_SK_MON_UI_USED_INSTANTLY, GM_SK_MON_UI_ACTIVATION_STARTED})
+    for (uint32_t msgId : {UI_MSG_AGENT_CHAR_DESTROYED, UI_MSG_TARGET_CHANGED,
+                           GM_SK_MON_UI_USED_INSTANTLY, UI_MSG_SKILL_ACTIVATION_STARTED})
         FrameSubscribe(hdr->frameId, msgId);
 }
 
@@ -153,7 +153,7 @@ void SkAgentOnSkill(SkAgentMonitor* monitor, uint32_t msgId, const void* data) {
     if (!skill || skill->agent != monitor->agent)
         return;
     switch (msgId) {
-    case GM_SK_MON_UI_ACTIVATION_STARTED:
+    case UI_MSG_SKILL_ACTIVATION_STARTED:
         if (FrameGetChild(monitor->frameId, monitor->nextActivation))
             monitor->nextActivation =
                 GmSkMonitorNextCode(monitor->nextActivation, CHILD_WARMUP_FIRST, CHILD_WARMUP_TERM);
@@ -163,7 +163,7 @@ void SkAgentOnSkill(SkAgentMonitor* monitor, uint32_t msgId, const void* data) {
         SkAgentAddBar(monitor, monitor->nextInstant, skill->skillId, 0);
         monitor->nextInstant = GmSkMonitorNextCode(monitor->nextInstant, CHILD_FAST_BOOST_FIRST, CHILD_FAST_BOOST_TERM);
         break;
-    case GM_SK_MON_UI_ACTIVATION_DONE: SkAgentEndActivation(monitor, GM_CTL_SK_PROGRESS_MSG_FINISH); break;
+    case UI_MSG_SKILL_ACTIVATION_DONE: SkAgentEndActivation(monitor, GM_CTL_SK_PROGRESS_MSG_FINISH); break;
     default: SkAgentEndActivation(monitor, GM_CTL_SK_PROGRESS_MSG_INTERRUPT); break;
     }
     if (monitor->agent == AvSelectGetTarget())
@@ -206,7 +206,7 @@ void SkAgentOnNotify(const SkAgentMonitor* monitor, const FrameNotifyRecord& not
 
 const GmSkMonitorSkill* IGmSkMonitorCheck(uint32_t msgId, const void* data) {
     const auto* skill = static_cast<const GmSkMonitorSkill*>(data);
-    bool started = msgId == GM_SK_MON_UI_ACTIVATION_STARTED;
+    bool started = msgId == UI_MSG_SKILL_ACTIVATION_STARTED;
     if (skill && skill->agent && skill->agent <= SK_MON_AGENT_LAST && skill->skillId &&
         skill->skillId < CONST_SKILLS && (!started || (skill->seconds >= 0 && skill->seconds <= SK_MON_SECONDS_MAX)))
         return skill;
@@ -232,9 +232,9 @@ uint32_t GmSkMonitorProc(const FrameMsgHdr* hdr, void* data, void* result) {
         GmPanelRecordDestroy<SkMonitor>(hdr);
         break;
     case GM_SK_MON_UI_USED_INSTANTLY:
-    case GM_SK_MON_UI_ACTIVATION_STARTED: SkMonOnSkill(monitor, hdr->msgId, data); return 0;
-    case GM_SK_MON_UI_TARGET_CHANGED: SkMonOnTargetChanged(monitor, static_cast<const uint32_t*>(data)); return 0;
-    case GM_SK_MON_UI_AGENT_CHAR_DESTROYED:
+    case UI_MSG_SKILL_ACTIVATION_STARTED: SkMonOnSkill(monitor, hdr->msgId, data); return 0;
+    case UI_MSG_TARGET_CHANGED: SkMonOnTargetChanged(monitor, static_cast<const uint32_t*>(data)); return 0;
+    case UI_MSG_AGENT_CHAR_DESTROYED:
         if (uint32_t child = SkMonAgentMonitor(monitor, SkMonAgentOf(*static_cast<const uint32_t*>(data))))
             FrameDestroy(child);
         return 0;
@@ -258,10 +258,10 @@ uint32_t GmSkAgentMonitorProc(const FrameMsgHdr* hdr, void* data, void* result) 
     case FRAME_MSG_LAYOUT: SkAgentLayout(monitor, *static_cast<const FrameMsgLayout*>(data)); break;
     case FRAME_MSG_TIMER: SkAgentOnTimer(monitor, static_cast<const FrameMsgTimer*>(data)->code); return 0;
     case FRAME_MSG_NOTIFY: SkAgentOnNotify(monitor, *static_cast<const FrameNotifyRecord*>(data)); break;
-    case GM_SK_MON_UI_ACTIVATION_DONE:
+    case UI_MSG_SKILL_ACTIVATION_DONE:
     case GM_SK_MON_UI_USED_INSTANTLY:
-    case GM_SK_MON_UI_ACTIVATION_STOPPED:
-    case GM_SK_MON_UI_ACTIVATION_STARTED: SkAgentOnSkill(monitor, hdr->msgId, data); return 0;
+    case UI_MSG_SKILL_ACTIVATION_STOPPED:
+    case UI_MSG_SKILL_ACTIVATION_STARTED: SkAgentOnSkill(monitor, hdr->msgId, data); return 0;
     default: break;
     }
     return FrameDefProc(hdr, data, result);

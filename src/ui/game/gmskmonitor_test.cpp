@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "agentview/avcharview.h"
+#include "agentview/avselect.h"
 #include "base/rtl/handle.h"
 #include "char/cli/chcliapi.h"
 #include "download/dnarchive_test.h"
-#include "engine/frame/frcontent.h"
 #include "engine/frame/frameint.h"
+#include "engine/frame/frcontent.h"
 #include "engine/gr/grdevice.h"
 #include "mission/missioncliint.h"
 #include "testkit/fuzz.h"
@@ -23,10 +25,7 @@
 
 namespace {
 
-const uint32_t MON_STARTED = 0x10000027;
 const uint32_t MON_INSTANT = 0x10000025;
-const uint32_t MON_DONE = 0x10000024;
-const uint32_t MON_TARGET = 0x10000020;
 
 class GmSkMonitorTest : public GmCamTest {
 protected:
@@ -74,7 +73,7 @@ protected:
     }
     static void Target(uint32_t manual) {
         uint32_t record[6] = {manual, 1, 0, 0, manual, 1};
-        FrameBroadcast(MON_TARGET, record, 0);
+        FrameBroadcast(UI_MSG_TARGET_CHANGED, record, 0);
     }
     // Content passes of `seconds` each: fades advance, faded frames go.
     static void Pass(float seconds, int count = 1) {
@@ -90,17 +89,17 @@ protected:
 
 TEST_F(GmSkMonitorTest, OnlyActivationsOfAtLeastOneAndAHalfSecondsShowAWarmupBar) {
     Open(GmSkWarmupProc);
-    Skill(MON_STARTED, CHARACTER, 5, 1.0f);
+    Skill(UI_MSG_SKILL_ACTIVATION_STARTED, CHARACTER, 5, 1.0f);
     EXPECT_FALSE(FrameGetChild(m_panel, CHILD_FAST_BOOST_FIRST + 1));
-    Skill(MON_STARTED, OTHER, 5, 2.0f);
+    Skill(UI_MSG_SKILL_ACTIVATION_STARTED, OTHER, 5, 2.0f);
     EXPECT_FALSE(FrameGetChild(m_panel, CHILD_FAST_BOOST_FIRST + 1));
-    Skill(MON_STARTED, CHARACTER, 5, 1.5f);
+    Skill(UI_MSG_SKILL_ACTIVATION_STARTED, CHARACTER, 5, 1.5f);
     uint32_t bar = FrameGetChild(m_panel, CHILD_FAST_BOOST_FIRST + 1);
     ASSERT_TRUE(bar);
     Pass(1.0f);
     EXPECT_FLOAT_EQ(FrameGetOpacity(bar), 1);
     // Done: it fades over a second and goes.
-    Skill(MON_DONE, CHARACTER, 5);
+    Skill(UI_MSG_SKILL_ACTIVATION_DONE, CHARACTER, 5);
     Pass(0.5f);
     EXPECT_TRUE(FrameIsValid(bar));
     EXPECT_LT(FrameGetOpacity(bar), 1);
@@ -124,7 +123,7 @@ TEST_F(GmSkMonitorTest, TheWarmupBarIsATwelfthAndAHalfOfTheWidthTallAtLeastTwent
 TEST_F(GmSkMonitorTest, TheTargetsMonitorShowsAndAnotherFadesInWithinATenthOfASecond) {
     Open(GmSkMonitorProc);
     Target(CHARACTER);
-    Skill(MON_STARTED, CHARACTER, 5, 2.0f);
+    Skill(UI_MSG_SKILL_ACTIVATION_STARTED, CHARACTER, 5, 2.0f);
     Skill(MON_INSTANT, OTHER, 6);
     ASSERT_TRUE(Monitor(CHARACTER));
     ASSERT_TRUE(Monitor(OTHER));
@@ -140,14 +139,14 @@ TEST_F(GmSkMonitorTest, TheTargetsMonitorShowsAndAnotherFadesInWithinATenthOfASe
     EXPECT_FLOAT_EQ(FrameGetOpacity(Monitor(CHARACTER)), 0);
     EXPECT_FLOAT_EQ(FrameGetOpacity(Monitor(OTHER)), 1);
     Target(0);
-    FrameBroadcast(0x10000008, const_cast<AgentId*>(&OTHER), 0);
+    FrameBroadcast(UI_MSG_AGENT_CHAR_DESTROYED, const_cast<AgentId*>(&OTHER), 0);
     EXPECT_FALSE(Monitor(OTHER));
 }
 
 TEST_F(GmSkMonitorTest, AnInstantBarLiesHalfTheSmallerSideRightAndDownAndBarsStayFiveSecondsMore) {
     Open(GmSkMonitorProc, {100, 40});
     Skill(MON_INSTANT, OTHER, 6);
-    Skill(MON_STARTED, OTHER, 5, 2.0f);
+    Skill(UI_MSG_SKILL_ACTIVATION_STARTED, OTHER, 5, 2.0f);
     uint32_t monitor = Monitor(OTHER);
     ASSERT_TRUE(monitor);
     FrameSetRect(monitor, Vec2{0, 0}, Vec2{100, 40});
@@ -189,7 +188,7 @@ TEST_F(GmSkMonitorTest, ServerValuesThatNameNoAgentOrSkillMakeNoBar) {
         {OTHER, 5, -1}, {OTHER, 5, INFINITY},
     };
     for (const auto& c : cases) {
-        Skill(MON_STARTED, c.agent, c.skill, c.seconds);
+        Skill(UI_MSG_SKILL_ACTIVATION_STARTED, c.agent, c.skill, c.seconds);
         EXPECT_FALSE(Monitor(OTHER)) << c.agent << " " << c.skill << " " << c.seconds;
         EXPECT_FALSE(c.agent <= 0xFFFFFF && Monitor(c.agent));
     }
@@ -201,7 +200,8 @@ TEST_F(GmSkMonitorTest, FuzzOfTheSkillMessagesThePanelsRead) {
     uint32_t warmup = FrameCreate(0, 0, 1, GmSkWarmupProc, nullptr, nullptr);
     FrameSetRect(warmup, Vec2{0, 100}, Vec2{400, 40});
     std::vector<std::string> samples;
-    for (uint32_t msgId : {MON_STARTED, MON_INSTANT, MON_DONE, 0x10000026u, MON_TARGET, 0x10000008u}) {
+    for (uint32_t msgId : {UI_MSG_SKILL_ACTIVATION_STARTED, MON_INSTANT, UI_MSG_SKILL_ACTIVATION_DONE,
+                           UI_MSG_SKILL_ACTIVATION_STOPPED, UI_MSG_TARGET_CHANGED, UI_MSG_AGENT_CHAR_DESTROYED}) {
         const float seconds = 2.5f;
         uint32_t words[7] = {msgId, CHARACTER, 5, 0, OTHER, 1, 0};
         std::memcpy(&words[3], &seconds, 4);
@@ -212,7 +212,8 @@ TEST_F(GmSkMonitorTest, FuzzOfTheSkillMessagesThePanelsRead) {
             return;
         uint32_t words[7] = {};
         std::memcpy(words, data, std::min(bytes, sizeof(words)));
-        const uint32_t ids[] = {MON_STARTED, MON_INSTANT, MON_DONE, 0x10000026u, MON_TARGET, 0x10000008u};
+        const uint32_t ids[] = {UI_MSG_SKILL_ACTIVATION_STARTED, MON_INSTANT,           UI_MSG_SKILL_ACTIVATION_DONE,
+                                UI_MSG_SKILL_ACTIVATION_STOPPED, UI_MSG_TARGET_CHANGED, UI_MSG_AGENT_CHAR_DESTROYED};
         FrameBroadcast(ids[words[0] % 6], &words[1], 0);
         IFrameLayoutPass();
         IFrameTimersTick(float(words[6] % 8));

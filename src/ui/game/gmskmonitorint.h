@@ -4,12 +4,11 @@
 
 #include <cstdint>
 
-const uint32_t GM_SK_MON_UI_AGENT_CHAR_DESTROYED = 0x10000008;
-const uint32_t GM_SK_MON_UI_TARGET_CHANGED = 0x10000020;
-const uint32_t GM_SK_MON_UI_ACTIVATION_DONE = 0x10000024;
+#include "agentview/avapi.h"
+#include "agentview/avcharview.h"
+#include "agentview/avselect.h"
+
 const uint32_t GM_SK_MON_UI_USED_INSTANTLY = 0x10000025;
-const uint32_t GM_SK_MON_UI_ACTIVATION_STOPPED = 0x10000026;
-const uint32_t GM_SK_MON_UI_ACTIVATION_STARTED = 0x10000027;
 
 // {agent, skill id} and, for an activation that starts, its seconds.
 struct GmSkMonitorSkill {

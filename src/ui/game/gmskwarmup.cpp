@@ -35,8 +35,8 @@ uint32_t SkWarmupNextCode(uint32_t code) {
 void SkWarmupCreate(const FrameMsgHdr* hdr) {
     GmPanelRecordCreate<SkWarmup>(hdr);
     FrameSetMouseFlags(hdr->frameId, 0, ~0u);
-    for (uint32_t msgId : {GM_SK_MON_UI_ACTIVATION_DONE, GM_SK_MON_UI_ACTIVATION_STOPPED,
-                           GM_SK_MON_UI_ACTIVATION_STARTED})
+    for (uint32_t msgId : {UI_MSG_SKILL_ACTIVATION_DONE, UI_MSG_SKILL_ACTIVATION_STOPPED,
+                           UI_MSG_SKILL_ACTIVATION_STARTED})
         FrameSubscribe(hdr->frameId, msgId);
 }
 
@@ -67,8 +67,8 @@ void SkWarmupOnSkill(SkWarmup* warmup, uint32_t msgId, const void* data) {
     if (!skill || skill->agent != CharCliAgentGetControlled())
         return;
     switch (msgId) {
-    case GM_SK_MON_UI_ACTIVATION_STARTED: SkWarmupStart(warmup, *skill); break;
-    case GM_SK_MON_UI_ACTIVATION_DONE:
+    case UI_MSG_SKILL_ACTIVATION_STARTED: SkWarmupStart(warmup, *skill); break;
+    case UI_MSG_SKILL_ACTIVATION_DONE:
         SkWarmupEnd(warmup, GM_CTL_SK_PROGRESS_MSG_FINISH, SK_WARMUP_DONE_FADE_SECONDS);
         break;
     default: SkWarmupEnd(warmup, GM_CTL_SK_PROGRESS_MSG_INTERRUPT, SK_WARMUP_STOPPED_FADE_SECONDS); break;
@@ -101,9 +101,9 @@ uint32_t GmSkWarmupProc(const FrameMsgHdr* hdr, void* data, void* result) {
         *measure.result = Vec2{measure.availWidth, std::max(SK_WARMUP_MIN_HEIGHT, height)};
         return 0;
     }
-    case GM_SK_MON_UI_ACTIVATION_DONE:
-    case GM_SK_MON_UI_ACTIVATION_STOPPED:
-    case GM_SK_MON_UI_ACTIVATION_STARTED: SkWarmupOnSkill(warmup, hdr->msgId, data); return 0;
+    case UI_MSG_SKILL_ACTIVATION_DONE:
+    case UI_MSG_SKILL_ACTIVATION_STOPPED:
+    case UI_MSG_SKILL_ACTIVATION_STARTED: SkWarmupOnSkill(warmup, hdr->msgId, data); return 0;
     default: break;
     }
     return FrameDefProc(hdr, data, result);

@@ -16,10 +16,10 @@
 #include "ui/game/controls/gmctlitemimage.h"
 #include "ui/game/gmitemsplit.h"
 #include "ui/game/gmpanelrecord.h"
+#include "ui/uiicon.h"
 
 namespace {
 
-const uint32_t CART_UI_ITEM_REFRESHED = 0x10000172;
 const uint32_t CART_FLAG_PLAYER_ADDED = 0x1;
 const uint32_t CART_FLAG_LOCKED = 0x2;
 const uint32_t CART_SUMMARY_STYLE = 0x300;
@@ -220,7 +220,7 @@ void CartCreate(const FrameMsgHdr* hdr) {
         uint32_t slot = 0;
         FrameSendMessage(slots, CTL_FRAMELIST_MSG_ADD_ITEM, &add, &slot);
     }
-    FrameSubscribe(cart->frameId, CART_UI_ITEM_REFRESHED);
+    FrameSubscribe(cart->frameId, UI_MSG_ITEM_ICON_REFRESHED);
     FrameSubscribe(cart->frameId, UI_MSG_ITEM_CHANGED);
     FrameSubscribe(cart->frameId, UI_MSG_ITEM_SLOT_REMOVED);
     CartEmpty(cart);
@@ -369,7 +369,7 @@ uint32_t GmTradeCartProc(const FrameMsgHdr* hdr, void* data, void* result) {
         cart->flags = CartFlag(data) ? (cart->flags | CART_FLAG_LOCKED) : (cart->flags & ~CART_FLAG_LOCKED);
         return 0;
     case UI_MSG_ITEM_CHANGED:
-    case CART_UI_ITEM_REFRESHED:
+    case UI_MSG_ITEM_ICON_REFRESHED:
         CartOnItemChanged(cart, *static_cast<const uint32_t*>(data));
         return 0;
     case UI_MSG_ITEM_SLOT_REMOVED:

@@ -22,6 +22,14 @@ enum GmViewShowType : uint32_t {
     SHOW_TYPES
 };
 
+// UI messages that ask the view to select, {select flags, agent or player}: status bars, effect
+// icons and the texts over agents publish them when clicked.
+const uint32_t UI_MSG_SELECT_AGENT = 0x100000B1;
+const uint32_t UI_MSG_SELECT_PLAYER = 0x100000B2;
+const uint32_t GM_SELECT_FLAG_DBL_CLICK = 1;
+const uint32_t GM_SELECT_FLAG_DUE_TO_CLICK = 2;
+const uint32_t GM_SELECT_FLAG_NO_INTERACT = 4;
+
 // The view's frame procedure; its create parameter is the map's connect flags (bit 0: the map opens
 // with a cut-scene).
 uint32_t GmViewProc(const FrameMsgHdr* hdr, void* data, void* result);
@@ -34,3 +42,10 @@ Vec2 GmViewGetSize();
 bool GmViewSetHidden(uint32_t view, uint32_t controlCode, bool visible, uint32_t showType);
 // The same for the range a cut-scene or the world map covers; other show types are a fatal error.
 void GmViewSetHiddenRange(uint32_t view, uint32_t showType, bool visible);
+
+// Opens the party window (`show`), which needs a party (for an observer, one the party client
+// shows), or brings an open one forward; without `show` destroys it.
+void GmViewShowParty(uint32_t view, bool show);
+// The party window key: a player's window opens or closes outside outposts (in an outpost an open
+// one comes forward); an observer's party windows hide or show, the choice kept in the preferences.
+void GmViewToggleParty(uint32_t view);

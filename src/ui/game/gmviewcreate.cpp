@@ -44,7 +44,7 @@
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk.h"
 #include "ui/game/gmweaponbar.h"
-#include "ui/game/observe/obinterim.h"
+#include "ui/game/observe/obgameselect.h"
 #include "ui/game/party/ptobserve.h"
 #include "ui/uiapi.h"
 #include "ui/uidnstat.h"
@@ -173,7 +173,7 @@ const HudChild HUD_CHILDREN[] = {
     {111, L"Target", GmAgentSelectionProc, 0, 0, HUD_NO_DEPTH, 750, HUD_EVERYONE, HUD_STEP_NONE},
 };
 
-GmViewState s_state = {0, {}, {0, 0, 0}, {0, 0, 0}, 1.3089970f, {0, 0}, {0, 0}, 0, 0, 0};
+GmViewState s_state = {0, {}, {0, 0, 0}, {0, 0, 0}, 1.3089970f, {0, 0}, {0, 0}, 0, 0, 0, 0};
 
 bool PrefOn(uint32_t pref) {
     return PrefGetFlag(pref) != 0;
@@ -335,6 +335,7 @@ void IGmViewCreate(uint32_t view, uint32_t connectFlags) {
     FrameSetHideWithUi(view, false);
 
     s_state.flags = 0;
+    s_state.partyCopies = 0;
     for (uint8_t& mask : s_state.hideMasks)
         mask = 0;
     ResetAgentViews(map);

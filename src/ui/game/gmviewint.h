@@ -36,6 +36,7 @@ const uint32_t GM_VIEW_CHILD_CINEMATIC = 1;
 const uint32_t GM_VIEW_CHILD_ERROR = 4;
 const uint32_t GM_VIEW_CHILD_CHAT = 12;
 const uint32_t GM_VIEW_CHILD_PARTY = 89;
+const uint32_t GM_VIEW_CHILD_REDIRECT = 90;
 const uint32_t GM_VIEW_CHILD_SCORE_SUMMARY = 100;
 const uint32_t GM_VIEW_CHILD_GOLD_DROP = 105;
 const uint32_t GM_VIEW_CHILD_WORLD_MAP = 133;
@@ -55,6 +56,8 @@ struct GmViewState {
     uint32_t renderTick;
     // Interactions refused on maps that explain them; decays by a second a second.
     float selectFails;
+    // An observer's further party windows (CONTROL_PARTY_SPAWNED) open now.
+    uint32_t partyCopies;
 };
 
 GmViewState* IGmViewGet();
@@ -94,6 +97,17 @@ void IGmViewCreate(uint32_t view, uint32_t connectFlags);
 void IGmViewDestroy(uint32_t view);
 // Destroys every child of `view` with control code `code`.
 void IGmViewDestroyChildren(uint32_t view, uint32_t code);
+
+// --- Party windows ---
+
+// A notification of a party window (child 89 or CONTROL_PARTY_SPAWNED): an observer's close, a
+// further window asked for, the mission selection asked for. Whether it was taken.
+bool IGmViewPartyNotify(uint32_t view, FrameNotifyRecord* notify);
+// An observer's parties were replaced: the party window is made anew, hidden unless the observer
+// keeps the party windows shown, and the map window opens.
+void IGmViewRebuildObserverParty(uint32_t view);
+// The server offers the party a redirect: the redirect popup is made anew.
+void IGmViewOpenRedirect(uint32_t view);
 
 // --- Party tags and hero reminders ---
 

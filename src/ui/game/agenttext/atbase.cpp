@@ -65,7 +65,7 @@ void AtBaseMouseDown(const CAtBase& text, const FrameMsgMouse& mouse) {
     if (!mouse.over || mouse.button != 0)
         return;
     AtAgentClick click = {(mouse.modifiers & 1) ? AT_CLICK_SELECT_MODIFIED : AT_CLICK_SELECT, text.m_agent};
-    FrameBroadcast(UI_MSG_AT_AGENT_CLICKED, &click, 0);
+    FrameBroadcast(UI_MSG_SELECT_AGENT, &click, 0);
 }
 
 }  // namespace

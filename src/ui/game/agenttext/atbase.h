@@ -12,12 +12,13 @@
 #include "base/rtl/math.h"
 #include "engine/agent/agent.h"
 #include "engine/frame/frame.h"
+#include "ui/game/gmview.h"
 
-// UI messages the clickable texts publish.
-const uint32_t UI_MSG_AT_AGENT_CLICKED = 0x100000B1;  // AtAgentClick
+// UI message the clickable texts publish when hovered; a click publishes UI_MSG_SELECT_AGENT
+// with an AtAgentClick.
 const uint32_t UI_MSG_AT_AGENT_HOVERED = 0x10000185;  // the agent as the value word, 0 on leaving
 
-// Actions of UI_MSG_AT_AGENT_CLICKED.
+// The select flags of a click.
 const uint32_t AT_CLICK_SELECT = 2;
 const uint32_t AT_CLICK_SELECT_MODIFIED = 3;  // with modifier bit 0 held
 

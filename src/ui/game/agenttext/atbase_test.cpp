@@ -43,7 +43,7 @@ uint32_t AtTestTextProc(const FrameMsgHdr* hdr, void* data, void* result) {
 std::vector<std::vector<uint32_t>> s_clicks;
 
 uint32_t AtTestClickProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId != UI_MSG_AT_AGENT_CLICKED)
+    if (hdr->msgId != UI_MSG_SELECT_AGENT)
         return FrameDefProc(hdr, data, result);
     const AtAgentClick& click = *static_cast<const AtAgentClick*>(data);
     s_clicks.push_back({click.action, click.agent});
@@ -196,7 +196,7 @@ TEST_F(AtBaseTest, OnlyClickableTextsReportLeftClicks) {
     AddAgentAt(7, {0, 0, 98});
     CAtAvoid* text = AddText(7, {10, 10});
     s_clicks.clear();
-    FrameSubscribe(FrameCreate(m_view, 0, 100, AtTestClickProc, nullptr, nullptr), UI_MSG_AT_AGENT_CLICKED);
+    FrameSubscribe(FrameCreate(m_view, 0, 100, AtTestClickProc, nullptr, nullptr), UI_MSG_SELECT_AGENT);
     // The toolkit's own messages reach the procedure as the toolkit calls it.
     void* param = text;
     const FrameMsgHdr hdr = {text->m_frameId, FRAME_MSG_MOUSE_DOWN, &param, 0, 0, 0};

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "agentview/avapi.h"
+#include "agentview/avcharview.h"
+#include "agentview/avselect.h"
 #include "base/os/win32/oskeys.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
@@ -85,10 +87,7 @@ const SkImageChildClass SK_IMAGE_CHILDREN[GM_CTL_SK_IMAGE_CHILDREN] = {
     {GmCtlSkImageClockProc, 4},      {GmCtlSkImageRequirementsProc, 1}, {GmCtlSkImageDropTargetProc, 5},
 };
 
-const uint32_t SK_IMAGE_UI_EFFECT_FLAGS = 0x10000009;
-const uint32_t SK_IMAGE_UI_COMBO_STATE = 0x1000000A;
-const uint32_t SK_IMAGE_UI_TARGET = 0x10000020;
-const uint32_t SK_IMAGE_EVENTS[] = {SK_IMAGE_UI_EFFECT_FLAGS, SK_IMAGE_UI_COMBO_STATE, SK_IMAGE_UI_TARGET,
+const uint32_t SK_IMAGE_EVENTS[] = {UI_MSG_AGENT_EFFECTS_CHANGED, UI_MSG_AGENT_UI_MARK, UI_MSG_TARGET_CHANGED,
                                     UI_MSG_ITEM_EQUIP_SLOT_ADDED, UI_MSG_ITEM_EQUIP_SLOT_REMOVED};
 
 struct SkImage {
@@ -375,12 +374,12 @@ void SkImageOnEvent(const SkImage* image, uint32_t msgId, const void* data) {
                "GM_CTL_SKILL_IMAGE_STYLE_WARN_ON_FAILED_REQUIREMENTS");
     const auto* fields = static_cast<const uint32_t*>(data);
     switch (msgId) {
-    case SK_IMAGE_UI_EFFECT_FLAGS:
+    case UI_MSG_AGENT_EFFECTS_CHANGED:
         if (fields && fields[0] == AvSelectGetTarget())
             SkImageRefreshRequirements(image);
         break;
-    case SK_IMAGE_UI_COMBO_STATE:
-    case SK_IMAGE_UI_TARGET: SkImageRefreshRequirements(image); break;
+    case UI_MSG_AGENT_UI_MARK:
+    case UI_MSG_TARGET_CHANGED: SkImageRefreshRequirements(image); break;
     default:
         // {inventory, item, slot}
         if (fields && image->agent && fields[0] == GmItemGetAgentInventory(image->agent) && fields[2] == 0)
@@ -682,9 +681,9 @@ uint32_t GmCtlSkImageProc(const FrameMsgHdr* hdr, void* data, void* result) {
         }
         break;
     }
-    case SK_IMAGE_UI_EFFECT_FLAGS:
-    case SK_IMAGE_UI_COMBO_STATE:
-    case SK_IMAGE_UI_TARGET:
+    case UI_MSG_AGENT_EFFECTS_CHANGED:
+    case UI_MSG_AGENT_UI_MARK:
+    case UI_MSG_TARGET_CHANGED:
     case UI_MSG_ITEM_EQUIP_SLOT_ADDED:
     case UI_MSG_ITEM_EQUIP_SLOT_REMOVED: SkImageOnEvent(image, hdr->msgId, data); return 0;
     default:

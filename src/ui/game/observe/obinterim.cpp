@@ -1,10 +1,6 @@
 // The interim observer windows of obinterim.h.
 #include "ui/game/observe/obinterim.h"
 
-uint32_t ObGameSelectAutoProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return FrameDefProc(hdr, data, result);
-}
-
 void ObContextCreate() {}
 
 void ObContextDestroy() {}

@@ -6,9 +6,6 @@
 
 #include "engine/frame/frame.h"
 
-// The panel that follows matches by itself for an observer. Interim: an empty frame.
-uint32_t ObGameSelectAutoProc(const FrameMsgHdr* hdr, void* data, void* result);
-
 // The observer windows' memory, which lives with the game context. Interim: none to keep.
 void ObContextCreate();
 void ObContextDestroy();

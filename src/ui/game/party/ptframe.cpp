@@ -177,6 +177,16 @@ void PtWindowFit(uint32_t frameId) {
     FrameSetSize(frameId, Vec2{measured.x > FIT_WIDTH ? measured.x : FIT_WIDTH, measured.y > reserve ? measured.y : reserve});
 }
 
+void PtWindowMeasureContent(uint32_t frameId, const FrameMsgMeasure& measure) {
+    for (uint32_t code : CONTENT_CODES) {
+        if (uint32_t child = Child(frameId, code)) {
+            FrameMeasure(measure.result, child, Vec2{measure.availWidth, measure.availHeight});
+            return;
+        }
+    }
+    ASSERT_FAIL("childFrame");
+}
+
 uint32_t PtFrameProc(const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t frameId = hdr->frameId;
     switch (hdr->msgId) {
@@ -186,17 +196,7 @@ uint32_t PtFrameProc(const FrameMsgHdr* hdr, void* data, void* result) {
             Create(frameId);
         break;
     case FRAME_MSG_NOTIFY: OnChildNotify(frameId, *static_cast<const FrameNotifyRecord*>(data)); break;
-    case FRAME_MSG_MEASURE: {
-        for (uint32_t code : CONTENT_CODES) {
-            if (uint32_t child = Child(frameId, code)) {
-                const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
-                FrameMeasure(measure.result, child, Vec2{measure.availWidth, measure.availHeight});
-                return 0;
-            }
-        }
-        ASSERT_FAIL("childFrame");
-        return 0;
-    }
+    case FRAME_MSG_MEASURE: PtWindowMeasureContent(frameId, *static_cast<const FrameMsgMeasure*>(data)); return 0;
     case PT_FRAME_MSG_PLACEMENT:
         ASSERT_MSG(data, "placement");
         if (uint32_t formation = Child(frameId, CHILD_FORMATION))

@@ -27,3 +27,6 @@ uint32_t PtFrameProc(const FrameMsgHdr* hdr, void* data, void* result);
 // Sizes the window to its content: its default size to 200 wide and its content's fixed part high,
 // then its size to what its content measures at its width, at least that default.
 void PtWindowFit(uint32_t frameId);
+// Answers the measure message of a party window or the minion window: the size of its content,
+// the first of its children 0, 1 and 2 (a window without one is a fatal error).
+void PtWindowMeasureContent(uint32_t frameId, const FrameMsgMeasure& measure);

@@ -4,7 +4,3 @@
 uint32_t PtBattleGuideProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
-
-uint32_t PtMinionRosterProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return FrameDefProc(hdr, data, result);
-}

@@ -5,6 +5,5 @@
 
 #include "engine/frame/frame.h"
 
-// The battle guide and the minion roster, floating dialogs of the in-game view. Interim: empty frames.
+// The battle guide, a floating dialog of the in-game view. Interim: an empty frame.
 uint32_t PtBattleGuideProc(const FrameMsgHdr* hdr, void* data, void* result);
-uint32_t PtMinionRosterProc(const FrameMsgHdr* hdr, void* data, void* result);

@@ -103,6 +103,9 @@ private:
         } else if (note.childCode == CHILD_NEW_WINDOW && note.notifyId == CTLBTN_NOTIFY_CLICK) {
             Vec2 position, size;
             FrameGetRects(note.childId, &position, &size, nullptr, nullptr);
+            // The window that places the new one knows nothing of this switch: the button is
+            // given on the screen.
+            FrameConvertPoint(&position, m_frameId, position, 0);
             m_request = {position.x, position.y, position.x + size.x, position.y + size.y, m_party};
             FrameNotify(m_frameId, PT_OBSERVE_NOTIFY_SPAWN, uintptr_t(&m_request), nullptr);
         }

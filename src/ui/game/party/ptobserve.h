@@ -8,8 +8,8 @@
 #include "base/rtl/math.h"
 #include "engine/frame/frame.h"
 
-// A request for a further party window: where the new-window button is in the switch's
-// coordinates, and the party to show (the record's fifth word).
+// A request for a further party window: where the new-window button is in root coordinates, and
+// the party to show (the record's fifth word).
 struct PtObserveRequest {
     float x0;
     float y0;
