@@ -10,6 +10,7 @@
 #include "engine/frame/frinput.h"
 #include "ui/game/compass/compassgeom.h"
 #include "ui/game/compass/compassinterim.h"
+#include "ui/game/compass/compassmap.h"
 #include "ui/game/compass/compassmarker.h"
 #include "ui/game/compass/compassmodel.h"
 #include "ui/game/compass/compasstarget.h"

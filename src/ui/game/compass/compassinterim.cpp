@@ -9,9 +9,6 @@ struct CompassAiControl {
 struct CompassCanvas {
     MathRect square;
 };
-struct CompassMap {
-    MathRect square;
-};
 
 namespace {
 
@@ -70,15 +67,3 @@ void CompassCanvasAddRemoteStroke(CompassCanvas*, const void*) {}
 void CompassCanvasPingAt(CompassCanvas*, const void*) {}
 void CompassCanvasSetFlag(CompassCanvas*, uint32_t, Vec2, bool) {}
 void CompassCanvasPingAgent(CompassCanvas*, uint32_t) {}
-
-CompassMap* CompassMapCreate(const MathRect& square) {
-    return InterimPartCreate<CompassMap>(square);
-}
-void CompassMapDestroy(CompassMap* map) {
-    MemDeleteObject(map);
-}
-void CompassMapSetRect(CompassMap* map, const MathRect& square) {
-    map->square = square;
-}
-void CompassMapAddContent(CompassMap*, const CompassContent&) {}
-void CompassMapUpdate(CompassMap*, Vec2, Vec2) {}

@@ -1,5 +1,5 @@
-// The compass's parts that draw the minimap picture, the hero command buttons and the canvas of
-// flags, pings and drawings, called by the compass frame before they are built. Each is interim:
+// The compass's parts that draw the hero command buttons and the canvas of flags, pings and
+// drawings, called by the compass frame before they are built. Each is interim:
 // it keeps no state and draws nothing.
 #pragma once
 
@@ -12,7 +12,6 @@
 
 struct CompassAiControl;
 struct CompassCanvas;
-struct CompassMap;
 
 // A point's meaning to the command buttons: the button (COMPASS_BUTTON_NONE for none), whether it
 // is the clear-flags button, and whether what it would do is not available now.
@@ -56,10 +55,3 @@ void CompassCanvasAddRemoteStroke(CompassCanvas* canvas, const void* stroke);
 void CompassCanvasPingAt(CompassCanvas* canvas, const void* ping);
 void CompassCanvasSetFlag(CompassCanvas* canvas, uint32_t agent, Vec2 point, bool nearMarker);
 void CompassCanvasPingAgent(CompassCanvas* canvas, uint32_t agent);
-
-// The minimap picture under the face. Interim: none.
-CompassMap* CompassMapCreate(const MathRect& square);
-void CompassMapDestroy(CompassMap* map);
-void CompassMapSetRect(CompassMap* map, const MathRect& square);
-void CompassMapAddContent(CompassMap* map, const CompassContent& content);
-void CompassMapUpdate(CompassMap* map, Vec2 centre, Vec2 direction);
