@@ -35,17 +35,23 @@ const size_t DDS_HEADER_BYTES = 128;
 
 typedef std::string Block;
 
-// A one-colour DXT1 picture of ImageMagick's making.
-std::string MapTestArt(const std::string& colour, uint32_t width, uint32_t height) {
+// A one-colour DXT1 picture of ImageMagick's making, with `draw` drawn over it.
+std::string MapTestArt(const std::string& colour, uint32_t width, uint32_t height, const std::string& draw = "") {
     LinuxResult made = LinuxRun({"imagemagick"}, "convert -size " + std::to_string(width) + "x" +
-                                                     std::to_string(height) + " xc:'" + colour +
-                                                     "' -define dds:compression=dxt1 -define dds:mipmaps=0 dds:-");
+                                                     std::to_string(height) + " xc:'" + colour + "' " + draw +
+                                                     " -define dds:compression=dxt1 -define dds:mipmaps=0 dds:-");
     EXPECT_EQ(0, made.exitCode) << made.err;
     return made.out;
 }
 
+// The block at texel (`x`, `y`) of a DXT1 DDS file `width` texels wide.
+Block BlockAt(const std::string& dds, uint32_t width, uint32_t x, uint32_t y) {
+    size_t offset = DDS_HEADER_BYTES + (size_t(y / 4) * (width / 4) + x / 4) * 8;
+    return dds.size() >= offset + 8 ? dds.substr(offset, 8) : Block();
+}
+
 Block FirstBlock(const std::string& dds) {
-    return dds.size() >= DDS_HEADER_BYTES + 8 ? dds.substr(DDS_HEADER_BYTES, 8) : Block();
+    return BlockAt(dds, 4, 0, 0);
 }
 
 uint32_t ChunkFileId(uint32_t cx, uint32_t cy) {
@@ -102,13 +108,18 @@ TEST_F(CompassMapTest, TheMapShowsTheWorldMapChunksUnderItAndTheFallbackBeyondIt
     const Block chunks[4] = {PutArt(ChunkFileId(0, 0), "#FF0000"), PutArt(ChunkFileId(1, 0), "#00FF00"),
                              PutArt(ChunkFileId(0, 1), "#FFFF00"), PutArt(ChunkFileId(1, 1), "#FF00FF")};
     ASSERT_NE(fallback, chunks[0]);
+    // The map lies in the lower right corner of chunk (0, 0): its right half a colour of its own.
+    const std::string split = MapTestArt("#FF0000", 512, 512, "-fill '#800000' -draw 'rectangle 256,0 511,511'");
+    UiPixelPutArchiveFile(ChunkFileId(0, 0), split);
+    const Block corner = BlockAt(split, 512, MAP_TEST_AREA_CORNER, MAP_TEST_AREA_CORNER);
+    ASSERT_NE(chunks[0], corner);
     Open();
     Show(MAP_TEST_MIDDLE);
     const struct {
         int32_t x, y;
         const Block& expected;
     } cases[] = {
-        {0, 0, chunks[0]},    {28, 28, chunks[0]}, {32, 0, chunks[1]},  {60, 28, chunks[1]},
+        {0, 0, corner},       {28, 28, corner}, {32, 0, chunks[1]},  {60, 28, chunks[1]},
         {0, 32, chunks[2]},   {28, 60, chunks[2]}, {32, 32, chunks[3]}, {60, 60, chunks[3]},
         {-4, 0, fallback},    {64, 8, fallback},   {8, -32, fallback},  {92, 92, fallback},
     };
