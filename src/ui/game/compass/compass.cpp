@@ -104,9 +104,9 @@ void CompassRebuild(Compass* compass, const FrameMsgDraw& draw) {
     compass->layout = CompassLayoutFor(compass->size);
     const MathRect& square = compass->layout.square;
     if (compass->aiControl)
-        CompassAiControlSetSize(compass->aiControl, compass->layout.buttonSize);
+        CompassAiControlSetLayout(compass->aiControl, compass->layout);
     else if (CompassCommandAvailable(0))
-        compass->aiControl = CompassAiControlCreate(compass->layout.buttonSize, compass->buttonImages);
+        compass->aiControl = CompassAiControlCreate(compass->layout, compass->buttonImages);
     if (compass->map) {
         CompassMarkerSetRect(compass->markers, square);
         CompassModelSetRect(compass->model, square);

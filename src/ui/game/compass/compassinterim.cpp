@@ -3,9 +3,6 @@
 
 #include "base/rtl/mem.h"
 
-struct CompassAiControl {
-    Vec2 size;
-};
 struct CompassCanvas {
     MathRect square;
 };
@@ -20,27 +17,6 @@ T* InterimPartCreate(const MathRect& square) {
 }
 
 }  // namespace
-
-CompassAiControl* CompassAiControlCreate(Vec2 size, HFrameImageList) {
-    auto* control = MemNewObject<CompassAiControl>(__FILE__, __LINE__);
-    control->size = size;
-    return control;
-}
-void CompassAiControlDestroy(CompassAiControl* control) {
-    MemDeleteObject(control);
-}
-void CompassAiControlSetSize(CompassAiControl* control, Vec2 size) {
-    control->size = size;
-}
-void CompassAiControlDraw(CompassAiControl*, const CompassContent&) {}
-bool CompassAiControlInRing(const CompassAiControl*, Vec2) {
-    return false;
-}
-CompassButtonHit CompassAiControlHitTest(const CompassAiControl*, uint32_t, Vec2) {
-    return {COMPASS_BUTTON_NONE, false, false};
-}
-void CompassAiControlHover(CompassAiControl*, uint32_t, Vec2) {}
-void CompassAiControlLeave(CompassAiControl*, uint32_t) {}
 
 CompassCanvas* CompassCanvasCreate(uint32_t, const MathRect& square, HFrameImageList) {
     return InterimPartCreate<CompassCanvas>(square);

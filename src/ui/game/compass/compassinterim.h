@@ -1,6 +1,5 @@
-// The compass's parts that draw the hero command buttons and the canvas of flags, pings and
-// drawings, called by the compass frame before they are built. Each is interim:
-// it keeps no state and draws nothing.
+// The compass's canvas of flags, pings and drawings, called by the compass frame before it is
+// built. Interim: it keeps no state and draws nothing.
 #pragma once
 
 #include <cstdint>
@@ -8,29 +7,10 @@
 #include "base/rtl/math.h"
 #include "engine/frame/frimglist.h"
 #include "ui/game/compass/compass.h"
+#include "ui/game/compass/compassaicontrol.h"
 #include "ui/game/compass/compasscontent.h"
 
-struct CompassAiControl;
 struct CompassCanvas;
-
-// A point's meaning to the command buttons: the button (COMPASS_BUTTON_NONE for none), whether it
-// is the clear-flags button, and whether what it would do is not available now.
-const uint32_t COMPASS_BUTTON_NONE = COMPASS_COMMANDS;
-struct CompassButtonHit {
-    uint32_t button;
-    bool clear;
-    bool blocked;
-};
-
-// The command buttons over the compass. Interim: no button, no ring.
-CompassAiControl* CompassAiControlCreate(Vec2 size, HFrameImageList images);
-void CompassAiControlDestroy(CompassAiControl* control);
-void CompassAiControlSetSize(CompassAiControl* control, Vec2 size);
-void CompassAiControlDraw(CompassAiControl* control, const CompassContent& content);
-bool CompassAiControlInRing(const CompassAiControl* control, Vec2 point);
-CompassButtonHit CompassAiControlHitTest(const CompassAiControl* control, uint32_t frameId, Vec2 point);
-void CompassAiControlHover(CompassAiControl* control, uint32_t frameId, Vec2 point);
-void CompassAiControlLeave(CompassAiControl* control, uint32_t frameId);
 
 // What a press on the canvas starts: a stroke, or the selected command's flag at that point.
 enum CompassCanvasAction { COMPASS_CANVAS_BEGIN_STROKE, COMPASS_CANVAS_PLACE_FLAG };
