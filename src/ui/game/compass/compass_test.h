@@ -65,6 +65,8 @@ protected:
         GrDeviceEndFrame(m_device);
         m_clock->Advance(COMPASS_TEST_FRAME_MS);
     }
+    // Moves the game clock on by `ms` milliseconds.
+    void AdvanceClock(uint32_t ms) { m_clock->Advance(ms); }
 
 private:
     std::optional<CTestContentArchive> m_archive;
