@@ -33,8 +33,8 @@ namespace {
 const uint32_t CANVAS_PREF_FIXED = 92;
 const uint32_t CANVAS_MODEL_GROUP = 6;
 const uint32_t CANVAS_STROKE_LAYER = 4;
+// Pings and flags share a layer, which takes its models at once.
 const uint32_t CANVAS_PING_LAYER = 8;
-const uint32_t CANVAS_FLAG_LAYER = 8;
 // A point is on the disc within this squared distance from its centre, in units of the square.
 const float CANVAS_DISC_SQUARED = 0.1650390625f;
 const float CANVAS_PING_RADIUS = 0.375f;
@@ -45,13 +45,12 @@ const uint32_t CANVAS_PING_SOUND = 63533;
 const uint32_t CANVAS_FLAG_SOUND = 50466;
 const uint32_t CANVAS_FLAG_IMAGES_HIGHLIGHTED = 4;
 const float CANVAS_CELL_UNITS = 96;
-const uint32_t CANVAS_STROKE_ART = 50465;
 const uint32_t CANVAS_NO_AGENT = 0;
 
 struct CanvasArt {
     uint32_t file, textureFlags, texOp, layerFlags, sortOrder;
 };
-const CanvasArt CANVAS_STROKE = {CANVAS_STROKE_ART, 16, 4, 482, 4};
+const CanvasArt CANVAS_STROKE = {50465, 16, 4, 482, 4};
 const CanvasArt CANVAS_PING_QUAD = {50468, 32, 4, 410, 0};
 const CanvasArt CANVAS_PING_RING = {49225, 32, 4, 2458, 0};
 
@@ -424,7 +423,6 @@ void CompassCanvasAddContent(const CompassCanvas* canvas, const CompassContent& 
             models[count++] = flag.model;
     }
     CompassContentAdd(content, count, models, CANVAS_PING_LAYER);
-    static_assert(CANVAS_PING_LAYER == CANVAS_FLAG_LAYER, "pings and flags share their layer");
 }
 
 void CompassCanvasUpdate(CompassCanvas* canvas, Vec2 centre, Vec2 direction) {
@@ -490,8 +488,7 @@ void CompassCanvasMouseUp(CompassCanvas* canvas, Vec2 point) {
     }
 }
 
-void CompassCanvasPlaceFlagAtScreen(CompassCanvas* canvas, Vec2 screenPoint, uint32_t command) {
-    (void)canvas;
+void CompassCanvasPlaceFlagAtScreen(CompassCanvas*, Vec2 screenPoint, uint32_t command) {
     if (command == COMPASS_COMMAND_NONE || !MapIsCreated())
         return;
     GrVec3 nearPoint = GrTransformScreenToWorld(screenPoint.x, screenPoint.y, 0);
