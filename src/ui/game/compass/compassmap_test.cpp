@@ -154,6 +154,34 @@ TEST_F(CompassMapTest, AMapWithItsOwnImageShowsItTiledAndNoChunk) {
     EXPECT_EQ(fallback, At(-4, -4));
 }
 
+TEST_F(CompassMapTest, ChunksStayCachedUntilFourOthersHaveBeenLoadedSince) {
+    PutArt(MAP_TEST_FALLBACK_ART, "#0000FF", 16, 16);
+    const Block first = PutArt(ChunkFileId(0, 0), "#FF0000");
+    for (uint32_t cx : {1u, 2u}) {
+        for (uint32_t cy : {0u, 1u})
+            PutArt(ChunkFileId(cx, cy), "#00FF00");
+    }
+    PutArt(ChunkFileId(0, 1), "#00FF00");
+    Open();
+    Show(MAP_TEST_MIDDLE);
+    // The file changes, but the cached chunk is shown again when the window comes back over it.
+    const Block changed = PutArt(ChunkFileId(0, 0), "#00FFFF");
+    const Vec2 faraway = {30000, 0};
+    Show(faraway);
+    Show(MAP_TEST_MIDDLE);
+    EXPECT_EQ(first, At(0, 0));
+    // A map a chunk further east needs two chunks more: the ones loaded first make room.
+    m_records[MAP_TEST_ID].compass[1][0] += 512;
+    m_records[MAP_TEST_ID].compass[1][2] += 512;
+    Show(faraway);
+    Show(MAP_TEST_MIDDLE);
+    m_records[MAP_TEST_ID].compass[1][0] -= 512;
+    m_records[MAP_TEST_ID].compass[1][2] -= 512;
+    Show(faraway);
+    Show(MAP_TEST_MIDDLE);
+    EXPECT_EQ(changed, At(0, 0));
+}
+
 TEST_F(CompassMapTest, ArtThatIsNoPictureOfItsKindShowsTheFallback) {
     const Block fallback = PutArt(MAP_TEST_FALLBACK_ART, "#0000FF", 8, 8);
     // Chunks of the wrong size and chunks that are no image.
