@@ -49,7 +49,7 @@ bool IsRow(uint32_t frame) {
     return code == GM_NPC_BODY_CHILD_SERVER_ROW || code == GM_NPC_BODY_CHILD_LINK_ROW;
 }
 
-class Body : public CtlInstance {
+class Body : public CGmNpcPanel {
 public:
     void OnCreate(void* createParam) override {
         const GmNpcInteractRecord* record = static_cast<const GmNpcInteractRecord*>(createParam);
@@ -83,18 +83,8 @@ public:
             return true;
         case FRAME_MSG_NOTIFY:
             return OnNotify(*static_cast<const FrameNotifyRecord*>(data));
-        case FRAME_MSG_LAYOUT:
-            Layout(static_cast<const FrameMsgLayout*>(data)->clientWidth,
-                   static_cast<const FrameMsgLayout*>(data)->clientHeight);
-            return false;
-        case FRAME_MSG_MEASURE: {
-            const FrameMsgMeasure& measure = *static_cast<const FrameMsgMeasure*>(data);
-            *measure.result = Measure(measure.availWidth);
-            *answer = 0;
-            return true;
-        }
         default:
-            return false;
+            return OnSizeMessage(hdr, data, answer);
         }
     }
 
@@ -192,7 +182,7 @@ private:
         return size;
     }
 
-    Vec2 Measure(float width) const {
+    Vec2 Measure(float width, float) const override {
         Vec2 size = Measured(FrameGetChild(m_frameId, GM_NPC_BODY_CHILD_TEXT), width);
         bool first = true;
         for (uint32_t child = FrameGetRelative(m_frameId, FRAME_REL_FIRST_CHILD, 0); child;
@@ -208,7 +198,7 @@ private:
     }
 
     // The text at the top, a line below it the rows in child order, centred.
-    void Layout(float width, float height) {
+    void Layout(float width, float height) override {
         const uint32_t text = FrameGetChild(m_frameId, GM_NPC_BODY_CHILD_TEXT);
         const Vec2 textSize = Measured(text, width);
         FrameSetRect(text, Vec2{0, height - textSize.y}, Vec2{width, textSize.y});

@@ -45,7 +45,7 @@ const wchar_t* SpeakerName(const GmNpcInteractRecord& record) {
     return name;
 }
 
-class Interact : public CtlInstance {
+class Interact : public CGmNpcPanel {
 public:
     void OnCreate(void* createParam) override {
         const GmNpcInteractRecord* record = static_cast<const GmNpcInteractRecord*>(createParam);
@@ -64,18 +64,8 @@ public:
         switch (hdr->msgId) {
         case FRAME_MSG_NOTIFY:
             return OnNotify(*static_cast<const FrameNotifyRecord*>(data));
-        case FRAME_MSG_LAYOUT:
-            Layout(static_cast<const FrameMsgLayout*>(data)->clientWidth,
-                   static_cast<const FrameMsgLayout*>(data)->clientHeight);
-            return false;
-        case FRAME_MSG_MEASURE: {
-            const FrameMsgMeasure& measure = *static_cast<const FrameMsgMeasure*>(data);
-            *measure.result = Measure(measure.availWidth, measure.availHeight);
-            *answer = 0;
-            return true;
-        }
         default:
-            return false;
+            return OnSizeMessage(hdr, data, answer);
         }
     }
 
@@ -140,7 +130,7 @@ private:
         return name ? Measured(name, Vec2{width, 0}).y + FrameGetFontHeight(m_frameId) : 0;
     }
 
-    Vec2 Measure(float availWidth, float availHeight) const {
+    Vec2 Measure(float availWidth, float availHeight) const override {
         const Vec2 buttons = ButtonsSize();
         const float width = std::max(MIN_WIDTH, buttons.x);
         const float fixed = buttons.y + NameHeight(width);
@@ -150,7 +140,7 @@ private:
         return Vec2{width, fixed + view.y};
     }
 
-    void Layout(float width, float height) {
+    void Layout(float width, float height) override {
         float top = height;
         if (uint32_t name = Child(GM_NPC_CHILD_NAME)) {
             const Vec2 size = Measured(name, Vec2{width, 0});

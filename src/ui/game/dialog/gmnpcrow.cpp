@@ -71,7 +71,7 @@ RowIcon IconOf(uint32_t type) {
 const uint32_t BORDER_HOVERED_ART = 134698;
 const uint32_t BORDER_ART = 134696;
 
-class Row : public CtlInstance {
+class Row : public CGmNpcPanel {
 public:
     void OnCreate(void* createParam) override {
         const CharCliNpcButton* button = static_cast<const CharCliNpcButton*>(createParam);
@@ -120,20 +120,8 @@ public:
         case FRAME_MSG_DRAWN:
             DrawBorder(*static_cast<const FrameMsgDraw*>(data));
             return false;
-        case FRAME_MSG_LAYOUT:
-            Layout(*static_cast<const FrameMsgLayout*>(data));
-            return false;
-        case FRAME_MSG_MEASURE: {
-            const FrameMsgMeasure& measure = *static_cast<const FrameMsgMeasure*>(data);
-            const Vec2 icon = IconSize();
-            const Vec2 label = Measured(GM_NPC_ROW_CHILD_LABEL, measure.availWidth - 2 * MARGIN - icon.x - GAP);
-            *measure.result = Vec2{icon.x + GAP + label.x + 2 * MARGIN,
-                                   std::max(icon.x ? icon.y : NO_ICON_HEIGHT, label.y) + 2 * MARGIN};
-            *answer = 0;
-            return true;
-        }
         default:
-            return false;
+            return OnSizeMessage(hdr, data, answer);
         }
     }
 
@@ -182,13 +170,19 @@ private:
         return size;
     }
 
+    Vec2 Measure(float availWidth, float) const override {
+        const Vec2 icon = IconSize();
+        const Vec2 label = Measured(GM_NPC_ROW_CHILD_LABEL, availWidth - 2 * MARGIN - icon.x - GAP);
+        return Vec2{icon.x + GAP + label.x + 2 * MARGIN, std::max(icon.x ? icon.y : NO_ICON_HEIGHT, label.y) + 2 * MARGIN};
+    }
+
     // While pressed the content sits a pixel right and down, as a pressed button's does.
-    void Layout(const FrameMsgLayout& layout) {
+    void Layout(float clientWidth, float clientHeight) override {
         const bool pressed = (m_state & STATE_PRESSED) != 0;
         const float left = pressed ? MARGIN + 1 : MARGIN;
         const float bottom = pressed ? MARGIN - 1 : MARGIN;
-        const float width = layout.clientWidth - 2 * MARGIN;
-        const float height = layout.clientHeight - 2 * MARGIN;
+        const float width = clientWidth - 2 * MARGIN;
+        const float height = clientHeight - 2 * MARGIN;
         const Vec2 icon = IconSize();
         for (uint32_t code : {GM_NPC_ROW_CHILD_ICON, GM_NPC_ROW_CHILD_SKILL}) {
             if (uint32_t child = Child(code))
