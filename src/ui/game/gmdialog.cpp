@@ -10,6 +10,7 @@
 #include "pref/pref.h"
 #include "ui/game/autotourn/atninterim.h"
 #include "ui/game/dialog/gmannouncement.h"
+#include "ui/game/dialog/gmnpc.h"
 #include "ui/game/dialog/gmvote.h"
 #include "ui/game/gmagentcommander.h"
 #include "ui/game/gmchat.h"
@@ -87,7 +88,7 @@ const GmFloatingDialog s_floatingDialogs[] = {
     {InvUpgradeProc, L"InvUpgrade", 0x41, POPUP_MODAL, 0, 39909, KEY_NONE, ITEM_NONE, 91},
     {GmMapWindowProc, L"MapWindow", 0x59, POPUP, 1, TITLE_NONE, 182, 9, 66},
     {GmMercenaryRosterProc, L"MercenaryRoster", 0x41, POPUP, 0, 93655, KEY_NONE, ITEM_NONE, PREF_NONE},
-    {GmNpcProc, L"NPCInteract", 0x1, POPUP, 0, TITLE_NONE, KEY_NONE, ITEM_NONE, PREF_NONE},
+    {GmNpcInteractProc, L"NPCInteract", 0x1, POPUP, 0, TITLE_NONE, KEY_NONE, ITEM_NONE, PREF_NONE},
     {ObGameSelectProc, L"ObserveSelect", 0x59, POPUP, 1, 827, 194, 10, 68},
     {PtBattleGuideProc, L"PartyBattle", 0x59, POPUP, 0, TITLE_NONE, KEY_NONE, ITEM_NONE, 71},
     {PtMinionsProc, L"PartyMinions", 0x59, POPUP, 3, 88052, 253, ITEM_NONE, 93},

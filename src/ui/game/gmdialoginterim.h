@@ -19,7 +19,6 @@ const FrameProc InvAuxProc = GmInterimPanelProc;
 const FrameProc InvUpgradeProc = GmInterimPanelProc;
 const FrameProc GmMapWindowProc = GmInterimPanelProc;
 const FrameProc GmMercenaryRosterProc = GmInterimPanelProc;
-const FrameProc GmNpcProc = GmInterimPanelProc;
 const FrameProc PvpItemCreateProc = GmInterimPanelProc;
 const FrameProc QuestLogProc = GmInterimPanelProc;
 const FrameProc ScoreChartTopProc = GmInterimPanelProc;

@@ -34,6 +34,7 @@
 #include "ui/game/agenttext/atmonolog.h"
 #include "ui/game/agenttext/atname.h"
 #include "ui/game/controls/gmctlsklistcontext.h"
+#include "ui/game/dialog/gmnpc.h"
 #include "ui/game/dialog/gmperson.h"
 #include "ui/game/dialog/gmvote.h"
 #include "ui/game/gmagentstatus.h"
@@ -100,12 +101,6 @@ struct VendorServiceMsg {
     uint32_t agent;
     uint32_t value;
     uint32_t replace;  // a new transaction: the old window goes
-};
-
-struct AgentSpeechMsg {
-    uint32_t zero;
-    uint32_t agent;
-    const wchar_t* text;  // null when nothing was said
 };
 
 struct TemplateShownQuery {
@@ -581,9 +576,13 @@ bool VendorService(uint32_t view, uint32_t, void* data) {
 }
 
 bool AgentSpeech(uint32_t view, uint32_t, void* data) {
-    const AgentSpeechMsg& speech = *static_cast<const AgentSpeechMsg*>(data);
-    if (!speech.text || !speech.text[0]) {
+    const GmNpcInteractRecord& speech = *static_cast<const GmNpcInteractRecord*>(data);
+    if (!speech.codedText || !speech.codedText[0]) {
         GmDialogShow(view, DLG_NPC_INTERACT, false, nullptr);
+        return true;
+    }
+    if (!TextValidateCoded(speech.codedText)) {
+        LogMsg(LOG_WARNING, "GmView: a dialog text of agent %u cannot be shown and is ignored", speech.agent);
         return true;
     }
     GmDialogCloseInteraction(view);
