@@ -1,7 +1,7 @@
 // For the guild pages' tests: a property context with a frame root and a content archive for the
 // controls' art and forms, the guild client fed with game-server records, a host that plays the
-// guild window's part for transactions (it owns the manager and completes the results), and the
-// chat lines and message dialogs the player is shown.
+// guild window's part for transactions (it owns the manager and completes the results) unless the
+// test opens the window itself, and the chat lines and message dialogs the player is shown.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -79,10 +79,19 @@ inline GuildTestShown*& GuildTestShownNow() {
     return s_shown;
 }
 
+// Create parameter: whether the host owns the transaction manager.
 inline uint32_t GuildTestHostProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: GuildTransMgrCreate(); break;
-    case FRAME_MSG_DESTROY: GuildTransMgrDestroy(); break;
+    case FRAME_MSG_CREATE:
+        if (*static_cast<void* const*>(data)) {
+            GuildTransMgrCreate();
+            FrameSetUserData(hdr->frameId, 1);
+        }
+        break;
+    case FRAME_MSG_DESTROY:
+        if (FrameGetUserData(hdr->frameId))
+            GuildTransMgrDestroy();
+        break;
     case UI_MSG_GUILD_TRANSACTION_RESULT: {
         const uint32_t* words = static_cast<const uint32_t*>(data);
         GuildTransMgrComplete(words[0], words[1]);
@@ -117,8 +126,10 @@ protected:
         ConstMissionTestSetClientData(m_maps.data());
         IMissionCliGetContext()->mapId = MAP;
         GuildContextCreate();
-        m_host = FrameCreate(0, 0, 0, GuildTestHostProc, nullptr, nullptr);
-        FrameSubscribe(m_host, UI_MSG_GUILD_TRANSACTION_RESULT);
+        m_host = FrameCreate(0, 0, 0, GuildTestHostProc, reinterpret_cast<void*>(uintptr_t(HostOwnsTransactions())),
+                             nullptr);
+        if (HostOwnsTransactions())
+            FrameSubscribe(m_host, UI_MSG_GUILD_TRANSACTION_RESULT);
         FrameSubscribe(m_host, UI_MSG_CHAT_PRINT);
         GuildTestShownNow() = &m_shown;
     }
@@ -134,6 +145,9 @@ protected:
         PropContextDestroy(m_context);
         m_archive.reset();
     }
+
+    // The guild window owns the transactions itself: a test that opens it answers false.
+    virtual bool HostOwnsTransactions() const { return true; }
 
     // A record of guild `guild` named `name` whose guid's words are all `guidWord`.
     static void GuildRecord(uint32_t guild, uint32_t guidWord, const std::wstring& name, uint32_t level) {
@@ -173,6 +187,7 @@ protected:
         GuildTestDispatch(ItemMsgGetTables(), {319, GOLD_OWNER, carried});
     }
     void World(uint32_t world) { m_maps[MAP].world = world; }
+    void MapKind(uint32_t kind) { m_maps[MAP].kind = kind; }
     // A member `name` (also its character's name) of `status`, online state, offline minutes and note.
     static void Member(const std::wstring& name, uint32_t status, uint32_t online, uint32_t offlineMinutes = 0,
                        const std::wstring& note = L"") {

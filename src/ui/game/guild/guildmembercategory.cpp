@@ -17,7 +17,6 @@ namespace {
 const uint32_t ROWS_STYLE = 0x200;
 const uint32_t INFO_STYLE = 0x300;
 const uint32_t INFO_TEXT_FLAGS = 16;
-const uint32_t GUILD_LEVEL_HALL = 40;
 
 const uint32_t TITLE_TEXTS[GUILD_STATUSES] = {0, 35881, 36692, 36696, 36699, 36697};
 const uint32_t TEXT_TITLE_WITH_TOTAL = 33692;

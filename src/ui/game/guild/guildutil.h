@@ -3,11 +3,16 @@
 
 #include <cstdint>
 
+// From this level on a guild has a hall to travel to.
+const uint32_t GUILD_LEVEL_HALL = 40;
+
 // The world the player is in for guild-hall travel: the current map's, or for an observer the world
 // of the map last entered to play (WORLDS when there is none).
 uint32_t GuildGetPlayerWorld();
 // Guild-hall travel is offered outside world 1.
 bool GuildCanTravelFromHere();
+// Whether the player stands in the hall of a guild other than the own one (the way out is offered).
+bool GuildIsOnHallOfAnotherGuild();
 
 // Opens the yes-no confirmation `codedText` as child `code` of `parent` in message-box `style`;
 // its notification DLGMSG_NOTIFY_BUTTON_6 confirms, DLGMSG_NOTIFY_BUTTON_4 cancels.
