@@ -253,3 +253,21 @@ private:
     std::optional<CTestContentArchive> m_archive;
     PropContext* m_context = nullptr;
 };
+
+// The guild pages' world inside the program that a run against the loopback game server starts:
+// `Run` makes it, runs the script's body and gives the program its own property context back.
+class GuildPeerWorld : public GuildUiTest {
+public:
+    using GuildUiTest::Invite;
+    using GuildUiTest::OwnGuild;
+
+    void TestBody() override {}
+    void Run(void (*body)()) {
+        PropContext* program = PropContextGet();
+        PropContextSet(nullptr);
+        SetUp();
+        body();
+        TearDown();
+        PropContextSet(program);
+    }
+};

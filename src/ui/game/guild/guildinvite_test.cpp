@@ -246,23 +246,6 @@ TEST_F(GuildInviteEditTest, AConfirmedInvitationIsIssuedAndTheFieldEmptied) {
 
 namespace {
 
-// The guild pages' world inside the program that a run against the loopback game server starts:
-// `Run` makes it, runs the script's body and gives the program its own property context back.
-class GuildPeerWorld : public GuildUiTest {
-public:
-    using GuildUiTest::Invite;
-
-    void TestBody() override {}
-    void Run(void (*body)()) {
-        PropContext* program = PropContextGet();
-        PropContextSet(nullptr);
-        SetUp();
-        body();
-        TearDown();
-        PropContextSet(program);
-    }
-};
-
 // Two member invitations: the first accepted, the second declined.
 void AnswerInvitations() {
     GuildPeerWorld::Invite(GUID_A, L"Alpha", GUILD_INVITE_KIND_MEMBER);
