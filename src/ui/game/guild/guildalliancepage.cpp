@@ -258,7 +258,9 @@ bool GuildAlliance::OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_
         case GUILD_ALLIANCE_CHILD_REMOVE: Confirm(GUILD_TRANS_ALLIANCE_REMOVE); break;
         case GUILD_ALLIANCE_CHILD_LEAVE: Confirm(GUILD_TRANS_LEAVE_ALLIANCE); break;
         case GUILD_ALLIANCE_CHILD_WITHDRAW: Confirm(GUILD_TRANS_CANCEL_ALLIANCE_INVITE); break;
-        case GUILD_ALLIANCE_CHILD_HALL_EXIT: FrameBroadcast(UI_MSG_TRAVEL_LEAVE_INSTANCE, nullptr, 0); break;
+        case GUILD_ALLIANCE_CHILD_HALL_EXIT:
+            FrameBroadcast(UI_MSG_TRAVEL_LEAVE_INSTANCE, nullptr, 0);
+            break;
         case GUILD_ALLIANCE_CHILD_TRAVEL: {
             const uint8_t* guildGuid = m_selectedGuildId ? GuildCliAllianceGetGuid(m_selectedGuildId) : nullptr;
             if (guildGuid)

@@ -43,13 +43,16 @@ bool GuildFrame::OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*)
     switch (hdr->msgId) {
     case UI_MSG_GUILD_PLAYER_GUILD:
     case UI_MSG_GUILD_CHANGED:
-    case UI_MSG_GUILD_READY: BuildContent(); break;
+    case UI_MSG_GUILD_READY:
+        BuildContent();
+        break;
     case UI_MSG_GUILD_TRANSACTION_RESULT: {
         const uint32_t* words = static_cast<const uint32_t*>(data);
         GuildTransMgrComplete(words[0], words[1]);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return false;
 }

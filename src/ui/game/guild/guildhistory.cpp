@@ -34,7 +34,8 @@ private:
 };
 
 void GuildHistory::OnCreate(void*) {
-    uint32_t title = FrameCreate(m_frameId, HISTORY_TITLE_STYLE, GUILD_HISTORY_CHILD_TITLE, CtlTextProc, nullptr, L"TxtTitle");
+    uint32_t title =
+        FrameCreate(m_frameId, HISTORY_TITLE_STYLE, GUILD_HISTORY_CHILD_TITLE, CtlTextProc, nullptr, L"TxtTitle");
     CtlTextSetTextStyle(title, HISTORY_TITLE_TEXT_STYLE);
     CtlTextSetCodedText(title, TextEncode(TEXT_HISTORY_TITLE));
     CtlViewChild list = {0, CtlFrameListProc, nullptr};
@@ -81,12 +82,16 @@ uint32_t GuildHistoryLineProc(const FrameMsgHdr* hdr, void* data, void* result) 
     case FRAME_MSG_CREATE: {
         const auto* event = *static_cast<const GuildCliEvent* const*>(data);
         ASSERT_MSG(event, "msg.createParam");
-        CtlTextSetCodedText(hdr->frameId, TextEncodeArgs(TEXT_HISTORY_LINE, TEXT_PARAM_SEG1, GuildGetDateText(event->date),
-                                                         TEXT_PARAM_SEG2, event->text, TEXT_PARAM_END));
+        CtlTextSetCodedText(hdr->frameId,
+                            TextEncodeArgs(TEXT_HISTORY_LINE, TEXT_PARAM_SEG1, GuildGetDateText(event->date),
+                                           TEXT_PARAM_SEG2, event->text, TEXT_PARAM_END));
         break;
     }
-    case FRAME_MSG_NC_MARGINS: *static_cast<MathRect*>(result) = HISTORY_LINE_MARGINS; return 0;
-    default: break;
+    case FRAME_MSG_NC_MARGINS:
+        *static_cast<MathRect*>(result) = HISTORY_LINE_MARGINS;
+        return 0;
+    default:
+        break;
     }
     return FrameDefProc(hdr, data, result);
 }

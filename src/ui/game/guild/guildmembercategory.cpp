@@ -43,7 +43,6 @@ private:
     bool Remove(uint32_t memberId);
     bool Update(const GuildCliMemberView& member);
     uint32_t RowOnline(uint32_t memberId) const;
-    uint32_t SelectFirst() const;
     void OnRowsNotify(const FrameNotifyRecord& note) const;
 
     uint32_t m_countTotal = 0;
@@ -153,14 +152,6 @@ bool GuildMemberCategory::Update(const GuildCliMemberView& member) {
     return true;
 }
 
-uint32_t GuildMemberCategory::SelectFirst() const {
-    uint32_t row = 0, memberId = 0;
-    CtlFrameListGetShownItemRelative(Rows(), CTL_FRAMELIST_FIRST, 0, &row, &memberId);
-    if (row)
-        CtlFrameListSelect(Rows(), memberId);
-    return memberId;
-}
-
 // The category asks its list to be selected, then reports its row: the list keeps one selection
 // across the categories.
 void GuildMemberCategory::OnRowsNotify(const FrameNotifyRecord& note) const {
@@ -177,7 +168,9 @@ void GuildMemberCategory::OnRowsNotify(const FrameNotifyRecord& note) const {
 
 bool GuildMemberCategory::OnMessage(const FrameMsgHdr* hdr, void* data, void* result, uint32_t*) {
     switch (hdr->msgId) {
-    case GUILD_MEMBER_CATEGORY_MSG_CLEAR_SELECTION: CtlFrameListClearSelection(Rows()); return true;
+    case GUILD_MEMBER_CATEGORY_MSG_CLEAR_SELECTION:
+        CtlFrameListClearSelection(Rows());
+        return true;
     case GUILD_MEMBER_CATEGORY_MSG_IS_EMPTY: *static_cast<uint32_t*>(result) = CtlFrameListIsEmpty(Rows()); return true;
     case GUILD_MEMBER_CATEGORY_MSG_ADD: Add(*static_cast<const GuildCliMemberView*>(data), true); return true;
     case GUILD_MEMBER_CATEGORY_MSG_ADD_QUIET: Add(*static_cast<const GuildCliMemberView*>(data), false); return true;
@@ -188,7 +181,9 @@ bool GuildMemberCategory::OnMessage(const FrameMsgHdr* hdr, void* data, void* re
     case GUILD_MEMBER_CATEGORY_MSG_UPDATE:
         *static_cast<uint32_t*>(result) = Update(*static_cast<const GuildCliMemberView*>(data));
         return true;
-    case GUILD_MEMBER_CATEGORY_MSG_SELECT_FIRST: *static_cast<uint32_t*>(result) = SelectFirst(); return true;
+    case GUILD_MEMBER_CATEGORY_MSG_SELECT_FIRST:
+        *static_cast<uint32_t*>(result) = GuildListSelectFirst(Rows());
+        return true;
     case GUILD_MEMBER_CATEGORY_MSG_LAST_SEEN:
         for (uint32_t row = FrameGetRelative(Rows(), FRAME_REL_FIRST_CHILD, 0); row;
              row = FrameGetRelative(Rows(), FRAME_REL_NEXT_SIBLING, row))
@@ -200,7 +195,8 @@ bool GuildMemberCategory::OnMessage(const FrameMsgHdr* hdr, void* data, void* re
         const auto& note = *static_cast<const FrameNotifyRecord*>(data);
         if (note.childCode == GUILD_MEMBER_CATEGORY_CHILD_ROWS)
             OnRowsNotify(note);
-        else if (note.childCode == GUILD_MEMBER_CATEGORY_CHILD_HEADER && note.notifyId == UI_CTL_GROUP_HEADER_NOTIFY_OPEN)
+        else if (note.childCode == GUILD_MEMBER_CATEGORY_CHILD_HEADER &&
+                 note.notifyId == UI_CTL_GROUP_HEADER_NOTIFY_OPEN)
             GuildCategoryOnHeader(m_frameId, note.value != 0, &GuildContextGet()->closedStatuses, m_status);
         break;
     }

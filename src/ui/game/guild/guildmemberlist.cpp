@@ -173,11 +173,17 @@ bool GuildMemberList::OnMessage(const FrameMsgHdr* hdr, void* data, void* result
     case GUILD_MEMBER_LIST_MSG_TITLES: Broadcast(GUILD_MEMBER_CATEGORY_MSG_TITLE); return true;
     case GUILD_MEMBER_LIST_MSG_REMOVE: Remove(uint32_t(uintptr_t(data))); return true;
     case GUILD_MEMBER_LIST_MSG_UPDATE: Update(*static_cast<const GuildCliMemberView*>(data)); return true;
-    case GUILD_MEMBER_LIST_MSG_CLEAR: Clear(); return true;
+    case GUILD_MEMBER_LIST_MSG_CLEAR:
+        Clear();
+        return true;
     case GUILD_MEMBER_LIST_MSG_OFFICER: SetOfficer(data != nullptr); return true;
-    case GUILD_MEMBER_LIST_MSG_SELECT_FIRST: *static_cast<uint32_t*>(result) = SelectFirst(); return true;
+    case GUILD_MEMBER_LIST_MSG_SELECT_FIRST:
+        *static_cast<uint32_t*>(result) = SelectFirst();
+        return true;
     case GUILD_MEMBER_LIST_MSG_LAST_SEEN: Broadcast(GUILD_MEMBER_CATEGORY_MSG_LAST_SEEN); return true;
-    case FRAME_MSG_NOTIFY: OnCategoriesNotify(*static_cast<const FrameNotifyRecord*>(data)); return false;
+    case FRAME_MSG_NOTIFY:
+        OnCategoriesNotify(*static_cast<const FrameNotifyRecord*>(data));
+        return false;
     default: return false;
     }
 }

@@ -57,7 +57,8 @@ private:
 };
 
 void GuildMotd::OnCreate(void*) {
-    uint32_t title = FrameCreate(m_frameId, MOTD_TITLE_STYLE, GUILD_MOTD_CHILD_TITLE, CtlTextProc, nullptr, L"TxtTitle");
+    uint32_t title =
+        FrameCreate(m_frameId, MOTD_TITLE_STYLE, GUILD_MOTD_CHILD_TITLE, CtlTextProc, nullptr, L"TxtTitle");
     CtlTextSetTextStyle(title, MOTD_TITLE_TEXT_STYLE);
     CtlTextSetCodedText(title, TextEncode(TEXT_MOTD_TITLE));
     FrameCreate(m_frameId, MOTD_AUTHOR_STYLE, GUILD_MOTD_CHILD_AUTHOR, CtlTextProc, nullptr, L"TxtAuthor");
@@ -138,10 +139,17 @@ void GuildMotd::OnNotify(const FrameNotifyRecord& note) const {
     if (note.notifyId != CTLBTN_NOTIFY_CLICK)
         return;
     switch (note.childCode) {
-    case GUILD_MOTD_CHILD_EDIT: StartEditing(); break;
-    case GUILD_MOTD_CHILD_CANCEL: Cancel(); break;
-    case GUILD_MOTD_CHILD_SUBMIT: Submit(); break;
-    default: break;
+    case GUILD_MOTD_CHILD_EDIT:
+        StartEditing();
+        break;
+    case GUILD_MOTD_CHILD_CANCEL:
+        Cancel();
+        break;
+    case GUILD_MOTD_CHILD_SUBMIT:
+        Submit();
+        break;
+    default:
+        break;
     }
 }
 
@@ -161,8 +169,11 @@ bool GuildMotd::OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) 
             SetAuthor(motd.author);
         }
         break;
-    case FRAME_MSG_NOTIFY: OnNotify(*static_cast<const FrameNotifyRecord*>(data)); break;
-    default: break;
+    case FRAME_MSG_NOTIFY:
+        OnNotify(*static_cast<const FrameNotifyRecord*>(data));
+        break;
+    default:
+        break;
     }
     return false;
 }

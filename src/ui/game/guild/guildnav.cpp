@@ -50,10 +50,10 @@ const NavPage NAV_PAGES[GUILD_PAGES] = {
 };
 
 // What the status line shows changes with these.
-const uint32_t NAV_STATUS_MESSAGES[] = {UI_MSG_GUILD_RECORD_FULL,      UI_MSG_GUILD_RECORD,
+const uint32_t NAV_STATUS_MESSAGES[] = {UI_MSG_GUILD_RECORD_FULL,          UI_MSG_GUILD_RECORD,
                                         UI_MSG_GUILD_ALLIANCE_ENTRY_ADDED, UI_MSG_GUILD_ALLIANCE_ENTRY_REMOVED,
-                                        UI_MSG_GUILD_STATUS_C_CHANGED, UI_MSG_GUILD_FACTION_CHANGED,
-                                        UI_MSG_GUILD_STATUS_A_CHANGED, UI_MSG_GUILD_STATUS_B_CHANGED};
+                                        UI_MSG_GUILD_STATUS_C_CHANGED,     UI_MSG_GUILD_FACTION_CHANGED,
+                                        UI_MSG_GUILD_STATUS_A_CHANGED,     UI_MSG_GUILD_STATUS_B_CHANGED};
 
 class GuildNav : public CtlInstance {
 public:
@@ -87,7 +87,8 @@ void GuildNav::CreateChildren() const {
     FrameCreate(m_frameId, NAV_HEADER_STYLE, GUILD_NAV_CHILD_HEADER, UiCtlHeaderTextProc, nullptr, L"TxtGuild");
     uint32_t status = FrameCreate(m_frameId, 0, GUILD_NAV_CHILD_STATUS, CtlTextMlProc, nullptr, L"TxtStatus");
     FrameSetMouseFlags(status, 0, NAV_MOUSE_NONE);
-    uint32_t travel = FrameCreate(m_frameId, NAV_TRAVEL_STYLE, GUILD_NAV_CHILD_TRAVEL, UiCtlBtnProc, nullptr, L"BtnTravel");
+    uint32_t travel =
+        FrameCreate(m_frameId, NAV_TRAVEL_STYLE, GUILD_NAV_CHILD_TRAVEL, UiCtlBtnProc, nullptr, L"BtnTravel");
     FrameSetClassFlags(travel, UiCtlBtnProc, UI_CTL_BTN_COMPACT, 0);
     FrameSetDepth(travel, NAV_TRAVEL_DEPTH);
     uint32_t pages = FrameCreate(m_frameId, 0, GUILD_NAV_CHILD_PAGES, UiCtlPagesProc, nullptr, L"Pages");
@@ -106,8 +107,9 @@ void GuildNav::UpdateTravel(uint32_t level) const {
 void GuildNav::UpdateHeader() const {
     const wchar_t* name = GuildCliGuildGetName(0);
     const wchar_t* tag = GuildCliGuildGetTag(0);
-    CtlTextSetCodedText(Child(GUILD_NAV_CHILD_HEADER), TextEncodeArgs(TEXT_GUILD_HEADER, TEXT_PARAM_STR1, name ? name : L"",
-                                                                      TEXT_PARAM_STR2, tag ? tag : L"", TEXT_PARAM_END));
+    CtlTextSetCodedText(Child(GUILD_NAV_CHILD_HEADER),
+                        TextEncodeArgs(TEXT_GUILD_HEADER, TEXT_PARAM_STR1, name ? name : L"", TEXT_PARAM_STR2,
+                                       tag ? tag : L"", TEXT_PARAM_END));
 }
 
 // The guild client keeps the values by the messages that change them: value A of the status line
@@ -117,11 +119,13 @@ void GuildNav::UpdateStatus() const {
     GuildCliGetAllianceFaction(&faction, &points);
     uint32_t valueC = GuildCliGuildGetStatusA(0);
     const wchar_t* territory = TextEncode(UiGetTerritoryText(int32_t(GuildCliGuildGetTerritory(0))));
-    const wchar_t* valueCText = valueC ? TextEncodeArgs(TEXT_NUMBER, TEXT_PARAM_NUM1, valueC, TEXT_PARAM_END) : TextEncode(TEXT_NONE);
+    const wchar_t* valueCText =
+        valueC ? TextEncodeArgs(TEXT_NUMBER, TEXT_PARAM_NUM1, valueC, TEXT_PARAM_END) : TextEncode(TEXT_NONE);
     const wchar_t* factionText = TextEncode(faction < CHAR_FACTIONS ? ConstCharGetFaction(faction) : TEXT_NONE);
-    const wchar_t* text = TextEncodeArgs(TEXT_STATUS, TEXT_PARAM_NUM1, GuildCliGuildGetStatusB(0), TEXT_PARAM_NUM2, points,
-                                         TEXT_PARAM_NUM3, GuildCliGuildGetStatusC(0), TEXT_PARAM_SEG1, territory,
-                                         TEXT_PARAM_SEG2, valueCText, TEXT_PARAM_SEG3, factionText, TEXT_PARAM_END);
+    const wchar_t* text =
+        TextEncodeArgs(TEXT_STATUS, TEXT_PARAM_NUM1, GuildCliGuildGetStatusB(0), TEXT_PARAM_NUM2, points,
+                       TEXT_PARAM_NUM3, GuildCliGuildGetStatusC(0), TEXT_PARAM_SEG1, territory, TEXT_PARAM_SEG2,
+                       valueCText, TEXT_PARAM_SEG3, factionText, TEXT_PARAM_END);
     FrameSendMessage(Child(GUILD_NAV_CHILD_STATUS), CTLTEXTML_MSG_SET_CODED_TEXT, const_cast<wchar_t*>(text), nullptr);
 }
 

@@ -7,12 +7,10 @@
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
-#include "engine/frame/frform.h"
 #include "engine/frame/fr_test.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
 #include "net/gamelib/gcpeer_test.h"
-#include "testkit/linux.h"
 #include "testkit/logcapture.h"
 #include "ui/game/guild/guild_test.h"
 #include "ui/game/guild/guildutil.h"
@@ -47,7 +45,9 @@ protected:
         GuildUiTest::TearDown();
     }
     void Open() { m_page = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 1, GuildStatusPageProc, nullptr, nullptr); }
-    uint32_t Motd(uint32_t code) const { return FrameGetChild(FrameGetChild(m_page, GUILD_STATUS_PAGE_CHILD_MOTD), code); }
+    uint32_t Motd(uint32_t code) const {
+        return FrameGetChild(FrameGetChild(m_page, GUILD_STATUS_PAGE_CHILD_MOTD), code);
+    }
     uint32_t Events() const {
         uint32_t history = FrameGetChild(m_page, GUILD_STATUS_PAGE_CHILD_HISTORY);
         return CtlViewGetPageFrame(FrameGetChild(history, GUILD_HISTORY_CHILD_EVENTS));
@@ -176,7 +176,8 @@ void HistoryEvent(uint32_t date, const std::wstring& text) {
 }
 
 std::wstring HistoryLine(uint32_t date, const std::wstring& text) {
-    return TextEncodeArgs(31279, TEXT_PARAM_SEG1, GuildGetDateText(date), TEXT_PARAM_SEG2, text.c_str(), TEXT_PARAM_END);
+    return TextEncodeArgs(31279, TEXT_PARAM_SEG1, GuildGetDateText(date), TEXT_PARAM_SEG2, text.c_str(),
+                          TEXT_PARAM_END);
 }
 
 TEST_F(GuildStatusTest, TheHistoryShowsTheNewestEventOnTopAndLeavesOutTextsThatAreNotCoded) {
@@ -212,7 +213,7 @@ TEST_F(GuildStatusTest, ThePanelsTakeTheirPlacesFromTheirForms) {
         {"GuildMotd", "BtnSubmit", GUILD_STATUS_PAGE_CHILD_MOTD, GUILD_MOTD_CHILD_SUBMIT, 90, 26},
         {"GuildHistory", "ListEvents", GUILD_STATUS_PAGE_CHILD_HISTORY, GUILD_HISTORY_CHILD_EVENTS, 380, 200},
     };
-    std::string file = "\xEF\xBB\xBF";
+    std::string file;
     for (const char* form : {"GuildStatus", "GuildMotd", "GuildHistory"}) {
         file += std::string("[") + form + "]\r\nDefSize=420,460\r\n";
         for (const auto& child : children) {
@@ -221,11 +222,7 @@ TEST_F(GuildStatusTest, ThePanelsTakeTheirPlacesFromTheirForms) {
                         std::to_string(int(child.height)) + ",LT\r\n";
         }
     }
-    LinuxResult utf16 = LinuxRun({"libc-bin"}, "iconv -f UTF-8 -t UTF-16LE", file);
-    ASSERT_EQ(utf16.exitCode, 0) << utf16.err;
-    std::wstring path = TestScratchFile(L"guildstatusforms.ini");
-    TestWriteFile(path, utf16.out);
-    FrameLoadFormFile(path.c_str());
+    GuildTestLoadForms(file);
     OwnGuild(4);
     Open();
     IFrameLayoutPass();

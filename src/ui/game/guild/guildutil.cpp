@@ -5,6 +5,7 @@
 #include "const/constmission.h"
 #include "const/consttime.h"
 #include "engine/controls/ctldlgmsg.h"
+#include "engine/controls/ctlframelist.h"
 #include "engine/text/text.h"
 #include "guild/guildcli.h"
 #include "mission/missioncli.h"
@@ -82,6 +83,14 @@ void GuildCategorySetEditor(uint32_t frameId, bool exists, uint32_t kind) {
         FrameDestroy(editor);
     }
     FrameInvalidateLayout(frameId);
+}
+
+uint32_t GuildListSelectFirst(uint32_t list) {
+    uint32_t item = 0, code = 0;
+    CtlFrameListGetShownItemRelative(list, CTL_FRAMELIST_FIRST, 0, &item, &code);
+    if (item)
+        CtlFrameListSelect(list, code);
+    return code;
 }
 
 const wchar_t* GuildGetDateText(uint32_t packedDate) {

@@ -27,6 +27,8 @@ void GuildCategoryRestoreOpen(uint32_t frameId, uint32_t closedBits, uint32_t bi
 void GuildCategoryOnHeader(uint32_t frameId, bool open, uint32_t* closedBits, uint32_t bit);
 // Makes or ends the category's invite editor of invitation kind `kind`; a new one shows as the rows do.
 void GuildCategorySetEditor(uint32_t frameId, bool exists, uint32_t kind);
+// Selects the first shown item of the selection frame list `list`; answers its code, 0 when none.
+uint32_t GuildListSelectFirst(uint32_t list);
 
 // A packed date (days since 1900 and the minute of that day) as a long date text; temporary.
 const wchar_t* GuildGetDateText(uint32_t packedDate);

@@ -7,14 +7,11 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctltextmlctl.h"
-#include "engine/frame/frform.h"
 #include "engine/text/text.h"
-#include "testkit/linux.h"
 #include "ui/game/guild/guild_test.h"
 #include "ui/game/guild/guildinvite.h"
 #include "ui/game/guild/guildtrans.h"
 #include "ui/uiapi.h"
-#include "ui/uitravel.h"
 
 namespace {
 
@@ -22,22 +19,6 @@ const uint32_t WINDOW_OTHER_GUILD = 6;
 const uint32_t WINDOW_OTHER_GUID = 0x06060606;
 const uint32_t WINDOW_GUILD_HALL = 4;
 const uint32_t WINDOW_RECORD_FLAG_4 = 1;  // the record's flags byte that the guild client keeps as flag 4
-
-// The journeys the window asked for: the key of a guild hall, or an empty key for the way out.
-std::vector<std::vector<uint8_t>> s_journeys;
-
-uint32_t JourneyListenProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId == UI_MSG_TRAVEL_TO_INSTANCE) {
-        const uint8_t* key = static_cast<const uint8_t*>(data);
-        s_journeys.emplace_back(key, key + GUILD_GUID_BYTES);
-        return 0;
-    }
-    if (hdr->msgId == UI_MSG_TRAVEL_LEAVE_INSTANCE) {
-        s_journeys.emplace_back();
-        return 0;
-    }
-    return FrameDefProc(hdr, data, result);
-}
 
 std::wstring s_travelCaption;
 
@@ -50,10 +31,6 @@ uint32_t CaptionRecorderProc(const FrameMsgHdr* hdr, void* data, void* result) {
 class GuildWindowTest : public GuildUiTest {
 protected:
     bool HostOwnsTransactions() const override { return false; }
-    void SetUp() override {
-        GuildUiTest::SetUp();
-        s_journeys.clear();
-    }
     void TearDown() override {
         Close();
         GuildUiTest::TearDown();
@@ -75,7 +52,8 @@ protected:
         std::vector<uint32_t> record = {288, OWN_GUILD, OWN_GUID, OWN_GUID, OWN_GUID, OWN_GUID};
         for (auto words : {GuildTestText(L"Own Guild", GUILD_NAME_CHARS), GuildTestText(L"TAG", GUILD_TAG_CHARS)})
             record.insert(record.end(), words.begin(), words.end());
-        record.insert(record.end(), {40, territory, 1, 2, 3, 4, 5, 6, 7, faction, points, statusC, statusB, statusA, flags});
+        record.insert(record.end(),
+                      {40, territory, 1, 2, 3, 4, 5, 6, 7, faction, points, statusC, statusB, statusA, flags});
         GuildTestReceive(record);
     }
     // A member of guild level `level` in a ready guild client, the window open.
@@ -152,11 +130,8 @@ TEST_F(GuildWindowTest, TravelLeadsToTheOwnHallOrOutOfAnotherGuildsOnceAPanel) {
         {WINDOW_GUILD_HALL, 0, 512, {}},
         {WINDOW_GUILD_HALL, WINDOW_RECORD_FLAG_4, 511, ownHall},
     };
-    uint32_t listener = FrameCreate(0, 0, 2, JourneyListenProc, nullptr, nullptr);
-    FrameSubscribe(listener, UI_MSG_TRAVEL_TO_INSTANCE);
-    FrameSubscribe(listener, UI_MSG_TRAVEL_LEAVE_INSTANCE);
     for (const auto& c : cases) {
-        s_journeys.clear();
+        m_shown.journeys.clear();
         MapKind(c.mapKind);
         OwnGuild(3);
         OwnRecord(0, GUILD_FACTION_NONE, 0, 0, 0, 0, c.flags);
@@ -168,22 +143,22 @@ TEST_F(GuildWindowTest, TravelLeadsToTheOwnHallOrOutOfAnotherGuildsOnceAPanel) {
         EXPECT_EQ(s_travelCaption, std::wstring(TextEncode(c.caption))) << c.mapKind << " " << c.flags;
         CtlBtnPress(travel);
         CtlBtnPress(travel);
-        EXPECT_EQ(s_journeys, std::vector<std::vector<uint8_t>>{c.journey}) << c.mapKind << " " << c.flags;
+        EXPECT_EQ(m_shown.journeys, std::vector<std::vector<uint8_t>>{c.journey}) << c.mapKind << " " << c.flags;
         EXPECT_FALSE(FrameIsEnabled(travel)) << "until the panel is made again";
         Close();
     }
-    FrameDestroy(listener);
 }
 
 TEST_F(GuildWindowTest, TheStatusLineShowsTheOwnGuildsValuesAsTheyChange) {
     const uint32_t territory = 2;
     auto expected = [&](uint32_t valueA, uint32_t valueB, uint32_t valueC, uint32_t faction, uint32_t points) {
         const wchar_t* territoryText = TextEncode(UiGetTerritoryText(territory));
-        const wchar_t* valueCText = valueC ? TextEncodeArgs(4, TEXT_PARAM_NUM1, valueC, TEXT_PARAM_END) : TextEncode(537);
+        const wchar_t* valueCText =
+            valueC ? TextEncodeArgs(4, TEXT_PARAM_NUM1, valueC, TEXT_PARAM_END) : TextEncode(537);
         const wchar_t* factionText = TextEncode(faction == GUILD_FACTION_NONE ? 537 : ConstCharGetFaction(faction));
-        return std::wstring(TextEncodeArgs(31242, TEXT_PARAM_NUM1, valueA, TEXT_PARAM_NUM2, points, TEXT_PARAM_NUM3, valueB,
-                                           TEXT_PARAM_SEG1, territoryText, TEXT_PARAM_SEG2, valueCText, TEXT_PARAM_SEG3,
-                                           factionText, TEXT_PARAM_END));
+        return std::wstring(TextEncodeArgs(31242, TEXT_PARAM_NUM1, valueA, TEXT_PARAM_NUM2, points, TEXT_PARAM_NUM3,
+                                           valueB, TEXT_PARAM_SEG1, territoryText, TEXT_PARAM_SEG2, valueCText,
+                                           TEXT_PARAM_SEG3, factionText, TEXT_PARAM_END));
     };
     OwnGuild(3);
     OwnRecord(territory, 1, 1234, 0, 20, 30);
@@ -222,7 +197,8 @@ TEST_F(GuildWindowTest, TheWindowCompletesTransactionsAndDropsThosePendingWhenIt
     uint32_t id = GuildTransMgrIssue(GUILD_TRANS_REQUEST_187, &member, L"Member");
     ASSERT_NE(id, 0u);
     Result(id, GUILD_RESULT_SUCCESS);
-    EXPECT_EQ(m_shown.chat, std::vector<std::wstring>{TextEncodeArgs(1851, TEXT_PARAM_STR1, L"Member", TEXT_PARAM_END)});
+    EXPECT_EQ(m_shown.chat,
+              std::vector<std::wstring>{TextEncodeArgs(1851, TEXT_PARAM_STR1, L"Member", TEXT_PARAM_END)});
     ASSERT_NE(GuildTransMgrIssue(GUILD_TRANS_REQUEST_187, &member, L"Member"), 0u);
     Close();
     Result(id + 1, 3);
@@ -242,15 +218,11 @@ TEST_F(GuildWindowTest, TheNavigationPanelTakesItsPlacesFromTheForm) {
         {GUILD_NAV_CHILD_TRAVEL, "BtnTravel", 120, 28},
         {GUILD_NAV_CHILD_PAGES, "Pages", 420, 380},
     };
-    std::string form = "\xEF\xBB\xBF[GuildNav]\r\nDefSize=440,500\r\n";
+    std::string form = "[GuildNav]\r\nDefSize=440,500\r\n";
     for (const auto& child : children)
         form += std::string(child.name) + "=10,10," + std::to_string(int(child.width)) + "," +
                 std::to_string(int(child.height)) + ",LT\r\n";
-    LinuxResult utf16 = LinuxRun({"libc-bin"}, "iconv -f UTF-8 -t UTF-16LE", form);
-    ASSERT_EQ(utf16.exitCode, 0) << utf16.err;
-    std::wstring path = TestScratchFile(L"guildnavform.ini");
-    TestWriteFile(path, utf16.out);
-    FrameLoadFormFile(path.c_str());
+    GuildTestLoadForms(form);
     OpenMember();
     IFrameLayoutPass();
     for (const auto& child : children) {
