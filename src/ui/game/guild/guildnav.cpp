@@ -29,7 +29,7 @@ namespace {
 const uint32_t NAV_HEADER_STYLE = 0x84000;
 const uint32_t NAV_TRAVEL_STYLE = UI_CTL_BTN_STYLE_ART;
 const int32_t NAV_TRAVEL_DEPTH = 1;
-const uint32_t NAV_MOUSE_NONE = 0xFFFFFFFF;
+const uint32_t NAV_MOUSE_ALL = 0xFFFFFFFF;  // the status line takes no mouse input
 
 const uint32_t TEXT_GUILD_HEADER = 510;
 const uint32_t TEXT_TRAVEL_TO_HALL = 511;
@@ -86,7 +86,7 @@ void GuildNav::OnCreate(void*) {
 void GuildNav::CreateChildren() const {
     FrameCreate(m_frameId, NAV_HEADER_STYLE, GUILD_NAV_CHILD_HEADER, UiCtlHeaderTextProc, nullptr, L"TxtGuild");
     uint32_t status = FrameCreate(m_frameId, 0, GUILD_NAV_CHILD_STATUS, CtlTextMlProc, nullptr, L"TxtStatus");
-    FrameSetMouseFlags(status, 0, NAV_MOUSE_NONE);
+    FrameSetMouseFlags(status, 0, NAV_MOUSE_ALL);
     uint32_t travel =
         FrameCreate(m_frameId, NAV_TRAVEL_STYLE, GUILD_NAV_CHILD_TRAVEL, UiCtlBtnProc, nullptr, L"BtnTravel");
     FrameSetClassFlags(travel, UiCtlBtnProc, UI_CTL_BTN_COMPACT, 0);
