@@ -19,7 +19,7 @@
 #include "ui/game/gmpetcommander.h"
 #include "ui/game/gmstartmenu.h"
 #include "ui/game/gmviewint.h"
-#include "ui/game/guild/guildinterim.h"
+#include "ui/game/guild/guildwindow.h"
 #include "ui/game/inventory/inv.h"
 #include "ui/game/inventory/invaccount.h"
 #include "ui/game/inventory/invequipset.h"
@@ -76,7 +76,7 @@ const GmFloatingDialog s_floatingDialogs[] = {
     {GmDyeProc, L"Dye", 0x59, POPUP, 0, 56399, KEY_NONE, ITEM_NONE, 57},
     {FeatBoardProc, L"FeatBoard", 0x59, POPUP, 0, TITLE_NONE, KEY_NONE, ITEM_NONE, PREF_NONE},
     {GmFriendsListProc, L"Friends", 0x59, POPUP, 1, 1343, 185, 4, 58},
-    {GuildWindowProc, L"Guild", 0x59, POPUP, 1, 1344, 186, 5, 59},
+    {GuildFrameProc, L"Guild", 0x59, POPUP, 1, 1344, 186, 5, 59},
     {GmHairStyleProc, L"HairStyle", 0x41, POPUP, 0, 84433, KEY_NONE, ITEM_NONE, 60},
     {GmHelpGuideProc, L"HelpGuide", 0x59, POPUP, 1, 69097, 228, 6, 61},
     {InvProc, L"Inventory", 0x41, POPUP, 1, TITLE_NONE, 139, 7, 62},

@@ -5,7 +5,9 @@
 #include "const/constmission.h"
 #include "const/consttime.h"
 #include "engine/controls/ctldlgmsg.h"
+#include "engine/controls/ctlframelist.h"
 #include "engine/text/text.h"
+#include "guild/guildcli.h"
 #include "mission/missioncli.h"
 #include "ui/game/guild/guildinvite.h"
 #include "ui/uictldlg.h"
@@ -15,6 +17,7 @@
 namespace {
 
 const uint32_t WORLD_WITHOUT_HALL_TRAVEL = 1;
+const uint32_t MAP_TYPE_GUILD_HALL = 4;
 const uint32_t DATE_LONG_FORM = 1;
 const uint32_t TEXT_YES = 25;
 const uint32_t TEXT_NO = 26;
@@ -43,6 +46,10 @@ uint32_t GuildGetPlayerWorld() {
 
 bool GuildCanTravelFromHere() {
     return GuildGetPlayerWorld() != WORLD_WITHOUT_HALL_TRAVEL;
+}
+
+bool GuildIsOnHallOfAnotherGuild() {
+    return MissionCliGetMapType() == MAP_TYPE_GUILD_HALL && !GuildCliGuildTestFlag4(0);
 }
 
 uint32_t GuildConfirmCreate(uint32_t parent, uint32_t code, uint32_t style, const wchar_t* codedText) {
@@ -76,6 +83,14 @@ void GuildCategorySetEditor(uint32_t frameId, bool exists, uint32_t kind) {
         FrameDestroy(editor);
     }
     FrameInvalidateLayout(frameId);
+}
+
+uint32_t GuildListSelectFirst(uint32_t list) {
+    uint32_t item = 0, code = 0;
+    CtlFrameListGetShownItemRelative(list, CTL_FRAMELIST_FIRST, 0, &item, &code);
+    if (item)
+        CtlFrameListSelect(list, code);
+    return code;
 }
 
 const wchar_t* GuildGetDateText(uint32_t packedDate) {
