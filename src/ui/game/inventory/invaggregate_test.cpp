@@ -132,6 +132,8 @@ TEST_F(InvAggregateTest, PanelsStackWithAGapOrAsOneGridWhereARowlessPanelTakesNo
             EXPECT_FLOAT_EQ(Edges(3)[1], Edges(2)[1]) << c.name;
         } else {
             EXPECT_FLOAT_EQ(Edges(2)[0] - Edges(3)[1], c.gap) << c.name;
+            // The list measures the panels and the gaps between them, none after the last.
+            EXPECT_FLOAT_EQ(Edges(3)[0], 0) << c.name;
         }
         FrameDestroy(m_window);
     }
