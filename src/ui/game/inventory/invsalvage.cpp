@@ -156,7 +156,7 @@ void SalvageChoose(Salvage* salvage, uint32_t option) {
 }
 
 void SalvageAskToConfirm(const Salvage* salvage) {
-    UiConfirmCreate(salvage->frameId, SALVAGE_CONFIRM_STYLE, INV_SALVAGE_CHILD_CONFIRM,
+    UiConfirmCreate(salvage->frameId, INV_SALVAGE_CHILD_CONFIRM, SALVAGE_CONFIRM_STYLE,
                     TextEncode(SALVAGE_TEXT_CONFIRM_MATERIALS));
 }
 
