@@ -40,19 +40,12 @@ void SalvageFlowPrompt(uint32_t kit, uint32_t item) {
     FrameBroadcast(SALVAGE_FLOW_PROMPT, prompt.data(), 0);
 }
 
-class GmViewSalvageTest : public GmViewTest {
+class GmViewSalvageTest : public GmViewEnteredTest {
 protected:
-    void SetUp() override {
-        GmViewTest::SetUp();
-        EnterMap();
-        m_view = View();
-        ASSERT_NE(m_view, 0u);
-    }
     void TearDown() override {
-        IMissionCliGetContext()->mapId = MISSIONS;
-        LeaveMap();
+        CloseAll();
         ItemCliReset();
-        GmViewTest::TearDown();
+        GmViewEnteredTest::TearDown();
     }
     // Which of the salvage window and the two questions are open.
     std::vector<uint32_t> Open() const {
@@ -68,7 +61,6 @@ protected:
         for (uint32_t code : Open())
             FrameDestroy(FrameGetChild(m_view, code));
     }
-    uint32_t m_view = 0;
 };
 
 TEST_F(GmViewSalvageTest, ThePromptOpensTheWindowAsksOrAnswersByItemAndKit) {
