@@ -12,6 +12,7 @@
 #include "ui/game/guild/guildinvite.h"
 #include "ui/game/guild/guildtrans.h"
 #include "ui/game/guild/guildutil.h"
+#include "ui/uiconfirm.h"
 #include "ui/uictlbtn.h"
 #include "ui/uitabard.h"
 #include "ui/uitravel.h"
@@ -166,7 +167,7 @@ void GuildAlliance::Confirm(GuildTransType type) {
     if (type != GUILD_TRANS_LEAVE_ALLIANCE)
         text = TextEncodeArgs(type == GUILD_TRANS_ALLIANCE_REMOVE ? TEXT_CONFIRM_REMOVE : TEXT_CONFIRM_WITHDRAW,
                               TEXT_PARAM_STR1, name ? name : L"", TEXT_PARAM_END);
-    uint32_t box = GuildConfirmCreate(m_frameId, GUILD_ALLIANCE_CHILD_CONFIRM, PAGE_CONFIRM_STYLE, text);
+    uint32_t box = UiConfirmCreate(m_frameId, GUILD_ALLIANCE_CHILD_CONFIRM, PAGE_CONFIRM_STYLE, text);
     FrameSetUserData(box, type);
 }
 

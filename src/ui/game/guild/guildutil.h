@@ -14,10 +14,6 @@ bool GuildCanTravelFromHere();
 // Whether the player stands in the hall of a guild other than the own one (the way out is offered).
 bool GuildIsOnHallOfAnotherGuild();
 
-// Opens the yes-no confirmation `codedText` as child `code` of `parent` in message-box `style`;
-// its notification DLGMSG_NOTIFY_BUTTON_6 confirms, DLGMSG_NOTIFY_BUTTON_4 cancels.
-uint32_t GuildConfirmCreate(uint32_t parent, uint32_t code, uint32_t style, const wchar_t* codedText);
-
 // The collapsible categories of the roster and the alliance page have child 0 the header, 1 an
 // invite editor, 2 the rows and 3 an information text (all but the header may be missing); bit
 // `bit` of the guild context's word `closedBits` remembers a closed one.
