@@ -58,6 +58,7 @@
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmviewsalvage.h"
 #include "ui/game/gmwalk.h"
+#include "ui/game/inventory/invrequest.h"
 #include "ui/game/score/scoresummary.h"
 #include "ui/uiapi.h"
 #include "ui/uictldistrict.h"
@@ -1285,7 +1286,7 @@ const Route ROUTES[] = {
     {0x1000008A, nullptr, WAITS_KEYS},
     {0x1000008B, ControlledDied, nullptr},
     {0x1000008C, ControlledResurrected, nullptr},
-    {0x10000090, Whisper, nullptr},
+    {UI_MSG_START_WHISPER, Whisper, nullptr},
     {0x10000091, nullptr, nullptr},
     {0x10000092, nullptr, nullptr},
     {0x10000097, nullptr, WAITS_CREDITS},
@@ -1317,7 +1318,7 @@ const Route ROUTES[] = {
     {0x100000FD, nullptr, nullptr},
     {0x100000FE, GmViewSalvageAcknowledge, nullptr},
     {0x100000FF, GmViewSalvageAcknowledge, nullptr},
-    {0x10000100, GmViewSalvageRemember, nullptr},
+    {UI_MSG_SALVAGE_STATE, GmViewSalvageRemember, nullptr},
     {0x10000101, nullptr, WAITS_SKILL_TOME},
     {0x10000104, ItemIconForget, nullptr},
     {0x10000105, ItemIconForget, nullptr},
