@@ -10,6 +10,7 @@
 #include "pref/pref.h"
 #include "ui/game/autotourn/atninterim.h"
 #include "ui/game/dialog/gmannouncement.h"
+#include "ui/game/dialog/gmtrade.h"
 #include "ui/game/dialog/gmvote.h"
 #include "ui/game/gmagentcommander.h"
 #include "ui/game/gmchat.h"
