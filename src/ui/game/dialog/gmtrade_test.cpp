@@ -1,0 +1,219 @@
+// The trade window over the trade client, fed the server's trade messages: the trade the server
+// executes, the prompt's refused cancel, requests the client does not send, the partner's change
+// after acceptance, and the requests the loopback game server reads while items leave an offer.
+#include "ui/game/dialog/gmtrade.h"
+
+#include <string>
+
+#include "base/rtl/prop.h"
+#include "base/rtl/time.h"
+#include "char/cli/chcliapi.h"
+#include "engine/controls/ctlbtn.h"
+#include "net/gamelib/gcpeer_test.h"
+#include "testkit/logcapture.h"
+#include "trade/tradecli.h"
+#include "trade/trademsg.h"
+#include "ui/game/dialog/dlgview_test.h"
+#include "ui/game/gmitem_test.h"
+#include "ui/game/gmtradecart.h"
+
+namespace {
+
+const AgentId PARTNER_AGENT = 8;
+const uint32_t PARTNER_PLAYER = 32;
+
+const uint32_t PLAYER_INVENTORY = 7;
+
+// The server's trade messages, as the channel hands them to the trade client.
+void TradeReceive(const std::vector<uint32_t>& words) {
+    GmItemTestReceive(TradeMsgGetTables(), words);
+}
+// The gold edit follows the carried gold of the player's inventory.
+void MakePlayerInventory() {
+    GmItemTestReceive(ItemMsgGetTables(), {323, PLAYER_INVENTORY, 0});
+}
+const std::vector<uint32_t> PARTNER_ASKS = {0, PARTNER_AGENT};
+const std::vector<uint32_t> TRADE_STARTS = {5, PARTNER_AGENT};
+const std::vector<uint32_t> ANSWER_DONE = {1, 0};
+const std::vector<uint32_t> ANSWER_REFUSED = {1, 1};
+const std::vector<uint32_t> ANSWER_EXECUTING = {1, 3};
+// The partner's offer is submitted.
+const std::vector<uint32_t> PARTNER_SUBMITS = {3, TRADE_FLAG_OPEN | TRADE_FLAG_SUBMITTED};
+const std::vector<uint32_t> PARTNER_CHANGES = {7};
+
+uint32_t Child(uint32_t window, uint32_t code) {
+    return FrameGetChild(window, code);
+}
+
+// The player's button press as the button tells it, even where the button is off.
+void Press(uint32_t window, uint32_t code) {
+    FrameNotify(Child(window, code), CTLBTN_NOTIFY_CLICK, 0, nullptr);
+}
+
+class GmTradeTest : public GmViewTest {
+protected:
+    void SetUp() override {
+        GmViewTest::SetUp();
+        PrefTestInitializeOnce();
+        AddChar(PARTNER_AGENT, 52, 50)->m_playerId = PARTNER_PLAYER;
+        CharCliPlayerSetNames(PARTNER_PLAYER, L"Kest");
+        EnterMap();
+        MakePlayerInventory();
+        m_view = View();
+        ASSERT_NE(m_view, 0u);
+    }
+    void TearDown() override {
+        GmDialogShow(m_view, DLG_TRADE, false, nullptr);
+        TradeCliReset();
+        LeaveMap();
+        GmViewTest::TearDown();
+    }
+    uint32_t Open(const std::vector<uint32_t>& start) {
+        TradeReceive(start);
+        return GmDialogGetFrame(m_view, DLG_TRADE);
+    }
+    // Submitted and answered, with the partner's offer submitted: the player may accept.
+    uint32_t Offered() {
+        const uint32_t window = Open(TRADE_STARTS);
+        Press(window, GM_TRADE_CHILD_MODIFY);
+        TradeReceive(ANSWER_DONE);
+        TradeReceive(PARTNER_SUBMITS);
+        return window;
+    }
+    bool Enabled(uint32_t code) const { return FrameIsEnabled(Child(GmDialogGetFrame(m_view, DLG_TRADE), code)); }
+
+    uint32_t m_view = 0;
+};
+
+}  // namespace
+
+// Once the server executes the trade (the client's answer 3), nothing the player presses sends a
+// request, and the answer that follows does not bring the controls back.
+TEST_F(GmTradeTest, AnExecutingTradeKeepsItsControlsOff) {
+    const uint32_t window = Offered();
+    ASSERT_TRUE(Enabled(GM_TRADE_CHILD_ACCEPT));
+    Press(window, GM_TRADE_CHILD_ACCEPT);
+    ASSERT_EQ(TradeCliIsRequestPending(), 1u);
+    TradeReceive(ANSWER_EXECUTING);
+    TradeReceive(ANSWER_DONE);
+    ASSERT_EQ(TradeCliIsRequestPending(), 0u);
+    for (uint32_t code : {GM_TRADE_CHILD_MODIFY, GM_TRADE_CHILD_ACCEPT, GM_TRADE_CHILD_CANCEL, GM_TRADE_CHILD_PLAYER_GOLD})
+        EXPECT_FALSE(Enabled(code)) << code;
+    Press(window, GM_TRADE_CHILD_MODIFY);
+    EXPECT_EQ(TradeCliIsRequestPending(), 0u);
+    // A stack the player takes out now queues no withdrawal.
+    GmTradeCartStack stack = {5, 1};
+    FrameNotify(Child(window, GM_TRADE_CHILD_PLAYER_CART), GM_TRADE_CART_NOTIFY_TAKEN_OUT, uintptr_t(&stack), nullptr);
+    EXPECT_EQ(TradeCliIsRequestPending(), 0u);
+    EXPECT_EQ(GmDialogGetFrame(m_view, DLG_TRADE), window);
+}
+
+// A cancel the server refuses at the prompt gives back the prompt's own buttons.
+TEST_F(GmTradeTest, ARefusedCancelAtThePromptLeavesThePrompt) {
+    const uint32_t window = Open(PARTNER_ASKS);
+    ASSERT_NE(window, 0u);
+    FrameClose(window);
+    EXPECT_EQ(TradeCliIsRequestPending(), 1u);
+    EXPECT_FALSE(Enabled(GM_TRADE_CHILD_VIEW));
+    EXPECT_FALSE(Enabled(GM_TRADE_CHILD_DECLINE));
+    TradeReceive(ANSWER_REFUSED);
+    ASSERT_EQ(GmDialogGetFrame(m_view, DLG_TRADE), window);
+    EXPECT_NE(Child(window, GM_TRADE_CHILD_PROMPT), 0u);
+    EXPECT_TRUE(Enabled(GM_TRADE_CHILD_VIEW));
+    EXPECT_TRUE(Enabled(GM_TRADE_CHILD_DECLINE));
+    EXPECT_EQ(Child(window, GM_TRADE_CHILD_PLAYER_CART), 0u);
+}
+
+// The client's flags follow the server: a request it does not send is logged and awaited by
+// nothing; closing without an open trade closes the window as cancelled.
+TEST_F(GmTradeTest, RequestsTheClientDoesNotSendAreLogged) {
+    const uint32_t window = Open(TRADE_STARTS);
+    TradeReceive(PARTNER_SUBMITS);
+    {
+        CTestLogCapture log;
+        Press(window, GM_TRADE_CHILD_MODIFY);
+        EXPECT_TRUE(log.Has(L"GmTrade: the trade client did not send the request to submit the offer"));
+    }
+    EXPECT_EQ(TradeCliIsRequestPending(), 0u);
+    EXPECT_TRUE(Enabled(GM_TRADE_CHILD_MODIFY));
+    EXPECT_TRUE(Enabled(GM_TRADE_CHILD_CANCEL));
+    TradeCliReset();
+    FrameClose(window);
+    EXPECT_EQ(GmDialogGetFrame(m_view, DLG_TRADE), 0u);
+    EXPECT_EQ(TradeCliIsRequestPending(), 0u);
+}
+
+// The partner changes the offer after the player accepted: the window is back at offered, with
+// the warning shown and Accept off until the partner submits again.
+TEST_F(GmTradeTest, APartnerChangeAfterAcceptFallsBackToOffered) {
+    const uint32_t window = Offered();
+    Press(window, GM_TRADE_CHILD_ACCEPT);
+    TradeReceive(ANSWER_DONE);
+    TradeReceive(PARTNER_CHANGES);
+    EXPECT_FALSE(Enabled(GM_TRADE_CHILD_ACCEPT));
+    EXPECT_FALSE(FrameIsShown(Child(window, GM_TRADE_CHILD_PARTNER_CART)));
+    EXPECT_TRUE(FrameIsShown(Child(window, GM_TRADE_CHILD_PARTNER_STATUS)));
+    TradeReceive(PARTNER_SUBMITS);
+    EXPECT_TRUE(Enabled(GM_TRADE_CHILD_ACCEPT));
+    EXPECT_TRUE(FrameIsShown(Child(window, GM_TRADE_CHILD_WARN_MODIFIED)));
+    // Offered, not accepted: Accept goes out again rather than the acceptance being taken back.
+    Press(window, GM_TRADE_CHILD_ACCEPT);
+    EXPECT_EQ(TradeCliIsRequestPending(), 1u);
+    TradeReceive(ANSWER_DONE);
+    EXPECT_TRUE(Enabled(GM_TRADE_CHILD_MODIFY));
+}
+
+namespace {
+
+void CartNotify(uint32_t window, uint32_t notifyId, uint32_t item) {
+    GmTradeCartStack stack = {item, 1};
+    FrameNotify(FrameGetChild(window, GM_TRADE_CHILD_PLAYER_CART), notifyId, uintptr_t(&stack), nullptr);
+}
+
+// Two items offered and submitted, then both taken out: the offer goes back first, then each
+// item is withdrawn after the answer to the one before; the buttons stay off till the last.
+void TradeWireRun() {
+    PropContext* program = PropContextGet();
+    PropContextSet(nullptr);
+    {
+        CTestContentArchive archive(L"tradewire.dat");
+        PrefTestInitializeOnce();
+        PropContext* context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
+        PropContextSet(context);
+        TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
+        IFrameUiScaleUpdate(1024, 768);
+        IFrameRootCreate();
+        MakePlayerInventory();
+        TradeReceive(TRADE_STARTS);
+        GmTradeCreate create = {0, PARTNER_PLAYER};
+        const uint32_t window = FrameCreate(0, FRAME_STYLE_POPUP, 1, GmTradeProc, &create, L"Trade");
+        for (uint32_t item : {5u, 6u}) {
+            CartNotify(window, GM_TRADE_CART_NOTIFY_ADDED, item);
+            TradeReceive(ANSWER_DONE);
+        }
+        Press(window, GM_TRADE_CHILD_MODIFY);
+        TradeReceive(ANSWER_DONE);
+        CartNotify(window, GM_TRADE_CART_NOTIFY_TAKEN_OUT, 5);
+        CartNotify(window, GM_TRADE_CART_NOTIFY_TAKEN_OUT, 6);
+        for (int answer = 0; answer < 3; ++answer) {
+            EXPECT_EQ(TradeCliIsRequestPending(), 1u) << answer;
+            EXPECT_FALSE(FrameIsEnabled(FrameGetChild(window, GM_TRADE_CHILD_MODIFY))) << answer;
+            TradeReceive(ANSWER_DONE);
+        }
+        EXPECT_EQ(TradeCliIsRequestPending(), 0u);
+        EXPECT_TRUE(FrameIsEnabled(FrameGetChild(window, GM_TRADE_CHILD_MODIFY)));
+        FrameDestroy(window);
+        IFrameRootDestroy();
+        IFrameReleaseParkedIds();
+        PropContextSet(nullptr);
+        PropContextDestroy(context);
+    }
+    PropContextSet(program);
+}
+
+}  // namespace
+
+TEST(GmTradeWireTest, ItemsTakenOutOfASubmittedOfferGoOneAtATime) {
+    EXPECT_EXIT(TestGameRequestsRun({TradeMsgRegister, TradeWireRun, 1, 7}), ::testing::ExitedWithCode(0),
+                TestLiteralPattern("trace: 2 [5, 1]|2 [6, 1]|3 [0]|6 []|5 [5, 1]|5 [6, 1]|\n"));
+}
