@@ -184,6 +184,7 @@ void TradeWireRun() {
         IFrameUiScaleUpdate(1024, 768);
         IFrameRootCreate();
         MakePlayerInventory();
+        CTestLogCapture log;
         TradeReceive(TRADE_STARTS);
         GmTradeCreate create = {0, PARTNER_PLAYER};
         const uint32_t window = FrameCreate(0, FRAME_STYLE_POPUP, 1, GmTradeProc, &create, L"Trade");
@@ -195,13 +196,14 @@ void TradeWireRun() {
         TradeReceive(ANSWER_DONE);
         CartNotify(window, GM_TRADE_CART_NOTIFY_TAKEN_OUT, 5);
         CartNotify(window, GM_TRADE_CART_NOTIFY_TAKEN_OUT, 6);
-        for (int answer = 0; answer < 3; ++answer) {
-            EXPECT_EQ(TradeCliIsRequestPending(), 1u) << answer;
-            EXPECT_FALSE(FrameIsEnabled(FrameGetChild(window, GM_TRADE_CHILD_MODIFY))) << answer;
-            TradeReceive(ANSWER_DONE);
+        // What the window shows before each answer and after the last goes into the run's trace.
+        for (int answer = 0; answer <= 3; ++answer) {
+            const bool modifyOn = FrameIsEnabled(FrameGetChild(window, GM_TRADE_CHILD_MODIFY));
+            TestTraceAdd("%s %s|", TradeCliIsRequestPending() ? "busy" : "idle", modifyOn ? "on" : "off");
+            if (answer < 3)
+                TradeReceive(ANSWER_DONE);
         }
-        EXPECT_EQ(TradeCliIsRequestPending(), 0u);
-        EXPECT_TRUE(FrameIsEnabled(FrameGetChild(window, GM_TRADE_CHILD_MODIFY)));
+        TestTraceAdd("unsent %u|", uint32_t(log.Count(L"GmTrade: the trade client did not send the request to remove an item")));
         FrameDestroy(window);
         IFrameRootDestroy();
         IFrameReleaseParkedIds();
@@ -215,5 +217,5 @@ void TradeWireRun() {
 
 TEST(GmTradeWireTest, ItemsTakenOutOfASubmittedOfferGoOneAtATime) {
     EXPECT_EXIT(TestGameRequestsRun({TradeMsgRegister, TradeWireRun, 1, 7}), ::testing::ExitedWithCode(0),
-                TestLiteralPattern("trace: 2 [5, 1]|2 [6, 1]|3 [0]|6 []|5 [5, 1]|5 [6, 1]|\n"));
+                TestLiteralPattern("trace: busy off|busy off|busy off|idle on|unsent 0|2 [5, 1]|2 [6, 1]|3 [0]|6 []|5 [5, 1]|5 [6, 1]|\n"));
 }
