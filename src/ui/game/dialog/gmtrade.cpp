@@ -182,6 +182,7 @@ private:
     void CreateButton(uint32_t code, const wchar_t* name, uint32_t caption);
     void CreateText(uint32_t code, const wchar_t* name, uint32_t style, const wchar_t* coded);
     void CreateTipText(uint32_t code, const wchar_t* name, FrameProc proc, const wchar_t* coded);
+    uint32_t PlayerGoldStyle() const;
     void BuildTradeView();
     void View();
     void RefreshPartnerSide();
@@ -274,6 +275,15 @@ void GmTrade::CreateTipText(uint32_t code, const wchar_t* name, FrameProc proc, 
     FrameSetDepth(text, 1);
 }
 
+// The gold edit follows the carried gold, which the player's inventory holds. A trade the server
+// starts before that inventory arrived offers no gold rather than stopping the program.
+uint32_t GmTrade::PlayerGoldStyle() const {
+    if (ItemCliHasPlayerInventory())
+        return PLAYER_GOLD_STYLE;
+    LogMsg(TRADE_WARNING, "GmTrade: a trade before the player's inventory offers no gold");
+    return SIZED_CHILD;
+}
+
 void GmTrade::BuildTradeView() {
     CreateButton(GM_TRADE_CHILD_MODIFY, L"BtnModify", TEXT_SUBMIT);
     CreateButton(GM_TRADE_CHILD_CANCEL, L"BtnCancel", TEXT_CANCEL);
@@ -291,7 +301,7 @@ void GmTrade::BuildTradeView() {
     FrameCreate(ThisFrame(), PARTNER_CART_STYLE, GM_TRADE_CHILD_PARTNER_CART, GmTradeCartProc, nullptr, L"CartPartner");
     FrameCreate(ThisFrame(), PLAYER_CART_STYLE, GM_TRADE_CHILD_PLAYER_CART, GmTradeCartProc, nullptr, L"CartPlayer");
     FrameCreate(ThisFrame(), PARTNER_GOLD_STYLE, GM_TRADE_CHILD_PARTNER_GOLD, GmGoldProc, nullptr, L"GoldPartner");
-    FrameCreate(ThisFrame(), PLAYER_GOLD_STYLE, GM_TRADE_CHILD_PLAYER_GOLD, GmGoldEditProc, nullptr, L"GoldEditPlayer");
+    FrameCreate(ThisFrame(), PlayerGoldStyle(), GM_TRADE_CHILD_PLAYER_GOLD, GmGoldEditProc, nullptr, L"GoldEditPlayer");
     Enable(GM_TRADE_CHILD_ACCEPT, m_tradeState == TRADE_STATE_OFFERED && (m_partnerFlags & PARTNER_OFFER_SHOWN));
     RefreshPartnerSide();
     if (!(m_partnerFlags & PARTNER_OFFER_SHOWN))

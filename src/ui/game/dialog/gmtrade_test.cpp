@@ -11,9 +11,11 @@
 #include "engine/controls/ctlbtn.h"
 #include "net/gamelib/gcpeer_test.h"
 #include "testkit/logcapture.h"
+#include "item/itemcli.h"
 #include "trade/tradecli.h"
 #include "trade/trademsg.h"
 #include "ui/game/dialog/dlgview_test.h"
+#include "ui/game/gmgoldedit.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/game/gmtradecart.h"
 
@@ -161,6 +163,18 @@ TEST_F(GmTradeTest, APartnerChangeAfterAcceptFallsBackToOffered) {
     EXPECT_EQ(TradeCliIsRequestPending(), 1u);
     TradeReceive(ANSWER_DONE);
     EXPECT_TRUE(Enabled(GM_TRADE_CHILD_MODIFY));
+}
+
+// A trade the server starts before the player's inventory arrived opens, offering no gold.
+TEST_F(GmTradeTest, ATradeBeforeThePlayersInventoryOffersNoGold) {
+    ItemCliReset();
+    CTestLogCapture log;
+    const uint32_t window = Open(TRADE_STARTS);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(log.Has(L"GmTrade: a trade before the player's inventory offers no gold"));
+    uint32_t maximum = 1;
+    FrameSendMessage(Child(window, GM_TRADE_CHILD_PLAYER_GOLD), GM_GOLD_EDIT_MSG_GET_MAXIMUM, nullptr, &maximum);
+    EXPECT_EQ(maximum, 0u);
 }
 
 namespace {
