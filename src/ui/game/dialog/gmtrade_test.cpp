@@ -5,8 +5,6 @@
 
 #include <string>
 
-#include "base/rtl/prop.h"
-#include "base/rtl/time.h"
 #include "char/cli/chcliapi.h"
 #include "engine/controls/ctlbtn.h"
 #include "net/gamelib/gcpeer_test.h"
@@ -187,16 +185,7 @@ void CartNotify(uint32_t window, uint32_t notifyId, uint32_t item) {
 // Two items offered and submitted, then both taken out: the offer goes back first, then each
 // item is withdrawn after the answer to the one before; the buttons stay off till the last.
 void TradeWireRun() {
-    PropContext* program = PropContextGet();
-    PropContextSet(nullptr);
-    {
-        CTestContentArchive archive(L"tradewire.dat");
-        PrefTestInitializeOnce();
-        PropContext* context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
-        PropContextSet(context);
-        TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
-        IFrameUiScaleUpdate(1024, 768);
-        IFrameRootCreate();
+    DlgRunOnOwnRoot(L"tradewire.dat", [] {
         MakePlayerInventory();
         CTestLogCapture log;
         TradeReceive(TRADE_STARTS);
@@ -219,12 +208,7 @@ void TradeWireRun() {
         }
         TestTraceAdd("unsent %u|", uint32_t(log.Count(L"GmTrade: the trade client did not send the request to remove an item")));
         FrameDestroy(window);
-        IFrameRootDestroy();
-        IFrameReleaseParkedIds();
-        PropContextSet(nullptr);
-        PropContextDestroy(context);
-    }
-    PropContextSet(program);
+    });
 }
 
 }  // namespace
