@@ -177,6 +177,67 @@ TEST_F(GmTradeTest, ATradeBeforeThePlayersInventoryOffersNoGold) {
 
 namespace {
 
+struct Placed {
+    Vec2 pos = {};
+    Vec2 size = {};
+};
+Placed PlacedChild(uint32_t window, uint32_t code) {
+    Placed placed;
+    FrameGetRects(FrameGetChild(window, code), &placed.pos, &placed.size, nullptr, nullptr);
+    return placed;
+}
+
+// `codes` stand from the top down (y grows upward), each a row below the one before.
+void ExpectStackedDown(uint32_t window, std::initializer_list<uint32_t> codes) {
+    float above = 1e9f;
+    for (uint32_t code : codes) {
+        const Placed placed = PlacedChild(window, code);
+        EXPECT_LE(placed.pos.y + placed.size.y, above) << code;
+        above = placed.pos.y;
+    }
+}
+
+// A button row from left to right, each button at least 100 units wide.
+void ExpectButtonRow(uint32_t window, std::initializer_list<uint32_t> codes) {
+    float left = -1;
+    for (uint32_t code : codes) {
+        const Placed placed = PlacedChild(window, code);
+        EXPECT_GE(placed.size.x, 100) << code;
+        EXPECT_GT(placed.size.y, 0) << code;
+        EXPECT_GE(placed.pos.x, left) << code;
+        left = placed.pos.x + placed.size.x;
+    }
+}
+
+}  // namespace
+
+// The prompt stands over its Decline and View buttons; the trade view stacks the partner's side
+// over the player's, with Cancel, Modify and Accept in the bottom row.
+TEST_F(GmTradeTest, TheLayoutStacksThePromptOrTheTwoOffers) {
+    uint32_t window = Open(PARTNER_ASKS);
+    IFrameLayoutPass();
+    Vec2 size = {};
+    FrameGetRects(window, nullptr, &size, nullptr, nullptr);
+    EXPECT_GE(size.x, 200);
+    EXPECT_GT(size.y, 0);
+    ExpectStackedDown(window, {GM_TRADE_CHILD_PROMPT, GM_TRADE_CHILD_DECLINE});
+    ExpectButtonRow(window, {GM_TRADE_CHILD_DECLINE, GM_TRADE_CHILD_VIEW});
+
+    FrameSendMessage(window, GM_TRADE_MSG_PRESS_VIEW, nullptr, nullptr);
+    ASSERT_EQ(FrameGetChild(window, GM_TRADE_CHILD_PROMPT), 0u);
+    uint32_t pastPrompt = 0;
+    FrameSendMessage(window, GM_TRADE_MSG_IS_PAST_PROMPT, nullptr, &pastPrompt);
+    EXPECT_EQ(pastPrompt, 1u);
+    IFrameLayoutPass();
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(window, GM_TRADE_CHILD_PARTNER_STATUS)));
+    ExpectStackedDown(window, {GM_TRADE_CHILD_PARTNER_STATUS, GM_TRADE_CHILD_PLAYER_HEADING,
+                               GM_TRADE_CHILD_PLAYER_CART, GM_TRADE_CHILD_MODIFY});
+    ExpectButtonRow(window, {GM_TRADE_CHILD_CANCEL, GM_TRADE_CHILD_MODIFY, GM_TRADE_CHILD_ACCEPT});
+    EXPECT_GT(PlacedChild(window, GM_TRADE_CHILD_PLAYER_CART).size.y, 0);
+}
+
+namespace {
+
 void CartNotify(uint32_t window, uint32_t notifyId, uint32_t item) {
     GmTradeCartStack stack = {item, 1};
     FrameNotify(FrameGetChild(window, GM_TRADE_CHILD_PLAYER_CART), notifyId, uintptr_t(&stack), nullptr);
