@@ -140,17 +140,26 @@ void AppendJoined(TArray<wchar_t>* text, const wchar_t* coded, uint32_t separato
     TextAppendCodedTo(text, coded);
 }
 
-// The items and gold of an offer as one line of names, the gold last.
+// The name of an offered item; null, logged, for one the item client holds no details of: the
+// partner's offer names items as the server sent them.
+const wchar_t* OfferedItemName(const TradeItem& item, uint32_t displayFlags, uint32_t quantity) {
+    if (ItemCliHasDetails(item.itemId))
+        return ItemCliGetName(item.itemId, displayFlags, quantity);
+    LogMsg(TRADE_WARNING, "GmTrade: offered item %u is unknown and left unnamed", item.itemId);
+    return nullptr;
+}
+
+// The items and gold of an offer as one line of names, the gold last; empty when nothing in it
+// can be named.
 void BuildOfferText(uint32_t gold, uint32_t count, const TradeItem* items, TArray<wchar_t>* text) {
     text->SetCount(0);
     for (uint32_t i = 0; i < count; ++i) {
         ItemCliData data;
         ItemCliGetData(items[i].itemId, &data);
         const bool stackable = data.flags & ITEM_DATA_STACKABLE;
-        AppendJoined(text,
-                     ItemCliGetName(items[i].itemId, stackable ? NAME_WITH_QUANTITY : NAME_COLORED,
-                                    stackable ? items[i].quantity : 0),
-                     TEXT_SEPARATOR);
+        if (const wchar_t* name =
+                OfferedItemName(items[i], stackable ? NAME_WITH_QUANTITY : NAME_COLORED, stackable ? items[i].quantity : 0))
+            AppendJoined(text, name, TEXT_SEPARATOR);
     }
     if (gold)
         AppendJoined(text, ItemCliFormatGold(gold, 0), TEXT_SEPARATOR);
@@ -543,8 +552,10 @@ void GmTrade::PressAccept() {
     for (uint32_t i = 0; i < count; ++i) {
         ItemCliData data;
         ItemCliGetData(items[i].itemId, &data);
-        if (data.flags & ITEM_DATA_CONFIRM_TRADE)
-            AppendJoined(&flagged, ItemCliGetName(items[i].itemId, NAME_COLORED, 0), TEXT_BREAK);
+        if (!(data.flags & ITEM_DATA_CONFIRM_TRADE))
+            continue;
+        if (const wchar_t* name = OfferedItemName(items[i], NAME_COLORED, 0))
+            AppendJoined(&flagged, name, TEXT_BREAK);
     }
     if (!flagged.Count()) {
         Accept();
@@ -668,10 +679,10 @@ void GmTrade::PrintOffer(uint32_t text, void (*getOffer)(uint32_t*, uint32_t*, c
     uint32_t gold = 0, count = 0;
     const TradeItem* items = nullptr;
     getOffer(&gold, &count, &items);
-    if (!gold && !count)
-        return;
     TArray<wchar_t> list;
     BuildOfferText(gold, count, items, &list);
+    if (!list.Count())
+        return;
     CommCliPrint(CHAT_CHANNEL_TRADE,
                  TextEncodeArgs(text, TEXT_PARAM_SEG1, PartnerName(), TEXT_PARAM_SEG2, list.Ptr(), TEXT_PARAM_END));
 }

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "char/cli/chcliapi.h"
+#include "comm/commcli.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/text/text.h"
 #include "net/gamelib/gcpeer_test.h"
 #include "testkit/logcapture.h"
 #include "item/itemcli.h"
@@ -173,6 +175,50 @@ TEST_F(GmTradeTest, ATradeBeforeThePlayersInventoryOffersNoGold) {
     uint32_t maximum = 1;
     FrameSendMessage(Child(window, GM_TRADE_CHILD_PLAYER_GOLD), GM_GOLD_EDIT_MSG_GET_MAXIMUM, nullptr, &maximum);
     EXPECT_EQ(maximum, 0u);
+}
+
+namespace {
+
+const uint32_t CHANNEL_TRADE = 10;
+std::vector<std::wstring> s_tradeLines;
+
+uint32_t TradeChatProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    const auto* print = static_cast<const CommChatPrint*>(data);
+    if (hdr->msgId == UI_MSG_CHAT_PRINT && print->commType == CHANNEL_TRADE)
+        s_tradeLines.emplace_back(print->text);
+    return FrameDefProc(hdr, data, result);
+}
+
+}  // namespace
+
+// A completed trade prints what the player received and what they gave, each only when there was
+// something; items the item client does not know (the partner's, as the server named them) are
+// logged and left out.
+TEST_F(GmTradeTest, ACompletedTradePrintsWhatChangedHands) {
+    const uint32_t chat = FrameCreate(0, FRAME_STYLE_HIDDEN, 9, TradeChatProc, nullptr, nullptr);
+    FrameSubscribe(chat, UI_MSG_CHAT_PRINT);
+    const uint32_t OWN_ITEM = 5, UNKNOWN_ITEM = 99;
+    GmItemTestAdd(OWN_ITEM, 2, 1);
+    const std::vector<uint32_t> partnerOffersUnknown = {4, UNKNOWN_ITEM, 1};
+    for (bool partnerGives : {false, true}) {
+        s_tradeLines.clear();
+        const uint32_t window = Open(TRADE_STARTS);
+        GmTradeCartStack stack = {OWN_ITEM, 1};
+        FrameNotify(Child(window, GM_TRADE_CHILD_PLAYER_CART), GM_TRADE_CART_NOTIFY_ADDED, uintptr_t(&stack), nullptr);
+        TradeReceive(ANSWER_DONE);
+        if (partnerGives)
+            TradeReceive(partnerOffersUnknown);
+        CTestLogCapture log;
+        TradeReceive({9});
+        EXPECT_EQ(GmDialogGetFrame(m_view, DLG_TRADE), 0u);
+        EXPECT_EQ(log.Has(L"GmTrade: offered item 99 is unknown and left unnamed"), partnerGives);
+        TArray<wchar_t> given;
+        TextAppendCodedTo(&given, ItemCliGetName(OWN_ITEM, 1, 0));
+        const std::wstring givenLine = TextEncodeArgs(1101, TEXT_PARAM_SEG1, CharCliPlayerGetName(PARTNER_PLAYER),
+                                                      TEXT_PARAM_SEG2, given.Ptr(), TEXT_PARAM_END);
+        EXPECT_EQ(s_tradeLines, std::vector<std::wstring>{givenLine}) << partnerGives;
+    }
+    FrameDestroy(chat);
 }
 
 namespace {
