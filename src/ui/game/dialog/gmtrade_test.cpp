@@ -177,6 +177,39 @@ TEST_F(GmTradeTest, ATradeBeforeThePlayersInventoryOffersNoGold) {
     EXPECT_EQ(maximum, 0u);
 }
 
+// Spending carried gold below the submitted amount takes the offer back; while composing it only
+// lowers the amount.
+TEST_F(GmTradeTest, GoldFallingBelowTheOfferWithdrawsIt) {
+    const MsgTables* items = ItemMsgGetTables();
+    auto carry = [&](uint32_t gold) {
+        const int32_t change = int32_t(gold) - ItemCliGetGold();
+        GmItemTestReceive(items, {change >= 0 ? 319u : 334u, PLAYER_INVENTORY, uint32_t(change >= 0 ? change : -change)});
+    };
+    carry(500);
+    const uint32_t window = Open(TRADE_STARTS);
+    const uint32_t goldEdit = Child(window, GM_TRADE_CHILD_PLAYER_GOLD);
+    FrameSendMessage(goldEdit, GM_GOLD_EDIT_MSG_SET_VALUE, reinterpret_cast<void*>(uintptr_t(300)), nullptr);
+    carry(100);
+    EXPECT_EQ(TradeCliIsRequestPending(), 0u);
+    carry(500);
+    FrameSendMessage(goldEdit, GM_GOLD_EDIT_MSG_SET_VALUE, reinterpret_cast<void*>(uintptr_t(300)), nullptr);
+    Press(window, GM_TRADE_CHILD_MODIFY);
+    TradeReceive(ANSWER_DONE);
+    carry(400);
+    EXPECT_EQ(TradeCliIsRequestPending(), 0u);
+    carry(100);
+    EXPECT_EQ(TradeCliIsRequestPending(), 1u);
+    EXPECT_FALSE(Enabled(GM_TRADE_CHILD_MODIFY));
+    TradeReceive(ANSWER_DONE);
+    EXPECT_EQ(TradeCliIsRequestPending(), 0u);
+    EXPECT_TRUE(Enabled(GM_TRADE_CHILD_MODIFY));
+    EXPECT_TRUE(Enabled(GM_TRADE_CHILD_PLAYER_GOLD));
+    EXPECT_EQ(TradeCliGetFlags() & TRADE_FLAG_SUBMITTED, 0u);
+    // Composing again, below the amount last submitted.
+    carry(50);
+    EXPECT_EQ(TradeCliIsRequestPending(), 0u);
+}
+
 namespace {
 
 const uint32_t CHANNEL_TRADE = 10;
