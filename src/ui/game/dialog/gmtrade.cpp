@@ -118,13 +118,13 @@ const uint32_t SIZED_CHILD = FRAME_STYLE_PARENT_RELAYOUT | FRAME_STYLE_PARENT_UP
 const uint32_t BUTTON_STYLE = UI_CTL_BTN_STYLE_ART | SIZED_CHILD;
 const uint32_t TEXT_STYLE = CTLTEXT_STYLE_VCENTER | SIZED_CHILD;
 const uint32_t TIP_TEXT_STYLE = CTLTEXT_STYLE_VCENTER | CTLTEXT_STYLE_CENTER | SIZED_CHILD;
-const uint32_t PROMPT_STYLE = CTLTEXT_STYLE_ONE_LINE | SIZED_CHILD;
 const uint32_t PARTNER_CART_STYLE = GM_TRADE_CART_STYLE_DISABLED | SIZED_CHILD;
 const uint32_t PLAYER_CART_STYLE = SIZED_CHILD;
 const uint32_t PARTNER_GOLD_STYLE = GM_GOLD_STYLE_SINGLE | SIZED_CHILD;
 const uint32_t PLAYER_GOLD_STYLE = GM_GOLD_EDIT_STYLE_CARRIED | SIZED_CHILD;
+// The accept confirmation: a modal yes-no question with the warning icon.
 const uint32_t CONFIRM_STYLE =
-    DLG_MSG_STYLE_BTN_6 | DLG_MSG_STYLE_BTN_4 | DLG_MSG_STYLE_ICON_2 | FRAME_STYLE_POPUP | 0x30;
+    DLG_MSG_STYLE_BTN_6 | DLG_MSG_STYLE_BTN_4 | DLG_MSG_STYLE_ICON_3 | FRAME_STYLE_MODAL | FRAME_STYLE_POPUP;
 const uint32_t WARN_COLOR = 0xFFFC423B;
 const uint32_t WARN_TEXT_FORMAT = 8;
 const float BUTTON_MIN_WIDTH = 100;
@@ -240,7 +240,7 @@ void GmTrade::OnCreate(void* data) {
         FrameSubscribe(ThisFrame(), msgId);
     if (create->partnerRequested) {
         m_tradeState = TRADE_STATE_NONE;
-        CreateText(GM_TRADE_CHILD_PROMPT, L"TxtPrompt", PROMPT_STYLE,
+        CreateText(GM_TRADE_CHILD_PROMPT, L"TxtPrompt", TEXT_STYLE,
                    TextEncodeArgs(TEXT_PROMPT, TEXT_PARAM_SEG1, PartnerName(), TEXT_PARAM_END));
         CreateButton(GM_TRADE_CHILD_VIEW, L"BtnView", TEXT_VIEW);
         CreateButton(GM_TRADE_CHILD_DECLINE, L"BtnDecline", TEXT_DECLINE);

@@ -8,6 +8,7 @@
 #include "char/cli/chcliapi.h"
 #include "comm/commcli.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctldlgmsg.h"
 #include "engine/text/text.h"
 #include "net/gamelib/gcpeer_test.h"
 #include "testkit/logcapture.h"
@@ -208,6 +209,22 @@ TEST_F(GmTradeTest, GoldFallingBelowTheOfferWithdrawsIt) {
     // Composing again, below the amount last submitted.
     carry(50);
     EXPECT_EQ(TradeCliIsRequestPending(), 0u);
+}
+
+// An item of the partner's offer that needs confirming asks first; only the confirmation accepts.
+TEST_F(GmTradeTest, AnItemThatNeedsConfirmingIsAskedAboutBeforeAccepting) {
+    const uint32_t FLAGGED_ITEM = 70;
+    GmItemTestReceive(ItemMsgGetTables(), {349, FLAGGED_ITEM, 0x80000001, 2, 0, 0, 0, 0, 0x40000000, 0});
+    GmItemTestReceive(ItemMsgGetTables(), {351, FLAGGED_ITEM, 900, 1, 0x100 + 900});
+    const uint32_t window = Offered();
+    TradeReceive({4, FLAGGED_ITEM, 1});
+    Press(window, GM_TRADE_CHILD_ACCEPT);
+    const uint32_t confirm = Child(window, GM_TRADE_CHILD_CONFIRM);
+    ASSERT_NE(confirm, 0u);
+    EXPECT_EQ(TradeCliIsRequestPending(), 0u);
+    FrameNotify(confirm, DLGMSG_NOTIFY_BUTTON_6, 0, nullptr);
+    EXPECT_EQ(TradeCliIsRequestPending(), 1u);
+    EXPECT_NE(TradeCliGetFlags() & TRADE_FLAG_ACCEPTED, 0u);
 }
 
 namespace {
