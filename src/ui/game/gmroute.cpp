@@ -36,6 +36,7 @@
 #include "ui/game/controls/gmctlsklistcontext.h"
 #include "ui/game/dialog/gmnpc.h"
 #include "ui/game/dialog/gmperson.h"
+#include "ui/game/dialog/gmtrade.h"
 #include "ui/game/dialog/gmvote.h"
 #include "ui/game/gmagentstatus.h"
 #include "ui/game/gmagentcommander.h"
@@ -90,12 +91,6 @@ struct ScreenEffect {
 struct TradeStart {
     uint32_t prompt;
     uint32_t partner;  // the trade client names the partner by agent
-};
-
-// The dialog's own record: the partner as player.
-struct TradeDialogParam {
-    uint32_t prompt;
-    uint32_t player;
 };
 
 struct VendorServiceMsg {
@@ -513,7 +508,7 @@ bool TradeStarted(uint32_t view, uint32_t, void* data) {
         if (uint32_t button = FrameGetChild(view, CHILD_TRADE_BUTTON))
             FrameShow(button, false);
     }
-    TradeDialogParam param = {start.prompt, player};
+    GmTradeCreate param = {start.prompt, player};
     GmDialogShow(view, DLG_TRADE, true, &param);
     FrameLoadForm(view, form);
     return true;
