@@ -155,7 +155,8 @@ const PrefValueInfo s_valueInfo[] = {
     {L"SkillListSortMethod", 0, 25, PREF_LOCATION_ACCT, NONE, 0, PREF_ANY, true},
     {L"SkillListViewMode", 0, 26, PREF_LOCATION_ACCT, NONE, 0, PREF_ANY, true},
     {L"SoundQuality", RC, 17, PREF_LOCATION_LOCAL, RANGE, 0, 4, false},
-    {L"StorageBagPage", 0, 23, PREF_LOCATION_LOCAL, RANGE, 0, 7, false},
+    // The storage window's pages: fourteen storage bags, then the material storage.
+    {L"StorageBagPage", 0, 23, PREF_LOCATION_LOCAL, RANGE, 0, 14, false},
     {L"Territory", 0, 22, PREF_LOCATION_LOCAL, RANGE, 0, 6, false},
     {L"TextureLod", 0, 4, PREF_LOCATION_LOCAL, RANGE, 0, 2, false},
     {L"TexFilterMode", 0, 28, PREF_LOCATION_LOCAL, NONE, 0, PREF_ANY, false},

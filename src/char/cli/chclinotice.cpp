@@ -202,12 +202,7 @@ void CharCliGameNotice(uint32_t value) {
 }
 
 void CharCliNpcInteractNotice(uint32_t a, const wchar_t* text, uint32_t c, uint32_t d) {
-    struct {
-        uint32_t a;
-        const wchar_t* text;
-        uint32_t c;
-        uint32_t d;
-    } message = {a, text, c, d};
+    CharCliNpcButton message = {a, text, c, d};
     FrameBroadcast(UI_MSG_NPC_INTERACT, &message, 0);
 }
 

@@ -126,7 +126,7 @@ const uint32_t UI_MSG_PARTY_SEARCH_NOTICE = 0x1000006D;
 const uint32_t UI_MSG_MINIMAP_DRAW = 0x1000009C;
 const uint32_t UI_MSG_MINIMAP_PING = 0x1000009D;
 const uint32_t UI_MSG_MAP_POINT_SET = 0x1000009F;
-const uint32_t UI_MSG_NPC_INTERACT = 0x100000A1;
+const uint32_t UI_MSG_NPC_INTERACT = 0x100000A1;  // CharCliNpcButton
 const uint32_t UI_MSG_SKILL_OFFER = 0x100000A3;
 const uint32_t UI_MSG_VENDOR_UNLOCK_HERO_LIST = 0x100000B5;
 const uint32_t UI_MSG_GAME_NOTICE = 0x100000E0;
@@ -139,6 +139,15 @@ const uint32_t UI_MSG_QUEST_ADDED = 0x10000155;
 const uint32_t UI_MSG_QUEST_DONE = 0x10000156;
 const uint32_t UI_MSG_QUEST_RENAMED = 0x10000157;
 const uint32_t UI_MSG_GAME_DIALOG_ITEM = 0x10000158;
+
+// An answer the non-player character offers: `type` chooses its look, `value` is the answer the
+// server wants back, `extra` a skill or web-page id for the types that show one.
+struct CharCliNpcButton {
+    uint32_t type;
+    const wchar_t* label;  // coded text
+    uint32_t value;
+    uint32_t extra;
+};
 
 // Accumulated lists, dialogues, vendors and scores.
 const uint32_t UI_MSG_INT_LISTS_DIALOG = 0x10000052;

@@ -16,7 +16,7 @@
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "net/gamelib/gcrequest.h"
-#include "ui/account/actinterim.h"
+#include "ui/game/vendor/vnacctname.h"
 #include "ui/uiapi.h"
 #include "ui/uictlanimselection.h"
 #include "ui/uictlborder.h"

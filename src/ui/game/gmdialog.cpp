@@ -10,6 +10,7 @@
 #include "pref/pref.h"
 #include "ui/game/autotourn/atninterim.h"
 #include "ui/game/dialog/gmannouncement.h"
+#include "ui/game/dialog/gmnpc.h"
 #include "ui/game/dialog/gmvote.h"
 #include "ui/game/gmagentcommander.h"
 #include "ui/game/gmchat.h"
@@ -18,11 +19,14 @@
 #include "ui/game/gmpetcommander.h"
 #include "ui/game/gmstartmenu.h"
 #include "ui/game/gmviewint.h"
-#include "ui/game/guild/guildinterim.h"
+#include "ui/game/guild/guildwindow.h"
 #include "ui/game/inventory/inv.h"
 #include "ui/game/inventory/invaccount.h"
+#include "ui/game/inventory/invaggregate.h"
+#include "ui/game/inventory/invaux.h"
 #include "ui/game/inventory/invequipset.h"
 #include "ui/game/inventory/invsalvage.h"
+#include "ui/game/inventory/invupgrade.h"
 #include "ui/game/observe/obinterim.h"
 #include "ui/game/party/ptframe.h"
 #include "ui/game/party/ptinterim.h"
@@ -75,7 +79,7 @@ const GmFloatingDialog s_floatingDialogs[] = {
     {GmDyeProc, L"Dye", 0x59, POPUP, 0, 56399, KEY_NONE, ITEM_NONE, 57},
     {FeatBoardProc, L"FeatBoard", 0x59, POPUP, 0, TITLE_NONE, KEY_NONE, ITEM_NONE, PREF_NONE},
     {GmFriendsListProc, L"Friends", 0x59, POPUP, 1, 1343, 185, 4, 58},
-    {GuildWindowProc, L"Guild", 0x59, POPUP, 1, 1344, 186, 5, 59},
+    {GuildFrameProc, L"Guild", 0x59, POPUP, 1, 1344, 186, 5, 59},
     {GmHairStyleProc, L"HairStyle", 0x41, POPUP, 0, 84433, KEY_NONE, ITEM_NONE, 60},
     {GmHelpGuideProc, L"HelpGuide", 0x59, POPUP, 1, 69097, 228, 6, 61},
     {InvProc, L"Inventory", 0x41, POPUP, 1, TITLE_NONE, 139, 7, 62},
@@ -87,7 +91,7 @@ const GmFloatingDialog s_floatingDialogs[] = {
     {InvUpgradeProc, L"InvUpgrade", 0x41, POPUP_MODAL, 0, 39909, KEY_NONE, ITEM_NONE, 91},
     {GmMapWindowProc, L"MapWindow", 0x59, POPUP, 1, TITLE_NONE, 182, 9, 66},
     {GmMercenaryRosterProc, L"MercenaryRoster", 0x41, POPUP, 0, 93655, KEY_NONE, ITEM_NONE, PREF_NONE},
-    {GmNpcProc, L"NPCInteract", 0x1, POPUP, 0, TITLE_NONE, KEY_NONE, ITEM_NONE, PREF_NONE},
+    {GmNpcInteractProc, L"NPCInteract", 0x1, POPUP, 0, TITLE_NONE, KEY_NONE, ITEM_NONE, PREF_NONE},
     {ObGameSelectProc, L"ObserveSelect", 0x59, POPUP, 1, 827, 194, 10, 68},
     {PtBattleGuideProc, L"PartyBattle", 0x59, POPUP, 0, TITLE_NONE, KEY_NONE, ITEM_NONE, 71},
     {PtMinionsProc, L"PartyMinions", 0x59, POPUP, 3, 88052, 253, ITEM_NONE, 93},

@@ -10,21 +10,13 @@
 
 namespace {
 
-class GmDialogTest : public GmViewTest {
+class GmDialogTest : public GmViewEnteredTest {
 protected:
-    void SetUp() override {
-        GmViewTest::SetUp();
-        EnterMap();
-        m_view = View();
-        ASSERT_NE(m_view, 0u);
-    }
     void TearDown() override {
         for (uint32_t row = 0; row < DLGS; ++row)
             GmDialogShow(m_view, row, false, nullptr);
-        LeaveMap();
-        GmViewTest::TearDown();
+        GmViewEnteredTest::TearDown();
     }
-    uint32_t m_view = 0;
 };
 
 // Window preferences of the rows the tests open.

@@ -34,6 +34,7 @@
 #include "ui/game/agenttext/atmonolog.h"
 #include "ui/game/agenttext/atname.h"
 #include "ui/game/controls/gmctlsklistcontext.h"
+#include "ui/game/dialog/gmnpc.h"
 #include "ui/game/dialog/gmperson.h"
 #include "ui/game/dialog/gmvote.h"
 #include "ui/game/gmagentstatus.h"
@@ -55,6 +56,7 @@
 #include "ui/game/gmunlockblurb.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
+#include "ui/game/gmviewsalvage.h"
 #include "ui/game/gmwalk.h"
 #include "ui/game/score/scoresummary.h"
 #include "ui/uiapi.h"
@@ -100,12 +102,6 @@ struct VendorServiceMsg {
     uint32_t agent;
     uint32_t value;
     uint32_t replace;  // a new transaction: the old window goes
-};
-
-struct AgentSpeechMsg {
-    uint32_t zero;
-    uint32_t agent;
-    const wchar_t* text;  // null when nothing was said
 };
 
 struct TemplateShownQuery {
@@ -581,9 +577,13 @@ bool VendorService(uint32_t view, uint32_t, void* data) {
 }
 
 bool AgentSpeech(uint32_t view, uint32_t, void* data) {
-    const AgentSpeechMsg& speech = *static_cast<const AgentSpeechMsg*>(data);
-    if (!speech.text || !speech.text[0]) {
+    const GmNpcInteractRecord& speech = *static_cast<const GmNpcInteractRecord*>(data);
+    if (!speech.codedText || !speech.codedText[0]) {
         GmDialogShow(view, DLG_NPC_INTERACT, false, nullptr);
+        return true;
+    }
+    if (!TextValidateCoded(speech.codedText)) {
+        LogMsg(LOG_WARNING, "GmView: a dialog text of agent %u cannot be shown and is ignored", speech.agent);
         return true;
     }
     GmDialogCloseInteraction(view);
@@ -1219,7 +1219,6 @@ const char* const WAITS_CREDITS = "the credits windows";
 const char* const WAITS_NOTICES = "the notices, hints and blurbs";
 const char* const WAITS_BOOK = "the book window";
 const char* const WAITS_INVENTORY = "the inventory's first-item rule";
-const char* const WAITS_SALVAGE = "the salvage flow";
 const char* const WAITS_UPGRADE = "the item upgrade flow";
 const char* const WAITS_SKILL_TOME = "the skill tome's item record";
 const char* const WAITS_PARTY = "the party windows";
@@ -1313,12 +1312,12 @@ const Route ROUTES[] = {
     {0x100000F2, nullptr, WAITS_BOOK},
     {0x100000F4, nullptr, WAITS_INVENTORY},
     {0x100000F7, ItemIconForget, nullptr},
-    {0x100000FB, nullptr, WAITS_SALVAGE},
+    {0x100000FB, GmViewSalvagePrompt, nullptr},
     {0x100000FC, OpenDialog, nullptr},
     {0x100000FD, nullptr, nullptr},
-    {0x100000FE, nullptr, WAITS_SALVAGE},
-    {0x100000FF, nullptr, WAITS_SALVAGE},
-    {0x10000100, nullptr, WAITS_SALVAGE},
+    {0x100000FE, GmViewSalvageAcknowledge, nullptr},
+    {0x100000FF, GmViewSalvageAcknowledge, nullptr},
+    {0x10000100, GmViewSalvageRemember, nullptr},
     {0x10000101, nullptr, WAITS_SKILL_TOME},
     {0x10000104, ItemIconForget, nullptr},
     {0x10000105, ItemIconForget, nullptr},
@@ -1397,7 +1396,7 @@ const Route ROUTES_UNSUBSCRIBED[] = {
 // The handlers of messages posted without a payload.
 const RouteHandler PAYLOAD_FREE[] = {
     ControlledDied, ControlledResurrected, InteractionEnded, AnnounceViewReady, GadgetText, GuildKnown, OpenDialog,
-    CinematicStarted, CinematicEnded, ObserverPartiesReplaced, RedirectOffered};
+    CinematicStarted, CinematicEnded, ObserverPartiesReplaced, RedirectOffered, GmViewSalvageAcknowledge};
 
 const Route* FindRoute(uint32_t msgId) {
     const Route* end = ROUTES + ROUTE_COUNT;

@@ -22,6 +22,7 @@
 #include "ui/game/agenttext/atfloat.h"
 #include "ui/game/agenttext/atmonolog.h"
 #include "ui/game/agenttext/atname.h"
+#include "ui/game/dialog/gmnpc.h"
 #include "ui/game/dialog/gmvote.h"
 #include "ui/game/gmagentstatus.h"
 #include "ui/game/gmanim.h"
@@ -562,12 +563,6 @@ FuzzSample Sample(uint32_t msgId, const T& record, std::vector<size_t> texts, st
     return {msgId, std::string(reinterpret_cast<const char*>(&record), sizeof(record)), texts, results};
 }
 
-struct AgentSpeech {
-    uint32_t zero;
-    uint32_t agent;
-    const wchar_t* text;
-};
-
 struct TemplateShownQuery {
     uint32_t dialog;
     uint32_t* shown;
@@ -586,8 +581,8 @@ std::vector<FuzzSample> FuzzSamples() {
     // Payloads that hold texts or pointers to the view's answers keep them valid.
     const NpcLine line = {LINE_TEXT, PARTNER_AGENT, 0, 1};
     samples.push_back(Sample(0x1000000C, line, {offsetof(NpcLine, text)}));
-    const AgentSpeech speech = {0, PARTNER_AGENT, LINE_TEXT};
-    samples.push_back(Sample(0x100000A4, speech, {offsetof(AgentSpeech, text)}));
+    const GmNpcInteractRecord speech = {0, PARTNER_AGENT, LINE_TEXT};
+    samples.push_back(Sample(0x100000A4, speech, {offsetof(GmNpcInteractRecord, codedText)}));
     const GmVoteCreate vote = {1, LINE_TEXT};
     samples.push_back(Sample(0x1000006D, vote, {offsetof(GmVoteCreate, name)}));
     const AtFloatInfo floating = {PARTNER_AGENT, 0, LINE_TEXT, 0xFFFFFFFF, 0, 0};

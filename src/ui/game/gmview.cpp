@@ -9,8 +9,8 @@
 #include "base/rtl/random.h"
 #include "engine/event/event.h"
 #include "engine/frame/frcache.h"
-#include "engine/frame/frform.h"
 #include "engine/frame/frcontent.h"
+#include "engine/frame/frform.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/gr/grdevice.h"
@@ -23,6 +23,7 @@
 #include "ui/game/gmroute.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
+#include "ui/game/gmviewsalvage.h"
 #include "ui/game/gmwalk.h"
 #include "ui/uiroot.h"
 
@@ -127,7 +128,8 @@ bool Handle(uint32_t view, uint32_t msgId, void* data, void* result) {
     case FRAME_MSG_RENDER: GmViewRender(view, *static_cast<const float*>(data)); break;
     case FRAME_MSG_NOTIFY: {
         auto* notify = static_cast<FrameNotifyRecord*>(data);
-        return GmViewDropNotify(*notify) || GmDialogNotify(view, notify) || IGmViewPartyNotify(view, notify);
+        return GmViewDropNotify(*notify) || GmViewSalvageNotify(*notify) || GmDialogNotify(view, notify) ||
+               IGmViewPartyNotify(view, notify);
     }
     // A broadcast's value word comes as the result.
     default: return msgId >= UI_MSG_FIRST && GmViewRouteUiMessage(view, msgId, data, uintptr_t(result));

@@ -129,3 +129,19 @@ protected:
     HGrDevice m_device = nullptr;
     uint32_t m_game = 0;
 };
+
+// The view that entering the map made, for tests of what reaches it.
+class GmViewEnteredTest : public GmViewTest {
+protected:
+    void SetUp() override {
+        GmViewTest::SetUp();
+        EnterMap();
+        m_view = View();
+        ASSERT_NE(m_view, 0u);
+    }
+    void TearDown() override {
+        LeaveMap();
+        GmViewTest::TearDown();
+    }
+    uint32_t m_view = 0;
+};

@@ -104,9 +104,9 @@ void CompassRebuild(Compass* compass, const FrameMsgDraw& draw) {
     compass->layout = CompassLayoutFor(compass->size);
     const MathRect& square = compass->layout.square;
     if (compass->aiControl)
-        CompassAiControlSetSize(compass->aiControl, compass->layout.buttonSize);
+        CompassAiControlSetLayout(compass->aiControl, compass->layout);
     else if (CompassCommandAvailable(0))
-        compass->aiControl = CompassAiControlCreate(compass->layout.buttonSize, compass->buttonImages);
+        compass->aiControl = CompassAiControlCreate(compass->layout, compass->buttonImages);
     if (compass->map) {
         CompassMarkerSetRect(compass->markers, square);
         CompassModelSetRect(compass->model, square);
@@ -251,8 +251,8 @@ void CompassChallengeChanged(Compass* compass, const CompassChallengeNotice& not
 }
 
 void CompassSetFlag(Compass* compass, uint32_t agent, const CharCliPoint& point) {
-    Vec2 position = {point.x, point.y};
-    CompassCanvasSetFlag(compass->canvas, agent, position, CompassMarkerNearest(compass->markers, position) != 0);
+    bool nearMarker = CompassMarkerNearest(compass->markers, Vec2{point.x, point.y}) != 0;
+    CompassCanvasSetFlag(compass->canvas, agent, point, nearMarker);
 }
 
 // The clients' messages: they change what the parts show, which exist from the first rebuild on.
@@ -266,8 +266,12 @@ void CompassClientMessage(Compass* compass, uint32_t msgId, const void* data, ui
     if (!compass->map)
         return;
     switch (msgId) {
-    case UI_MSG_MINIMAP_DRAW: CompassCanvasAddRemoteStroke(compass->canvas, data); break;
-    case UI_MSG_MINIMAP_PING: CompassCanvasPingAt(compass->canvas, data); break;
+    case UI_MSG_MINIMAP_DRAW:
+        CompassCanvasAddRemoteStroke(compass->canvas, *static_cast<const CompassRemoteStroke*>(data));
+        break;
+    case UI_MSG_MINIMAP_PING:
+        CompassCanvasPingAt(compass->canvas, *static_cast<const CompassRemotePing*>(data));
+        break;
     case UI_MSG_HERO_COMMAND_MOVE: {
         const auto* move = static_cast<const CompassHeroMove*>(data);
         CompassSetFlag(compass, move->agent, move->point);

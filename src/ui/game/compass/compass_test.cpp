@@ -88,24 +88,11 @@ TEST(CompassGeometry, UnprojectFindsTheWorldPointUnderACompassPoint) {
 
 // --- The frame ---
 
-const uint32_t COMPASS_TEST_PLAYER = 1;
-const uint32_t COMPASS_TEST_MAP = 300;
-const uint32_t COMPASS_TEST_HERO_AGENT = 40;
 const float COMPASS_TEST_KEY_SECONDS = 0.2f;
 
 class CompassFrameTest : public CompassOpenTest {
 protected:
-    // A game map (or an outpost) with `heroes` heroes in the party.
-    static void EnterMap(uint32_t kind, uint32_t heroes) {
-        MissionCliSetMapInfo(COMPASS_TEST_PLAYER, COMPASS_TEST_MAP, kind, 1, 0, 0);
-        for (uint32_t hero = 1; hero <= heroes; ++hero) {
-            CharCliHeroData data = {};
-            data.hero = hero;
-            data.level = 20;
-            HeroDataAdd(&data);
-            HeroActivate(hero, COMPASS_TEST_HERO_AGENT + hero, 0, 0);
-        }
-    }
+    static void EnterMap(uint32_t kind, uint32_t heroes) { CompassTestEnterMap(kind, heroes); }
     uint32_t Send(uint32_t msgId, uintptr_t value = 0) const {
         return FrameSendMessage(m_compass, msgId, reinterpret_cast<void*>(value), nullptr);
     }

@@ -8,15 +8,33 @@
 #include <optional>
 
 #include "base/rtl/handle.h"
+#include "char/cli/chcliapi.h"
 #include "download/dnarchive_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/gr/grdevice.h"
+#include "mission/missioncli.h"
 #include "pref/pref_test.h"
 #include "testkit/gameclock.h"
 #include "ui/game/compass/compass.h"
 
 // A rendered frame's length in the tests.
 const uint32_t COMPASS_TEST_FRAME_MS = 16;
+const uint32_t COMPASS_TEST_PLAYER = 1;
+const uint32_t COMPASS_TEST_MAP = 300;
+// Hero n of the party is agent COMPASS_TEST_HERO_AGENT + n.
+const uint32_t COMPASS_TEST_HERO_AGENT = 40;
+
+// A game map (or an outpost) of map kind `kind` with `heroes` heroes in the party.
+inline void CompassTestEnterMap(uint32_t kind, uint32_t heroes) {
+    MissionCliSetMapInfo(COMPASS_TEST_PLAYER, COMPASS_TEST_MAP, kind, 1, 0, 0);
+    for (uint32_t hero = 1; hero <= heroes; ++hero) {
+        CharCliHeroData data = {};
+        data.hero = hero;
+        data.level = 20;
+        HeroDataAdd(&data);
+        HeroActivate(hero, COMPASS_TEST_HERO_AGENT + hero, 0, 0);
+    }
+}
 
 class CompassTest : public ::testing::Test {
 protected:
@@ -47,6 +65,8 @@ protected:
         GrDeviceEndFrame(m_device);
         m_clock->Advance(COMPASS_TEST_FRAME_MS);
     }
+    // Moves the game clock on by `ms` milliseconds.
+    void AdvanceClock(uint32_t ms) { m_clock->Advance(ms); }
 
 private:
     std::optional<CTestContentArchive> m_archive;

@@ -57,16 +57,7 @@ void CommandPlaceOnMarker(const Compass* compass, uint32_t markerId) {
     CharCliMarkerData marker;
     if (compass->mode == COMPASS_COMMAND_NONE || !CharCliMarkerGetData(markerId, &marker))
         return;
-    AgentPoint point = {{marker.x, marker.y}, marker.plane, marker.fourth};
-    if (compass->mode == COMPASS_ALL_HEROES) {
-        CharCliPartyFlagPoint(&point);
-        return;
-    }
-    // The hero may have left the party since its command was chosen.
-    if (uint32_t agent = CompassHeroAgent(compass->mode))
-        CharCliAgentFlagPoint(agent, &point);
-    else
-        LogMsg(2, "Compass: no hero for command %u", compass->mode);
+    CompassSendFlag(compass->mode, AgentPoint{{marker.x, marker.y}, marker.plane, marker.fourth});
 }
 
 }  // namespace
@@ -96,6 +87,18 @@ uint32_t CompassHeroAgent(uint32_t command) {
     ASSERT_MSG(command < COMPASS_COMMANDS, "commandFlag < AI_COMMAND_FLAGS");
     const CharCliHeroActive* hero = command ? CommandHero(command) : nullptr;
     return hero ? hero->agent : 0;
+}
+
+void CompassSendFlag(uint32_t command, const AgentPoint& point) {
+    if (command == COMPASS_ALL_HEROES) {
+        CharCliPartyFlagPoint(&point);
+        return;
+    }
+    // The hero may have left the party since its command was chosen.
+    if (uint32_t agent = CompassHeroAgent(command))
+        CharCliAgentFlagPoint(agent, &point);
+    else
+        LogMsg(2, "Compass: no hero for command %u", command);
 }
 
 void CompassCancelCommand(Compass* compass) {

@@ -7,3 +7,9 @@ void CompassContentAdd(const CompassContent& content, uint32_t count, const HGrM
     if (count && content.invalidLayers & (1u << layer))
         FrameContentSetModels(content.frameId, count, models, layer);
 }
+
+void CompassContentAddImage(const CompassContent& content, const MathRect& rect, HFrameImageList list,
+                            uint32_t index, uint32_t layer) {
+    if (content.invalidLayers & (1u << layer))
+        FrameContentAddImageListImage(content.frameId, rect, list, index, layer, nullptr);
+}

@@ -1,13 +1,16 @@
 // Seeded mutations of what the server tells the compass through the character client: map markers
-// (any id, position, flags, colour and icon), the explored map and the quest's location, each
-// followed by the compass's per-frame update and its content rebuild, as the game would go on.
+// (any id, position, flags, colour and icon), the explored map and the quest's location; and
+// drawings, pings, hero flags and marked agents. Each is followed by the compass's per-frame
+// update and its content rebuild, as the game would go on.
 #include <cstring>
 
 #include "char/cli/chcliapi.h"
+#include "char/cli/chclimsg.h"
 #include "engine/frame/frcontent.h"
 #include "engine/gr/grtexture.h"
 #include "mission/missioncli.h"
 #include "testkit/fuzz.h"
+#include "ui/game/compass/compasscanvas.h"
 #include "ui/game/compass/compass_test.h"
 
 namespace {
@@ -74,4 +77,60 @@ TEST_F(CompassFuzzTest, ServerMarkersAndExploredCellsAreShownSafely) {
         Render();
     });
     GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_REAL);
+}
+
+namespace {
+
+// A drawing case: message kind, owner, stroke id, cell count, a colour, an agent, the bits of a
+// point and its plane, then the cells' words.
+const size_t FUZZ_DRAW_WORDS = 8 + 2 * CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT;
+const uint32_t FUZZ_DRAW_KINDS = 5;
+
+}  // namespace
+
+TEST_F(CompassFuzzTest, ServerDrawingsPingsAndFlagsAreShownSafely) {
+    MissionCliSetMapInfo(1, 300, MISSION_MAP_GAME, 1, 0, 0);
+    CompassTestEnterMap(MISSION_MAP_GAME, 3);
+    Open();
+    const std::vector<std::string> samples = {
+        TestFuzzWords({0, 9, 1, 3, 0xFFFF0000, 41, 0x447A0000, 0, 1, 2, 3, 4, 5, 6}),
+        TestFuzzWords({1, 0, 0, 1, 0x80FFFFFF, 42, 0x7F800000, 1, 0xFFFFFFFF, 0x7FFFFFFF}),
+        TestFuzzWords({2, 0xFFFFFFFF, 7, 16, 0, 43, 0x7FC00000, 0, 100, 200}),
+        TestFuzzWords({3, 5, 5, 0, 0, 0, 0xFF800000, 3}),
+        TestFuzzWords({4, 1, 2, 2, 0, 77, 0x46EA6000, 0}),
+    };
+    TestFuzz(samples, 0xD8A7, 80, [this](const uint8_t* data, size_t bytes) {
+        uint32_t w[FUZZ_DRAW_WORDS] = {};
+        std::memcpy(w, data, std::min(bytes, sizeof(w)));
+        CharCliKnot cells[CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT];
+        std::memcpy(cells, w + 8, sizeof(cells));
+        CharCliPoint point = {FuzzFloat(w[6]), FuzzFloat(w[6] ^ 0x1000), w[7], 0};
+        switch (w[0] % FUZZ_DRAW_KINDS) {
+        case 0: {
+            CompassRemoteStroke stroke = {w[1], w[2], w[3], cells};
+            FrameBroadcast(0x1000009C, &stroke, 0);
+            break;
+        }
+        case 1: {
+            CompassRemotePing ping = {cells[0].x, cells[0].y, w[4]};
+            FrameBroadcast(0x1000009D, &ping, 0);
+            break;
+        }
+        case 2: {
+            struct {
+                uint32_t agent;
+                CharCliPoint point;
+            } move = {w[5], point};
+            FrameBroadcast(0x1000009E, &move, 0);
+            break;
+        }
+        case 3: FrameBroadcast(0x1000009F, &point, 0); break;
+        default: {
+            uint32_t target[2] = {w[1], w[5]};
+            FrameBroadcast(0x10000113, target, 0);
+            break;
+        }
+        }
+        Render();
+    });
 }

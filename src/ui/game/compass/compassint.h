@@ -9,7 +9,9 @@
 #include "engine/frame/frimglist.h"
 #include "engine/frame/frinput.h"
 #include "ui/game/compass/compassgeom.h"
-#include "ui/game/compass/compassinterim.h"
+#include "ui/game/compass/compassaicontrol.h"
+#include "ui/game/compass/compasscanvas.h"
+#include "ui/game/compass/compassmap.h"
 #include "ui/game/compass/compassmarker.h"
 #include "ui/game/compass/compassmodel.h"
 #include "ui/game/compass/compasstarget.h"
@@ -47,6 +49,8 @@ bool CompassCommandAvailable(uint32_t command);
 bool CompassIsFlagPlaced(uint32_t command);
 // The agent of the hero that hero command `command` (1 to 7) commands; 0 when there is none.
 uint32_t CompassHeroAgent(uint32_t command);
+// Sends command `command`'s flag (0 all heroes, else a hero's) to `point`; (+inf, +inf) removes it.
+void CompassSendFlag(uint32_t command, const AgentPoint& point);
 // Ends the command: none selected, redrawn, a running flag drag cancelled.
 void CompassCancelCommand(Compass* compass);
 // The player's press of a mouse button, its release, a command key, the key timer and a drop.

@@ -46,9 +46,9 @@ HGrModel FaceCreateQuad() {
     return quad;
 }
 
-// Texture transform `index` of the quad: the texture turned about its centre so that `direction`
-// points up.
-void FaceOrientTexture(HGrModel quad, uint32_t index, Vec2 direction) {
+}  // namespace
+
+void CompassOrientTexture(HGrModel quad, uint32_t index, Vec2 direction) {
     GrTransformIdentity(GR_TRANSFORM_TEXTURE0);
     GrTransformMultiplyAxes(GR_TRANSFORM_TEXTURE0, GrAxis{direction.y, direction.x, 0, 0.5f},
                             GrAxis{direction.x, -direction.y, 0, 0.5f}, GrAxis{0, 0, 1, 0});
@@ -56,13 +56,11 @@ void FaceOrientTexture(HGrModel quad, uint32_t index, Vec2 direction) {
     GrModelSetTexTransform0(quad, index);
 }
 
-}  // namespace
-
 CompassModel* CompassModelCreate(const MathRect& square) {
     auto* model = MemNewObject<CompassModel>(__FILE__, __LINE__);
     model->quad = FaceCreateQuad();
     if (model->quad)
-        FaceOrientTexture(model->quad, FACE_RING_TRANSFORM, FACE_UP);
+        CompassOrientTexture(model->quad, FACE_RING_TRANSFORM, FACE_UP);
     CompassModelSetRect(model, square);
     return model;
 }
@@ -87,7 +85,7 @@ void CompassModelSetRect(CompassModel* model, const MathRect& square) {
 
 void CompassModelRotate(CompassModel* model, Vec2 direction) {
     if (model->quad)
-        FaceOrientTexture(model->quad, FACE_ROSE_TRANSFORM, direction);
+        CompassOrientTexture(model->quad, FACE_ROSE_TRANSFORM, direction);
 }
 
 void CompassModelAddContent(const CompassModel* model, const CompassContent& content) {

@@ -18,5 +18,8 @@ void CompassModelDestroy(CompassModel* model);
 void CompassModelSetRect(CompassModel* model, const MathRect& square);
 // Turns the rose so that unit `direction` points up.
 void CompassModelRotate(CompassModel* model, Vec2 direction);
+// Texture transform `index` of a quad over the unit square: its texture turned about its centre
+// so that unit `direction` points up. The face's rose and ring and the command buttons' ring use it.
+void CompassOrientTexture(HGrModel quad, uint32_t index, Vec2 direction);
 // Adds the face to the compass frame's content (during its content rebuild).
 void CompassModelAddContent(const CompassModel* model, const CompassContent& content);

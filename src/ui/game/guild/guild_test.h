@@ -1,7 +1,8 @@
 // For the guild pages' tests: a property context with a frame root and a content archive for the
 // controls' art and forms, the guild client fed with game-server records, a host that plays the
-// guild window's part for transactions (it owns the manager and completes the results), and the
-// chat lines and message dialogs the player is shown.
+// guild window's part for transactions (it owns the manager and completes the results) unless the
+// test opens the window itself, the chat lines, message dialogs and journeys the player is shown,
+// and forms the tests write for the layout pass.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
 #include "comm/commcli.h"
+#include "const/constmission.h"
 #include "download/dnarchive_test.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctlframelist.h"
@@ -22,16 +24,18 @@
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frameint.h"
+#include "engine/frame/frform.h"
 #include "guild/guildcli.h"
 #include "guild/guildmsg.h"
 #include "item/itemcli.h"
 #include "item/itemmsg.h"
-#include "const/constmission.h"
 #include "mission/missioncliint.h"
 #include "pref/pref_test.h"
+#include "testkit/linux.h"
 #include "ui/game/guild/guildcontext.h"
 #include "ui/game/guild/guildtrans.h"
 #include "ui/uictlskins.h"
+#include "ui/uitravel.h"
 
 // `text` as a record's text field of `chars` characters: two UTF-16 units a word.
 inline std::vector<uint32_t> GuildTestText(const std::wstring& text, uint32_t chars) {
@@ -69,9 +73,21 @@ inline std::vector<uint32_t> GuildTestItemCodes(uint32_t list) {
     return codes;
 }
 
-// What the host saw: chat lines of the guild channel and the texts of message dialogs.
+// Loads the forms of `sections`, a form file's text ("[Name]", "DefSize=...", a line per child), as
+// the program loads its UTF-16 form files.
+inline void GuildTestLoadForms(const std::string& sections) {
+    LinuxResult utf16 = LinuxRun({"libc-bin"}, "iconv -f UTF-8 -t UTF-16LE", "\xEF\xBB\xBF" + sections);
+    ASSERT_EQ(utf16.exitCode, 0) << utf16.err;
+    std::wstring path = TestScratchFile(L"guildforms.ini");
+    TestWriteFile(path, utf16.out);
+    FrameLoadFormFile(path.c_str());
+}
+
+// What the host saw: chat lines of the guild channel, and the journeys asked for: the key of an
+// instance to travel to, or an empty key for leaving the instance.
 struct GuildTestShown {
     std::vector<std::wstring> chat;
+    std::vector<std::vector<uint8_t>> journeys;
 };
 
 inline GuildTestShown*& GuildTestShownNow() {
@@ -79,10 +95,19 @@ inline GuildTestShown*& GuildTestShownNow() {
     return s_shown;
 }
 
+// Create parameter: whether the host owns the transaction manager.
 inline uint32_t GuildTestHostProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: GuildTransMgrCreate(); break;
-    case FRAME_MSG_DESTROY: GuildTransMgrDestroy(); break;
+    case FRAME_MSG_CREATE:
+        if (*static_cast<void* const*>(data)) {
+            GuildTransMgrCreate();
+            FrameSetUserData(hdr->frameId, 1);
+        }
+        break;
+    case FRAME_MSG_DESTROY:
+        if (FrameGetUserData(hdr->frameId))
+            GuildTransMgrDestroy();
+        break;
     case UI_MSG_GUILD_TRANSACTION_RESULT: {
         const uint32_t* words = static_cast<const uint32_t*>(data);
         GuildTransMgrComplete(words[0], words[1]);
@@ -92,6 +117,13 @@ inline uint32_t GuildTestHostProc(const FrameMsgHdr* hdr, void* data, void* resu
         if (GuildTestShownNow())
             GuildTestShownNow()->chat.push_back(static_cast<const CommChatPrint*>(data)->text);
         return 0;
+    case UI_MSG_TRAVEL_TO_INSTANCE:
+    case UI_MSG_TRAVEL_LEAVE_INSTANCE: {
+        const uint8_t* key = hdr->msgId == UI_MSG_TRAVEL_TO_INSTANCE ? static_cast<const uint8_t*>(data) : nullptr;
+        if (GuildTestShownNow())
+            GuildTestShownNow()->journeys.emplace_back(key, key ? key + UI_TRAVEL_KEY_BYTES : key);
+        return 0;
+    }
     default: break;
     }
     return FrameDefProc(hdr, data, result);
@@ -117,9 +149,12 @@ protected:
         ConstMissionTestSetClientData(m_maps.data());
         IMissionCliGetContext()->mapId = MAP;
         GuildContextCreate();
-        m_host = FrameCreate(0, 0, 0, GuildTestHostProc, nullptr, nullptr);
-        FrameSubscribe(m_host, UI_MSG_GUILD_TRANSACTION_RESULT);
-        FrameSubscribe(m_host, UI_MSG_CHAT_PRINT);
+        m_host = FrameCreate(0, 0, 0, GuildTestHostProc, reinterpret_cast<void*>(uintptr_t(HostOwnsTransactions())),
+                             nullptr);
+        if (HostOwnsTransactions())
+            FrameSubscribe(m_host, UI_MSG_GUILD_TRANSACTION_RESULT);
+        for (uint32_t msgId : {UI_MSG_CHAT_PRINT, UI_MSG_TRAVEL_TO_INSTANCE, UI_MSG_TRAVEL_LEAVE_INSTANCE})
+            FrameSubscribe(m_host, msgId);
         GuildTestShownNow() = &m_shown;
     }
     void TearDown() override {
@@ -134,6 +169,9 @@ protected:
         PropContextDestroy(m_context);
         m_archive.reset();
     }
+
+    // The guild window owns the transactions itself: a test that opens it answers false.
+    virtual bool HostOwnsTransactions() const { return true; }
 
     // A record of guild `guild` named `name` whose guid's words are all `guidWord`.
     static void GuildRecord(uint32_t guild, uint32_t guidWord, const std::wstring& name, uint32_t level) {
@@ -173,6 +211,7 @@ protected:
         GuildTestDispatch(ItemMsgGetTables(), {319, GOLD_OWNER, carried});
     }
     void World(uint32_t world) { m_maps[MAP].world = world; }
+    void MapKind(uint32_t kind) { m_maps[MAP].kind = kind; }
     // A member `name` (also its character's name) of `status`, online state, offline minutes and note.
     static void Member(const std::wstring& name, uint32_t status, uint32_t online, uint32_t offlineMinutes = 0,
                        const std::wstring& note = L"") {
@@ -237,4 +276,22 @@ private:
     std::vector<ConstMissionClientData> m_maps;
     std::optional<CTestContentArchive> m_archive;
     PropContext* m_context = nullptr;
+};
+
+// The guild pages' world inside the program that a run against the loopback game server starts:
+// `Run` makes it, runs the script's body and gives the program its own property context back.
+class GuildPeerWorld : public GuildUiTest {
+public:
+    using GuildUiTest::Invite;
+    using GuildUiTest::OwnGuild;
+
+    void TestBody() override {}
+    void Run(void (*body)()) {
+        PropContext* program = PropContextGet();
+        PropContextSet(nullptr);
+        SetUp();
+        body();
+        TearDown();
+        PropContextSet(program);
+    }
 };

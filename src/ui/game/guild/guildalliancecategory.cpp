@@ -48,7 +48,6 @@ private:
     void UpdateInfoAndEditor();
     void Add(const GuildCliAllianceEntry& entry);
     bool Remove(uint32_t guild);
-    uint32_t SelectFirst();
     void OnRowsNotify(const FrameNotifyRecord& note);
 
     uint32_t m_count = 0;
@@ -115,14 +114,6 @@ bool GuildAllianceCategory::Remove(uint32_t guild) {
     return true;
 }
 
-uint32_t GuildAllianceCategory::SelectFirst() {
-    uint32_t row = 0, guild = 0;
-    CtlFrameListGetShownItemRelative(Rows(), CTL_FRAMELIST_FIRST, 0, &row, &guild);
-    if (row)
-        CtlFrameListSelect(Rows(), guild);
-    return guild;
-}
-
 void GuildAllianceCategory::OnRowsNotify(const FrameNotifyRecord& note) {
     if (note.notifyId == CTL_FRAMELIST_NOTIFY_ITEM) {
         if (reinterpret_cast<const FrameNotifyRecord*>(note.value)->notifyId == GUILD_ALLIANCE_MEMBER_NOTIFY_DOUBLE_CLICK)
@@ -140,7 +131,9 @@ bool GuildAllianceCategory::OnMessage(const FrameMsgHdr* hdr, void* data, void* 
     case GUILD_ALLIANCE_CATEGORY_MSG_REMOVE:
         *static_cast<uint32_t*>(result) = Remove(uint32_t(uintptr_t(data)));
         return true;
-    case GUILD_ALLIANCE_CATEGORY_MSG_SELECT_FIRST: *static_cast<uint32_t*>(result) = SelectFirst(); return true;
+    case GUILD_ALLIANCE_CATEGORY_MSG_SELECT_FIRST:
+        *static_cast<uint32_t*>(result) = GuildListSelectFirst(Rows());
+        return true;
     case UI_MSG_GUILD_ALLIANCE_ENTRY_ADDED:
     case UI_MSG_GUILD_RANK_CHANGED:
     case UI_MSG_GUILD_FACTION_CHANGED:

@@ -12,8 +12,10 @@
 #include "ui/game/guild/guildinvite.h"
 #include "ui/game/guild/guildtrans.h"
 #include "ui/game/guild/guildutil.h"
+#include "ui/uiconfirm.h"
 #include "ui/uictlbtn.h"
 #include "ui/uitabard.h"
+#include "ui/uitravel.h"
 
 namespace {
 
@@ -21,17 +23,11 @@ const uint32_t PAGE_LIST_STYLE = 0x100;
 const uint32_t PAGE_TABARD_STYLE = 0x6100;
 const uint32_t PAGE_BUTTON_STYLE = 0x20100;
 const uint32_t PAGE_CONFIRM_STYLE = 0x254030;
-const uint32_t MAP_TYPE_GUILD_HALL = 4;
 const uint32_t RANK_LEADER = 5;
-const uint32_t GUILD_LEVEL_HALL = 40;
 
 const uint32_t TEXT_CONFIRM_REMOVE = 612;
 const uint32_t TEXT_CONFIRM_LEAVE = 597;
 const uint32_t TEXT_CONFIRM_WITHDRAW = 1850;
-
-// Travel to a guild's hall {guild key}, and out of the guild hall one stands in.
-const uint32_t UI_MSG_TRAVEL_TO_GUILD_HALL = 0x10000177;
-const uint32_t UI_MSG_TRAVEL_FROM_GUILD_HALL = 0x10000179;
 
 const uint32_t PAGE_MESSAGES[] = {UI_MSG_GUILD_ALLIANCE_ENTRY_ADDED, UI_MSG_GUILD_ALLIANCE_ENTRY_REMOVED,
                                   UI_MSG_GUILD_ALLIANCE_CLEARED,      UI_MSG_GUILD_RANK_CHANGED,
@@ -72,16 +68,12 @@ private:
     uint32_t m_transactionId = 0;
 };
 
-bool OnHallOfAnotherGuild() {
-    return MissionCliGetMapType() == MAP_TYPE_GUILD_HALL && !GuildCliGuildTestFlag4(0);
-}
-
 void GuildAlliance::OnCreate(void*) {
     FrameCreate(m_frameId, PAGE_LIST_STYLE, GUILD_ALLIANCE_CHILD_LIST, GuildAllianceListProc, nullptr, nullptr);
     uint32_t tabard = FrameCreate(m_frameId, PAGE_TABARD_STYLE, GUILD_ALLIANCE_CHILD_TABARD, UiTabardProc, nullptr, nullptr);
     FrameSetDepth(tabard, -1);
     for (const PageButton& button : PAGE_BUTTONS) {
-        if (button.code == GUILD_ALLIANCE_CHILD_HALL_EXIT && !OnHallOfAnotherGuild())
+        if (button.code == GUILD_ALLIANCE_CHILD_HALL_EXIT && !GuildIsOnHallOfAnotherGuild())
             continue;
         if (button.code == GUILD_ALLIANCE_CHILD_TRAVEL && !GuildCanTravelFromHere())
             continue;
@@ -175,7 +167,7 @@ void GuildAlliance::Confirm(GuildTransType type) {
     if (type != GUILD_TRANS_LEAVE_ALLIANCE)
         text = TextEncodeArgs(type == GUILD_TRANS_ALLIANCE_REMOVE ? TEXT_CONFIRM_REMOVE : TEXT_CONFIRM_WITHDRAW,
                               TEXT_PARAM_STR1, name ? name : L"", TEXT_PARAM_END);
-    uint32_t box = GuildConfirmCreate(m_frameId, GUILD_ALLIANCE_CHILD_CONFIRM, PAGE_CONFIRM_STYLE, text);
+    uint32_t box = UiConfirmCreate(m_frameId, GUILD_ALLIANCE_CHILD_CONFIRM, PAGE_CONFIRM_STYLE, text);
     FrameSetUserData(box, type);
 }
 
@@ -267,11 +259,13 @@ bool GuildAlliance::OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_
         case GUILD_ALLIANCE_CHILD_REMOVE: Confirm(GUILD_TRANS_ALLIANCE_REMOVE); break;
         case GUILD_ALLIANCE_CHILD_LEAVE: Confirm(GUILD_TRANS_LEAVE_ALLIANCE); break;
         case GUILD_ALLIANCE_CHILD_WITHDRAW: Confirm(GUILD_TRANS_CANCEL_ALLIANCE_INVITE); break;
-        case GUILD_ALLIANCE_CHILD_HALL_EXIT: FrameBroadcast(UI_MSG_TRAVEL_FROM_GUILD_HALL, nullptr, 0); break;
+        case GUILD_ALLIANCE_CHILD_HALL_EXIT:
+            FrameBroadcast(UI_MSG_TRAVEL_LEAVE_INSTANCE, nullptr, 0);
+            break;
         case GUILD_ALLIANCE_CHILD_TRAVEL: {
             const uint8_t* guildGuid = m_selectedGuildId ? GuildCliAllianceGetGuid(m_selectedGuildId) : nullptr;
             if (guildGuid)
-                FrameBroadcast(UI_MSG_TRAVEL_TO_GUILD_HALL, const_cast<uint8_t*>(guildGuid), 0);
+                FrameBroadcast(UI_MSG_TRAVEL_TO_INSTANCE, const_cast<uint8_t*>(guildGuid), 0);
             break;
         }
         case GUILD_ALLIANCE_CHILD_CONFIRM:

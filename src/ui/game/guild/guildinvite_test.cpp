@@ -16,25 +16,9 @@ namespace {
 const uint32_t GUID_A = 0x0A0A0A0A;
 const uint32_t GUID_B = 0x0B0B0B0B;
 const uint32_t GUID_C = 0x0C0C0C0C;
-const uint32_t UI_MSG_TRAVEL_TO_GUILD_HALL = 0x10000177;
-
-std::vector<std::vector<uint8_t>> s_travels;
-
-uint32_t TravelListenProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId == UI_MSG_TRAVEL_TO_GUILD_HALL) {
-        const uint8_t* guid = static_cast<const uint8_t*>(data);
-        s_travels.emplace_back(guid, guid + GUILD_GUID_BYTES);
-        return 0;
-    }
-    return FrameDefProc(hdr, data, result);
-}
 
 class GuildInviteTest : public GuildUiTest {
 protected:
-    void SetUp() override {
-        GuildUiTest::SetUp();
-        s_travels.clear();
-    }
     void TearDown() override {
         if (m_frame)
             FrameDestroy(m_frame);
@@ -144,15 +128,12 @@ TEST_F(GuildInviteTest, DeclineAndDoubleClickIssueTheirTransactions) {
 }
 
 TEST_F(GuildInviteTest, AcceptingAGuestInvitationTravelsToTheGuildHall) {
-    uint32_t listener = FrameCreate(0, 0, 2, TravelListenProc, nullptr, nullptr);
-    FrameSubscribe(listener, UI_MSG_TRAVEL_TO_GUILD_HALL);
     Invite(GUID_B, L"Beta", GUILD_INVITE_KIND_GUEST);
     OpenList(GUILD_INVITE_KIND_GUEST);
     SelectFirst();
     Press(GUILD_INVITE_LIST_CHILD_ACCEPT);
-    EXPECT_EQ(s_travels, std::vector<std::vector<uint8_t>>{std::vector<uint8_t>(GUILD_GUID_BYTES, 0x0B)});
+    EXPECT_EQ(m_shown.journeys, std::vector<std::vector<uint8_t>>{std::vector<uint8_t>(GUILD_GUID_BYTES, 0x0B)});
     EXPECT_EQ(Buttons(), (std::vector<bool>{true, true, false, false})) << "nothing was issued";
-    FrameDestroy(listener);
 }
 
 TEST_F(GuildInviteTest, AGuestInvitationShowsTheTimeLeftOfItsEightHours) {
@@ -245,23 +226,6 @@ TEST_F(GuildInviteEditTest, AConfirmedInvitationIsIssuedAndTheFieldEmptied) {
 }  // namespace
 
 namespace {
-
-// The guild pages' world inside the program that a run against the loopback game server starts:
-// `Run` makes it, runs the script's body and gives the program its own property context back.
-class GuildPeerWorld : public GuildUiTest {
-public:
-    using GuildUiTest::Invite;
-
-    void TestBody() override {}
-    void Run(void (*body)()) {
-        PropContext* program = PropContextGet();
-        PropContextSet(nullptr);
-        SetUp();
-        body();
-        TearDown();
-        PropContextSet(program);
-    }
-};
 
 // Two member invitations: the first accepted, the second declined.
 void AnswerInvitations() {

@@ -13,6 +13,7 @@
 #include "ui/game/guild/guildinvite.h"
 #include "ui/game/guild/guildtrans.h"
 #include "ui/game/guild/guildutil.h"
+#include "ui/uiconfirm.h"
 #include "ui/uictlskins.h"
 #include "ui/uierror.h"
 
@@ -92,9 +93,9 @@ void GuildInviteEdit::CheckAndConfirm() {
         Send();
         return;
     }
-    GuildConfirmCreate(m_frameId, GUILD_INVITE_EDIT_CHILD_CONFIRM, EDIT_CONFIRM_STYLE,
-                       TextEncodeArgs(Def().confirmText, TEXT_PARAM_SEG1, ItemCliFormatGold(Def().cost, 0),
-                                      TEXT_PARAM_STR2, name, TEXT_PARAM_END));
+    UiConfirmCreate(m_frameId, GUILD_INVITE_EDIT_CHILD_CONFIRM, EDIT_CONFIRM_STYLE,
+                    TextEncodeArgs(Def().confirmText, TEXT_PARAM_SEG1, ItemCliFormatGold(Def().cost, 0),
+                                   TEXT_PARAM_STR2, name, TEXT_PARAM_END));
 }
 
 void GuildInviteEdit::Send() {

@@ -15,6 +15,7 @@
 #include "ui/uictlborder.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictlskins.h"
+#include "ui/uitravel.h"
 
 namespace {
 
@@ -29,9 +30,6 @@ const uint32_t TEXT_ACCEPT = 528;
 const uint32_t TEXT_DECLINE = 529;
 
 const uint32_t RANK_LEADER = 5;
-
-// Accepting a guest invitation asks to travel to the inviting guild's hall.
-const uint32_t UI_MSG_TRAVEL_TO_GUILD_HALL = 0x10000177;
 
 const uint32_t LIST_MESSAGES[] = {UI_MSG_GUILD_RANK_CHANGED, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_GUILD_INVITE_REMOVED,
                                   UI_MSG_GUILD_TRANSACTION_RESULT};
@@ -127,7 +125,7 @@ void GuildInviteList::Accept() {
     if (!entry || !invite)
         return;
     if (invite->kind == GUILD_INVITE_KIND_GUEST) {
-        FrameBroadcast(UI_MSG_TRAVEL_TO_GUILD_HALL, const_cast<uint8_t*>(GuildCliGetInviteGuid(index)), 0);
+        FrameBroadcast(UI_MSG_TRAVEL_TO_INSTANCE, const_cast<uint8_t*>(GuildCliGetInviteGuid(index)), 0);
         return;
     }
     const GuildTransOperand operand = {nullptr, index};

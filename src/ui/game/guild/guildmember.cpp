@@ -14,6 +14,7 @@
 #include "ui/game/guild/guildtrans.h"
 #include "ui/game/guild/guildutil.h"
 #include "ui/game/party/ptutil.h"
+#include "ui/uiconfirm.h"
 #include "ui/uictldropmenu.h"
 
 namespace {
@@ -150,10 +151,10 @@ void GuildMember::OnChosen(uint32_t option) {
         m_option = option;
         if (uint32_t old = Child(GUILD_MEMBER_CHILD_CONFIRM))
             FrameDestroy(old);
-        GuildConfirmCreate(m_frameId, GUILD_MEMBER_CHILD_CONFIRM, MEMBER_CONFIRM_STYLE,
-                           entry.confirmNamed
-                               ? TextEncodeArgs(entry.confirmText, TEXT_PARAM_STR1, member->characterName, TEXT_PARAM_END)
-                               : TextEncode(entry.confirmText));
+        UiConfirmCreate(m_frameId, GUILD_MEMBER_CHILD_CONFIRM, MEMBER_CONFIRM_STYLE,
+                        entry.confirmNamed
+                            ? TextEncodeArgs(entry.confirmText, TEXT_PARAM_STR1, member->characterName, TEXT_PARAM_END)
+                            : TextEncode(entry.confirmText));
         return;
     }
 }

@@ -17,7 +17,6 @@ namespace {
 const uint32_t ROWS_STYLE = 0x200;
 const uint32_t INFO_STYLE = 0x300;
 const uint32_t INFO_TEXT_FLAGS = 16;
-const uint32_t GUILD_LEVEL_HALL = 40;
 
 const uint32_t TITLE_TEXTS[GUILD_STATUSES] = {0, 35881, 36692, 36696, 36699, 36697};
 const uint32_t TEXT_TITLE_WITH_TOTAL = 33692;
@@ -44,6 +43,7 @@ private:
     bool Remove(uint32_t memberId);
     bool Update(const GuildCliMemberView& member);
     uint32_t RowOnline(uint32_t memberId) const;
+    void OnRowsNotify(const FrameNotifyRecord& note) const;
 
     uint32_t m_countTotal = 0;
     uint32_t m_countOnline = 0;
@@ -152,8 +152,25 @@ bool GuildMemberCategory::Update(const GuildCliMemberView& member) {
     return true;
 }
 
+// The category asks its list to be selected, then reports its row: the list keeps one selection
+// across the categories.
+void GuildMemberCategory::OnRowsNotify(const FrameNotifyRecord& note) const {
+    if (note.notifyId == CTL_FRAMELIST_NOTIFY_ITEM) {
+        if (reinterpret_cast<const FrameNotifyRecord*>(note.value)->notifyId == GUILD_MEMBER_NOTIFY_DOUBLE_CLICK)
+            FrameNotify(m_frameId, GUILD_MEMBER_CATEGORY_NOTIFY_DOUBLE_CLICK, 0, nullptr);
+    } else if (note.notifyId == CTL_FRAMELIST_NOTIFY_SELECTED) {
+        uint32_t frameId = m_frameId;
+        FrameNotify(frameId, CTL_FRAMELIST_ITEM_NOTIFY_SELECT_ME, 0, nullptr);
+        if (FrameIsValid(frameId))
+            FrameNotify(frameId, GUILD_MEMBER_CATEGORY_NOTIFY_SELECTED, note.value, nullptr);
+    }
+}
+
 bool GuildMemberCategory::OnMessage(const FrameMsgHdr* hdr, void* data, void* result, uint32_t*) {
     switch (hdr->msgId) {
+    case GUILD_MEMBER_CATEGORY_MSG_CLEAR_SELECTION:
+        CtlFrameListClearSelection(Rows());
+        return true;
     case GUILD_MEMBER_CATEGORY_MSG_IS_EMPTY: *static_cast<uint32_t*>(result) = CtlFrameListIsEmpty(Rows()); return true;
     case GUILD_MEMBER_CATEGORY_MSG_ADD: Add(*static_cast<const GuildCliMemberView*>(data), true); return true;
     case GUILD_MEMBER_CATEGORY_MSG_ADD_QUIET: Add(*static_cast<const GuildCliMemberView*>(data), false); return true;
@@ -164,6 +181,9 @@ bool GuildMemberCategory::OnMessage(const FrameMsgHdr* hdr, void* data, void* re
     case GUILD_MEMBER_CATEGORY_MSG_UPDATE:
         *static_cast<uint32_t*>(result) = Update(*static_cast<const GuildCliMemberView*>(data));
         return true;
+    case GUILD_MEMBER_CATEGORY_MSG_SELECT_FIRST:
+        *static_cast<uint32_t*>(result) = GuildListSelectFirst(Rows());
+        return true;
     case GUILD_MEMBER_CATEGORY_MSG_LAST_SEEN:
         for (uint32_t row = FrameGetRelative(Rows(), FRAME_REL_FIRST_CHILD, 0); row;
              row = FrameGetRelative(Rows(), FRAME_REL_NEXT_SIBLING, row))
@@ -173,9 +193,11 @@ bool GuildMemberCategory::OnMessage(const FrameMsgHdr* hdr, void* data, void* re
     case UI_MSG_GUILD_LEVEL_CHANGED: UpdateInfoAndEditor(); break;
     case FRAME_MSG_NOTIFY: {
         const auto& note = *static_cast<const FrameNotifyRecord*>(data);
-        if (note.childCode != GUILD_MEMBER_CATEGORY_CHILD_HEADER || note.notifyId != UI_CTL_GROUP_HEADER_NOTIFY_OPEN)
-            break;
-        GuildCategoryOnHeader(m_frameId, note.value != 0, &GuildContextGet()->closedStatuses, m_status);
+        if (note.childCode == GUILD_MEMBER_CATEGORY_CHILD_ROWS)
+            OnRowsNotify(note);
+        else if (note.childCode == GUILD_MEMBER_CATEGORY_CHILD_HEADER &&
+                 note.notifyId == UI_CTL_GROUP_HEADER_NOTIFY_OPEN)
+            GuildCategoryOnHeader(m_frameId, note.value != 0, &GuildContextGet()->closedStatuses, m_status);
         break;
     }
     default: break;

@@ -1,4 +1,5 @@
-// The member list of the guild roster (guildroster.h): one category per guild status in use.
+// The member list of the guild roster (guildroster.h): one category per guild status in use, and
+// one selected member across them.
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
@@ -35,7 +36,12 @@ private:
     void Update(const GuildCliMemberView& member);
     void SetOfficer(bool officer);
     void Broadcast(uint32_t categoryMsg);
+    void Clear();
+    uint32_t SelectFirst();
+    void Select(uint32_t status, uint32_t memberId);
+    void OnCategoriesNotify(const FrameNotifyRecord& note);
 
+    uint32_t m_selectedMemberId = 0;
     bool m_officer = false;
 };
 
@@ -78,10 +84,15 @@ void GuildMemberList::Remove(uint32_t memberId) {
         if (!category)
             continue;
         FrameSendMessage(category, GUILD_MEMBER_CATEGORY_MSG_REMOVE, reinterpret_cast<void*>(uintptr_t(memberId)), &removed);
-        if (removed) {
-            RemoveIfEmpty(status);
-            return;
+        if (!removed)
+            continue;
+        if (memberId == m_selectedMemberId) {
+            m_selectedMemberId = 0;
+            CtlFrameListClearSelection(Categories());
+            FrameNotify(m_frameId, GUILD_MEMBER_LIST_NOTIFY_SELECTION, 0, nullptr);
         }
+        RemoveIfEmpty(status);
+        return;
     }
 }
 
@@ -117,7 +128,41 @@ void GuildMemberList::Broadcast(uint32_t categoryMsg) {
     }
 }
 
-bool GuildMemberList::OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) {
+void GuildMemberList::Clear() {
+    m_selectedMemberId = 0;
+    CtlFrameListClear(Categories());
+    SetOfficer(m_officer);
+}
+
+uint32_t GuildMemberList::SelectFirst() {
+    uint32_t category = 0, status = 0, memberId = 0;
+    CtlFrameListGetShownItemRelative(Categories(), CTL_FRAMELIST_FIRST, 0, &category, &status);
+    if (category)
+        FrameSendMessage(category, GUILD_MEMBER_CATEGORY_MSG_SELECT_FIRST, nullptr, &memberId);
+    return m_selectedMemberId;
+}
+
+// The category deselected in the list clears its rows (its message 70 is the list's deselection).
+void GuildMemberList::Select(uint32_t status, uint32_t memberId) {
+    if (memberId)
+        CtlFrameListSelect(Categories(), status);
+    else
+        CtlFrameListClearSelection(Categories());
+    m_selectedMemberId = memberId;
+    FrameNotify(m_frameId, GUILD_MEMBER_LIST_NOTIFY_SELECTION, memberId, nullptr);
+}
+
+void GuildMemberList::OnCategoriesNotify(const FrameNotifyRecord& note) {
+    if (note.childCode != GUILD_MEMBER_LIST_CHILD_VIEW || note.notifyId != CTL_FRAMELIST_NOTIFY_ITEM)
+        return;
+    const auto& inner = *reinterpret_cast<const FrameNotifyRecord*>(note.value);
+    if (inner.notifyId == GUILD_MEMBER_CATEGORY_NOTIFY_DOUBLE_CLICK)
+        FrameNotify(m_frameId, GUILD_MEMBER_LIST_NOTIFY_DOUBLE_CLICK, 0, nullptr);
+    else if (inner.notifyId == GUILD_MEMBER_CATEGORY_NOTIFY_SELECTED)
+        Select(inner.childCode, uint32_t(inner.value));
+}
+
+bool GuildMemberList::OnMessage(const FrameMsgHdr* hdr, void* data, void* result, uint32_t*) {
     switch (hdr->msgId) {
     case GUILD_MEMBER_LIST_MSG_ADD:
         Add(*static_cast<const GuildCliMemberView*>(data), GUILD_MEMBER_CATEGORY_MSG_ADD);
@@ -128,8 +173,17 @@ bool GuildMemberList::OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint3
     case GUILD_MEMBER_LIST_MSG_TITLES: Broadcast(GUILD_MEMBER_CATEGORY_MSG_TITLE); return true;
     case GUILD_MEMBER_LIST_MSG_REMOVE: Remove(uint32_t(uintptr_t(data))); return true;
     case GUILD_MEMBER_LIST_MSG_UPDATE: Update(*static_cast<const GuildCliMemberView*>(data)); return true;
+    case GUILD_MEMBER_LIST_MSG_CLEAR:
+        Clear();
+        return true;
     case GUILD_MEMBER_LIST_MSG_OFFICER: SetOfficer(data != nullptr); return true;
+    case GUILD_MEMBER_LIST_MSG_SELECT_FIRST:
+        *static_cast<uint32_t*>(result) = SelectFirst();
+        return true;
     case GUILD_MEMBER_LIST_MSG_LAST_SEEN: Broadcast(GUILD_MEMBER_CATEGORY_MSG_LAST_SEEN); return true;
+    case FRAME_MSG_NOTIFY:
+        OnCategoriesNotify(*static_cast<const FrameNotifyRecord*>(data));
+        return false;
     default: return false;
     }
 }

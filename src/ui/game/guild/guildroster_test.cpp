@@ -341,6 +341,50 @@ TEST_F(GuildRosterTest, DoubleClickingAnOnlineMemberWhispersAndAnOfflineOneDoesN
     FrameDestroy(listener);
 }
 
+// What the member list tells the roster page: "select <member>" and "double-click".
+std::vector<std::string> s_listNotes;
+
+uint32_t ListNoteRecorderProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_NOTIFY) {
+        const auto& note = *static_cast<const FrameNotifyRecord*>(data);
+        if (note.childCode == GUILD_ROSTER_CHILD_MEMBERS && note.notifyId == GUILD_MEMBER_LIST_NOTIFY_SELECTION)
+            s_listNotes.push_back("select " + std::to_string(note.value));
+        else if (note.childCode == GUILD_ROSTER_CHILD_MEMBERS && note.notifyId == GUILD_MEMBER_LIST_NOTIFY_DOUBLE_CLICK)
+            s_listNotes.push_back("double-click");
+    }
+    return FrameDefProc(hdr, data, result);
+}
+
+TEST_F(GuildRosterTest, OneMemberIsSelectedAcrossTheCategories) {
+    s_listNotes.clear();
+    OwnGuild(4);
+    Member(L"Leader", 5, 1);
+    Member(L"Ann", 3, 1);
+    Member(L"Bea", 3, 0);
+    Open();
+    FramePushClass(m_roster, ListNoteRecorderProc, 0);
+    uint32_t list = FrameGetChild(m_roster, GUILD_ROSTER_CHILD_MEMBERS);
+    auto id = [&](uint32_t status, const wchar_t* name) { return FrameGetChildCode(Row(status, name)); };
+    auto selected = [&](uint32_t status) { return CtlFrameListGetSelection(Rows(status)).hasSelection; };
+    uint32_t first = 0;
+    FrameSendMessage(list, GUILD_MEMBER_LIST_MSG_SELECT_FIRST, nullptr, &first);
+    EXPECT_EQ(first, id(5, L"Leader")) << "the first member of the first category";
+    CtlFrameListSelect(Rows(3), id(3, L"Bea"));
+    EXPECT_FALSE(selected(5)) << "selecting in one category clears the others";
+    EXPECT_TRUE(selected(3));
+    FrameNotify(Row(3, L"Ann"), GUILD_MEMBER_NOTIFY_DOUBLE_CLICK, 0, nullptr);
+    uint32_t bea = id(3, L"Bea");
+    MemberLeft(L"Bea");
+    EXPECT_EQ(s_listNotes, (std::vector<std::string>{"select " + std::to_string(first), "select " + std::to_string(bea),
+                                                     "double-click", "select 0"}))
+        << "the selected member leaving clears the selection";
+    FrameSendMessage(list, GUILD_MEMBER_LIST_MSG_SELECT_FIRST, nullptr, &first);
+    FrameSendMessage(list, GUILD_MEMBER_LIST_MSG_CLEAR, nullptr, nullptr);
+    EXPECT_EQ(Codes(Categories()), (std::vector<uint32_t>{1, 2})) << "an officer keeps the invitation categories";
+    FrameSendMessage(list, GUILD_MEMBER_LIST_MSG_SELECT_FIRST, nullptr, &first);
+    EXPECT_EQ(first, 0u) << "nothing left to select";
+}
+
 // Members arrive, change and leave in a seeded order, with statuses, states and times a server could
 // send; the roster's counts must stay whole and its rows match the guild client's members.
 TEST_F(GuildRosterTest, FuzzedMemberTrafficKeepsTheRosterWhole) {

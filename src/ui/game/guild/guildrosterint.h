@@ -14,22 +14,35 @@ const uint32_t GUILD_MEMBER_LIST_MSG_ADD_QUIET = 71;    // data: member; no titl
 const uint32_t GUILD_MEMBER_LIST_MSG_TITLES = 72;
 const uint32_t GUILD_MEMBER_LIST_MSG_REMOVE = 73;       // data: member index
 const uint32_t GUILD_MEMBER_LIST_MSG_UPDATE = 74;       // data: member
+const uint32_t GUILD_MEMBER_LIST_MSG_CLEAR = 75;
 const uint32_t GUILD_MEMBER_LIST_MSG_OFFICER = 76;      // data: flag
+const uint32_t GUILD_MEMBER_LIST_MSG_SELECT_FIRST = 77;  // result: uint32_t member index, 0 none
 const uint32_t GUILD_MEMBER_LIST_MSG_LAST_SEEN = 78;
+// List notifications to the page: a row was double-clicked; the selection is now `value` (0 none).
+const uint32_t GUILD_MEMBER_LIST_NOTIFY_DOUBLE_CLICK = 6;
+const uint32_t GUILD_MEMBER_LIST_NOTIFY_SELECTION = 7;
 
 // Member category messages.
+const uint32_t GUILD_MEMBER_CATEGORY_MSG_CLEAR_SELECTION = 70;
 const uint32_t GUILD_MEMBER_CATEGORY_MSG_IS_EMPTY = 72;   // result: uint32_t
 const uint32_t GUILD_MEMBER_CATEGORY_MSG_ADD = 73;        // data: member
 const uint32_t GUILD_MEMBER_CATEGORY_MSG_ADD_QUIET = 74;  // data: member
 const uint32_t GUILD_MEMBER_CATEGORY_MSG_TITLE = 75;
 const uint32_t GUILD_MEMBER_CATEGORY_MSG_REMOVE = 76;     // data: member index; result: uint32_t removed
 const uint32_t GUILD_MEMBER_CATEGORY_MSG_UPDATE = 77;     // data: member; result: uint32_t updated
+const uint32_t GUILD_MEMBER_CATEGORY_MSG_SELECT_FIRST = 78;  // result: uint32_t member index, 0 none
 const uint32_t GUILD_MEMBER_CATEGORY_MSG_LAST_SEEN = 79;
+// Category notifications to the list: a row was double-clicked; the category's selected row (value:
+// member index, 0 none), after asking the list to select the category.
+const uint32_t GUILD_MEMBER_CATEGORY_NOTIFY_DOUBLE_CLICK = 8;
+const uint32_t GUILD_MEMBER_CATEGORY_NOTIFY_SELECTED = 9;
 
 // Member row messages.
 const uint32_t GUILD_MEMBER_MSG_ONLINE_STATE = 72;  // result: uint32_t
 const uint32_t GUILD_MEMBER_MSG_SET = 73;           // data: member
 const uint32_t GUILD_MEMBER_MSG_LAST_SEEN = 74;
+// Row notification to its category: it was double-clicked.
+const uint32_t GUILD_MEMBER_NOTIFY_DOUBLE_CLICK = 8;
 
 // Whether the roster can show `member`: a status of 1 to 5 and an online state of 0 to 3. A record
 // beyond is logged, naming `operation`.

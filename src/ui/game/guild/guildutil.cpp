@@ -4,20 +4,18 @@
 #include "base/os/win32/ostime.h"
 #include "const/constmission.h"
 #include "const/consttime.h"
-#include "engine/controls/ctldlgmsg.h"
+#include "engine/controls/ctlframelist.h"
 #include "engine/text/text.h"
+#include "guild/guildcli.h"
 #include "mission/missioncli.h"
 #include "ui/game/guild/guildinvite.h"
-#include "ui/uictldlg.h"
 #include "ui/uictlgroupheader.h"
-#include "ui/uictlskins.h"
 
 namespace {
 
 const uint32_t WORLD_WITHOUT_HALL_TRAVEL = 1;
+const uint32_t MAP_TYPE_GUILD_HALL = 4;
 const uint32_t DATE_LONG_FORM = 1;
-const uint32_t TEXT_YES = 25;
-const uint32_t TEXT_NO = 26;
 
 const uint32_t CATEGORY_CHILD_HEADER = 0;
 const uint32_t CATEGORY_CHILD_EDITOR = 1;
@@ -45,13 +43,8 @@ bool GuildCanTravelFromHere() {
     return GuildGetPlayerWorld() != WORLD_WITHOUT_HALL_TRAVEL;
 }
 
-uint32_t GuildConfirmCreate(uint32_t parent, uint32_t code, uint32_t style, const wchar_t* codedText) {
-    DlgMsgCreate create = {codedText};
-    uint32_t box = FrameCreate(parent, style, code, UiCtlMsgBoxProc, &create, nullptr);
-    FramePushClass(box, UiCtlDlgProc, 0);
-    FrameSendMessage(box, DLGMSG_MSG_SET_BUTTON_6, const_cast<wchar_t*>(TextEncode(TEXT_YES)), nullptr);
-    FrameSendMessage(box, DLGMSG_MSG_SET_BUTTON_4, const_cast<wchar_t*>(TextEncode(TEXT_NO)), nullptr);
-    return box;
+bool GuildIsOnHallOfAnotherGuild() {
+    return MissionCliGetMapType() == MAP_TYPE_GUILD_HALL && !GuildCliGuildTestFlag4(0);
 }
 
 void GuildCategoryRestoreOpen(uint32_t frameId, uint32_t closedBits, uint32_t bit) {
@@ -76,6 +69,14 @@ void GuildCategorySetEditor(uint32_t frameId, bool exists, uint32_t kind) {
         FrameDestroy(editor);
     }
     FrameInvalidateLayout(frameId);
+}
+
+uint32_t GuildListSelectFirst(uint32_t list) {
+    uint32_t item = 0, code = 0;
+    CtlFrameListGetShownItemRelative(list, CTL_FRAMELIST_FIRST, 0, &item, &code);
+    if (item)
+        CtlFrameListSelect(list, code);
+    return code;
 }
 
 const wchar_t* GuildGetDateText(uint32_t packedDate) {

@@ -3,15 +3,16 @@
 
 #include <cstdint>
 
+// From this level on a guild has a hall to travel to.
+const uint32_t GUILD_LEVEL_HALL = 40;
+
 // The world the player is in for guild-hall travel: the current map's, or for an observer the world
 // of the map last entered to play (WORLDS when there is none).
 uint32_t GuildGetPlayerWorld();
 // Guild-hall travel is offered outside world 1.
 bool GuildCanTravelFromHere();
-
-// Opens the yes-no confirmation `codedText` as child `code` of `parent` in message-box `style`;
-// its notification DLGMSG_NOTIFY_BUTTON_6 confirms, DLGMSG_NOTIFY_BUTTON_4 cancels.
-uint32_t GuildConfirmCreate(uint32_t parent, uint32_t code, uint32_t style, const wchar_t* codedText);
+// Whether the player stands in the hall of a guild other than the own one (the way out is offered).
+bool GuildIsOnHallOfAnotherGuild();
 
 // The collapsible categories of the roster and the alliance page have child 0 the header, 1 an
 // invite editor, 2 the rows and 3 an information text (all but the header may be missing); bit
@@ -22,6 +23,8 @@ void GuildCategoryRestoreOpen(uint32_t frameId, uint32_t closedBits, uint32_t bi
 void GuildCategoryOnHeader(uint32_t frameId, bool open, uint32_t* closedBits, uint32_t bit);
 // Makes or ends the category's invite editor of invitation kind `kind`; a new one shows as the rows do.
 void GuildCategorySetEditor(uint32_t frameId, bool exists, uint32_t kind);
+// Selects the first shown item of the selection frame list `list`; answers its code, 0 when none.
+uint32_t GuildListSelectFirst(uint32_t list);
 
 // A packed date (days since 1900 and the minute of that day) as a long date text; temporary.
 const wchar_t* GuildGetDateText(uint32_t packedDate);

@@ -150,6 +150,16 @@ TEST_F(InvAccountTest, TheRememberedPageIsChosenUnlessItIsDisabled) {
     EXPECT_EQ(PrefGetValue(INV_ACCOUNT_PREF_PAGE), 3u);
 }
 
+TEST_F(InvAccountTest, EveryPageIsRememberedForTheNextOpening) {
+    AccountTestBuildInventory(14);
+    for (uint32_t page : {8u, 13u, INV_ACCOUNT_PAGE_MATERIALS}) {
+        Open(true);
+        FrameNotify(Pages(), CTL_PAGE_NOTIFY_CHANGED, page, nullptr);
+        Open(true);
+        EXPECT_EQ(CtlPageGetCurrent(Pages()), int32_t(page)) << page;
+    }
+}
+
 TEST_F(InvAccountTest, TheGoldButtonsKeepToTheCaps) {
     AccountTestBuildInventory(1);
     Open(false);

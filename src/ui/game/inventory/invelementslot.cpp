@@ -17,10 +17,10 @@
 #include "ui/game/gmtipitem.h"
 #include "ui/game/inventory/invint.h"
 #include "ui/game/inventory/invslot.h"
+#include "ui/uiicon.h"
 
 namespace {
 
-const uint32_t ELEMENT_SLOT_UI_MSG_ICON_READY = 0x10000172;
 
 // Every element's icon over the slot background, in three looks: bright for the highlighted slot,
 // plain for a stored material, dim for none stored. One image per element, so that every element
@@ -210,7 +210,7 @@ void ElementSlotOnCreate(const FrameMsgHdr* hdr, void* data) {
     slot->element = uint32_t(reinterpret_cast<uintptr_t>(*static_cast<void**>(data)));
     ASSERT_MSG(slot->element < ITEM_ELEMENTS, "element < ITEM_ELEMENTS");
     InvElementSlotBuildImages();
-    FrameSubscribe(hdr->frameId, ELEMENT_SLOT_UI_MSG_ICON_READY);
+    FrameSubscribe(hdr->frameId, UI_MSG_ITEM_ICON_REFRESHED);
     ElementSlotSetItem(slot, 0);
 }
 
@@ -244,7 +244,7 @@ uint32_t InvElementSlotProc(const FrameMsgHdr* hdr, void* data, void* result) {
         FrameInvalidate(slot->frameId);
         return 0;
     case INV_ELEMENT_SLOT_MSG_SET_ITEM: ElementSlotSetItem(slot, value); return 0;
-    case ELEMENT_SLOT_UI_MSG_ICON_READY:
+    case UI_MSG_ITEM_ICON_REFRESHED:
         if (slot->item && GmPanelWord(data) == slot->item)
             FrameInvalidate(slot->frameId);
         break;

@@ -20,8 +20,16 @@ uint32_t InvBagItemOf(uint32_t bagSlot) {
     return ItemCliHasPlayerInventory() ? ItemCliInventoryGetBagItem(int32_t(bagSlot)) : 0;
 }
 
+bool InvHasBag(uint32_t bagSlot) {
+    return ItemCliHasPlayerInventory() && ItemCliInventoryGetBagId(int32_t(bagSlot)) != 0;
+}
+
 uint32_t InvBagSizeOf(uint32_t bagSlot) {
     return ItemCliHasPlayerInventory() ? ItemCliInventoryGetBagSize(int32_t(bagSlot)) : 0;
+}
+
+uint32_t InvBagItemCountOf(uint32_t bagSlot) {
+    return ItemCliHasPlayerInventory() ? ItemCliInventoryGetBagItemCount(int32_t(bagSlot)) : 0;
 }
 
 void InvBagItemsOf(uint32_t bagSlot, TArray<uint32_t>* items) {

@@ -10,10 +10,13 @@
 bool InvIsPlayerInventory(uint32_t inventory);
 
 // Of bag slot `bagSlot` (below ITEM_BAG_SLOTS) of the player inventory: the item that provides the
-// bag, its slot count and its slots' items. With no player inventory (before the server sends one,
-// after it takes it away) there is no bag: 0, 0 and no slots.
+// bag, whether a bag is there, its slot count, how many of them hold items and its slots' items.
+// With no player inventory (before the server sends one, after it takes it away) there is no bag:
+// 0, false, 0, 0 and no slots.
 uint32_t InvBagItemOf(uint32_t bagSlot);
+bool InvHasBag(uint32_t bagSlot);
 uint32_t InvBagSizeOf(uint32_t bagSlot);
+uint32_t InvBagItemCountOf(uint32_t bagSlot);
 void InvBagItemsOf(uint32_t bagSlot, TArray<uint32_t>* items);
 
 // Whether `item` is a bag item that provides a bag now; its bag slot and item count into the

@@ -19,9 +19,8 @@
 #include "item/itemcliui.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/inventory/invitem.h"
+#include "ui/uiconfirm.h"
 #include "ui/uictlbtn.h"
-#include "ui/uictldlg.h"
-#include "ui/uictlskins.h"
 
 namespace {
 
@@ -35,8 +34,6 @@ const uint32_t SALVAGE_LIST_STYLE = 0x18300;
 const uint32_t SALVAGE_OPTION_STYLE = 0x200;
 
 const uint32_t SALVAGE_TEXT_CANCEL = 24;
-const uint32_t SALVAGE_TEXT_YES = 25;
-const uint32_t SALVAGE_TEXT_NO = 26;
 const uint32_t SALVAGE_TEXT_SALVAGE = 38526;
 const uint32_t SALVAGE_TEXT_PROMPT_COMPONENTS = 38527;
 const uint32_t SALVAGE_TEXT_CHANCE = 38528;
@@ -159,12 +156,8 @@ void SalvageChoose(Salvage* salvage, uint32_t option) {
 }
 
 void SalvageAskToConfirm(const Salvage* salvage) {
-    DlgMsgCreate create = {TextEncode(SALVAGE_TEXT_CONFIRM_MATERIALS)};
-    uint32_t box = FrameCreate(salvage->frameId, SALVAGE_CONFIRM_STYLE, INV_SALVAGE_CHILD_CONFIRM, UiCtlMsgBoxProc,
-                               &create, nullptr);
-    FramePushClass(box, UiCtlDlgProc, 0);
-    FrameSendMessage(box, DLGMSG_MSG_SET_BUTTON_6, const_cast<wchar_t*>(TextEncode(SALVAGE_TEXT_YES)), nullptr);
-    FrameSendMessage(box, DLGMSG_MSG_SET_BUTTON_4, const_cast<wchar_t*>(TextEncode(SALVAGE_TEXT_NO)), nullptr);
+    UiConfirmCreate(salvage->frameId, INV_SALVAGE_CHILD_CONFIRM, SALVAGE_CONFIRM_STYLE,
+                    TextEncode(SALVAGE_TEXT_CONFIRM_MATERIALS));
 }
 
 void SalvageMaterials(const Salvage* salvage) {

@@ -18,10 +18,10 @@
 #include "ui/game/gmtipitem.h"
 #include "ui/game/inventory/invsalvage.h"
 #include "ui/uiart.h"
+#include "ui/uiicon.h"
 
 namespace {
 
-const uint32_t OPTION_UI_MSG_ICON_READY = 0x10000172;
 
 const uint32_t OPTION_CHILD_PICTURE = 0;
 const uint32_t OPTION_CHILD_NAME = 1;
@@ -147,7 +147,7 @@ void OptionOnCreate(const FrameMsgHdr* hdr, void* data) {
     const auto* item = static_cast<const uint32_t*>(*static_cast<void**>(data));
     option->item = item ? *item : 0;
     OptionImagesAcquire();
-    FrameSubscribe(hdr->frameId, OPTION_UI_MSG_ICON_READY);
+    FrameSubscribe(hdr->frameId, UI_MSG_ITEM_ICON_REFRESHED);
     OptionShow(option);
 }
 
@@ -189,7 +189,7 @@ uint32_t InvSalvageOptionProc(const FrameMsgHdr* hdr, void* data, void* result) 
         OptionShow(option);
         FrameInvalidateLayout(hdr->frameId);
         return 0;
-    case OPTION_UI_MSG_ICON_READY:
+    case UI_MSG_ITEM_ICON_REFRESHED:
         if (option->item && GmPanelWord(data) == option->item)
             FrameInvalidate(hdr->frameId);
         break;

@@ -4,18 +4,13 @@
 
 #include "char/cli/chcliapi.h"
 #include "party/partycli.h"
+#include "ui/game/gmagentcommander.h"
+#include "ui/game/gmpetcommander.h"
 #include "ui/game/party/pt_test.h"
 #include "ui/game/party/ptentryint.h"
 #include "ui/game/party/ptutil.h"
 
 namespace {
-
-const uint32_t UI_MSG_PET_NUMBER_QUERY = 0x100001A4;
-
-struct PetQuery {
-    uint32_t agent;
-    uint32_t* answer;
-};
 
 std::vector<PtSelection>* s_agentRequests = nullptr;
 
@@ -42,8 +37,8 @@ protected:
     }
     static uint32_t PetNumber(uint32_t agent) {
         uint32_t number = 0;
-        PetQuery query = {agent, &number};
-        FrameBroadcast(UI_MSG_PET_NUMBER_QUERY, &query, 0);
+        GmCommanderQuery query = {agent, &number};
+        FrameBroadcast(UI_MSG_PET_COMMANDER_QUERY_NUMBER, &query, 0);
         return number;
     }
 

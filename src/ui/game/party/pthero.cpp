@@ -6,7 +6,9 @@
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
 #include "party/partycli.h"
+#include "ui/game/gmagentcommander.h"
 #include "ui/game/gmagentstatus.h"
+#include "ui/game/gmherocommander.h"
 #include "ui/game/party/ptentries.h"
 #include "ui/game/party/ptentryint.h"
 #include "ui/game/party/ptutil.h"
@@ -19,18 +21,6 @@ const float MARGIN_WITHOUT_COMMANDER = 20;
 const float GAP = 2;
 const uint32_t TEXT_NUMBER = 4;
 const uint32_t NO_SLOT = 0xFFFFFFFF;
-
-// The hero commander's requests and answers, by hero agent or hero id.
-const uint32_t UI_MSG_HERO_COMMAND_OFF = 0x10000181;
-const uint32_t UI_MSG_HERO_COMMAND_QUERY = 0x10000182;
-const uint32_t UI_MSG_HERO_COMMAND_ON = 0x10000183;
-const uint32_t UI_MSG_HERO_COMMAND_CLOSE = 0x10000197;
-const uint32_t UI_MSG_HERO_COMMAND_OPEN = 0x10000198;
-
-struct CommandQuery {
-    uint32_t agent;
-    uint32_t* checked;
-};
 
 class PtHero : public CtlInstance {
 public:
@@ -66,11 +56,11 @@ void PtHero::OnCreate(void* createParam) {
         return;
     FrameCreate(m_frameId, COMMANDER_STYLE, CHILD_COMMANDER, PtAgentCommanderBtnProc, nullptr, nullptr);
     uint32_t checked = 0;
-    CommandQuery query = {m_heroAgentId, &checked};
-    FrameBroadcast(UI_MSG_HERO_COMMAND_QUERY, &query, 0);
+    GmCommanderQuery query = {m_heroAgentId, &checked};
+    FrameBroadcast(UI_MSG_AGENT_COMMANDER_QUERY_OPEN, &query, 0);
     SetChecked(checked != 0);
-    FrameSubscribe(m_frameId, UI_MSG_HERO_COMMAND_OFF);
-    FrameSubscribe(m_frameId, UI_MSG_HERO_COMMAND_ON);
+    FrameSubscribe(m_frameId, UI_MSG_AGENT_COMMANDER_CLOSED);
+    FrameSubscribe(m_frameId, UI_MSG_AGENT_COMMANDER_OPENED);
 }
 
 void PtHero::SetChecked(bool checked) const {
@@ -88,9 +78,9 @@ void PtHero::OnChildNotify(const FrameNotifyRecord& note) const {
         return;
     uint32_t heroId = m_heroId;
     if (note.notifyId == CTLBTN_NOTIFY_CHECKED)
-        FrameBroadcast(UI_MSG_HERO_COMMAND_OPEN, &heroId, 0);
+        FrameBroadcast(UI_MSG_HERO_COMMANDER_OPEN, &heroId, 0);
     else if (note.notifyId == CTLBTN_NOTIFY_UNCHECKED)
-        FrameBroadcast(UI_MSG_HERO_COMMAND_CLOSE, &heroId, 0);
+        FrameBroadcast(UI_MSG_HERO_COMMANDER_CLOSE, &heroId, 0);
 }
 
 void PtHero::Place(MathRect margins, Vec2* occupied) const {
@@ -133,10 +123,10 @@ bool PtHero::OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) {
                              const_cast<wchar_t*>(TextEncodeArgs(TEXT_NUMBER, TEXT_PARAM_NUM1, m_slot + 1, TEXT_PARAM_END)),
                              nullptr);
         return true;
-    case UI_MSG_HERO_COMMAND_OFF:
-    case UI_MSG_HERO_COMMAND_ON:
+    case UI_MSG_AGENT_COMMANDER_CLOSED:
+    case UI_MSG_AGENT_COMMANDER_OPENED:
         if (*static_cast<const uint32_t*>(data) == m_heroAgentId)
-            SetChecked(hdr->msgId == UI_MSG_HERO_COMMAND_ON);
+            SetChecked(hdr->msgId == UI_MSG_AGENT_COMMANDER_OPENED);
         break;
     default: break;
     }

@@ -19,6 +19,7 @@
 #include "pref/pref.h"
 #include "ui/game/controls/gmctlselection.h"
 #include "ui/game/gmagentdoll.h"
+#include "ui/game/gmchatlog.h"
 #include "ui/game/party/ptart.h"
 #include "ui/game/party/ptsearchint.h"
 #include "ui/game/party/ptutil.h"
@@ -59,7 +60,6 @@ const uint32_t TEXT_SIZES[3][3] = {{52271, 57787, 57788}, {52272, 57789, 57790},
 
 const uint32_t OPTION_SHOWN = 0x1;
 const uint32_t ENTRY_STATE_SELECTED = 0x1;
-const uint32_t UI_MSG_CHAT_FILTER_CHANGED = 0x1000013D;
 
 const float ENTRY_HEIGHT = 24;
 const float ENTRY_MARGIN_X = 4;
@@ -116,7 +116,7 @@ public:
         Refresh(true);
         if (Tooltip())
             FramePushClass(m_frameId, UiCtlTipProc, 0);
-        FrameSubscribe(m_frameId, UI_MSG_CHAT_FILTER_CHANGED);
+        FrameSubscribe(m_frameId, UI_MSG_CHAT_FILTER_LEVEL_CHANGED);
     }
 
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) override {
@@ -183,7 +183,7 @@ public:
             SetTooltip();
             return true;
         }
-        case UI_MSG_CHAT_FILTER_CHANGED: CtlTextMlRefresh(Child(ENTRY_CHILD_DESCRIPTION)); return false;
+        case UI_MSG_CHAT_FILTER_LEVEL_CHANGED: CtlTextMlRefresh(Child(ENTRY_CHILD_DESCRIPTION)); return false;
         default: return false;
         }
     }

@@ -6,6 +6,8 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/text/text.h"
 #include "party/partycli.h"
+#include "ui/game/gmagentcommander.h"
+#include "ui/game/gmpetcommander.h"
 #include "ui/game/party/ptentries.h"
 #include "ui/game/party/ptentryint.h"
 #include "ui/game/party/ptutil.h"
@@ -18,18 +20,6 @@ const uint32_t TEXT_NUMBER = 4;
 
 // The agent's character data changed {agent}.
 const uint32_t UI_MSG_AGENT_CHANGED = 0x10000049;
-// The pet commander's requests and answers, by agent.
-const uint32_t UI_MSG_PET_NUMBER_QUERY = 0x100001A4;
-const uint32_t UI_MSG_PET_COMMAND_CLOSE = 0x100001AA;
-const uint32_t UI_MSG_PET_COMMAND_OFF = 0x100001AB;
-const uint32_t UI_MSG_PET_COMMAND_QUERY = 0x100001AC;
-const uint32_t UI_MSG_PET_COMMAND_OPEN = 0x100001AD;
-const uint32_t UI_MSG_PET_COMMAND_ON = 0x100001AE;
-
-struct PetQuery {
-    uint32_t agent;
-    uint32_t* answer;
-};
 
 // The pet's 1-based place among the pets, 0 when the pet table does not hold it.
 uint32_t PetPosition(uint32_t agent) {
@@ -85,12 +75,12 @@ void PtTeamAgent::Update(bool notify) {
                      const_cast<wchar_t*>(TextEncodeArgs(TEXT_NUMBER, TEXT_PARAM_NUM1, m_number, TEXT_PARAM_END)),
                      nullptr);
     uint32_t checked = 0;
-    PetQuery query = {m_agentId, &checked};
-    FrameBroadcast(UI_MSG_PET_COMMAND_QUERY, &query, 0);
+    GmCommanderQuery query = {m_agentId, &checked};
+    FrameBroadcast(UI_MSG_PET_COMMANDER_QUERY_OPEN, &query, 0);
     CtlBtnSetChecked(commander, checked != 0);
-    FrameSubscribe(m_frameId, UI_MSG_PET_COMMAND_OFF);
-    FrameSubscribe(m_frameId, UI_MSG_PET_COMMAND_ON);
-    FrameSubscribe(m_frameId, UI_MSG_PET_NUMBER_QUERY);
+    FrameSubscribe(m_frameId, UI_MSG_PET_COMMANDER_CLOSED);
+    FrameSubscribe(m_frameId, UI_MSG_PET_COMMANDER_OPENED);
+    FrameSubscribe(m_frameId, UI_MSG_PET_COMMANDER_QUERY_NUMBER);
     FrameInvalidateLayout(m_frameId);
     if (notify)
         FrameNotify(m_frameId, PT_TEAM_AGENT_NOTIFY_CHANGED, m_agentId, nullptr);
@@ -124,25 +114,25 @@ bool PtTeamAgent::OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*
             break;
         uint32_t agent = m_agentId;
         if (note.notifyId == CTLBTN_NOTIFY_CHECKED)
-            FrameBroadcast(UI_MSG_PET_COMMAND_OPEN, &agent, 0);
+            FrameBroadcast(UI_MSG_PET_COMMANDER_OPEN, &agent, 0);
         else if (note.notifyId == CTLBTN_NOTIFY_UNCHECKED)
-            FrameBroadcast(UI_MSG_PET_COMMAND_CLOSE, &agent, 0);
+            FrameBroadcast(UI_MSG_PET_COMMANDER_CLOSE, &agent, 0);
         break;
     }
     case UI_MSG_AGENT_CHANGED:
         if (*static_cast<const uint32_t*>(data) == m_agentId)
             Update(true);
         break;
-    case UI_MSG_PET_NUMBER_QUERY: {
-        const auto& query = *static_cast<const PetQuery*>(data);
+    case UI_MSG_PET_COMMANDER_QUERY_NUMBER: {
+        const auto& query = *static_cast<const GmCommanderQuery*>(data);
         if (query.agent == m_agentId && query.answer)
             *query.answer = m_number;
         break;
     }
-    case UI_MSG_PET_COMMAND_OFF:
-    case UI_MSG_PET_COMMAND_ON:
+    case UI_MSG_PET_COMMANDER_CLOSED:
+    case UI_MSG_PET_COMMANDER_OPENED:
         if (*static_cast<const uint32_t*>(data) == m_agentId)
-            CtlBtnSetChecked(Commander(), hdr->msgId == UI_MSG_PET_COMMAND_ON);
+            CtlBtnSetChecked(Commander(), hdr->msgId == UI_MSG_PET_COMMANDER_OPENED);
         break;
     default: break;
     }

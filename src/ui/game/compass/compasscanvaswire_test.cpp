@@ -1,0 +1,47 @@
+// The compass canvas against the loopback game server, which reads the request by its own field
+// list: a click on the disc without a controlled agent (the compass then looks east from (0, 0))
+// sends a drawing of one point, the cell under the click, at the next packet.
+#include "base/rtl/prop.h"
+#include "base/rtl/time.h"
+#include "engine/frame/frameint.h"
+#include "net/gamelib/gcpeer_test.h"
+#include "ui/game/compass/compasscanvas.h"
+
+namespace {
+
+const uint32_t CANVAS_WIRE_DRAW = 41;
+
+// The canvas in a frame world of its own inside the program the run starts, with a game clock of
+// its own; the program's context, whose event layer runs the connection, is current afterwards.
+void CanvasWireScript() {
+    PropContext* program = PropContextGet();
+    PropContext* world = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
+    PropContextSet(world);
+    TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
+    IFrameUiScaleUpdate(1024, 768);
+    IFrameRootCreate();
+    const uint32_t frame = FrameCreate(0, 0, 0, FrameDefProc, nullptr, nullptr);
+    FrameSetRect(frame, Vec2{0, 0}, Vec2{100, 110});
+    CompassCanvas* canvas = CompassCanvasCreate(frame, MathRect{0, 10, 100, 110}, nullptr);
+    // A fifth of the square right of the centre: 2215 units south when looking east, cell (0, -23).
+    CompassCanvasMouseDown(canvas, Vec2{70, 60}, COMPASS_CANVAS_BEGIN_STROKE, COMPASS_COMMAND_NONE);
+    CompassCanvasMouseUp(canvas, Vec2{70, 60});
+    TimeAdvance(300);
+    CompassCanvasUpdate(canvas, Vec2{0, 0}, Vec2{1, 0});
+    CompassCanvasDestroy(canvas);
+    FrameDestroy(frame);
+    IFrameRootDestroy();
+    IFrameReleaseParkedIds();
+    PropContextSet(program);
+    PropContextDestroy(world);
+}
+
+void CanvasWireNoTables() {}
+
+
+}  // namespace
+
+TEST(CompassCanvasWireTest, AClickOnTheDiscSendsItsCellAsADrawingOfOnePoint) {
+    EXPECT_EXIT(TestGameRequestsRun({CanvasWireNoTables, CanvasWireScript, CANVAS_WIRE_DRAW, CANVAS_WIRE_DRAW}),
+                ::testing::ExitedWithCode(0), TestLiteralPattern("trace: 41 [7, [4293459968]]|\n"));
+}

@@ -1,0 +1,209 @@
+// The compass's ground picture: which picture each map texel of the cached window holds (the
+// world map's chunks, the map's own image, the fallback pattern beyond the map), compared block
+// for block with the DXT1 art ImageMagick encoded; when the window moves; and art that does not
+// fit being shown as the fallback.
+#include "ui/game/compass/compassmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/rtl/file.h"
+#include "const/constmission.h"
+#include "engine/map/map.h"
+#include "mission/missioncli.h"
+#include "testkit/linux.h"
+#include "ui/game/compass/compass_test.h"
+#include "ui/uipixels_test.h"
+
+namespace {
+
+const MathRect MAP_TEST_SQUARE = {0, 10, 100, 110};
+const Vec2 MAP_TEST_NORTH_UP = {0, 1};
+const uint32_t MAP_TEST_ID = 300;
+const uint32_t MAP_TEST_FALLBACK_ART = 9153;
+const uint32_t MAP_TEST_OWN_ART = 4321;
+// The default map spans (-3072, -3072) to (3072, 3072): 64 x 64 texels; world point (0, 0) is
+// its texel (32, 32).
+const Vec2 MAP_TEST_MIDDLE = {0, 0};
+// The map's area on the world map: its texel (32, 32) is the corner of four chunks.
+const uint32_t MAP_TEST_AREA_CORNER = 480;
+// A DDS file's header comes before its first block.
+const size_t DDS_HEADER_BYTES = 128;
+
+typedef std::string Block;
+
+// A one-colour DXT1 picture of ImageMagick's making, with `draw` drawn over it.
+std::string MapTestArt(const std::string& colour, uint32_t width, uint32_t height, const std::string& draw = "") {
+    LinuxResult made = LinuxRun({"imagemagick"}, "convert -size " + std::to_string(width) + "x" +
+                                                     std::to_string(height) + " xc:'" + colour + "' " + draw +
+                                                     " -define dds:compression=dxt1 -define dds:mipmaps=0 dds:-");
+    EXPECT_EQ(0, made.exitCode) << made.err;
+    return made.out;
+}
+
+// The block at texel (`x`, `y`) of a DXT1 DDS file `width` texels wide.
+Block BlockAt(const std::string& dds, uint32_t width, uint32_t x, uint32_t y) {
+    size_t offset = DDS_HEADER_BYTES + (size_t(y / 4) * (width / 4) + x / 4) * 8;
+    return dds.size() >= offset + 8 ? dds.substr(offset, 8) : Block();
+}
+
+Block FirstBlock(const std::string& dds) {
+    return BlockAt(dds, 4, 0, 0);
+}
+
+uint32_t ChunkFileId(uint32_t cx, uint32_t cy) {
+    return ExtractArchiveFileId(ConstWorldMapGetChunkFile(0, ConstTile{cx, cy}), nullptr);
+}
+
+const Block TRANSPARENT_BLOCK(8, '\xFF');
+
+class CompassMapTest : public CompassTest {
+protected:
+    void SetUp() override {
+        CompassTest::SetUp();
+        m_records.assign(MISSIONS, ConstMissionClientData{});
+        for (uint32_t id = 0; id < MISSIONS; ++id)
+            m_records[id] = *ConstMissionGetClientData(id);
+        ConstMissionClientData& here = m_records[MAP_TEST_ID];
+        here = {};
+        here.world = 0;
+        here.kind = MISSION_MAP_GAME;
+        for (uint32_t i = 0; i < 2; ++i)
+            here.compass[1][i] = MAP_TEST_AREA_CORNER;
+        for (uint32_t i = 2; i < 4; ++i)
+            here.compass[1][i] = MAP_TEST_AREA_CORNER + 64;
+        ConstMissionTestSetClientData(m_records.data());
+        MissionCliSetMapInfo(1, MAP_TEST_ID, MISSION_MAP_GAME, 1, 0, 0);
+        MapCreate(L"(null)", nullptr, 0);
+    }
+    void TearDown() override {
+        CompassMapDestroy(m_map);
+        MapDestroy();
+        ConstMissionTestSetClientData(nullptr);
+        CompassTest::TearDown();
+    }
+    // Puts a one-colour picture into the archive and answers its first block.
+    static Block PutArt(uint32_t fileId, const std::string& colour, uint32_t width = 512, uint32_t height = 512) {
+        std::string art = MapTestArt(colour, width, height);
+        UiPixelPutArchiveFile(fileId, art);
+        return FirstBlock(art);
+    }
+    void Open() { m_map = CompassMapCreate(MAP_TEST_SQUARE); }
+    void Show(Vec2 centre) const { CompassMapUpdate(m_map, centre, MAP_TEST_NORTH_UP); }
+    Block At(int32_t x, int32_t y) const {
+        uint8_t block[8];
+        CompassMapTestGetBlock(m_map, x, y, block);
+        return Block(reinterpret_cast<const char*>(block), 8);
+    }
+
+    std::vector<ConstMissionClientData> m_records;
+    CompassMap* m_map = nullptr;
+};
+
+TEST_F(CompassMapTest, TheMapShowsTheWorldMapChunksUnderItAndTheFallbackBeyondIt) {
+    const Block fallback = PutArt(MAP_TEST_FALLBACK_ART, "#0000FF", 16, 16);
+    const Block chunks[4] = {PutArt(ChunkFileId(0, 0), "#FF0000"), PutArt(ChunkFileId(1, 0), "#00FF00"),
+                             PutArt(ChunkFileId(0, 1), "#FFFF00"), PutArt(ChunkFileId(1, 1), "#FF00FF")};
+    ASSERT_NE(fallback, chunks[0]);
+    // The map lies in the lower right corner of chunk (0, 0): its right half a colour of its own.
+    const std::string split = MapTestArt("#FF0000", 512, 512, "-fill '#800000' -draw 'rectangle 256,0 511,511'");
+    UiPixelPutArchiveFile(ChunkFileId(0, 0), split);
+    const Block corner = BlockAt(split, 512, MAP_TEST_AREA_CORNER, MAP_TEST_AREA_CORNER);
+    ASSERT_NE(chunks[0], corner);
+    Open();
+    Show(MAP_TEST_MIDDLE);
+    const struct {
+        int32_t x, y;
+        const Block& expected;
+    } cases[] = {
+        {0, 0, corner},       {28, 28, corner}, {32, 0, chunks[1]},  {60, 28, chunks[1]},
+        {0, 32, chunks[2]},   {28, 60, chunks[2]}, {32, 32, chunks[3]}, {60, 60, chunks[3]},
+        {-4, 0, fallback},    {64, 8, fallback},   {8, -32, fallback},  {92, 92, fallback},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, At(c.x, c.y)) << c.x << ", " << c.y;
+}
+
+TEST_F(CompassMapTest, TheWindowMovesOnlyWhenTheCentreCrossesAStrip) {
+    Open();
+    Show(MAP_TEST_MIDDLE);
+    EXPECT_EQ(1u, CompassMapTestGetMoves(m_map));
+    // Within the same 32-texel strip (3072 world units) nothing is written.
+    Show(Vec2{500, -700});
+    EXPECT_EQ(1u, CompassMapTestGetMoves(m_map));
+    Show(Vec2{3072 + 96, 0});
+    EXPECT_EQ(2u, CompassMapTestGetMoves(m_map));
+    // A usable centre only: a point that is none keeps the picture.
+    for (Vec2 centre : {Vec2{NAN, 0}, Vec2{0, INFINITY}, Vec2{1e30f, 0}})
+        Show(centre);
+    EXPECT_EQ(2u, CompassMapTestGetMoves(m_map));
+}
+
+TEST_F(CompassMapTest, AMapWithItsOwnImageShowsItTiledAndNoChunk) {
+    const Block own = PutArt(MAP_TEST_OWN_ART, "#00FFFF", 32, 32);
+    const Block fallback = PutArt(MAP_TEST_FALLBACK_ART, "#0000FF", 8, 8);
+    PutArt(ChunkFileId(0, 0), "#FF0000");
+    m_records[MAP_TEST_ID].compassFile = MAP_TEST_OWN_ART;
+    Open();
+    Show(MAP_TEST_MIDDLE);
+    for (int32_t texel : {0, 28, 32, 60})
+        EXPECT_EQ(own, At(texel, texel)) << texel;
+    EXPECT_EQ(fallback, At(-4, -4));
+}
+
+TEST_F(CompassMapTest, ChunksStayCachedUntilFourOthersHaveBeenLoadedSince) {
+    PutArt(MAP_TEST_FALLBACK_ART, "#0000FF", 16, 16);
+    const Block first = PutArt(ChunkFileId(0, 0), "#FF0000");
+    for (uint32_t cx : {1u, 2u}) {
+        for (uint32_t cy : {0u, 1u})
+            PutArt(ChunkFileId(cx, cy), "#00FF00");
+    }
+    PutArt(ChunkFileId(0, 1), "#00FF00");
+    Open();
+    Show(MAP_TEST_MIDDLE);
+    // The file changes, but the cached chunk is shown again when the window comes back over it.
+    const Block changed = PutArt(ChunkFileId(0, 0), "#00FFFF");
+    const Vec2 faraway = {30000, 0};
+    Show(faraway);
+    Show(MAP_TEST_MIDDLE);
+    EXPECT_EQ(first, At(0, 0));
+    // A map a chunk further east needs two chunks more: the ones loaded first make room.
+    m_records[MAP_TEST_ID].compass[1][0] += 512;
+    m_records[MAP_TEST_ID].compass[1][2] += 512;
+    Show(faraway);
+    Show(MAP_TEST_MIDDLE);
+    m_records[MAP_TEST_ID].compass[1][0] -= 512;
+    m_records[MAP_TEST_ID].compass[1][2] -= 512;
+    Show(faraway);
+    Show(MAP_TEST_MIDDLE);
+    EXPECT_EQ(changed, At(0, 0));
+}
+
+TEST_F(CompassMapTest, ArtThatIsNoPictureOfItsKindShowsTheFallback) {
+    const Block fallback = PutArt(MAP_TEST_FALLBACK_ART, "#0000FF", 8, 8);
+    // Chunks of the wrong size and chunks that are no image.
+    PutArt(ChunkFileId(0, 0), "#FF0000", 256, 512);
+    PutArt(ChunkFileId(0, 1), "#FF0000", 512, 1024);
+    UiPixelPutArchiveFile(ChunkFileId(1, 0), "no picture");
+    UiPixelPutArchiveFile(ChunkFileId(1, 1), std::string(200, '\0'));
+    Open();
+    Show(MAP_TEST_MIDDLE);
+    for (int32_t x : {0, 32, 60}) {
+        for (int32_t y : {0, 40})
+            EXPECT_EQ(fallback, At(x, y)) << x << ", " << y;
+    }
+}
+
+TEST_F(CompassMapTest, AFallbackWhoseSidesAreNoPowersOfTwoLeavesTheGroundTransparent) {
+    PutArt(MAP_TEST_FALLBACK_ART, "#0000FF", 12, 12);
+    m_records[MAP_TEST_ID].compass[1][2] = MAP_TEST_AREA_CORNER;  // an empty area
+    Open();
+    Show(MAP_TEST_MIDDLE);
+    EXPECT_EQ(TRANSPARENT_BLOCK, At(0, 0));
+    EXPECT_EQ(TRANSPARENT_BLOCK, At(-8, 0));
+}
+
+}  // namespace
