@@ -249,7 +249,7 @@ class GuildWindowProgramFormsTest : public GuildWindowTest {
 protected:
     struct Panel {
         const char* name;
-        uint32_t parent;  // 0: the content
+        uint32_t parent;  // 0 for the content's own children, which Nav() finds
         uint32_t code;
     };
 
@@ -289,8 +289,9 @@ protected:
         Open();
         IFrameLayoutPass();
         std::string unsized;
-        for (const Panel& panel : {Panel{"TxtGuild", 0, GUILD_NAV_CHILD_HEADER}, Panel{"TxtStatus", 0, GUILD_NAV_CHILD_STATUS},
-                                   Panel{"Pages", 0, GUILD_NAV_CHILD_PAGES}})
+        for (const Panel& panel :
+             {Panel{"TxtGuild", 0, GUILD_NAV_CHILD_HEADER}, Panel{"TxtStatus", 0, GUILD_NAV_CHILD_STATUS},
+              Panel{"Pages", 0, GUILD_NAV_CHILD_PAGES}})
             unsized += Unsized(Nav(panel.code), panel.name);
         uint32_t roster = Page(GUILD_PAGE_ROSTER), status = Page(GUILD_PAGE_STATUS);
         uint32_t invitations = Page(GUILD_PAGE_INVITATIONS), alliance = Page(GUILD_PAGE_ALLIANCE);
@@ -318,7 +319,8 @@ protected:
                                    Panel{"TxtTime", entry, GUILD_INVITE_ENTRY_CHILD_TIME}})
             unsized += Unsized(FrameGetChild(panel.parent, panel.code), panel.name);
         uint32_t allies = FrameGetChild(alliance, GUILD_ALLIANCE_CHILD_INVITES);
-        unsized += ShowAndCheck(GUILD_PAGE_ALLIANCE, {{"InviteList", alliance, GUILD_ALLIANCE_CHILD_INVITES},
+        unsized += ShowAndCheck(GUILD_PAGE_ALLIANCE, {{"alliance list", alliance, GUILD_ALLIANCE_CHILD_LIST},
+                                                      {"InviteList", alliance, GUILD_ALLIANCE_CHILD_INVITES},
                                                       {"BtnTravel", alliance, GUILD_ALLIANCE_CHILD_TRAVEL},
                                                       {"BtnAccept", allies, GUILD_INVITE_LIST_CHILD_ACCEPT},
                                                       {"BtnDecline", allies, GUILD_INVITE_LIST_CHILD_DECLINE}});
