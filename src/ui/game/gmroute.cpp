@@ -27,6 +27,7 @@
 #include "net/gamelib/gc.h"
 #include "party/partycli.h"
 #include "pref/pref.h"
+#include "trade/tradecliui.h"
 #include "ui/game/agenttext/atbase.h"
 #include "ui/game/agenttext/atfloat.h"
 #include "ui/game/agenttext/atmodelnumber.h"
@@ -1341,7 +1342,7 @@ const Route ROUTES[] = {
     {0x10000153, QuestComplete, nullptr},
     {0x10000154, QuestComplete, nullptr},
     {UI_MSG_GAME_DIALOG_ITEM, ScoreSummary, nullptr},
-    {0x10000160, TradeStarted, nullptr},
+    {UI_MSG_TRADE_STARTED, TradeStarted, nullptr},
     {0x10000169, nullptr, WAITS_PLACEMENT},
     {0x1000016A, OpenDialog, nullptr},
     {0x1000016B, nullptr, WAITS_CREDITS},

@@ -17,6 +17,7 @@
 #include "engine/text/text.h"
 #include "item/itemcli.h"
 #include "trade/tradecli.h"
+#include "trade/tradecliui.h"
 #include "ui/game/gmgold.h"
 #include "ui/game/gmgoldedit.h"
 #include "ui/game/gmtradecart.h"
@@ -34,19 +35,16 @@ namespace gmtrade {
 const int TRADE_WARNING = 2;
 
 // What the trade client publishes.
-const uint32_t UI_MSG_TRADE_CANCELLED = 0x1000015D;
-const uint32_t UI_MSG_TRADE_PARTNER_OFFERED = 0x1000015E;
-const uint32_t UI_MSG_TRADE_COMPLETED = 0x1000015F;
-const uint32_t UI_MSG_TRADE_NOTICE = 0x10000161;
-const uint32_t UI_MSG_TRADE_PARTNER_CHANGED = 0x10000162;
-const uint32_t UI_MSG_TRADE_EXECUTING = 0x10000163;
-const uint32_t UI_MSG_TRADE_PARTNER_OFFER_COUNT = 0x10000164;
-const uint32_t UI_MSG_TRADE_REQUEST_REFUSED = 0x10000165;
-const uint32_t UI_MSG_TRADE_REQUEST_DONE = 0x10000166;
 const uint32_t TRADE_UI_MESSAGES[] = {
-    UI_MSG_TRADE_CANCELLED,       UI_MSG_TRADE_PARTNER_OFFERED, UI_MSG_TRADE_COMPLETED,
-    UI_MSG_TRADE_NOTICE,          UI_MSG_TRADE_PARTNER_CHANGED, UI_MSG_TRADE_EXECUTING,
-    UI_MSG_TRADE_PARTNER_OFFER_COUNT, UI_MSG_TRADE_REQUEST_REFUSED, UI_MSG_TRADE_REQUEST_DONE,
+    UI_MSG_TRADE_CANCELLED,
+    UI_MSG_TRADE_FLAGS_SET,
+    UI_MSG_TRADE_COMPLETED,
+    UI_MSG_TRADE_PARTNER_NOTICE,
+    UI_MSG_TRADE_PARTNER_OFFER_CLEARED,
+    UI_MSG_TRADE_WAITING,
+    UI_MSG_TRADE_OFFER_COUNT,
+    UI_MSG_TRADE_REQUEST_REFUSED,
+    UI_MSG_TRADE_REQUEST_DONE,
 };
 
 enum TradeState : uint32_t {
@@ -706,7 +704,7 @@ void GmTrade::OnTradeMessage(uint32_t msgId, const void* data) {
     case UI_MSG_TRADE_CANCELLED:
         CloseCancelled();
         return;
-    case UI_MSG_TRADE_PARTNER_OFFERED:
+    case UI_MSG_TRADE_FLAGS_SET:
         m_partnerFlags |= PARTNER_OFFER_SHOWN;
         if (!PastPrompt())
             return;
@@ -716,10 +714,10 @@ void GmTrade::OnTradeMessage(uint32_t msgId, const void* data) {
     case UI_MSG_TRADE_COMPLETED:
         Completed();
         return;
-    case UI_MSG_TRADE_NOTICE:
+    case UI_MSG_TRADE_PARTNER_NOTICE:
         CommCliPrint(CHAT_CHANNEL_TRADE, TextEncodeArgs(TEXT_NOTICE, TEXT_PARAM_SEG1, PartnerName(), TEXT_PARAM_END));
         return;
-    case UI_MSG_TRADE_PARTNER_CHANGED:
+    case UI_MSG_TRADE_PARTNER_OFFER_CLEARED:
         m_partnerFlags = (m_partnerFlags & ~PARTNER_OFFER_SHOWN) | PARTNER_CHANGED_OFFER;
         if (!PastPrompt())
             return;
@@ -728,10 +726,10 @@ void GmTrade::OnTradeMessage(uint32_t msgId, const void* data) {
         RefreshPartnerSide();
         Enable(GM_TRADE_CHILD_ACCEPT, false);
         return;
-    case UI_MSG_TRADE_EXECUTING:
+    case UI_MSG_TRADE_WAITING:
         Executing();
         return;
-    case UI_MSG_TRADE_PARTNER_OFFER_COUNT:
+    case UI_MSG_TRADE_OFFER_COUNT:
         m_partnerOfferCount = *static_cast<const uint32_t*>(data);
         if (PastPrompt() && !(m_partnerFlags & PARTNER_OFFER_SHOWN))
             RefreshStatusText();
