@@ -18,6 +18,9 @@ namespace {
 const uint32_t ACTION_TEXTS[CHAR_ACTIONS] = {443, 439, 440, 441, 442, 445};
 const uint32_t ALL_ACTIONS = (1u << CHAR_ACTIONS) - 1;
 const uint32_t LEFT_BUTTON = 0;
+const uint32_t LEFT_BUTTON_HELD = 0x1;
+// Four units of travel tell a drag from a shaky click.
+const float DRAG_DISTANCE_SQUARED = 16;
 
 const uint32_t MENU_STYLE = 0x4028;
 // The menu takes what its entries measure; this only bounds the question.
@@ -36,6 +39,9 @@ const uint32_t ENTRY_TEXT_STYLE = 0;
 struct CharActionButton {
     uint32_t mask = 0;
     wchar_t name[CHAR_ACTION_NAME_CHARS + 1] = {};
+    uint32_t highlighted = CHAR_ACTIONS;
+    Vec2 pressPoint = {0, 0};
+    bool dragging = false;
 };
 
 struct EntryCreate {
@@ -69,15 +75,69 @@ void MenuOpen(uint32_t frameId, const CharActionButton& button) {
     FrameInvalidateLayout(frameId);
 }
 
-void OnPress(uint32_t frameId, const CharActionButton& button, const FrameMsgMouse& mouse) {
+void OnPress(uint32_t frameId, CharActionButton* button, const FrameMsgMouse& mouse) {
     if (mouse.button != LEFT_BUTTON)
         return;
-    if (uint32_t menu = FrameGetChild(frameId, CHAR_ACTION_CHILD_MENU)) {
+    if (uint32_t menu = FrameGetChild(frameId, CHAR_ACTION_CHILD_MENU))
         FrameDestroy(menu);
-        return;
+    else if (button->mask)
+        MenuOpen(frameId, *button);
+    button->pressPoint = Vec2{mouse.x, mouse.y};
+    button->dragging = false;
+}
+
+// The action of the entry under (x, y) of the button's client, or CHAR_ACTIONS when none.
+uint32_t ActionUnder(uint32_t frameId, float x, float y) {
+    uint32_t menu = FrameGetChild(frameId, CHAR_ACTION_CHILD_MENU);
+    if (!menu)
+        return CHAR_ACTIONS;
+    Vec2 menuPlace = {0, 0};
+    FrameGetRects(menu, &menuPlace, nullptr, nullptr, nullptr);
+    MathRect margins = FrameGetNonClientMargins(menu);
+    x -= menuPlace.x + margins.x1;
+    y -= menuPlace.y + margins.y1;
+    for (uint32_t entry = FrameGetRelative(menu, FRAME_REL_FIRST_CHILD, 0); entry;
+         entry = FrameGetRelative(menu, FRAME_REL_NEXT_SIBLING, entry)) {
+        Vec2 place = {0, 0}, size = {0, 0};
+        FrameGetRects(entry, &place, &size, nullptr, nullptr);
+        if (x >= place.x && x < place.x + size.x && y >= place.y && y < place.y + size.y)
+            return FrameGetChildCode(entry);
     }
-    if (button.mask)
-        MenuOpen(frameId, button);
+    return CHAR_ACTIONS;
+}
+
+void SetHighlighted(uint32_t frameId, CharActionButton* button, uint32_t action) {
+    if (action == button->highlighted)
+        return;
+    uint32_t menu = FrameGetChild(frameId, CHAR_ACTION_CHILD_MENU);
+    if (uint32_t old = button->highlighted < CHAR_ACTIONS ? FrameGetChild(menu, button->highlighted) : 0)
+        FrameSendMessage(old, ENTRY_MSG_HIGHLIGHT, nullptr, nullptr);
+    if (uint32_t entry = action < CHAR_ACTIONS ? FrameGetChild(menu, action) : 0)
+        FrameSendMessage(entry, ENTRY_MSG_HIGHLIGHT, reinterpret_cast<void*>(uintptr_t(1)), nullptr);
+    button->highlighted = action;
+}
+
+// A press that moves far enough becomes a drag through the menu, lighting the entry it is over.
+void OnMove(uint32_t frameId, CharActionButton* button, const FrameMsgMouse& mouse) {
+    if (!(mouse.buttonState & LEFT_BUTTON_HELD))
+        return;
+    float dx = mouse.x - button->pressPoint.x, dy = mouse.y - button->pressPoint.y;
+    if (!button->dragging && dx * dx + dy * dy < DRAG_DISTANCE_SQUARED)
+        return;
+    button->dragging = true;
+    SetHighlighted(frameId, button, ActionUnder(frameId, mouse.x, mouse.y));
+}
+
+void Choose(uint32_t frameId, uint32_t action);
+
+void OnRelease(uint32_t frameId, CharActionButton* button, const FrameMsgMouse& mouse) {
+    if (mouse.button != LEFT_BUTTON || !button->dragging)
+        return;
+    button->dragging = false;
+    uint32_t action = ActionUnder(frameId, mouse.x, mouse.y);
+    button->highlighted = CHAR_ACTIONS;
+    if (action < CHAR_ACTIONS)
+        Choose(frameId, action);
 }
 
 void Choose(uint32_t frameId, uint32_t action) {
@@ -177,7 +237,13 @@ uint32_t GmCharActionProc(const FrameMsgHdr* hdr, void* data, void* result) {
         *hdr->param = nullptr;
         break;
     case FRAME_MSG_MOUSE_DOWN:
-        OnPress(hdr->frameId, *static_cast<CharActionButton*>(*hdr->param), *static_cast<const FrameMsgMouse*>(data));
+        OnPress(hdr->frameId, static_cast<CharActionButton*>(*hdr->param), *static_cast<const FrameMsgMouse*>(data));
+        break;
+    case FRAME_MSG_MOUSE_MOVE:
+        OnMove(hdr->frameId, static_cast<CharActionButton*>(*hdr->param), *static_cast<const FrameMsgMouse*>(data));
+        break;
+    case FRAME_MSG_MOUSE_UP:
+        OnRelease(hdr->frameId, static_cast<CharActionButton*>(*hdr->param), *static_cast<const FrameMsgMouse*>(data));
         break;
     case FRAME_MSG_NOTIFY: OnMenuNotify(hdr->frameId, *static_cast<const FrameNotifyRecord*>(data)); break;
     case FRAME_MSG_LAYOUT: {

@@ -112,3 +112,30 @@ TEST_F(GmCharActionTest, AButtonThatOffersNothingIsDrawnEmptyAndOpensNothing) {
     Press(button);
     EXPECT_FALSE(Menu(button));
 }
+
+TEST_F(GmCharActionTest, DraggingFromThePressLightsTheEntryUnderTheMouseAndReleasingChoosesIt) {
+    uint32_t button = Button(0x8 | 0x2);
+    Press(button);
+    Vec2 place = {}, size = {};
+    LayOutMenu(button, &place, &size);
+    ASSERT_LT(0.0f, size.y);
+    Vec2 entryPlace = {}, entrySize = {};
+    FrameGetRects(FrameGetChild(Menu(button), 3), &entryPlace, &entrySize, nullptr, nullptr);
+    MathRect margins = FrameGetNonClientMargins(Menu(button));
+    const float overX = place.x + margins.x1 + entryPlace.x + entrySize.x / 2;
+    const float overY = place.y + margins.y1 + entryPlace.y + entrySize.y / 2;
+    // Three units from the press is no drag yet.
+    FrameMsgMouse shaky = {0, 0, 5, 2, 1, 1, 0};
+    IFrameSend(IFrameGet(button), FRAME_MSG_MOUSE_MOVE, &shaky, nullptr);
+    FrameMsgMouse release = {0, 0, overX, overY, 1, 0, 0};
+    IFrameSend(IFrameGet(button), FRAME_MSG_MOUSE_UP, &release, nullptr);
+    EXPECT_TRUE(s_chosen.empty());
+    ASSERT_TRUE(Menu(button));
+    FrameMsgMouse drag = {0, 0, overX, overY, 1, 1, 0};
+    IFrameSend(IFrameGet(button), FRAME_MSG_MOUSE_MOVE, &drag, nullptr);
+    EXPECT_EQ(1u, FrameGetUserData(FrameGetChild(Menu(button), 3)));
+    EXPECT_EQ(0u, FrameGetUserData(FrameGetChild(Menu(button), 1)));
+    IFrameSend(IFrameGet(button), FRAME_MSG_MOUSE_UP, &release, nullptr);
+    EXPECT_EQ((std::vector<uintptr_t>{3}), s_chosen);
+    EXPECT_FALSE(Menu(button));
+}
