@@ -4,6 +4,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
+#include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frcontent.h"
@@ -25,10 +26,8 @@ const float DRAG_DISTANCE_SQUARED = 16;
 const uint32_t MENU_STYLE = 0x4028;
 // The menu takes what its entries measure; this only bounds the question.
 const float MENU_MAX_SIDE = 4096;
-const uint32_t ENTRY_NOTIFY_PRESSED = 3;
 const uint32_t ENTRY_NOTIFY_RELEASED = 6;
 const uint32_t ENTRY_MSG_HIGHLIGHT = 70;
-const uint32_t BUTTON_MSG_PRESS = 71;
 const uint32_t ENTRY_COLOR = 0xFFF0F0F0;
 const uint32_t ENTRY_HIGHLIGHT_COLOR = 0xFFFFEAB8;
 const uint32_t ENTRY_STYLE_HIGHLIGHT_ART = 0x20;
@@ -150,8 +149,9 @@ void OnMenuNotify(uint32_t frameId, const FrameNotifyRecord& note) {
     if (note.childCode != CHAR_ACTION_CHILD_MENU || note.notifyId != CTL_FRAMELIST_NOTIFY_ITEM || !note.value)
         return;
     const auto& item = *reinterpret_cast<const FrameNotifyRecord*>(note.value);
-    if (item.notifyId == ENTRY_NOTIFY_PRESSED)
-        FrameSendMessage(frameId, BUTTON_MSG_PRESS, nullptr, nullptr);
+    // The menu's entries go with it; the button stops showing itself checked.
+    if (item.notifyId == FRAME_NOTIFY_DESTROYING)
+        FrameSendMessage(frameId, CTLBTN_MSG_SET_CHECKED, nullptr, nullptr);
     else if (item.notifyId == ENTRY_NOTIFY_RELEASED)
         Choose(frameId, item.childCode);
 }
