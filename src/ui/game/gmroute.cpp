@@ -59,6 +59,7 @@
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmviewsalvage.h"
+#include "ui/game/gmviewupgrade.h"
 #include "ui/game/gmwalk.h"
 #include "ui/game/inventory/invrequest.h"
 #include "ui/game/score/scoresummary.h"
@@ -1216,7 +1217,6 @@ const char* const WAITS_CREDITS = "the credits windows";
 const char* const WAITS_NOTICES = "the notices, hints and blurbs";
 const char* const WAITS_BOOK = "the book window";
 const char* const WAITS_INVENTORY = "the inventory's first-item rule";
-const char* const WAITS_UPGRADE = "the item upgrade flow";
 const char* const WAITS_SKILL_TOME = "the skill tome's item record";
 const char* const WAITS_PARTY = "the party windows";
 const char* const WAITS_QUESTS = "the quest completion panel";
@@ -1318,8 +1318,8 @@ const Route ROUTES[] = {
     {0x10000101, nullptr, WAITS_SKILL_TOME},
     {0x10000104, ItemIconForget, nullptr},
     {0x10000105, ItemIconForget, nullptr},
-    {0x10000106, nullptr, WAITS_UPGRADE},
-    {0x10000107, nullptr, WAITS_UPGRADE},
+    {0x10000106, GmViewUpgradePrompt, nullptr},
+    {0x10000107, GmViewUpgradeOffer, nullptr},
     {0x10000108, OpenDialog, nullptr},
     {0x1000010A, nullptr, nullptr},
     {0x10000116, nullptr, WAITS_PARTY},
@@ -1362,7 +1362,7 @@ const Route ROUTES[] = {
     {0x1000019E, nullptr, WAITS_ITEMS},
     {0x1000019F, nullptr, nullptr},
     {0x100001A0, nullptr, WAITS_TRADE_REQUEST},
-    {0x100001A1, nullptr, WAITS_UPGRADE},
+    {0x100001A1, GmViewUpgradeRequest, nullptr},
     {0x100001A3, nullptr, WAITS_PARTY},
     {0x100001A8, OpenDialog, nullptr},
     {0x100001AA, PetCommander, nullptr},
