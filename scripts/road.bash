@@ -548,7 +548,7 @@ PYTHON
 }
 
 # The loading screen ends within 20 s of the accepted map load: the Game frame made the view for
-# the player's controlled character (state 8). Saves road-world.png.
+# the player's controlled character (state 8). Saves road-world.png once the screen has faded out.
 road_world_entered() {
   for _ in $(seq 40); do
     screenshot road-world.png >/dev/null
@@ -559,6 +559,9 @@ road_world_entered() {
     echo "run: road: road-world.png still shows the loading art (134761), expected the view of the world: the agent world refused the player's agent (5), or no map stood under it" >&2
     return 1
   fi
+  # The loading screen fades out over 1.5 s once its art is gone: the world's picture is the one after.
+  sleep 3
+  screenshot road-world.png >/dev/null
   echo "run: road: road-world.png shows no loading art: the player's agent stands on the road's map, the view is made"
 }
 
