@@ -22,6 +22,9 @@ ATTRIBUTES = 51
 PROFESSIONS = 11
 EFFECT_NONE = 2077
 MISSIONS = 877
+# The map a character is made on, which only passes the player on (map flag 1 << 5): the loopback
+# peers' creation stay plays it.
+CREATION_MAP = 303
 TEXT_NONE = 100298
 
 # Sealed decks: profession -> (fixed skills, main pool, extra pools, elite pool).
@@ -376,6 +379,8 @@ def gen_missions(writer, rng):
             flags |= 1 << 8
         if i % 37 == 3:
             flags |= 1 << 27
+        if i == CREATION_MAP:
+            flags |= 1 << 5
         successor = (i + 1) % MISSIONS if flags & (1 << 27) else MISSIONS
         rects = [0] * 8
         if i % 3:

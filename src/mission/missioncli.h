@@ -61,6 +61,9 @@ uint32_t MissionCliGetItemValue();
 void MissionCliGetServerAddr(ExeSockAddr* address);
 // Whether the current map is one the player keeps to alone (its map flag 1); false without a map.
 bool MissionCliIsExclusiveMap();
+// Whether the map whose game connection ended last only passes the player on (map flags 0x220),
+// as the map a character is made on does: leaving it is not leaving the world.
+bool MissionCliLeftTransitionalMap();
 
 // Words of the current map's constant record; a current map must exist.
 uint32_t MissionCliGetMapFlags();

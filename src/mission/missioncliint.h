@@ -79,6 +79,7 @@ struct MissionCliContext {
     int32_t district;
     uint32_t districtLanguage;
     uint32_t mapId;
+    uint32_t leftMapId;  // the map whose connection ended last; the resets keep it
     uint32_t participantMapId;
     uint32_t mapKind;
     uint32_t participantMapKind;

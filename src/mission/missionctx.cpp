@@ -29,6 +29,7 @@ const uint32_t MAP_TYPE_SPECIAL = 4;
 const uint32_t MAP_TYPE_SPECIAL_GAME = 6;
 const uint32_t MAP_FLAG_SPECIAL_GAME = 0x40000;
 const uint32_t MAP_FLAG_EXCLUSIVE = 0x1;
+const uint32_t MAP_FLAGS_TRANSITIONAL = 0x220;
 const int32_t TERRITORY_SPECIAL = -2;
 
 // {game type, not-outpost flag, map type}; the first row that matches wins.
@@ -47,6 +48,7 @@ static_assert(std::size(s_gameTypes) == 30, "thirty rows of game types");
 void* ContextCreate() {
     MissionCliContext* context =
         static_cast<MissionCliContext*>(MemAlloc(sizeof(MissionCliContext), MEM_ZERO, __FILE__, __LINE__));
+    context->leftMapId = MISSIONS;
     context->participantMapId = MISSIONS;
     context->participantMapKind = MISSION_MAPS;
     context->config = IMissionCliConfigCreate();
@@ -192,6 +194,11 @@ void MissionCliGetServerAddr(ExeSockAddr* address) {
 bool MissionCliIsExclusiveMap() {
     uint32_t mapId = IMissionCliGetContext()->mapId;
     return mapId < MISSIONS && (ConstMissionGetClientData(mapId)->flags & MAP_FLAG_EXCLUSIVE);
+}
+
+bool MissionCliLeftTransitionalMap() {
+    uint32_t mapId = IMissionCliGetContext()->leftMapId;
+    return mapId < MISSIONS && (ConstMissionGetClientData(mapId)->flags & MAP_FLAGS_TRANSITIONAL);
 }
 
 uint32_t MissionCliGetMapFlags() {

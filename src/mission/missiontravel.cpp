@@ -249,6 +249,7 @@ void OnConnectionEnded(uint32_t reason) {
         context->travelFlags &= ~MISSION_TRAVEL_RECONNECT_TIMER;
         EventKillTimer(OnReconnectTimer, 0);
     }
+    context->leftMapId = context->mapId;
     IMissionCliPost(UI_MSG_GAME_DISCONNECTED, &reason);
     if (context->playerFlags & PLAYER_FLAG_CONNECTED)
         EndStay(context);

@@ -304,6 +304,10 @@ void OnLeftGame(uint32_t frameId, uint32_t reason) {
     LeaveWorld();
     if (Query(UI_MSG_QUERY_CHAR_CREATE_PLAY_PENDING))
         return;
+    // The created character's travel has opened the loading screen, which ended the wizard, before
+    // the creation map's connection ended: the world being entered is not left.
+    if (MissionCliLeftTransitionalMap())
+        return;
     if (Query(UI_MSG_QUERY_CHAR_CREATE_CANCELLED)) {
         DestroyChild(frameId, UI_GAME_CHILD_CHAR_CREATE);
         if (uint32_t pregame = FrameGetChild(frameId, UI_GAME_CHILD_PREGAME))

@@ -544,6 +544,43 @@ TEST_F(UiGameCreationTest, TheCreatedCharacterEntersTheWorld) {
     EXPECT_EQ(s_createdMaps, std::vector<uint32_t>{map});
 }
 
+// The created character's travel opens the loading screen, which ends the wizard; then the creation
+// map's connection ends. Leaving a map that only passes the player on keeps the loading screen;
+// leaving any other map goes back to character select as before, which for an account without
+// characters is the choice of the kind of character.
+TEST_F(UiGameCreationTest, TheCreationMapsEndKeepsTheLoadingScreen) {
+    const uint32_t PASSING_FLAGS = 0x220;
+    uint32_t passing = 0, other = 0;
+    while (passing < MISSIONS && !(ConstMissionGetClientData(passing)->flags & PASSING_FLAGS))
+        ++passing;
+    while (other < MISSIONS && (ConstMissionGetClientData(other)->flags & PASSING_FLAGS))
+        ++other;
+    ASSERT_LT(passing, MISSIONS);
+    ASSERT_LT(other, MISSIONS);
+    const struct {
+        uint32_t left;
+        UiState after;
+    } cases[] = {{passing, UI_STATE_LOADING}, {other, UI_STATE_CHAR_CREATE_PREPARE}};
+    for (const auto& c : cases) {
+        Choose(0);
+        Post(UI_MSG_GAME_VIEW_CLOSE);
+        ASSERT_TRUE(Wizard());
+        CharCreateResult created = {{1, 2, 3, 4}, L"Mira Tand", ServedMap(), 0, {}};
+        FrameNotify(Wizard(), CHAR_CREATE_NOTIFY_CREATED, reinterpret_cast<uintptr_t>(&created), nullptr);
+        Connect();
+        ASSERT_EQ(UiGetState(), UI_STATE_LOADING);
+        ASSERT_FALSE(Wizard());
+        IMissionCliGetContext()->leftMapId = c.left;
+        Left(0);
+        EXPECT_EQ(UiGetState(), c.after) << "map left " << c.left;
+        IMissionCliGetContext()->leftMapId = MISSIONS;
+        DestroyChildren();
+        FrameDestroy(m_game);
+        m_game = FrameCreate(0, 0, 2, UiGameProc, nullptr, L"Game");
+        SignIn();
+    }
+}
+
 // Character select's play record: the mission client takes the character, and the world is asked
 // for where its summary says.
 TEST_F(UiGameCreationTest, PlayingACharacterEntersTheWorldWhereItsSummarySays) {

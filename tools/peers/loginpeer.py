@@ -91,6 +91,10 @@ CREATED = False
 # The map information of the travel scripts: player 12 on map 300, an outpost of district 4; its
 # map file, and where the player's agent 5 stands on it.
 TRAVEL_MAP_INFO = (0x198, 12, 300, 0, 4, 2, 0)
+# The map a character is made on: the generated map table marks it as one that only passes the
+# player on (tools/constgen.py's CREATION_MAP), so that leaving it for the world is no return to
+# character select.
+CREATION_MAP_INFO = (0x198, 12, 303, 0, 4, 2, 0)
 TRAVEL_MAP_FILE = 5000
 TRAVEL_POINT = (1.0, 2.0)
 # The map load's connect flags: none. Bit 0 says the map opens with a cut-scene, whose start then
@@ -298,7 +302,7 @@ def serve_creation(events, channel, number, stay=False):
                 continue
             if not ready_sent:
                 if stay:
-                    channel.send(*TRAVEL_MAP_INFO)
+                    channel.send(*CREATION_MAP_INFO)
                     channel.send(*CREATION_PLAYER)
                 channel.send(393)
                 ready_sent = True
