@@ -982,6 +982,10 @@ void CharCliTitleSelect(uint32_t title);
 void CharCliTitleClear();
 void CharCliSkillCaptureCancel();
 void CharCliSkillCaptureSelect(uint32_t value);
+// The view's selected agent, or player, for the server: the message the skill capture's choice
+// goes as, with the agent or player id for its value.
+void CharCliReportTarget(uint32_t agent);
+void CharCliReportTargetPlayer(uint32_t player);
 void CharCliSetSecondaryProfession(uint32_t agent, uint32_t profession);
 void CharCliStylistChange(uint32_t value);
 void CharCliCreateCharacter(uint32_t a, uint32_t b);

@@ -369,6 +369,14 @@ void CharCliSkillCaptureSelect(uint32_t value) {
     CharMsgSendSkillCaptureSelect(value);
 }
 
+void CharCliReportTarget(uint32_t agent) {
+    CharMsgSendSkillCaptureSelect(agent);
+}
+
+void CharCliReportTargetPlayer(uint32_t player) {
+    CharMsgSendSkillCaptureSelect(player);
+}
+
 void CharCliSetSecondaryProfession(uint32_t agent, uint32_t profession) {
     CharMsgSendSetSecondaryProfession(agent, profession);
 }

@@ -377,6 +377,49 @@ TEST_P(GmRouteTest, SelectionMessagesSelectTheirAgent) {
     EXPECT_EQ(AvSelectGetManualTarget(), VIEW_AGENT);
 }
 
+// Whose selection the server hears of: an observer's always; a player's own, and the own party's
+// members while the controlled character is dead.
+TEST_P(GmRouteTest, SelectionsAreReportedForTheOwnCharacterAndTheDeadsParty) {
+    const AgentId corpse = 10, hero = 40, otherHero = 41;
+    CCharView* body = AddChar(corpse, 50, 52);
+    const CharCliClassInfo info = {};
+    const uint32_t party = 3;
+    PartyCliTestBuild(party, {VIEW_PLAYER, PARTNER_PLAYER});
+    PartyCliTestReceive({433, party, 1});
+    PartyCliTestReceive({449, party, VIEW_PLAYER, hero, 6, 0});
+    const struct {
+        const char* name;
+        bool dead;
+        bool player;
+        uint32_t id;
+        bool reported;
+    } cases[] = {
+        {"the own player", false, true, VIEW_PLAYER, true},
+        {"the own character", false, false, corpse, true},
+        {"a party member's player, alive", false, true, PARTNER_PLAYER, false},
+        {"a party member's player, dead", true, true, PARTNER_PLAYER, true},
+        {"a party member's character, dead", true, false, PARTNER_AGENT, true},
+        {"the party's hero, alive", false, false, hero, false},
+        {"the party's hero, dead", true, false, hero, true},
+        {"a hero of no party, dead", true, false, otherHero, false},
+        {"a stranger, dead", true, false, STRANGER_AGENT, false},
+        {"a player of no party, dead", true, true, 33, false},
+    };
+    // The controlled character is one whose death the view can see.
+    CharCliPlayerSet(VIEW_PLAYER, corpse, &info, L"Viewer");
+    for (const auto& c : cases) {
+        body->m_dataVisible.status = c.dead ? CHAR_STATUS_DEAD : 0;
+        const bool reported = c.player ? GmViewShouldReportPlayer(c.id) : GmViewShouldReportAgent(c.id);
+        EXPECT_EQ(reported, Observer() || c.reported) << c.name;
+    }
+    // Without a local player only an observer reports.
+    IMissionCliGetContext()->playerId = 0;
+    EXPECT_EQ(GmViewShouldReportPlayer(PARTNER_PLAYER), Observer());
+    IMissionCliGetContext()->playerId = VIEW_PLAYER;
+    CharCliPlayerSet(VIEW_PLAYER, VIEW_AGENT, &info, L"Viewer");
+    PartyCliReset();
+}
+
 // A cut-scene hides the heads-up display, the speech balloons and the labels, and holds the agent
 // views; its end gives them back.
 TEST_P(GmRouteTest, ACutSceneHasTheScreenToItself) {

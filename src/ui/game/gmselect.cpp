@@ -7,6 +7,7 @@
 #include "const/constmission.h"
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
+#include "party/partycli.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gmcoreaction.h"
@@ -41,6 +42,11 @@ const uint32_t REFUSAL_TEXT = 2243;
 bool ControlledCannotAct() {
     const AgentId controlled = CharCliAgentGetControlled();
     return !controlled || (AvCharGetFlags(controlled) & CHAR_FLAG_NO_ACTIONS);
+}
+
+bool ControlledIsDead() {
+    const AgentId controlled = CharCliAgentGetControlled();
+    return controlled && (AvCharGetFlags(controlled) & CHAR_STATUS_DEAD);
 }
 
 uint32_t ActionKind(AgentId agent, bool singleClick) {
@@ -103,6 +109,42 @@ void GmViewSelect(uint32_t agent, bool force, uint32_t selectFlags) {
     GmCoreActionPerform(kind, agent, singleClick ? 1 : 0);
 }
 
+bool GmViewShouldReportPlayer(uint32_t player) {
+    if (MissionCliIsObserver())
+        return true;
+    const uint32_t local = MissionCliGetPlayerId();
+    if (!local)
+        return false;
+    if (player == local)
+        return true;
+    return ControlledIsDead() && PartyCliPartyFindPlayer(PartyCliGetPlayerPartyId(), player, nullptr);
+}
+
+bool GmViewShouldReportAgent(uint32_t agent) {
+    if (MissionCliIsObserver())
+        return true;
+    if (const uint32_t player = AvCharGetPlayerId(agent))
+        return GmViewShouldReportPlayer(player);
+    if (agent == CharCliAgentGetControlled())
+        return true;
+    return ControlledIsDead() && PartyCliPartyFindMemberByAgent(PartyCliGetPlayerPartyId(), agent);
+}
+
+namespace {
+
+// The server hears of a selection unless actions are held back: of the player when the rules take
+// the player, else of the agent when they take the agent.
+void ReportSelection(AgentId agent, uint32_t player) {
+    if (IGmViewGet()->flags & GM_VIEW_ACTIONS_SUPPRESSED)
+        return;
+    if (player && GmViewShouldReportPlayer(player))
+        CharCliReportTargetPlayer(player);
+    else if (GmViewShouldReportAgent(agent))
+        CharCliReportTarget(agent);
+}
+
+}  // namespace
+
 void GmViewSelectAndReport(const GmSelectMsg& select, bool player) {
     if (player && select.id >= CHAR_PLAYER_ID_LIMIT) {
         LogMsg(2, "GmView: a selection of player %u, past the player ids", select.id);
@@ -112,6 +154,7 @@ void GmViewSelectAndReport(const GmSelectMsg& select, bool player) {
     if (!agent || !AvValidate(agent))
         return;
     AvSelectSetTarget(agent);
+    ReportSelection(agent, player ? select.id : AvCharGetPlayerId(agent));
     if (select.flags & GM_SELECT_DUE_TO_CLICK)
         GmCamNoteWorldClick();
     if (!(select.flags & GM_SELECT_NO_INTERACT))

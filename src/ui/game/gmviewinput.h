@@ -61,3 +61,7 @@ void GmViewSelect(uint32_t agent, bool force, uint32_t selectFlags);
 // Carries out a selection message: the agent (or the `player`'s agent) becomes the target and,
 // unless the message says not to interact, GmViewSelect follows.
 void GmViewSelectAndReport(const GmSelectMsg& select, bool player);
+// Whose selection the server hears of: an observer's always; a player's own character and agent;
+// while the controlled character is dead, the members of the own party too.
+bool GmViewShouldReportPlayer(uint32_t player);
+bool GmViewShouldReportAgent(uint32_t agent);
