@@ -10,6 +10,7 @@
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grfvf.h"
+#include "engine/gr/grgeoset.h"
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grtransform.h"
 #include "ui/game/score/scorehistorygeom.h"
@@ -28,10 +29,11 @@ const float CHART_LABEL_INSET = 2;
 
 // The grid repeats every 32 units: one tick and one label per repeat.
 const uint32_t CHART_GRID_REPEAT = 32;
-// Dashes: 4 units drawn, 4 clear, a unit thick, at a quarter, half and three quarters of the
-// values' height.
+// The grid's patterns take a unit a texel. Dashes: 4 units drawn and 4 clear, 4 units high, at a
+// quarter, half and three quarters of the values' height; the tick band's lines are a unit wide.
 const float CHART_DASH_PERIOD = 8;
 const float CHART_DASH_LENGTH = 4;
+const float CHART_DASH_HEIGHT = 4;
 const float CHART_LINE_WIDTH = 1;
 const float CHART_DASH_LEVELS[3] = {0.25f, 0.5f, 0.75f};
 // The tick band: a vertical tick at each repeat's left edge and a line through its middle row.
@@ -54,21 +56,23 @@ struct ChartVertex {
     float u, v;
 };
 
-// Replaces the set's contents with `vertices` (z 0) and `indices`.
-void ChartFillSet(HGrDynaset set, const TArray<Vec2>& vertices, const TArray<uint16_t>& indices) {
-    if (!set)
-        return;
-    auto* out = static_cast<ChartVertex*>(GrDynasetLockVertices(set, vertices.Count()));
-    GrVec3 low = {0, 0, 0};
-    GrVec3 high = {0, 0, 0};
-    for (uint32_t i = 0; i < vertices.Count(); ++i) {
-        const Vec2 p = vertices[i];
-        out[i] = ChartVertex{p.x, p.y, 0, 0, 0};
-        low = i ? GrVec3{std::min(low.x, p.x), std::min(low.y, p.y), 0} : GrVec3{p.x, p.y, 0};
-        high = i ? GrVec3{std::max(high.x, p.x), std::max(high.y, p.y), 0} : GrVec3{p.x, p.y, 0};
+// Triangles over `vertices` (z 0) as a geoset; null when there are none. The chart's triangles run
+// counter-clockwise with y upwards, which the device culls: each is turned.
+HGrGeoset ChartGeoset(const TArray<Vec2>& vertices, const TArray<uint16_t>& indices) {
+    if (!vertices.Count() || !indices.Count())
+        return nullptr;
+    TArray<ChartVertex> packed;
+    packed.SetCount(vertices.Count());
+    for (uint32_t i = 0; i < vertices.Count(); ++i)
+        packed[i] = ChartVertex{vertices[i].x, vertices[i].y, 0, 0, 0};
+    TArray<uint16_t> turned;
+    turned.SetCount(indices.Count());
+    for (uint32_t i = 0; i + 2 < indices.Count(); i += 3) {
+        turned[i] = indices[i];
+        turned[i + 1] = indices[i + 2];
+        turned[i + 2] = indices[i + 1];
     }
-    GrDynasetUnlockVertices(set, low, high);
-    GrDynasetSetIndices(set, indices.Count(), indices.Count() ? indices.Ptr() : nullptr);
+    return GrGeosetCreate(packed.Count(), CHART_FVF, packed.Ptr(), turned.Count(), turned.Ptr(), 0);
 }
 
 // Rectangles as two triangles each, at most as many as 16-bit indices reach.
@@ -81,13 +85,6 @@ void ChartAddRect(TArray<Vec2>* vertices, TArray<uint16_t>* indices, const MathR
     const uint16_t triangles[6] = {
         base, uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 2), uint16_t(base + 1), uint16_t(base + 3)};
     indices->AddRange(triangles, 6);
-}
-
-// A new set holding `vertices` and `indices`.
-HGrDynaset ChartSolidSet(const TArray<Vec2>& vertices, const TArray<uint16_t>& indices) {
-    HGrDynaset set = GrDynasetCreate(CHART_FVF, 0);
-    ChartFillSet(set, vertices, indices);
-    return set;
 }
 
 // The grid, `width` units wide from its own origin, for a plot `height` high.
@@ -106,7 +103,7 @@ HGrModel ChartGrid(float width, float height) {
         ChartAddRect(&tickVertices, &tickIndices, MathRect{x, CHART_TICK_LOW, x + CHART_LINE_WIDTH, CHART_TICK_HIGH});
     ChartAddRect(&tickVertices, &tickIndices,
                  MathRect{0, CHART_TICK_MIDDLE_ROW, width, CHART_TICK_MIDDLE_ROW + CHART_LINE_WIDTH});
-    HGrGeometry sets[2] = {ChartSolidSet(dashVertices, dashIndices), ChartSolidSet(tickVertices, tickIndices)};
+    HGrGeometry sets[2] = {ChartGeoset(dashVertices, dashIndices), ChartGeoset(tickVertices, tickIndices)};
     HGrMaterial materials[2] = {GrMaterialCreateSolidDefault(CHART_GRID_GREY),
                                 GrMaterialCreateSolidDefault(CHART_GRID_WHITE)};
     HGrModel grid = sets[0] && sets[1] && materials[0] && materials[1]
@@ -200,22 +197,17 @@ void ScoreHistoryAddSeries(ScoreHistoryRecord* record, uint32_t team, uint32_t c
     auto* series = MemNewObject<ScoreHistorySeries>(__FILE__, __LINE__);
     series->team = team;
     series->color = color;
-    series->set = GrDynasetCreate(CHART_FVF, 0);
-    HGrMaterial material = GrMaterialCreateSolidDefault(color);
-    HGrModel model = series->set && material ? GrModelCreate(1, &series->set, &material, nullptr, nullptr) : nullptr;
-    HandleCloseSafe(material);
-    if (model)
-        GrModelSetGroup(model, CHART_SERIES_GROUP);
+    series->material = GrMaterialCreateSolidDefault(color);
     record->series.Add(series);
     record->m_teamEnable.Add(1);
-    record->m_seriesModel.Add(model);
+    record->m_seriesModel.Add(nullptr);
 }
 
 void ScoreHistoryReleaseSeries(ScoreHistoryRecord* record) {
     for (HGrModel model : record->m_seriesModel)
         HandleCloseSafe(model);
     for (ScoreHistorySeries* series : record->series) {
-        HandleCloseSafe(series->set);
+        HandleCloseSafe(series->material);
         MemDeleteObject(series);
     }
     record->series.Clear();
@@ -227,7 +219,15 @@ void ScoreHistoryBuildSeries(ScoreHistoryRecord* record, uint32_t index, const T
     ScoreHistorySeries* series = record->series[index];
     ScoreHistoryBuildRibbon(values.Ptr(), values.Count(), record->scroll, record->plot, &series->vertices,
                             &series->indices);
-    ChartFillSet(series->set, series->vertices, series->indices);
+    HGrModel& model = record->m_seriesModel[index];
+    HandleCloseSafe(model);
+    model = nullptr;
+    HGrGeometry ribbon = ChartGeoset(series->vertices, series->indices);
+    if (ribbon && series->material)
+        model = GrModelCreate(1, &ribbon, &series->material, nullptr, nullptr);
+    HandleCloseSafe(ribbon);
+    if (model)
+        GrModelSetGroup(model, CHART_SERIES_GROUP);
 }
 
 void ScoreHistoryDraw(const ScoreHistoryRecord* record) {
@@ -252,7 +252,7 @@ void ScoreHistoryDraw(const ScoreHistoryRecord* record) {
     }
     ChartDrawLayer(&layer, 0, CHART_Z_LABELS);
     for (uint32_t i = 0; i < record->m_seriesModel.Count(); ++i) {
-        if (record->m_teamEnable[i] && record->m_seriesModel[i] && record->series[i]->vertices.Count())
+        if (record->m_teamEnable[i] && record->m_seriesModel[i])
             layer.Add(record->m_seriesModel[i]);
     }
     ChartDrawLayer(&layer, 0, CHART_Z_SERIES);
