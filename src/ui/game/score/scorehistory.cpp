@@ -23,13 +23,11 @@ const uint32_t HISTORY_RGB = 0x00FFFFFF;
 // answers 0 when no row is left: the teams are enumerated from 1, so that a 0 always ends it.
 const uint32_t HISTORY_FIRST_TEAM = 1;
 
-// The values of `team` for `type`; none once the table no longer holds the team, which a reset
-// of the character client's context does without a message.
+// The values of `team` for `type`; the series list follows every replacement of the table, so
+// its teams are the table's.
 void HistoryValues(uint32_t team, uint32_t type, TArray<uint32_t>* values) {
     values->SetCount(0);
-    uint32_t index = team;
-    if (CharCliScoreGet(&index) == team)
-        CharCliScoreFill(team, type, values);
+    CharCliScoreFill(team, type, values);
 }
 
 void HistoryRebuildSeries(ScoreHistoryRecord* record) {

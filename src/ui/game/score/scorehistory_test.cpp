@@ -152,10 +152,11 @@ TEST_F(ScoreHistoryTest, SwitchingTheTypeKeepsTheScrollAndRedrawsAllSeries) {
     }
 }
 
-// A series index past the server's teams and an offset past the signed range are logged and
-// change nothing; a team above the colour table's draws in its last colour.
+// Row 0 belongs to no team and makes no series; a team above the colour table's draws in its last
+// colour. A series index past the server's teams and an offset past the signed range are logged
+// and change nothing.
 TEST_F(ScoreHistoryTest, OutOfRangeRequestsAreLoggedAndIgnored) {
-    HistoryReplaceTable(50, 1u << 31, HistoryWave);
+    HistoryReplaceTable(50, (1u << 31) | 1, HistoryWave);
     Open(0);
     Render();
     ASSERT_EQ(ScoreHistoryTestGetSeriesCount(m_frame), 1u);
@@ -168,6 +169,33 @@ TEST_F(ScoreHistoryTest, OutOfRangeRequestsAreLoggedAndIgnored) {
     TArray<ScoreHistoryTestLabel> labels;
     ScoreHistoryTestGetLabels(m_frame, &labels);
     EXPECT_EQ(labels[0].x, 0u);
+}
+
+// Seeded tables of any teams, values and lengths, with any type and scroll: nothing asserts, and
+// every ribbon keeps within the plot's height and starts at the view's left edge.
+TEST_F(ScoreHistoryTest, ServerTablesOfAnyShapeDrawWithinThePlot) {
+    uint32_t seed = 0x5C0FE;
+    const auto next = [&seed] {
+        seed = seed * 1664525 + 1013904223;
+        return seed;
+    };
+    Open(0);
+    for (uint32_t round = 0; round < 30; ++round) {
+        const uint32_t mask = next() | 1;
+        const uint32_t slices = next() % 20 + (round % 2 ? 300 : 0);
+        HistoryReplaceTable(slices, mask & 0x8000FFFF, [&](uint32_t, uint32_t, uint32_t) { return next(); });
+        Send(SCORE_HISTORY_MSG_SET_TYPE, next() % CHAR_SCORES_TEAM);
+        const uint32_t scroll = next() % 700;
+        Send(SCORE_HISTORY_MSG_SCROLL, scroll);
+        Render();
+        for (uint32_t series = 0; series < ScoreHistoryTestGetSeriesCount(m_frame); ++series) {
+            for (const Vec2& v : Ribbon(series)) {
+                ASSERT_LE(v.y, HISTORY_PLOT.y + SCORE_HISTORY_RIBBON_HALF_WIDTH + 1e-3f) << round;
+                ASSERT_GE(v.y, SCORE_HISTORY_LABEL_BAND - SCORE_HISTORY_RIBBON_HALF_WIDTH - 1e-3f) << round;
+                ASSERT_GE(v.x, float(scroll & ~1u) - SCORE_HISTORY_RIBBON_HALF_WIDTH - 1e-3f) << round;
+            }
+        }
+    }
 }
 
 class ScoreChartTest : public ScoreHistoryTest {
