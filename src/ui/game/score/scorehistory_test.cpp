@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "char/cli/chcliapi.h"
+#include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctlscroll.h"
 #include "engine/frame/frameint.h"
 #include "testkit/logcapture.h"
@@ -241,6 +242,31 @@ TEST_F(ScoreChartTest, AppendedDataKeepsTheViewAtTheEndOnly) {
     EXPECT_EQ(Scroll(), 0u);
     FrameNotify(Bar(), CTLSCROLL_NOTIFY_STEP_FORWARD, 0, nullptr);
     EXPECT_EQ(Scroll(), 32u);
+}
+
+// The type chosen in the drop list redraws the plot and is the one the next window opens with.
+TEST_F(ScoreChartTest, TheChosenTypeIsShownAndKeptForTheNextWindow) {
+    const auto flat = [](uint32_t, uint32_t type, uint32_t) { return 20 + type * 100; };
+    HistoryReplaceTable(100, 0b10, flat);
+    OpenWindow();
+    const uint32_t types = FrameGetChild(m_frame, SCORE_CHART_CHILD_TYPES);
+    const struct {
+        uint32_t index;
+        uint32_t type;
+    } choices[] = {{1, 0}, {2, 1}, {0, 2}};
+    for (const auto& choice : choices) {
+        FrameNotify(types, CTL_DROPLIST_NOTIFY_SELECTED, choice.index, nullptr);
+        Render();
+        const TArray<Vec2>* ribbon = ScoreHistoryTestGetRibbon(History(), 0);
+        ASSERT_TRUE(ribbon && ribbon->Count());
+        EXPECT_NEAR((*ribbon)[0].y, ScoreHistoryValueHeight(20 + choice.type * 100, HISTORY_PLOT.y) + 1.5f, 1e-3f);
+    }
+    FrameNotify(types, CTL_DROPLIST_NOTIFY_SELECTED, 2, nullptr);
+    FrameDestroy(m_frame);
+    OpenWindow();
+    EXPECT_EQ(CtlDropListGetSelection(FrameGetChild(m_frame, SCORE_CHART_CHILD_TYPES)), 2u);
+    // The run's default again for the tests after.
+    FrameNotify(FrameGetChild(m_frame, SCORE_CHART_CHILD_TYPES), CTL_DROPLIST_NOTIFY_SELECTED, 0, nullptr);
 }
 
 // A match shorter than the plot reports range 0 and shows everything from the left edge.
