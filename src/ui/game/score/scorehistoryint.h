@@ -7,8 +7,8 @@
 #include "base/rtl/array.h"
 #include "base/rtl/hash.h"
 #include "base/rtl/math.h"
+#include "engine/gr/grdynamic.h"
 #include "engine/gr/grfont.h"
-#include "engine/gr/grmaterial.h"
 #include "engine/gr/grmodel.h"
 #include "ui/game/score/scorehistory.h"
 
@@ -21,12 +21,12 @@ struct ScoreHistoryLabel {
     wchar_t text[16];
 };
 
-// One team's ribbon: its colour's material and its vertices as last built; its model, made anew
-// from them, is the record's m_seriesModel entry.
+// One team's ribbon: its vertices as last built, kept beside the dynamic set they went into; the
+// set's model is the record's m_seriesModel entry.
 struct ScoreHistorySeries {
     uint32_t team;
     uint32_t color;
-    HGrMaterial material;
+    HGrDynaset set;
     TArray<Vec2> vertices;
     TArray<uint16_t> indices;
 };
@@ -59,12 +59,12 @@ void ScoreHistoryReleaseModels(ScoreHistoryRecord* record);
 void ScoreHistoryBuildFrameModels(ScoreHistoryRecord* record);
 // Puts the labels of the scroll's view into `labels`, making those not cached yet.
 void ScoreHistoryBuildLabels(ScoreHistoryRecord* record);
-// A new series of `team` in `color`, appended to the record's lists without a model yet.
+// A new series of `team` in `color` with its set and model (null when the device cannot make
+// them), appended to the record's lists.
 void ScoreHistoryAddSeries(ScoreHistoryRecord* record, uint32_t team, uint32_t color);
-// Releases every series with its material and model.
+// Releases every series with its set and model.
 void ScoreHistoryReleaseSeries(ScoreHistoryRecord* record);
-// Builds series `index`'s ribbon from `values` at the record's scroll and makes its model anew
-// (null for an empty ribbon).
+// Builds series `index`'s ribbon from `values` at the record's scroll and fills its set.
 void ScoreHistoryBuildSeries(ScoreHistoryRecord* record, uint32_t index, const TArray<uint32_t>& values);
 // Draws background, grid, labels, then the enabled series, in an orthographic view of the
 // scroll's part of the chart.

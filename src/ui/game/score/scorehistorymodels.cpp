@@ -9,6 +9,7 @@
 #include "base/rtl/priqueue.h"
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grdynamic.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grsolid.h"
@@ -56,23 +57,47 @@ struct ChartVertex {
     float u, v;
 };
 
-// Triangles over `vertices` (z 0) as a geoset; null when there are none. The chart's triangles run
-// counter-clockwise with y upwards, which the device culls: each is turned.
+// The device's vertices (z 0) and indices of chart triangles. Those run counter-clockwise with y
+// upwards, which the device culls: each is turned.
+void ChartPack(const TArray<Vec2>& vertices, const TArray<uint16_t>& indices, TArray<ChartVertex>* packed,
+               TArray<uint16_t>* turned) {
+    packed->SetCount(vertices.Count());
+    for (uint32_t i = 0; i < vertices.Count(); ++i)
+        (*packed)[i] = ChartVertex{vertices[i].x, vertices[i].y, 0, 0, 0};
+    turned->SetCount(indices.Count());
+    for (uint32_t i = 0; i + 2 < indices.Count(); i += 3) {
+        (*turned)[i] = indices[i];
+        (*turned)[i + 1] = indices[i + 2];
+        (*turned)[i + 2] = indices[i + 1];
+    }
+}
+
+// Chart triangles as a geoset; null when there are none.
 HGrGeoset ChartGeoset(const TArray<Vec2>& vertices, const TArray<uint16_t>& indices) {
     if (!vertices.Count() || !indices.Count())
         return nullptr;
     TArray<ChartVertex> packed;
-    packed.SetCount(vertices.Count());
-    for (uint32_t i = 0; i < vertices.Count(); ++i)
-        packed[i] = ChartVertex{vertices[i].x, vertices[i].y, 0, 0, 0};
     TArray<uint16_t> turned;
-    turned.SetCount(indices.Count());
-    for (uint32_t i = 0; i + 2 < indices.Count(); i += 3) {
-        turned[i] = indices[i];
-        turned[i + 1] = indices[i + 2];
-        turned[i + 2] = indices[i + 1];
-    }
+    ChartPack(vertices, indices, &packed, &turned);
     return GrGeosetCreate(packed.Count(), CHART_FVF, packed.Ptr(), turned.Count(), turned.Ptr(), 0);
+}
+
+// Replaces the set's contents with chart triangles, bounded by their box.
+void ChartFillSet(HGrDynaset set, const TArray<Vec2>& vertices, const TArray<uint16_t>& indices) {
+    TArray<ChartVertex> packed;
+    TArray<uint16_t> turned;
+    ChartPack(vertices, indices, &packed, &turned);
+    auto* out = static_cast<ChartVertex*>(GrDynasetLockVertices(set, packed.Count()));
+    GrVec3 low = {0, 0, 0};
+    GrVec3 high = {0, 0, 0};
+    for (uint32_t i = 0; i < packed.Count(); ++i) {
+        out[i] = packed[i];
+        const ChartVertex& p = packed[i];
+        low = i ? GrVec3{std::min(low.x, p.x), std::min(low.y, p.y), 0} : GrVec3{p.x, p.y, 0};
+        high = i ? GrVec3{std::max(high.x, p.x), std::max(high.y, p.y), 0} : GrVec3{p.x, p.y, 0};
+    }
+    GrDynasetUnlockVertices(set, low, high);
+    GrDynasetSetIndices(set, turned.Count(), turned.Count() ? turned.Ptr() : nullptr);
 }
 
 // Rectangles as two triangles each, at most as many as 16-bit indices reach.
@@ -197,17 +222,22 @@ void ScoreHistoryAddSeries(ScoreHistoryRecord* record, uint32_t team, uint32_t c
     auto* series = MemNewObject<ScoreHistorySeries>(__FILE__, __LINE__);
     series->team = team;
     series->color = color;
-    series->material = GrMaterialCreateSolidDefault(color);
+    series->set = GrDynasetCreate(CHART_FVF, 0);
+    HGrMaterial material = GrMaterialCreateSolidDefault(color);
+    HGrModel model = series->set && material ? GrModelCreate(1, &series->set, &material, nullptr, nullptr) : nullptr;
+    HandleCloseSafe(material);
+    if (model)
+        GrModelSetGroup(model, CHART_SERIES_GROUP);
     record->series.Add(series);
     record->m_teamEnable.Add(1);
-    record->m_seriesModel.Add(nullptr);
+    record->m_seriesModel.Add(model);
 }
 
 void ScoreHistoryReleaseSeries(ScoreHistoryRecord* record) {
     for (HGrModel model : record->m_seriesModel)
         HandleCloseSafe(model);
     for (ScoreHistorySeries* series : record->series) {
-        HandleCloseSafe(series->material);
+        HandleCloseSafe(series->set);
         MemDeleteObject(series);
     }
     record->series.Clear();
@@ -219,15 +249,8 @@ void ScoreHistoryBuildSeries(ScoreHistoryRecord* record, uint32_t index, const T
     ScoreHistorySeries* series = record->series[index];
     ScoreHistoryBuildRibbon(values.Ptr(), values.Count(), record->scroll, record->plot, &series->vertices,
                             &series->indices);
-    HGrModel& model = record->m_seriesModel[index];
-    HandleCloseSafe(model);
-    model = nullptr;
-    HGrGeometry ribbon = ChartGeoset(series->vertices, series->indices);
-    if (ribbon && series->material)
-        model = GrModelCreate(1, &ribbon, &series->material, nullptr, nullptr);
-    HandleCloseSafe(ribbon);
-    if (model)
-        GrModelSetGroup(model, CHART_SERIES_GROUP);
+    if (series->set)
+        ChartFillSet(series->set, series->vertices, series->indices);
 }
 
 void ScoreHistoryDraw(const ScoreHistoryRecord* record) {
@@ -252,7 +275,7 @@ void ScoreHistoryDraw(const ScoreHistoryRecord* record) {
     }
     ChartDrawLayer(&layer, 0, CHART_Z_LABELS);
     for (uint32_t i = 0; i < record->m_seriesModel.Count(); ++i) {
-        if (record->m_teamEnable[i] && record->m_seriesModel[i])
+        if (record->m_teamEnable[i] && record->m_seriesModel[i] && record->series[i]->vertices.Count())
             layer.Add(record->m_seriesModel[i]);
     }
     ChartDrawLayer(&layer, 0, CHART_Z_SERIES);
