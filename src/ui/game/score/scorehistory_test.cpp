@@ -269,6 +269,16 @@ TEST_F(ScoreChartTest, TheChosenTypeIsShownAndKeptForTheNextWindow) {
     FrameNotify(FrameGetChild(m_frame, SCORE_CHART_CHILD_TYPES), CTL_DROPLIST_NOTIFY_SELECTED, 0, nullptr);
 }
 
+// The window hands a series switch to its plot.
+TEST_F(ScoreChartTest, TheWindowPassesSeriesSwitchesToThePlot) {
+    HistoryReplaceTable(100, 0b10, HistoryWave);
+    OpenWindow();
+    CTestLogCapture log;
+    ScoreHistorySeriesEnable off = {3, 0};
+    FrameSendMessage(m_frame, SCORE_CHART_MSG_ENABLE_SERIES, &off, nullptr);
+    EXPECT_TRUE(log.Has(L"ScoreHistory: series 3 of 1; ignored"));
+}
+
 // A match shorter than the plot reports range 0 and shows everything from the left edge.
 TEST_F(ScoreChartTest, AShortMatchFitsWithoutScrolling) {
     HistoryReplaceTable(100, 0b10, HistoryWave);
