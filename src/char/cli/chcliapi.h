@@ -695,14 +695,16 @@ struct CharCliMapDims {
 const CharCliMapDims* CharCliMapGetDims();
 const uint32_t* CharCliMapGetBits();
 
-// The score table: 3 words per score (a bit of `mask`) per slice replace the table, respectively
-// add slice `timeSlice` (the next one).
+// The values a team's score keeps per time slice.
+const uint32_t CHAR_SCORES_TEAM = 3;
+// The score table: CHAR_SCORES_TEAM words per score (a bit of `mask`) per slice replace the table,
+// respectively add slice `timeSlice` (the next one).
 bool CharCliScoreFits(uint32_t slices, uint32_t mask, uint32_t count);
 void CharCliScoreSetAll(uint32_t sliceCount, uint32_t mask, uint32_t count, const uint32_t* words);
 void CharCliScoreAddSlice(uint32_t timeSlice, uint32_t mask, uint32_t count, const uint32_t* words);
 // From `*index` on, the first score id with values (moving the index past it); 0 when none.
 uint32_t CharCliScoreEnum(uint32_t* index);
-// Appends value `value` (below 3) of every slice of `score`'s row to `out`.
+// Appends value `value` (below CHAR_SCORES_TEAM) of every slice of `score`'s row to `out`.
 void CharCliScoreGetValues(uint32_t score, uint32_t value, TArray<uint32_t>* out);
 
 // --- Challenges ---

@@ -3,8 +3,6 @@
 
 namespace {
 
-const uint32_t SCORE_VALUES = 3;
-
 CharCliScoreTable& Table() {
     return ICharCliGetContext()->scoreTable;
 }
@@ -28,7 +26,7 @@ void ICharCliScoreClear(CharCliScoreTable* table) {
 
 bool CharCliScoreFits(uint32_t slices, uint32_t mask, uint32_t count) {
     uint64_t scores = uint64_t(__builtin_popcount(mask));
-    return uint64_t(slices) * scores * SCORE_VALUES == count;
+    return uint64_t(slices) * scores * CHAR_SCORES_TEAM == count;
 }
 
 void CharCliScoreSetAll(uint32_t sliceCount, uint32_t mask, uint32_t count, const uint32_t* words) {
@@ -82,7 +80,7 @@ uint32_t CharCliScoreEnum(uint32_t* index) {
 void CharCliScoreGetValues(uint32_t score, uint32_t value, TArray<uint32_t>* out) {
     const CharCliScoreTable& table = Table();
     ASSERT_MSG(score < table.rows.Count(), "index < m_count");
-    ASSERT(value < SCORE_VALUES);
+    ASSERT(value < CHAR_SCORES_TEAM);
     for (const CharCliScoreEntry& entry : *table.rows[score])
         out->Add(entry.value[value]);
 }

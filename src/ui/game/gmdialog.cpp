@@ -33,6 +33,7 @@
 #include "ui/game/party/ptinterim.h"
 #include "ui/game/party/ptminionroster.h"
 #include "ui/game/party/ptsearch.h"
+#include "ui/game/score/scorecharttop.h"
 #include "ui/uictldlg.h"
 
 namespace {
@@ -108,7 +109,7 @@ const GmFloatingDialog s_floatingDialogs[] = {
     {PvpItemCreateProc, L"PvpItemCreate", 0x59, POPUP, 0, 50515, 218, ITEM_NONE, 78},
     {QuestLogProc, L"Quest", 0x59, POPUP, 1, 1116, 142, 15, 79},
     {InvSalvageProc, L"Salvage", 0x41, POPUP_MODAL, 0, 38526, KEY_NONE, ITEM_NONE, 80},
-    {ScoreChartTopProc, L"ScoreChart", 0x59, POPUP, 1, 1151, 189, 16, 81},
+    {ScoreChartProc, L"ScoreChart", 0x59, POPUP, 1, 1151, 189, 16, 81},
     {GmSelectMissionProc, L"SelectMission", 0x59, POPUP, 0, 836, KEY_NONE, ITEM_NONE, 83},
     {GmSkillCaptureProc, L"DlgSkillCapture", 0x59, POPUP, 0, 860, KEY_NONE, ITEM_NONE, PREF_NONE},
     {GmSkPlaceProc, L"DlgSkillPlace", 0x1, POPUP, 0, TITLE_NONE, KEY_NONE, ITEM_NONE, PREF_NONE},

@@ -1,5 +1,5 @@
 // The panels of the in-game view's floating dialogs, opened before they are built: the dialogs of
-// the game screen, the inventory, character, world map, vendor, template, quest and score windows
+// the game screen, the inventory, character, world map, vendor, template and quest windows
 // that have no folder yet. Each is interim: an empty frame.
 #pragma once
 
@@ -18,7 +18,6 @@ const FrameProc GmMapWindowProc = GmInterimPanelProc;
 const FrameProc GmMercenaryRosterProc = GmInterimPanelProc;
 const FrameProc PvpItemCreateProc = GmInterimPanelProc;
 const FrameProc QuestLogProc = GmInterimPanelProc;
-const FrameProc ScoreChartTopProc = GmInterimPanelProc;
 const FrameProc GmSelectMissionProc = GmInterimPanelProc;
 const FrameProc GmSkillCaptureProc = GmInterimPanelProc;
 const FrameProc GmSkPlaceProc = GmInterimPanelProc;
