@@ -18,7 +18,6 @@ namespace {
 
 const uint32_t PAGE_CHILD_STYLE = 0x300;
 const uint32_t CAPTION_COLOR = 0xFFFFEAB8;
-const uint32_t TEXT_NONE = 1;
 const uint32_t TEXT_CAPTION_ONE = 1126;
 const uint32_t TEXT_CAPTION_TWO = 1127;
 // Wraps an objective's words as a literal.
@@ -45,14 +44,14 @@ void FillCaption(const ChallengePage* page, const CharCliChallengeDetails& detai
     else if (map || caption)
         coded = TextEncodeArgs(TEXT_CAPTION_ONE, TEXT_PARAM_SEG1, map ? map : caption, TEXT_PARAM_END);
     FrameShow(line, coded != nullptr);
-    CtlTextSetCodedText(line, coded ? coded : TextEncode(TEXT_NONE));
+    CtlTextSetCodedText(line, coded ? coded : TextEncode(QUEST_TEXT_NONE));
 }
 
 void FillDescription(const ChallengePage* page, const CharCliChallengeDetails& details) {
     const wchar_t* description = QuestCheckedText(details.detail1, "description", page->id);
     if (!description) {
         LogMsg(QUEST_WARNING, "No description text found for challenge %u", page->id);
-        description = TextEncode(TEXT_NONE);
+        description = TextEncode(QUEST_TEXT_NONE);
     }
     CtlTextMlSetCodedText(Child(page, QUEST_CHALLENGE_PAGE_CHILD_DESCRIPTION), description);
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 const int QUEST_WARNING = 2;
+// The empty text, shown where a server text is missing.
+const uint32_t QUEST_TEXT_NONE = 1;
 
 // `coded` when it is a coded text that can be shown; null when it is empty, or malformed (which
 // is logged naming `what` and the quest or objective `id`).
