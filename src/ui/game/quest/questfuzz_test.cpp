@@ -1,81 +1,92 @@
-// A seeded fuzz of what the quest pages take from the server: mutated coded texts for a quest's
-// description, caption and objectives, map ids past the map table, decoded objectives of any
-// characters, and mission objectives of any text and flags. The pages are laid out after each
-// case, as the next frame would; nothing may crash, hang or assert.
-#include <random>
+// Seeded mutations of what the quest pages take from the server: a quest's caption, description
+// and objectives (coded, and as the decoded text the page splits), the caption's map id, and a
+// mission objective's text and flags. Each case runs through the character client into the pages,
+// which are laid out as the next frame would; nothing may crash, hang or assert.
 #include <string>
+#include <vector>
 
+#include "testkit/fuzz.h"
 #include "ui/game/quest/questpage_test.h"
 
 namespace {
 
-const int FUZZ_CASES = 60;
-const wchar_t* const OBJECTIVE_PIECES[] = {L"{s}", L"{sc}", L"{SC}", L"{S}", L"{", L"}", L"<", L"<quote=1><",
-                                           L"Find", L" ", L"\n", L"\x01", L"\x09", L"\xFFFF", L"{s"};
+const size_t FUZZ_CASES = 60;
+const size_t CASES_PER_MISSION_PAGE = 16;
+const uint32_t FIRST_QUEST = 100;
+const wchar_t FIELD_SEPARATOR = L'|';
 
-// Words a literal can carry, markers and markup characters among them.
-const wchar_t* const LITERAL_WORDS[] = {L"{s}Find the key{sc}Open the door", L"{S}<b>{", L"x", L"{sc}", L"a\nb"};
-
-class QuestFuzzTest : public QuestPageTest {
-protected:
-    std::mt19937 m_random{0x51E57};
-
-    uint32_t Pick(uint32_t count) { return uint32_t(m_random() % count); }
-
-    // A server text: a coded literal, mutated in a few words now and then, or nothing.
-    std::wstring ServerText() {
-        if (!Pick(5))
-            return L"";
-        std::wstring text = QuestLiteral(LITERAL_WORDS[Pick(sizeof(LITERAL_WORDS) / sizeof(LITERAL_WORDS[0]))]);
-        const uint32_t mutations = Pick(3) ? 0 : 1 + Pick(3);
-        for (uint32_t i = 0; i < mutations && !text.empty(); ++i)
-            text[Pick(uint32_t(text.size()))] = wchar_t(1 + Pick(0xFFFE));
-        if (!Pick(8))
-            text.resize(Pick(uint32_t(text.size()) + 1));
-        return text;
+std::string Bytes(const std::vector<uint32_t>& words, const std::wstring& fields) {
+    std::string bytes(reinterpret_cast<const char*>(words.data()), words.size() * sizeof(uint32_t));
+    for (wchar_t unit : fields) {
+        bytes += char(unit & 0xFF);
+        bytes += char(unit >> 8);
     }
+    return bytes;
+}
 
-    // Objectives text of any pieces, markers, braces and characters no literal carries included.
-    std::wstring Objectives() {
-        std::wstring text;
-        const uint32_t count = Pick(10);
-        for (uint32_t i = 0; i < count; ++i)
-            text += OBJECTIVE_PIECES[Pick(sizeof(OBJECTIVE_PIECES) / sizeof(OBJECTIVE_PIECES[0]))];
-        return text;
-    }
+uint32_t Word(const uint8_t* data, size_t bytes, size_t at) {
+    uint32_t word = 0;
+    for (size_t i = 0; i < 4 && at + i < bytes; ++i)
+        word |= uint32_t(data[at + i]) << (8 * i);
+    return word;
+}
 
-    uint32_t MapId() {
-        const uint32_t ids[] = {0, 12, 876, 877, 878, 0xFFFF, uint32_t(m_random())};
-        return ids[Pick(sizeof(ids) / sizeof(ids[0]))];
+// The fields after the two header words, split at the separator; missing ones are empty.
+std::vector<std::wstring> Fields(const uint8_t* data, size_t bytes, size_t count) {
+    std::vector<std::wstring> fields(1);
+    for (size_t at = 8; at + 1 < bytes; at += 2) {
+        const wchar_t unit = wchar_t(data[at] | (data[at + 1] << 8));
+        if (unit == FIELD_SEPARATOR)
+            fields.emplace_back();
+        else
+            fields.back() += unit;
     }
-};
+    fields.resize(count);
+    return fields;
+}
+
+class QuestFuzzTest : public QuestPageTest {};
 
 }  // namespace
 
 TEST_F(QuestFuzzTest, ServerTextsNeverBreakTheQuestPages) {
-    const uint32_t mission = MakePage(QuestMissionPageProc, nullptr);
-    for (int round = 0; round < FUZZ_CASES; ++round) {
-        const uint32_t id = 100 + uint32_t(round);
-        const std::wstring caption = ServerText();
-        CharCliChallengeAddUnplaced(id, uint32_t(m_random()) & ~CHAR_CHALLENGE_FLAG_DESC_FILLED, QuestLiteral(L"g").c_str(),
-                                    QuestLiteral(L"n").c_str(), caption.c_str(), MapId());
+    const std::wstring sep(1, FIELD_SEPARATOR);
+    const std::vector<std::string> samples = {
+        Bytes({12, 0x1}, QuestLiteral(L"Ruins") + sep + QuestLiteral(L"Walk north.") + sep +
+                             QuestLiteral(L"{s}Find the key{sc}Open the door") + sep + L"{s}Find the key{sc}Open" +
+                             sep + QuestLiteral(L"Reach the gate")),
+        Bytes({877, 0x3}, sep + sep + QuestLiteral(L"{S}<b>{x}") + sep + L"<quote=1><{SC}\n{" + sep),
+        Bytes({878, 0x2}, TextEncodeArgs(1127, TEXT_PARAM_SEG1, QuestLiteral(L"a").c_str(), TEXT_PARAM_END) + sep +
+                              TextEncode(1) + sep + sep + L"Before{s}After{" + sep + TextEncode(9)),
+    };
+    uint32_t mission = 0;
+    size_t cases = 0;
+    TestFuzz(samples, 0x9E57, FUZZ_CASES, [&](const uint8_t* data, size_t bytes) {
+        if (cases++ % CASES_PER_MISSION_PAGE == 0) {
+            if (mission)
+                FrameDestroy(mission);
+            ICharCliClearTexts(ICharCliGetContext(), true);
+            mission = MakePage(QuestMissionPageProc, nullptr);
+        }
+        const uint32_t id = FIRST_QUEST + uint32_t(cases);
+        const uint32_t map = Word(data, bytes, 0);
+        const uint32_t objectiveFlags = Word(data, bytes, 4);
+        const std::vector<std::wstring> fields = Fields(data, bytes, 5);
+        CharCliChallengeAddUnplaced(id, 0, QuestLiteral(L"g").c_str(), QuestLiteral(L"n").c_str(), fields[0].c_str(),
+                                    map);
         const QuestTag tag = {QUEST_TYPE_CHALLENGE, id};
         const uint32_t page = MakePage(QuestChallengePageProc, &tag);
-        const std::wstring description = ServerText();
-        const std::wstring objectives = ServerText();
-        CharCliChallengeSetDetails(id, description.c_str(), objectives.c_str());
-        DeliverObjectives(page, Objectives().c_str());
-        if (!Pick(3))
-            CharCliChallengeSetDetail2(id, ServerText().c_str());
-        const std::wstring objective = ServerText();
-        CharCliQuestAdd(id, uint32_t(m_random()), objective.c_str());
-        if (!Pick(2))
-            CharCliQuestSetDone(id);
-        if (!Pick(2))
-            CharCliQuestRename(id, ServerText().c_str());
+        CharCliChallengeSetDetails(id, fields[1].c_str(), fields[2].c_str());
+        DeliverObjectives(page, fields[3].c_str());
+        CharCliChallengeSetDetail2(id, fields[4].c_str());
+        CharCliQuestAdd(id, objectiveFlags, fields[4].c_str());
+        CharCliQuestRename(id, fields[2].c_str());
+        CharCliQuestSetDone(id);
         Layout();
         FrameDestroy(page);
-    }
+        CharCliChallengeRemove(id);
+        TextFlushTempBuffers();
+    });
     Layout();
     FrameDestroy(mission);
 }
