@@ -181,3 +181,17 @@ TEST_F(QuestDetailsTest, AnEmptyMissionObjectiveIsLoggedAndSkipped) {
     EXPECT_TRUE(QuestLogged(log, L"Quest objective 9 has no text"));
     EXPECT_TRUE(QuestLogged(log, L"Quest objective 8 has no text; the old one stays"));
 }
+
+// A '<' of the quest's words arrives quoted for the markup; its line shows it as it stands, and a
+// line of characters no literal carries is logged and left out.
+TEST_F(QuestDetailsTest, ObjectiveWordsStandAsWritten) {
+    AddDetailed(45, L"", NO_MAP, QuestLiteral(L"d"), QuestLiteral(L"x"));
+    const uint32_t page = ChallengePage(45);
+    CTestLogCapture log;
+    DeliverObjectives(page, L"{s}Pay <quote=1><5{sc}\x01 bad{s}Go");
+    const std::vector<QuestShownLine> lines = Lines(Objectives(page));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].coded, QuestLiteral(L"Pay <5"));
+    EXPECT_EQ(lines[1].coded, QuestLiteral(L"Go"));
+    EXPECT_TRUE(QuestLogged(log, L"Quest 45: an objective holds character 1; left out"));
+}
