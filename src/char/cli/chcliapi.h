@@ -399,8 +399,8 @@ void CharCliSetSummaryValue(uint32_t value);
 uint32_t CharCliGetSummaryValue();
 void CharCliHenchmanAdd(uint32_t agent);
 
-// The quest table (186 to 188): a quest is added once, then marked done or renamed; unknown ids
-// are ignored.
+// The quest table (186 to 188): a quest is added once, its value kept as its flags (the quest
+// log's objective bits), then marked done or renamed; unknown ids are ignored.
 void CharCliQuestAdd(uint32_t quest, uint32_t value, const wchar_t* name);
 void CharCliQuestSetDone(uint32_t quest);
 void CharCliQuestRename(uint32_t quest, const wchar_t* name);

@@ -119,7 +119,7 @@ void CharCliQuestAdd(uint32_t quest, uint32_t value, const wchar_t* name) {
         LogMsg(2, "CharCliQuestAdd (quest %u): table full at %u quests", quest, CHAR_QUESTS_MAX);
         return;
     }
-    ICharCliArrayInsert(quests, index, CharCliQuest{quest, StrDup(name), 0});
+    ICharCliArrayInsert(quests, index, CharCliQuest{quest, StrDup(name), value});
     struct {
         uint32_t quest;
         const wchar_t* name;

@@ -9,6 +9,7 @@
 #include "ui/game/gminterim.h"
 #include "ui/game/guild/guildcontext.h"
 #include "ui/game/observe/obinterim.h"
+#include "ui/game/quest/questgroup.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ void GmContextCreate() {
     HelpGuideContextCreate();
     ObContextCreate();
     PersonContextCreate();
+    QuestGroupsCreate();
 }
 
 void GmContextDestroy() {
@@ -60,6 +62,7 @@ void GmContextDestroy() {
     HelpGuideContextDestroy();
     ObContextDestroy();
     PersonContextDestroy();
+    QuestGroupsDestroy();
     MemDeleteObject(s_context);
     s_context = nullptr;
 }

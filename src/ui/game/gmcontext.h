@@ -2,7 +2,8 @@
 // the destruction of their frames and across maps (the deck builder's pages, the hero commanders,
 // the world map's zoom, the battle guide's choices, the party search's tab). The UI context makes,
 // resets (when another account signs in) and ends it; with it live the memories of the
-// automated-tournament, guild, help-guide, observer and friend-notification windows.
+// automated-tournament, guild, help-guide, observer and friend-notification windows, and the quest
+// log's groups, which keep their expanded states for the next account too.
 #pragma once
 
 #include <cstdint>
