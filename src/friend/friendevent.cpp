@@ -40,17 +40,6 @@ struct StatusEvent {  // 44
     uint32_t status;
 };
 
-// The payloads of UiMsgFriendRenameResult and UiMsgFriendChanged.
-struct RenameResult {
-    const wchar_t* friendName;
-    uint32_t result;
-};
-struct Changed {
-    const FriendEntry* entry;
-    uint32_t category;
-    uint32_t status;
-};
-
 // A name of an event, terminated within its field whatever the event held.
 void CopyName(wchar_t* out, const wchar_t* in) {
     std::memcpy(out, in, FRIEND_NAME_CHARS * sizeof(wchar_t));
@@ -58,7 +47,7 @@ void CopyName(wchar_t* out, const wchar_t* in) {
 }
 
 void PostChanged(const FriendEntry* entry, uint32_t category, uint32_t status) {
-    const Changed payload = {entry, category, status};
+    const FriendChanged payload = {entry, category, status};
     IFriendPost(UI_MSG_FRIEND_CHANGED, &payload);
 }
 
@@ -111,7 +100,7 @@ void OnRename(const RenameEvent& event) {
         IFriendSetFriendName(entry, friendName);
         PostChanged(entry, category, status);
     }
-    const RenameResult payload = {friendName, event.result};
+    const FriendRenameResult payload = {friendName, event.result};
     IFriendPost(UI_MSG_FRIEND_RENAME_RESULT, &payload);
 }
 
@@ -202,4 +191,9 @@ void FriendCliShutdown() {
     GcSetPlayerStatus(0);
     EventUnregisterHandler(EVENT_APP, OnAppEvent);
     IFriendEmpty();
+}
+
+void FriendCliTestReport(uint32_t code, const void* data, uint32_t bytes) {
+    const EventAppHead head = {0, code, bytes};
+    IFriendOnReport(head, static_cast<const uint8_t*>(data));
 }
