@@ -40,10 +40,15 @@ struct StatusEvent {  // 44
     uint32_t status;
 };
 
-// A name of an event, terminated within its field whatever the event held.
+// A name of an event, terminated within its field whatever the event held. The windows put names
+// into coded texts: one holding a character a text cannot carry comes out empty, as no name.
 void CopyName(wchar_t* out, const wchar_t* in) {
     std::memcpy(out, in, FRIEND_NAME_CHARS * sizeof(wchar_t));
     out[FRIEND_NAME_CHARS - 1] = 0;
+    if (const wchar_t unfit = TextLiteralUnfit(out)) {
+        LogMsg(2, "FriendCli: a name holding character %u is taken as none", unsigned(unfit));
+        out[0] = 0;
+    }
 }
 
 void PostChanged(const FriendEntry* entry, uint32_t category, uint32_t status) {
@@ -58,8 +63,7 @@ void OnEntry(const EntryEvent& event) {
     CopyName(characterName, event.characterName);
     if (event.result) {
         uint32_t textId = CommCliGetStatusTextId(event.result);
-        // The name goes into the chat line's coded text, which cannot carry every character.
-        if (textId && !TextLiteralUnfit(friendName)) {
+        if (textId) {
             CommCliPrint(FRIEND_CHAT_CHANNEL, TextEncodeArgs(textId, TEXT_PARAM_STR1, friendName, TEXT_PARAM_END));
         }
         IFriendPost(UI_MSG_FRIEND_REQUEST_FAILED, &event.result);
