@@ -428,3 +428,46 @@ TEST_F(GmFriendsTest, TheRenameDialogChecksTheNameAndWaitsForTheAnswer) {
     FrameBroadcast(UI_MSG_FRIEND_RENAME_RESULT, &renamed, 0);
     EXPECT_FALSE(FrameIsValid(dialog));
 }
+
+// An entry: the action button at the left at full height, the status at the right, the name
+// between them. The rename dialog stacks the names above OK and Cancel, OK on the left.
+TEST_F(GmFriendsTest, TheEntryAndTheRenameDialogLayOutTheirParts) {
+    Report(L"Kest", 1, 1, L"Aster");
+    ReportStatus(L"Kest", 2, L"Aster");
+    Open();
+    const uint32_t entry = Entry(GM_FRIENDS_GROUP_ONLINE, IdOf(L"Kest"));
+    Choose(entry, 5);
+    Layout();
+    Vec2 entrySize = {};
+    FrameGetRects(entry, nullptr, &entrySize, nullptr, nullptr);
+    ASSERT_GT(entrySize.x, 0);
+    Vec2 pos[3] = {}, size[3] = {};
+    for (uint32_t child = 0; child < 3; ++child) {
+        FrameGetRects(FrameGetChild(entry, child), &pos[child], &size[child], nullptr, nullptr);
+        EXPECT_GT(size[child].y, 0) << child;
+    }
+    const uint32_t actions = GM_FRIENDS_ENTRY_CHILD_ACTIONS, name = GM_FRIENDS_ENTRY_CHILD_NAME,
+                   status = GM_FRIENDS_ENTRY_CHILD_STATUS;
+    EXPECT_GT(size[actions].x, 0);
+    EXPECT_GT(size[name].x, 0);
+    EXPECT_FLOAT_EQ(pos[name].x, pos[actions].x + size[actions].x);
+    EXPECT_FLOAT_EQ(pos[status].x, pos[name].x + size[name].x);
+    // The test archive has no status strings: the status text measures nothing, at the right edge.
+    EXPECT_FLOAT_EQ(pos[status].x + size[status].x, entrySize.x);
+    EXPECT_FLOAT_EQ(size[actions].y, entrySize.y - 2) << "a margin of 1 above and below";
+
+    const uint32_t dialog = FrameGetChild(Group(GM_FRIENDS_GROUP_ONLINE), GM_FRIENDS_GROUP_CHILD_RENAME);
+    ASSERT_NE(dialog, 0u);
+    Vec2 oldPos = {}, oldSize = {}, newPos = {}, newSize = {}, okPos = {}, okSize = {}, cancelPos = {};
+    FrameGetRects(FrameGetChild(dialog, GM_FRIEND_RENAME_CHILD_OLD_NAME), &oldPos, &oldSize, nullptr, nullptr);
+    FrameGetRects(FrameGetChild(dialog, GM_FRIEND_RENAME_CHILD_NEW_NAME), &newPos, &newSize, nullptr, nullptr);
+    FrameGetRects(FrameGetChild(dialog, GM_FRIEND_RENAME_CHILD_OK), &okPos, &okSize, nullptr, nullptr);
+    FrameGetRects(FrameGetChild(dialog, GM_FRIEND_RENAME_CHILD_CANCEL), &cancelPos, nullptr, nullptr, nullptr);
+    EXPECT_GE(oldSize.x, 250);
+    EXPECT_GE(newSize.x, 250);
+    // The toolkit's y axis points up.
+    EXPECT_GT(oldPos.y, newPos.y + newSize.y);
+    EXPECT_GT(newPos.y, okPos.y + okSize.y);
+    EXPECT_GE(okSize.x, 110);
+    EXPECT_GE(cancelPos.x, okPos.x + okSize.x + 5);
+}
