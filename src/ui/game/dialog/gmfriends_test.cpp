@@ -5,6 +5,7 @@
 #include "ui/game/dialog/gmfriends.h"
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "testkit/logcapture.h"
 #include "testkit/peer.h"
 #include "ui/game/dialog/dlgview_test.h"
+#include "ui/game/dialog/gmfriendsint.h"
 #include "ui/game/gmcharaction.h"
 #include "ui/game/gmchat.h"
 #include "ui/uictlgroupheader.h"
@@ -470,4 +472,33 @@ TEST_F(GmFriendsTest, TheEntryAndTheRenameDialogLayOutTheirParts) {
     EXPECT_GT(newPos.y, okPos.y + okSize.y);
     EXPECT_GE(okSize.x, 110);
     EXPECT_GE(cancelPos.x, okPos.x + okSize.x + 5);
+}
+
+// Seeded runs of the login server's reports, names a text cannot carry and maps without record
+// among them, with the window open: nothing asserts, and every entry of the table stands in the
+// one group of its category and status.
+TEST_F(GmFriendsTest, ReportsInAnyOrderKeepEachEntryInItsOneGroup) {
+    const std::wstring names[] = {L"Kest", L"Vell", L"Ann Vale", L"Ke\x1st", L""};
+    const uint32_t cases = 60;
+    std::mt19937 random(90105);
+    Open();
+    for (uint32_t n = 0; n < cases; ++n) {
+        const std::wstring& name = names[random() % 5];
+        const std::wstring& character = names[random() % 5];
+        const uint8_t seed = uint8_t(random() % 4);
+        switch (random() % 4) {
+        case 0:
+            CFriendReport().U32(random() % 3 ? 0 : 118).U32(random() % 6).Guid(seed).Name(character).Name(name).Send(
+                GC_EVENT_FRIEND);
+            break;
+        case 1: CFriendReport().U32(random() % 2).Guid(seed).Name(name).Send(GC_EVENT_FRIEND_QUERY); break;
+        case 2: ReportMap(name, random() % 2 ? OUTPOST_MAP : 877 + random() % 100); break;
+        default: ReportStatus(name, random() % 6, character); break;
+        }
+        uint32_t cursor = 0;
+        while (const FriendEntry* entry = FriendCliEnum(&cursor)) {
+            const uint32_t group = GmFriendsGroupOf(*entry);
+            EXPECT_EQ(GroupsOf(entry->id), group < GM_FRIENDS_GROUPS ? 1u << group : 0u) << n;
+        }
+    }
 }
