@@ -14,6 +14,7 @@
 #include "engine/text/text.h"
 #include "net/gamelib/gc.h"
 #include "net/services/gamechat.h"
+#include "ui/game/dialog/gmdlglayout.h"
 #include "ui/game/dialog/gmfriends.h"
 #include "ui/game/dialog/gmfriendsint.h"
 #include "ui/uictlbtn.h"
@@ -74,20 +75,7 @@ public:
         switch (hdr->msgId) {
         case FRAME_MSG_NOTIFY: OnNotify(*static_cast<const FrameNotifyRecord*>(data)); return false;
         case UI_MSG_FRIEND_RENAME_RESULT: OnResult(*static_cast<const FriendRenameResult*>(data)); return false;
-        case FRAME_MSG_LAYOUT: {
-            const FrameMsgLayout& layout = *static_cast<const FrameMsgLayout*>(data);
-            BuildLayout();
-            m_layout.Place({0, 0, layout.clientWidth, layout.clientHeight});
-            return false;
-        }
-        case FRAME_MSG_MEASURE: {
-            const FrameMsgMeasure& measure = *static_cast<const FrameMsgMeasure*>(data);
-            BuildLayout();
-            *measure.result = m_layout.Measure({measure.availWidth, measure.availHeight});
-            *answer = 0;
-            return true;
-        }
-        default: return false;
+        default: return GmDlgLayoutAnswer(m_layout, hdr, data, answer, [this] { BuildLayout(); });
         }
     }
 

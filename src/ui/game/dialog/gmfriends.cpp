@@ -9,6 +9,7 @@
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
 #include "net/gamelib/gc.h"
+#include "ui/game/dialog/gmdlglayout.h"
 #include "ui/game/dialog/gmfriendsint.h"
 #include "ui/uictlskins.h"
 #include "ui/uireauth.h"
@@ -19,23 +20,6 @@ const uint32_t FRIENDS_LIST_STYLE = 0x80;
 const uint32_t FRIENDS_VIEW_STYLE = 0x20080;
 
 uint32_t s_instanceCount = 0;
-
-// Lays the one child `code` over the whole client area and measures the frame by it.
-bool AnswerSingleChild(uint32_t frameId, uint32_t code, const FrameMsgHdr* hdr, void* data, uint32_t* answer) {
-    const uint32_t child = FrameGetChild(frameId, code);
-    if (hdr->msgId == FRAME_MSG_LAYOUT && child) {
-        const FrameMsgLayout& layout = *static_cast<const FrameMsgLayout*>(data);
-        FrameSetRect(child, Vec2{0, 0}, Vec2{layout.clientWidth, layout.clientHeight});
-        return false;
-    }
-    if (hdr->msgId == FRAME_MSG_MEASURE && child) {
-        const FrameMsgMeasure& measure = *static_cast<const FrameMsgMeasure*>(data);
-        FrameMeasure(measure.result, child, Vec2{measure.availWidth, measure.availHeight});
-        *answer = 0;
-        return true;
-    }
-    return false;
-}
 
 class Friends : public CtlInstance {
 public:
@@ -55,7 +39,7 @@ public:
         }
         const uint32_t code = FrameGetChild(m_frameId, GM_FRIENDS_CHILD_LIST) ? GM_FRIENDS_CHILD_LIST
                                                                                 : GM_FRIENDS_CHILD_REAUTH;
-        return AnswerSingleChild(m_frameId, code, hdr, data, answer);
+        return GmDlgFillAnswer(m_frameId, code, hdr, data, answer);
     }
 
 private:
@@ -106,7 +90,7 @@ public:
         case UI_MSG_FRIEND_CHANGED: OnChanged(*static_cast<const FriendChanged*>(data)); return false;
         case UI_MSG_FRIEND_REQUEST_FAILED: ResetBoxes(false); return false;
         case FRAME_MSG_NOTIFY: OnNotify(*static_cast<const FrameNotifyRecord*>(data)); return false;
-        default: return AnswerSingleChild(m_frameId, GM_FRIENDS_LIST_CHILD_VIEW, hdr, data, answer);
+        default: return GmDlgFillAnswer(m_frameId, GM_FRIENDS_LIST_CHILD_VIEW, hdr, data, answer);
         }
     }
 

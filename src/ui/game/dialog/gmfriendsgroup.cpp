@@ -9,6 +9,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
 #include "net/services/gamename.h"
+#include "ui/game/dialog/gmdlglayout.h"
 #include "ui/game/dialog/gmfriends.h"
 #include "ui/game/dialog/gmfriendsint.h"
 #include "ui/game/gmchat.h"
@@ -71,18 +72,7 @@ public:
         case GM_FRIENDS_GROUP_MSG_REMOVE: Remove(uint32_t(uintptr_t(data))); return true;
         case GM_FRIENDS_GROUP_MSG_RESET_BOXES: ResetBoxes(data != nullptr); return true;
         case FRAME_MSG_NOTIFY: OnItemsNotify(*static_cast<const FrameNotifyRecord*>(data)); return false;
-        case FRAME_MSG_LAYOUT: {
-            const FrameMsgLayout& layout = *static_cast<const FrameMsgLayout*>(data);
-            FrameSetRect(Items(), Vec2{0, 0}, Vec2{layout.clientWidth, layout.clientHeight});
-            return false;
-        }
-        case FRAME_MSG_MEASURE: {
-            const FrameMsgMeasure& measure = *static_cast<const FrameMsgMeasure*>(data);
-            FrameMeasure(measure.result, Items(), Vec2{measure.availWidth, measure.availHeight});
-            *answer = 0;
-            return true;
-        }
-        default: return false;
+        default: return GmDlgFillAnswer(m_frameId, GM_FRIENDS_GROUP_CHILD_ITEMS, hdr, data, answer);
         }
     }
 
