@@ -12,6 +12,7 @@
 // Categories 0 (none), 1 and 2 (ignored) live on the login server, 3 and 4 only in the client.
 const uint32_t FRIEND_CATEGORIES = 5;
 const uint32_t FRIEND_CATEGORY_NONE = 0;
+const uint32_t FRIEND_CATEGORY_FRIENDS = 1;
 const uint32_t FRIEND_CATEGORY_IGNORED = 2;
 const uint32_t FRIEND_CATEGORY_LOCAL_FIRST = 3;
 // Online statuses 0 (offline) to 3; 4 is none (not yet reported).
@@ -43,6 +44,25 @@ struct FriendEntry {
     wchar_t characterName[FRIEND_NAME_CHARS];
     uint32_t id;
     uint32_t mapId;  // 0 = none
+};
+
+// --- UI messages, broadcast to the frames that subscribe ---
+
+const uint32_t UI_MSG_FRIEND_ADDED = 0x10000085;           // the new FriendEntry
+const uint32_t UI_MSG_FRIEND_REQUEST_FAILED = 0x10000086;  // {u32 the server's result}
+const uint32_t UI_MSG_FRIEND_REMOVED = 0x10000087;         // {u32 id}, its entry gone already
+const uint32_t UI_MSG_FRIEND_RENAME_RESULT = 0x10000088;   // FriendRenameResult
+const uint32_t UI_MSG_FRIEND_CHANGED = 0x10000089;         // FriendChanged
+
+struct FriendRenameResult {
+    const wchar_t* friendName;
+    uint32_t result;  // 0 = renamed
+};
+// The entry as it is now, with the category and status it had before.
+struct FriendChanged {
+    const FriendEntry* entry;
+    uint32_t category;
+    uint32_t status;
 };
 
 // --- Lifecycle ---
@@ -79,3 +99,8 @@ const FriendEntry* FriendCliFindByCharName(const wchar_t* characterName);
 const FriendEntry* FriendCliFindByGuid(const uint8_t* guid);
 // 1 when an entry of exactly this character name is ignored.
 uint32_t FriendCliIsIgnored(const wchar_t* characterName);
+
+// --- Hooks for tests ---
+
+// Applies the login server's report `code` with `bytes` bytes of `data` as if it had arrived.
+void FriendCliTestReport(uint32_t code, const void* data, uint32_t bytes);

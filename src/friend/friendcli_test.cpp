@@ -201,6 +201,18 @@ TEST_F(FriendCliTest, FailedRequestsAndShortReportsChangeNothing) {
     IFriendOnReport(head, reinterpret_cast<const uint8_t*>(whole.data()));
     EXPECT_EQ(capture.Lines().size(), 1u);
     EXPECT_EQ(FriendCliFindByName(L"pal"), nullptr);
+    // A name a coded text cannot carry is no name: no entry, no new character, no rename.
+    capture.Clear();
+    Entry(L"Ke\x1st", 1, FriendGuidOf(2));
+    EXPECT_EQ(Heard(), Lines{});
+    Entry(L"mate", 1, FriendGuidOf(3), L"MateChar");
+    Heard();
+    Report(44, CReport().Guid(FriendGuidOf(0)).Name(L"mate").Name(L"Bad\x2").U32(1));
+    EXPECT_NE(FriendCliFindByCharName(L"MateChar"), nullptr);
+    Report(39, CReport().U32(0).Guid(FriendGuidOf(3)).Name(L"Bax\x3"));
+    EXPECT_EQ(Heard(), (Lines{"89 1 c1>1 s4>1", "88  0"}));
+    EXPECT_NE(FriendCliFindByName(L"mate"), nullptr);
+    EXPECT_TRUE(capture.Has(L"FriendCli: a name holding character 1 is taken as none"));
     // Names that fill their field are cut to it.
     Entry(L"twenty-characters-nm", 1, FriendGuidOf(1));
     EXPECT_NE(FriendCliFindByName(L"twenty-characters-n"), nullptr);

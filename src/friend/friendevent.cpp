@@ -40,25 +40,19 @@ struct StatusEvent {  // 44
     uint32_t status;
 };
 
-// The payloads of UiMsgFriendRenameResult and UiMsgFriendChanged.
-struct RenameResult {
-    const wchar_t* friendName;
-    uint32_t result;
-};
-struct Changed {
-    const FriendEntry* entry;
-    uint32_t category;
-    uint32_t status;
-};
-
-// A name of an event, terminated within its field whatever the event held.
+// A name of an event, terminated within its field whatever the event held. The windows put names
+// into coded texts: one holding a character a text cannot carry comes out empty, as no name.
 void CopyName(wchar_t* out, const wchar_t* in) {
     std::memcpy(out, in, FRIEND_NAME_CHARS * sizeof(wchar_t));
     out[FRIEND_NAME_CHARS - 1] = 0;
+    if (const wchar_t unfit = TextLiteralUnfit(out)) {
+        LogMsg(2, "FriendCli: a name holding character %u is taken as none", unsigned(unfit));
+        out[0] = 0;
+    }
 }
 
 void PostChanged(const FriendEntry* entry, uint32_t category, uint32_t status) {
-    const Changed payload = {entry, category, status};
+    const FriendChanged payload = {entry, category, status};
     IFriendPost(UI_MSG_FRIEND_CHANGED, &payload);
 }
 
@@ -69,8 +63,7 @@ void OnEntry(const EntryEvent& event) {
     CopyName(characterName, event.characterName);
     if (event.result) {
         uint32_t textId = CommCliGetStatusTextId(event.result);
-        // The name goes into the chat line's coded text, which cannot carry every character.
-        if (textId && !TextLiteralUnfit(friendName)) {
+        if (textId) {
             CommCliPrint(FRIEND_CHAT_CHANNEL, TextEncodeArgs(textId, TEXT_PARAM_STR1, friendName, TEXT_PARAM_END));
         }
         IFriendPost(UI_MSG_FRIEND_REQUEST_FAILED, &event.result);
@@ -111,7 +104,7 @@ void OnRename(const RenameEvent& event) {
         IFriendSetFriendName(entry, friendName);
         PostChanged(entry, category, status);
     }
-    const RenameResult payload = {friendName, event.result};
+    const FriendRenameResult payload = {friendName, event.result};
     IFriendPost(UI_MSG_FRIEND_RENAME_RESULT, &payload);
 }
 
@@ -202,4 +195,9 @@ void FriendCliShutdown() {
     GcSetPlayerStatus(0);
     EventUnregisterHandler(EVENT_APP, OnAppEvent);
     IFriendEmpty();
+}
+
+void FriendCliTestReport(uint32_t code, const void* data, uint32_t bytes) {
+    const EventAppHead head = {0, code, bytes};
+    IFriendOnReport(head, static_cast<const uint8_t*>(data));
 }

@@ -7,12 +7,6 @@
 #include "engine/event/event.h"
 #include "friend/friendcli.h"
 
-const uint32_t UI_MSG_FRIEND_ADDED = 0x10000085;
-const uint32_t UI_MSG_FRIEND_REQUEST_FAILED = 0x10000086;
-const uint32_t UI_MSG_FRIEND_REMOVED = 0x10000087;
-const uint32_t UI_MSG_FRIEND_RENAME_RESULT = 0x10000088;
-const uint32_t UI_MSG_FRIEND_CHANGED = 0x10000089;
-
 struct FriendRecord;
 
 // A new entry; an entry of the same friend name goes first, without a UI message. An empty

@@ -10,6 +10,7 @@
 #include "pref/pref.h"
 #include "ui/game/autotourn/atninterim.h"
 #include "ui/game/dialog/gmannouncement.h"
+#include "ui/game/dialog/gmfriends.h"
 #include "ui/game/dialog/gmnpc.h"
 #include "ui/game/dialog/gmtrade.h"
 #include "ui/game/dialog/gmvote.h"
@@ -80,7 +81,7 @@ const GmFloatingDialog s_floatingDialogs[] = {
     {GmDeckBuilderProc, L"DeckBuilder", 0x59, POPUP, 1, TITLE_NONE, 143, 2, 56},
     {GmDyeProc, L"Dye", 0x59, POPUP, 0, 56399, KEY_NONE, ITEM_NONE, 57},
     {FeatBoardProc, L"FeatBoard", 0x59, POPUP, 0, TITLE_NONE, KEY_NONE, ITEM_NONE, PREF_NONE},
-    {GmFriendsListProc, L"Friends", 0x59, POPUP, 1, 1343, 185, 4, 58},
+    {GmFriendsProc, L"Friends", 0x59, POPUP, 1, 1343, 185, 4, 58},
     {GuildFrameProc, L"Guild", 0x59, POPUP, 1, 1344, 186, 5, 59},
     {GmHairStyleProc, L"HairStyle", 0x41, POPUP, 0, 84433, KEY_NONE, ITEM_NONE, 60},
     {GmHelpGuideProc, L"HelpGuide", 0x59, POPUP, 1, 69097, 228, 6, 61},

@@ -11,7 +11,6 @@ const FrameProc AttribFrameProc = GmInterimPanelProc;
 const FrameProc GmDeckBuilderProc = GmInterimPanelProc;
 const FrameProc GmDyeProc = GmInterimPanelProc;
 const FrameProc FeatBoardProc = GmInterimPanelProc;
-const FrameProc GmFriendsListProc = GmInterimPanelProc;
 const FrameProc GmHairStyleProc = GmInterimPanelProc;
 const FrameProc GmHelpGuideProc = GmInterimPanelProc;
 const FrameProc GmMapWindowProc = GmInterimPanelProc;

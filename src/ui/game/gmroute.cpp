@@ -112,12 +112,6 @@ struct ChatTemplateOpen {
     uint32_t kind;  // 0 skills, 1 equipment
 };
 
-struct FriendChangedMsg {
-    const FriendEntry* entry;
-    uint32_t category;  // before the change
-    uint32_t status;    // before the change
-};
-
 struct GuildMemberUpdatedMsg {
     const GuildCliMemberView* member;
     uint32_t statusTime;    // before the update
@@ -926,15 +920,14 @@ bool PrintError(uint32_t, uint32_t, void* data) {
 
 // --- Friends and guild members coming and going ---
 
-const uint32_t FRIEND_CATEGORY_FRIENDS = 1;
 const uint32_t STATUS_OFFLINE = 0;
 
 bool FriendIsOnline(uint32_t status) {
     return status != STATUS_OFFLINE && status != FRIEND_STATUS_NONE;
 }
 
-bool FriendChanged(uint32_t, uint32_t, void* data) {
-    const FriendChangedMsg& changed = *static_cast<const FriendChangedMsg*>(data);
+bool OnFriendChanged(uint32_t, uint32_t, void* data) {
+    const FriendChanged& changed = *static_cast<const FriendChanged*>(data);
     const FriendEntry* entry = changed.entry;
     if (!entry || entry->category != FRIEND_CATEGORY_FRIENDS)
         return true;
@@ -1278,7 +1271,7 @@ const Route ROUTES[] = {
     {0x1000007F, nullptr, WAITS_CHAT_POPUPS},
     {0x10000081, nullptr, WAITS_CHAT_POPUPS},
     {0x10000083, nullptr, nullptr},  // routed by the dialogs' placement below
-    {0x10000089, FriendChanged, nullptr},
+    {UI_MSG_FRIEND_CHANGED, OnFriendChanged, nullptr},
     {0x1000008A, nullptr, WAITS_KEYS},
     {0x1000008B, ControlledDied, nullptr},
     {0x1000008C, ControlledResurrected, nullptr},

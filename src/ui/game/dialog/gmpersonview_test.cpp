@@ -13,14 +13,6 @@
 
 namespace {
 
-const uint32_t UI_MSG_FRIEND_CHANGED = 0x10000089;
-
-struct FriendChanged {
-    const FriendEntry* entry;
-    uint32_t category;
-    uint32_t status;
-};
-
 struct MemberUpdated {
     const GuildCliMemberView* member;
     uint32_t statusTime;

@@ -20,6 +20,7 @@
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
 #include "pref/pref.h"
+#include "ui/game/dialog/gmdlglayout.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictltip.h"
 
@@ -113,21 +114,8 @@ public:
         switch (hdr->msgId) {
         case FRAME_MSG_NOTIFY:
             return OnNotify(*static_cast<const FrameNotifyRecord*>(data));
-        case FRAME_MSG_LAYOUT: {
-            const FrameMsgLayout& layout = *static_cast<const FrameMsgLayout*>(data);
-            BuildLayout();
-            m_layout.Place({0, 0, layout.clientWidth, layout.clientHeight});
-            return false;
-        }
-        case FRAME_MSG_MEASURE: {
-            const FrameMsgMeasure& measure = *static_cast<const FrameMsgMeasure*>(data);
-            BuildLayout();
-            *measure.result = m_layout.Measure({measure.availWidth, measure.availHeight});
-            *answer = 0;
-            return true;
-        }
         default:
-            return false;
+            return GmDlgLayoutAnswer(m_layout, hdr, data, answer, [this] { BuildLayout(); });
         }
     }
 
