@@ -68,13 +68,20 @@ TEST(TemplatesPathTest, FoldersOutsideTheTemplatesCannotBeEntered) {
 
 // Saving under names built in a folder puts every file inside the type's folder.
 TEST(TemplatesPathTest, SavedNamesStayInsideTheTemplateFolder) {
-    static const std::wstring dataDir = TestScratchFolder() + L"pathuser";
-    OsSetDataDir(dataDir.c_str());
+    // The data folder is set once for the program; this test starts by emptying it.
+    static const std::wstring chosen = TestScratchFolder() + L"templatesuser";
+    OsSetDataDir(chosen.c_str());
+    wchar_t dataDirBuffer[MAX_PATH];
+    OsGetDataDir(MAX_PATH, dataDirBuffer);
+    const std::wstring dataDir = dataDirBuffer;
     PropContext* context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
     PropContextSet(context);
     IFrameUiScaleUpdate(1024, 768);
     IFrameRootCreate();
-    PathCreateDirectory(dataDir.c_str(), PATH_DIR_ALL);
+    const std::string linuxDataDir = LinuxPathOf(dataDir);
+    ASSERT_FALSE(linuxDataDir.empty());
+    LinuxResult emptied = LinuxRun({}, "find " + LinuxQuote(linuxDataDir) + " -mindepth 1 -delete");
+    ASSERT_EQ(emptied.exitCode, 0) << emptied.err;
 
     wchar_t path[TEMPLATES_PATH_CHARS];
     TemplatesPathSetRoot(path);
@@ -98,7 +105,7 @@ TEST(TemplatesPathTest, SavedNamesStayInsideTheTemplateFolder) {
         "found = [os.path.relpath(os.path.join(d, n), root) for d, _, names in os.walk(root) for n in names]\n"
         "print('\\n'.join(sorted(found)))\n";
     LinuxResult result =
-        LinuxRun({"python3"}, "/usr/bin/python3 -c " + LinuxQuote(script) + " " + LinuxQuote(LinuxPathOf(dataDir)));
+        LinuxRun({"python3"}, "/usr/bin/python3 -c " + LinuxQuote(script) + " " + LinuxQuote(linuxDataDir));
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out,
               "Templates/Skills/Sub/C/drive.txt\n"
