@@ -86,8 +86,9 @@ void TemplatesTestSetRequests(const TemplatesRequests* requests);
 // slots a code cannot carry), keeping the others in order; answers how many went.
 uint32_t TemplatesEquipmentDropInvalid(AccountTemplateDataEquip* data);
 
-// `agent`'s current build as a skill template: its professions, at most
-// ACCOUNT_TEMPLATE_ATTRIBS - 1 attributes with a rank the codec carries, its eight skills.
+// `agent`'s current build as a skill template: its professions, the first
+// ACCOUNT_TEMPLATE_ATTRIBS - 1 attributes it has ranks in (the most a code carries), its eight
+// skills, and no secondary profession when nothing uses it.
 void TemplatesSkillsFromAgent(uint32_t agent, AccountTemplateDataSkill* data);
 
 // --- Texts ---
