@@ -59,7 +59,7 @@ void HeardEquip(uint32_t inventory, uint32_t pvpItem, uint32_t unlockCount, cons
 }
 const TemplatesRequests RULES_RECORDER = {HeardSecondary, HeardAttributes, HeardSkills, HeardEquip};
 
-// The first PvP item, respectively unlock, of the generated tables that belongs to `profession`.
+// The first PvP item of the generated tables that belongs to `profession`.
 uint32_t PvpItemOf(uint32_t profession) {
     for (uint32_t index = 1; index < ITEM_PVP_ITEM_COUNT; ++index) {
         const ConstItemPvp* record = ConstItemPvpGetItem(index);
