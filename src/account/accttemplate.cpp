@@ -90,16 +90,6 @@ bool ReadSkillBody(CBitReader* reader, AccountTemplateDataSkill* data) {
     return valid && !reader->m_overrun;
 }
 
-// The decoder's rules for one item; the slot must also fit its three bits.
-bool EquipItemValid(const AccountTemplateEquipItem& item) {
-    bool valid = item.pvpItemIndex < ITEM_PVP_ITEM_COUNT && item.equipSlot < ITEM_EQUIP_SLOTS &&
-                 item.unlockCount <= ACCOUNT_TEMPLATE_UPGRADES && item.dyeColor < ITEM_COLORS &&
-                 item.dyeColor != DYE_COLOR_RESERVED;
-    for (uint32_t u = 0; valid && u < item.unlockCount; ++u)
-        valid = item.unlockId[u] < ITEM_PVP_UNLOCK_COUNT;
-    return valid;
-}
-
 bool ReadEquipBody(CBitReader* reader, AccountTemplateDataEquip* data) {
     bool valid = true;
     const uint32_t indexBits = BitRead(reader, 4);
@@ -113,7 +103,7 @@ bool ReadEquipBody(CBitReader* reader, AccountTemplateDataEquip* data) {
         item.dyeColor = BitRead(reader, 4);
         for (uint32_t u = 0; u < item.unlockCount; ++u)
             item.unlockId[u] = BitRead(reader, unlockBits);
-        valid = valid && EquipItemValid(item);
+        valid = valid && TemplateEquipItemIsValid(item);
     }
     return valid && !reader->m_overrun;
 }
@@ -217,6 +207,15 @@ void TemplateWriteEquip(CBitWriter* writer, const AccountTemplateDataEquip& data
     }
 }
 
+bool TemplateEquipItemIsValid(const AccountTemplateEquipItem& item) {
+    bool valid = item.pvpItemIndex < ITEM_PVP_ITEM_COUNT && item.equipSlot < EQUIP_SLOTS_WRITTEN &&
+                 item.unlockCount <= ACCOUNT_TEMPLATE_UPGRADES && item.dyeColor < ITEM_COLORS &&
+                 item.dyeColor != DYE_COLOR_RESERVED;
+    for (uint32_t u = 0; valid && u < item.unlockCount; ++u)
+        valid = item.unlockId[u] < ITEM_PVP_UNLOCK_COUNT;
+    return valid;
+}
+
 bool TemplateReadSkill(CBitReader* reader, AccountTemplateDataSkill* data) {
     return ReadHeader(reader, TEMPLATE_CODE_TYPE_SKILL, TEMPLATE_CODE_TYPE_EQUIP) && ReadSkillBody(reader, data);
 }
@@ -254,7 +253,7 @@ bool TemplateEncodeEquip(const AccountTemplateDataEquip& data, TArray<wchar_t>* 
     *error = ACCOUNT_TEMPLATE_ERROR_NONE;
     bool valid = data.count <= ACCOUNT_TEMPLATE_EQUIP_ITEMS;
     for (uint32_t i = 0; valid && i < data.count; ++i)
-        valid = EquipItemValid(data.items[i]) && data.items[i].equipSlot < EQUIP_SLOTS_WRITTEN;
+        valid = TemplateEquipItemIsValid(data.items[i]);
     if (!valid) {
         ASSERT_MSG(code, "code");
         code->SetCount(0);

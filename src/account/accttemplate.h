@@ -63,6 +63,10 @@ void TemplateWriteEquip(CBitWriter* writer, const AccountTemplateDataEquip& data
 bool TemplateReadSkill(CBitReader* reader, AccountTemplateDataSkill* data);
 bool TemplateReadEquip(CBitReader* reader, AccountTemplateDataEquip* data);
 
+// Whether one equipment entry keeps the codec's rules (table ranges, a slot a code can name);
+// entries from elsewhere that fail it are dropped before the tables are asked about them.
+bool TemplateEquipItemIsValid(const AccountTemplateEquipItem& item);
+
 // The bytes of a code's characters, up to the first one outside the alphabet; the characters of
 // the bytes left in `reader`, terminated.
 void TemplateTextToBits(const wchar_t* text, TArray<uint8_t>* bytes);

@@ -39,16 +39,16 @@
 #include "ui/game/dialog/gmperson.h"
 #include "ui/game/dialog/gmtrade.h"
 #include "ui/game/dialog/gmvote.h"
-#include "ui/game/gmagentstatus.h"
 #include "ui/game/gmagentcommander.h"
+#include "ui/game/gmagentstatus.h"
 #include "ui/game/gmanim.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmdialoginterim.h"
-#include "ui/game/gminterim.h"
 #include "ui/game/gmherocommander.h"
 #include "ui/game/gmhint.h"
+#include "ui/game/gminterim.h"
 #include "ui/game/gmlabel.h"
 #include "ui/game/gmnotifytext.h"
 #include "ui/game/gmoverlay.h"
@@ -63,6 +63,7 @@
 #include "ui/game/gmwalk.h"
 #include "ui/game/inventory/invrequest.h"
 #include "ui/game/score/scoresummary.h"
+#include "ui/game/templates/templates.h"
 #include "ui/uiapi.h"
 #include "ui/uictldistrict.h"
 #include "ui/uictldlg.h"
@@ -100,16 +101,6 @@ struct VendorServiceMsg {
     uint32_t agent;
     uint32_t value;
     uint32_t replace;  // a new transaction: the old window goes
-};
-
-struct TemplateShownQuery {
-    uint32_t dialog;
-    uint32_t* shown;
-};
-
-struct ChatTemplateOpen {
-    uint32_t first;
-    uint32_t kind;  // 0 skills, 1 equipment
 };
 
 struct GuildMemberUpdatedMsg {
@@ -689,16 +680,15 @@ bool FeatBoardOpen(uint32_t view, uint32_t, void* data) {
 
 // --- Build templates ---
 
-const uint32_t TEMPLATE_SKILLS = 0;
-const uint32_t TEMPLATE_EQUIPMENT = 1;
-// The template dialogs 0..6 are the rows from the code windows on.
-const uint32_t TEMPLATE_DIALOGS = DLG_TEMPLATE_SAVE_SKILL - DLG_TEMPLATE_CODE_EQUIP + 1;
+// The template dialogs are the rows from the code windows on.
+static_assert(DLG_TEMPLATE_SAVE_SKILL - DLG_TEMPLATE_CODE_EQUIP + 1 == GM_INT_TEMPLATES_DIALOGS,
+              "a row per template dialog");
 
 // The row of a template window for kind 0 (skills) or 1 (equipment); DLGS for another kind.
 uint32_t TemplateRow(uint32_t kind, uint32_t skills, uint32_t equipment) {
-    if (kind == TEMPLATE_SKILLS)
+    if (kind == ACCOUNT_TEMPLATE_TYPE_SKILL)
         return skills;
-    if (kind == TEMPLATE_EQUIPMENT)
+    if (kind == ACCOUNT_TEMPLATE_TYPE_EQUIP)
         return equipment;
     LogMsg(LOG_WARNING, "GmView: template window of kind %u", kind);
     return DLGS;
@@ -706,16 +696,16 @@ uint32_t TemplateRow(uint32_t kind, uint32_t skills, uint32_t equipment) {
 
 bool TemplateClose(uint32_t view, uint32_t, void* data) {
     const uint32_t dialog = *static_cast<const uint32_t*>(data);
-    if (dialog >= TEMPLATE_DIALOGS)
+    if (dialog >= GM_INT_TEMPLATES_DIALOGS)
         return LogMsg(LOG_WARNING, "GmView: template dialog %u", dialog), true;
     GmDialogShow(view, DLG_TEMPLATE_CODE_EQUIP + dialog, false, nullptr);
     return true;
 }
 
 bool TemplateQueryShown(uint32_t view, uint32_t, void* data) {
-    const TemplateShownQuery& query = *static_cast<const TemplateShownQuery*>(data);
+    const TemplatesShownQuery& query = *static_cast<const TemplatesShownQuery*>(data);
     ASSERT_MSG(query.shown, "isShown");
-    if (query.dialog >= TEMPLATE_DIALOGS)
+    if (query.dialog >= GM_INT_TEMPLATES_DIALOGS)
         return LogMsg(LOG_WARNING, "GmView: template dialog %u", query.dialog), true;
     *query.shown = GmDialogGetFrame(view, DLG_TEMPLATE_CODE_EQUIP + query.dialog) ? 1 : 0;
     return true;
@@ -744,8 +734,8 @@ bool TemplateSaveOpen(uint32_t view, uint32_t, void* data) {
 }
 
 bool TemplateCodeOpen(uint32_t view, uint32_t, void* data) {
-    const ChatTemplateOpen& open = *static_cast<const ChatTemplateOpen*>(data);
-    const uint32_t row = TemplateRow(open.kind, DLG_TEMPLATE_CODE_SKILL, DLG_TEMPLATE_CODE_EQUIP);
+    const GmChatTemplateOpen& open = *static_cast<const GmChatTemplateOpen*>(data);
+    const uint32_t row = TemplateRow(open.templateType, DLG_TEMPLATE_CODE_SKILL, DLG_TEMPLATE_CODE_EQUIP);
     if (row < DLGS)
         GmDialogShow(view, row, true, data);
     return true;
@@ -1361,12 +1351,12 @@ const Route ROUTES[] = {
     {0x100001AA, PetCommander, nullptr},
     {0x100001AD, PetCommander, nullptr},
     {0x100001AF, PetCommander, nullptr},
-    {0x100001B4, TemplateClose, nullptr},
-    {0x100001B5, TemplateQueryShown, nullptr},
-    {0x100001B6, TemplateLoadOpen, nullptr},
-    {0x100001B7, TemplateManageOpen, nullptr},
-    {0x100001B8, TemplateSaveOpen, nullptr},
-    {0x100001B9, TemplateCodeOpen, nullptr},
+    {UI_MSG_TEMPLATES_DIALOG_CLOSE, TemplateClose, nullptr},
+    {UI_MSG_TEMPLATES_DIALOG_IS_SHOWN, TemplateQueryShown, nullptr},
+    {UI_MSG_TEMPLATES_LOAD_OPEN, TemplateLoadOpen, nullptr},
+    {UI_MSG_TEMPLATES_MANAGE_OPEN, TemplateManageOpen, nullptr},
+    {UI_MSG_TEMPLATES_SAVE_OPEN, TemplateSaveOpen, nullptr},
+    {UI_MSG_TEMPLATES_CODE_OPEN, TemplateCodeOpen, nullptr},
 };
 const uint32_t ROUTE_COUNT = sizeof(ROUTES) / sizeof(ROUTES[0]);
 // With the party message of observers or players, 148 messages.
@@ -1379,14 +1369,17 @@ const Route ROUTE_PLAYERS = {0x10000112, PartyChanged, nullptr};
 // the skill-use lines only while the developer's log subscribes them.
 const Route ROUTES_UNSUBSCRIBED[] = {
     {UI_MSG_ANIM_REPORT, AnimReport, nullptr}, {0x10000023, nullptr, WAITS_SKILL_LOG},
-    {0x10000024, nullptr, WAITS_SKILL_LOG}, {0x10000025, nullptr, WAITS_SKILL_LOG},
-    {0x10000026, nullptr, WAITS_SKILL_LOG}, {0x10000027, nullptr, WAITS_SKILL_LOG},
+    {0x10000024, nullptr, WAITS_SKILL_LOG},    {0x10000025, nullptr, WAITS_SKILL_LOG},
+    {0x10000026, nullptr, WAITS_SKILL_LOG},    {0x10000027, nullptr, WAITS_SKILL_LOG},
 };
 
 // The handlers of messages posted without a payload.
-const RouteHandler PAYLOAD_FREE[] = {
-    ControlledDied, ControlledResurrected, InteractionEnded, AnnounceViewReady, GadgetText, GuildKnown, OpenDialog,
-    CinematicStarted, CinematicEnded, ObserverPartiesReplaced, RedirectOffered, GmViewSalvageAcknowledge};
+const RouteHandler PAYLOAD_FREE[] = {ControlledDied,   ControlledResurrected,
+                                     InteractionEnded, AnnounceViewReady,
+                                     GadgetText,       GuildKnown,
+                                     OpenDialog,       CinematicStarted,
+                                     CinematicEnded,   ObserverPartiesReplaced,
+                                     RedirectOffered,  GmViewSalvageAcknowledge};
 
 const Route* FindRoute(uint32_t msgId) {
     const Route* end = ROUTES + ROUTE_COUNT;

@@ -3,6 +3,7 @@
 
 #include <cwchar>
 
+#include "account/accountcli.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "char/cli/chcliapi.h"
@@ -21,20 +22,21 @@
 #include "ui/game/gmgold.h"
 #include "ui/game/gmitemhelpers.h"
 #include "ui/game/gmpanelrecord.h"
-#include "ui/game/inventory/invinterim.h"
 #include "ui/game/inventory/invint.h"
+#include "ui/game/inventory/invinterim.h"
 #include "ui/game/inventory/invrequest.h"
 #include "ui/game/inventory/invslot.h"
 #include "ui/game/inventory/invvisibility.h"
-#include "ui/uictlbtn.h"
+#include "ui/game/templates/templatesstoragemenu.h"
 #include "ui/uictlborder.h"
+#include "ui/uictlbtn.h"
 #include "ui/uictltip.h"
 
 namespace {
 
-const uint32_t EQUIP_SUBSCRIPTIONS[] = {UI_MSG_GUILD_PLAYER_GUILD,      UI_MSG_GUILD_CHANGED, UI_MSG_GUILD_LEVEL_CHANGED,
-                                  UI_MSG_ITEM_EQUIP_SLOT_ADDED,   UI_MSG_ITEM_EQUIP_SLOT_REMOVED,
-                                  UI_MSG_ITEM_CHANGED,            UI_MSG_QUERY_SELECTED_AGENT};
+const uint32_t EQUIP_SUBSCRIPTIONS[] = {
+    UI_MSG_GUILD_PLAYER_GUILD,      UI_MSG_GUILD_CHANGED, UI_MSG_GUILD_LEVEL_CHANGED, UI_MSG_ITEM_EQUIP_SLOT_ADDED,
+    UI_MSG_ITEM_EQUIP_SLOT_REMOVED, UI_MSG_ITEM_CHANGED,  UI_MSG_QUERY_SELECTED_AGENT};
 
 const uint32_t CHILD_BACKGROUND = 0;
 const uint32_t EQUIP_SLOTS = 9;
@@ -47,13 +49,12 @@ const EquipSlot EQUIP_SLOT_CHILDREN[EQUIP_SLOTS] = {
     {L"Boots", 5},       {L"Gloves", 2},        {L"Costume1", 14},  {L"Costume2", 9},
 };
 const uint32_t WEAPON_SLOTS = 2;
-const wchar_t* const VISIBILITY_NAMES[INV_VISIBILITY_PIECES] = {L"VisCape", L"VisHelm", L"VisCostume1",
-                                                                 L"VisCostume2"};
+const wchar_t* const VISIBILITY_NAMES[INV_VISIBILITY_PIECES] = {L"VisCape", L"VisHelm", L"VisCostume1", L"VisCostume2"};
 // Shown for the character only: a hero has no gold, cape, helm or costume settings of its own.
-const uint32_t CONTROLLED_ONLY[] = {INV_EQUIPMENT_CHILD_SET_BUTTON, INV_EQUIPMENT_CHILD_GOLD, INV_EQUIPMENT_CHILD_CAPE,
-                                    INV_EQUIPMENT_CHILD_VIS_CAPE + 1, INV_EQUIPMENT_SLOT_CHILD_FIRST + 7,
-                                    INV_EQUIPMENT_SLOT_CHILD_FIRST + 8, INV_EQUIPMENT_CHILD_VIS_CAPE + 2,
-                                    INV_EQUIPMENT_CHILD_VIS_CAPE + 3};
+const uint32_t CONTROLLED_ONLY[] = {INV_EQUIPMENT_CHILD_SET_BUTTON,     INV_EQUIPMENT_CHILD_GOLD,
+                                    INV_EQUIPMENT_CHILD_CAPE,           INV_EQUIPMENT_CHILD_VIS_CAPE + 1,
+                                    INV_EQUIPMENT_SLOT_CHILD_FIRST + 7, INV_EQUIPMENT_SLOT_CHILD_FIRST + 8,
+                                    INV_EQUIPMENT_CHILD_VIS_CAPE + 2,   INV_EQUIPMENT_CHILD_VIS_CAPE + 3};
 
 const uint32_t TEXT_EQUIP_SETS = 1160;
 const uint32_t TEXT_PVP_ITEM = 50515;
@@ -65,9 +66,6 @@ const uint32_t ART_HERO_BACKGROUND = 229440;
 const float BACKGROUND_SIZE = 256;
 // A guild shows its cape from this level on.
 const uint32_t CAPE_LEVEL = 20;
-const uint32_t TEMPLATE_TYPE_EQUIPMENT = 1;
-const uint32_t TEMPLATES_MSG_SET_AGENT = 70;
-const uint32_t TEMPLATES_MSG_SET_TYPE = 71;
 const uint32_t TEMPLATES_STYLE_NON_PVP = 1;
 const uint32_t BUTTON_STYLE = 0x20000;
 const uint32_t GOLD_STYLE = 0x9000;
@@ -123,7 +121,8 @@ void EquipRefreshSlot(Equipment* panel, uint32_t equipSlot) {
     else if (panel->agent && CharCliHeroFindAgent(panel->agent))
         flags |= INV_SLOT_LOCKED;
     IInvSendValue(slotFrame, INV_SLOT_MSG_SET_FLAGS, flags);
-    IInvSendValue(slotFrame, INV_SLOT_MSG_SET_BACKGROUND, item ? INV_SLOT_BACK_EQUIPPED : EQUIP_SLOT_CHILDREN[equipSlot].emptyKind);
+    IInvSendValue(slotFrame, INV_SLOT_MSG_SET_BACKGROUND,
+                  item ? INV_SLOT_BACK_EQUIPPED : EQUIP_SLOT_CHILDREN[equipSlot].emptyKind);
 }
 
 void RefreshItem(Equipment* panel, uint32_t item) {
@@ -162,7 +161,7 @@ void EquipSetAgent(Equipment* panel, uint32_t agent) {
         EquipRefreshSlot(panel, equipSlot);
     AgentId dollAgent = agent;
     FrameSendMessage(EquipChild(panel, INV_EQUIPMENT_CHILD_DOLL), AGENT_DOLL_MSG_SET_AGENT, &dollAgent, nullptr);
-    IInvSendValue(EquipChild(panel, INV_EQUIPMENT_CHILD_TEMPLATES), TEMPLATES_MSG_SET_AGENT, agent);
+    IInvSendValue(EquipChild(panel, INV_EQUIPMENT_CHILD_TEMPLATES), TEMPLATES_STORAGE_MENU_MSG_SET_AGENT, agent);
 }
 
 uint32_t CreateChild(const Equipment* panel, uint32_t style, uint32_t code, FrameProc proc, const void* param,
@@ -194,7 +193,7 @@ void CreateChildren(Equipment* panel) {
     bool pvp = CharCliLocalPlayerIsPvp() != 0;
     uint32_t templates = CreateChild(panel, pvp ? 0 : TEMPLATES_STYLE_NON_PVP, INV_EQUIPMENT_CHILD_TEMPLATES,
                                      TemplatesStorageMenuProc, nullptr, L"SaveLoad", 3);
-    IInvSendValue(templates, TEMPLATES_MSG_SET_TYPE, TEMPLATE_TYPE_EQUIPMENT);
+    IInvSendValue(templates, TEMPLATES_STORAGE_MENU_MSG_SET_TYPE, ACCOUNT_TEMPLATE_TYPE_EQUIP);
     SetTextTip(templates, TextEncode(TEXT_TEMPLATES_TIP));
     if (pvp && MissionCliGetMap() == MISSION_MAP_OUTPOST)
         CreateChild(panel, BUTTON_STYLE, INV_EQUIPMENT_CHILD_PVP_BUTTON, UiCtlBtnProc, TextEncode(TEXT_PVP_ITEM),
@@ -221,7 +220,8 @@ void OnNotify(Equipment* panel, const FrameNotifyRecord& note) {
         return;
     }
     uint32_t equipSlot = note.childCode - INV_EQUIPMENT_SLOT_CHILD_FIRST;
-    if (note.childCode < INV_EQUIPMENT_SLOT_CHILD_FIRST || equipSlot >= EQUIP_SLOTS || note.notifyId != INV_SLOT_NOTIFY_EQUIP)
+    if (note.childCode < INV_EQUIPMENT_SLOT_CHILD_FIRST || equipSlot >= EQUIP_SLOTS ||
+        note.notifyId != INV_SLOT_NOTIFY_EQUIP)
         return;
     uint32_t item = uint32_t(note.value);
     // Without an agent there is nobody to dress.
@@ -245,11 +245,19 @@ uint32_t InvEquipmentProc(const FrameMsgHdr* hdr, void* data, void* result) {
         return FrameDefProc(hdr, data, result);
     const auto* words = static_cast<const uint32_t*>(data);
     switch (hdr->msgId) {
-    case FRAME_MSG_DESTROY: GmPanelRecordDestroy<Equipment>(hdr); break;
-    case FRAME_MSG_NOTIFY: OnNotify(panel, *static_cast<const FrameNotifyRecord*>(data)); return 0;
-    case INV_EQUIPMENT_MSG_SET_AGENT: EquipSetAgent(panel, uint32_t(reinterpret_cast<uintptr_t>(data))); return 0;
+    case FRAME_MSG_DESTROY:
+        GmPanelRecordDestroy<Equipment>(hdr);
+        break;
+    case FRAME_MSG_NOTIFY:
+        OnNotify(panel, *static_cast<const FrameNotifyRecord*>(data));
+        return 0;
+    case INV_EQUIPMENT_MSG_SET_AGENT:
+        EquipSetAgent(panel, uint32_t(reinterpret_cast<uintptr_t>(data)));
+        return 0;
     case UI_MSG_GUILD_PLAYER_GUILD:
-    case UI_MSG_GUILD_CHANGED: RefreshCape(panel); break;
+    case UI_MSG_GUILD_CHANGED:
+        RefreshCape(panel);
+        break;
     case UI_MSG_GUILD_LEVEL_CHANGED:
         if (words && words[0] == GuildCliGetPlayerGuild())
             RefreshCape(panel);
@@ -259,14 +267,17 @@ uint32_t InvEquipmentProc(const FrameMsgHdr* hdr, void* data, void* result) {
         if (words)
             RefreshItem(panel, words[1]);
         break;
-    case UI_MSG_ITEM_CHANGED: RefreshItem(panel, GmPanelWord(data)); break;
+    case UI_MSG_ITEM_CHANGED:
+        RefreshItem(panel, GmPanelWord(data));
+        break;
     case UI_MSG_QUERY_SELECTED_AGENT:
         // Until an agent is shown the asker keeps its own default.
         ASSERT_MSG(result, "selectedAgentId");
         if (panel->agent)
             *static_cast<uint32_t*>(result) = panel->agent;
         break;
-    default: break;
+    default:
+        break;
     }
     return FrameDefProc(hdr, data, result);
 }

@@ -24,7 +24,3 @@ bool GmDyeCanDyeItem(uint32_t itemId) {
 bool ItemCliIsMarked(uint32_t) {
     return false;
 }
-
-uint32_t TemplatesStorageMenuProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return FrameDefProc(hdr, data, result);
-}

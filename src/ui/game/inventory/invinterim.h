@@ -13,7 +13,3 @@ bool GmDyeCanDyeItem(uint32_t itemId);
 // Whether the item carries the item client's mark. Interim: the item client keeps no mark yet, so
 // no item carries one.
 bool ItemCliIsMarked(uint32_t itemId);
-
-// The build-template menu of the equipment panel: control message 70 gives it the agent, 71 its
-// template type. Interim until the template dialogs land: an empty frame.
-uint32_t TemplatesStorageMenuProc(const FrameMsgHdr* hdr, void* data, void* result);

@@ -1,0 +1,237 @@
+// The template list over the account client's store of template files under Wine: the rows of a
+// folder and their order, entering and leaving folders, the selection and what the parent hears,
+// templates saved and deleted while it shows, and the target's refusals.
+#include "ui/game/templates/templateslist.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "account/accountcli.h"
+#include "base/os/win32/osapp.h"
+#include "base/os/win32/ospath.h"
+#include "char/cli/chcliapi.h"
+#include "char/cli/chclimsg.h"
+#include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctltext.h"
+#include "engine/frame/frinput.h"
+#include "testkit/child.h"
+#include "testkit/linux.h"
+#include "ui/game/gmitem_test.h"
+#include "ui/game/templates/templatespath.h"
+
+namespace {
+
+const uint32_t LIST_PLAYER = 21;
+const uint32_t LIST_AGENT = 5;
+const uint32_t LIST_WARRIOR = 1, LIST_MONK = 3;
+
+std::vector<std::string> s_listHeard;
+
+uint32_t ListParentProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId != FRAME_MSG_NOTIFY)
+        return FrameDefProc(hdr, data, result);
+    const auto& note = *static_cast<const FrameNotifyRecord*>(data);
+    if (note.notifyId == TEMPLATES_LIST_NOTIFY_SELECTED) {
+        const auto& selection = *reinterpret_cast<const TemplatesListSelection*>(note.value);
+        s_listHeard.push_back("selected " + std::to_string(selection.id) + (selection.isTemplate ? " template" : ""));
+    } else if (note.notifyId == TEMPLATES_LIST_NOTIFY_CLEARED) {
+        s_listHeard.push_back("cleared " + std::to_string(note.value));
+    } else if (note.notifyId == TEMPLATES_LIST_NOTIFY_ACTIVATED) {
+        s_listHeard.push_back("activated " + std::to_string(note.value));
+    }
+    return 0;
+}
+
+std::string ListNarrow(const wchar_t* text) {
+    std::string out;
+    for (; *text; ++text)
+        out += char(*text);
+    return out;
+}
+
+class TemplatesListTest : public GmItemWindowTest {
+protected:
+    void SetUp() override {
+        static const std::wstring dataDir = TestScratchFolder() + L"templatesuser";
+        OsSetDataDir(dataDir.c_str());
+        GmItemWindowTest::SetUp();
+        wchar_t folder[MAX_PATH];
+        AccountCliTemplateGetFolder(ACCOUNT_TEMPLATE_TYPE_SKILL, 0, folder);
+        PathCreateDirectory(folder, PATH_DIR_ALL);
+        // Each test starts from an empty folder.
+        LinuxResult emptied = LinuxRun({}, "find " + LinuxQuote(LinuxPathOf(folder)) + " -mindepth 1 -delete");
+        ASSERT_EQ(emptied.exitCode, 0) << emptied.err;
+        GmItemTestReceive(CharMsgGetTables(), {88, LIST_PLAYER, LIST_AGENT, 0, 6, 0x40, 0, 'K' | ('e' << 16), 0});
+        MissionCliSetMapInfo(LIST_PLAYER, 300, MISSION_MAP_OUTPOST, 1, 0, 0);
+        CharCliProfessionSet(LIST_AGENT, LIST_WARRIOR, 0);
+        for (const wchar_t* name : {L"item10", L"Sub\\item2", L"Sub\\item10", L"Sub\\Deep\\x", L"a9c", L"a10b"})
+            Save(name, LIST_WARRIOR);
+        Save(L"bmonk", LIST_MONK);
+        AccountCliTemplateUnload(ACCOUNT_TEMPLATE_TYPE_SKILL);
+        s_listHeard.clear();
+        m_parent = FrameCreate(0, 0, 0, ListParentProc, nullptr, nullptr);
+        m_list = FrameCreate(m_parent, 0, 1, TemplatesListProc, nullptr, nullptr);
+    }
+    void TearDown() override {
+        FrameDestroy(m_parent);
+        AccountCliTemplateUnload(ACCOUNT_TEMPLATE_TYPE_SKILL);
+        GmItemWindowTest::TearDown();
+    }
+
+    static uint32_t Save(const wchar_t* name, uint32_t primary, uint32_t secondary = 0) {
+        AccountTemplateDataSkill data = {};
+        data.profPrimary = primary;
+        data.profSecondary = secondary;
+        uint32_t error = 0;
+        EXPECT_EQ(AccountCliTemplateSaveSkill(ACCOUNT_TEMPLATE_STORE_LOCAL, name, data, &error), 1u);
+        uint32_t id = 0, found = 0;
+        for (const wchar_t* filter : {L"", L"Sub\\"}) {
+            while (AccountCliTemplateEnum(ACCOUNT_TEMPLATE_TYPE_SKILL, filter, &id)) {
+                const wchar_t* last = name;
+                for (const wchar_t* ch = name; *ch; ++ch)
+                    last = *ch == L'\\' ? ch + 1 : last;
+                if (std::wstring(AccountCliTemplateGetName(id)) == last)
+                    found = id;
+            }
+        }
+        return found;
+    }
+    void Send(uint32_t msgId, uint32_t value) {
+        FrameSendMessage(m_list, msgId, reinterpret_cast<void*>(uintptr_t(value)), nullptr);
+    }
+    uint32_t Rows() const { return FrameGetChild(m_list, TEMPLATES_LIST_CHILD_ROWS); }
+    // The rows in order: "..", a folder's path or a template's name, "(refused)" after a refused one.
+    std::vector<std::string> Shown() const {
+        std::vector<std::string> out;
+        uint32_t row = 0, code = 0;
+        CtlFrameListGetItemRelative(Rows(), CTL_FRAMELIST_FIRST, 0, &row, &code);
+        while (row) {
+            const wchar_t* name = nullptr;
+            FrameSendMessage(row, 73, nullptr, &name);
+            std::string line = ListNarrow(name);
+            uint32_t refused = 0;
+            if (code & 1)
+                FrameSendMessage(row, 74, nullptr, &refused);
+            out.push_back(line + (refused ? " (refused)" : ""));
+            CtlFrameListGetItemRelative(Rows(), CTL_FRAMELIST_NEXT, code, &row, &code);
+        }
+        return out;
+    }
+    uint32_t RowNamed(const std::string& name) const {
+        uint32_t row = 0, code = 0;
+        CtlFrameListGetItemRelative(Rows(), CTL_FRAMELIST_FIRST, 0, &row, &code);
+        while (row) {
+            const wchar_t* shown = nullptr;
+            FrameSendMessage(row, 73, nullptr, &shown);
+            if (ListNarrow(shown) == name)
+                return row;
+            CtlFrameListGetItemRelative(Rows(), CTL_FRAMELIST_NEXT, code, &row, &code);
+        }
+        ADD_FAILURE() << "no row " << name;
+        return 0;
+    }
+    static void Press(uint32_t row, bool twice) {
+        FrameMsgMouse mouse = {1, twice ? 1u : 0u, 5, 5, 1, 1, 0};
+        IFrameSend(IFrameGet(row), FRAME_MSG_MOUSE_DOWN, &mouse, nullptr);
+    }
+    std::string Path() const {
+        wchar_t path[TEMPLATES_PATH_CHARS];
+        FrameSendMessage(m_list, TEMPLATES_LIST_MSG_GET_PATH, nullptr, path);
+        return ListNarrow(path);
+    }
+    TemplatesListSelection Selection() const {
+        TemplatesListSelection selection = {99, 99};
+        FrameSendMessage(m_list, TEMPLATES_LIST_MSG_GET_SELECTION, nullptr, &selection);
+        return selection;
+    }
+
+    uint32_t m_parent = 0;
+    uint32_t m_list = 0;
+};
+
+}  // namespace
+
+// At the top no parent row; folders first, then the templates the target can take in natural
+// order (a10b before a9c, item2 before item10), the refused one last.
+TEST_F(TemplatesListTest, TheTopShowsFoldersThenTemplatesRefusedLast) {
+    Send(TEMPLATES_LIST_MSG_SET_TYPE, ACCOUNT_TEMPLATE_TYPE_SKILL);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Sub", "a10b", "a9c", "bmonk", "item10"}));
+    Send(TEMPLATES_LIST_MSG_SET_TARGET, LIST_AGENT);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Sub", "a10b", "a9c", "item10", "bmonk (refused)"}));
+    EXPECT_EQ(Path(), "\\");
+    const TemplatesListSelection none = Selection();
+    EXPECT_EQ(none.id, 0u);
+    EXPECT_EQ(none.isTemplate, 1u);
+}
+
+// A double click on a folder enters it: the parent row comes first; the parent row leads back.
+TEST_F(TemplatesListTest, FoldersAreEnteredAndLeftByTheirRows) {
+    Send(TEMPLATES_LIST_MSG_SET_TYPE, ACCOUNT_TEMPLATE_TYPE_SKILL);
+    Press(RowNamed("Sub"), true);
+    EXPECT_EQ(Path(), "Sub\\");
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"..", "Sub\\Deep", "item2", "item10"}));
+    TArray<wchar_t> header;
+    CtlTextGetDecodedText(FrameGetChild(m_list, TEMPLATES_LIST_CHILD_HEADER), &header);
+    EXPECT_EQ(ListNarrow(header.Ptr()), "Skills\\Sub\\");
+    ASSERT_FALSE(s_listHeard.empty());
+    EXPECT_EQ(s_listHeard.back(), "cleared 0");
+
+    Press(RowNamed(".."), true);
+    EXPECT_EQ(Path(), "\\");
+    EXPECT_EQ(Shown().front(), "Sub");
+}
+
+// Selecting tells the parent; activating a template tells it too; a template losing the
+// selection clears it; the parent row can be selected away from the top only.
+TEST_F(TemplatesListTest, TheParentHearsSelectionsAndActivations) {
+    Send(TEMPLATES_LIST_MSG_SET_TYPE, ACCOUNT_TEMPLATE_TYPE_SKILL);
+    const uint32_t item10 = FrameGetChildCode(RowNamed("item10")) / 2;
+    Press(RowNamed("item10"), false);
+    Press(RowNamed("item10"), true);
+    Press(RowNamed("Sub"), false);
+    const uint32_t sub = FrameGetChildCode(RowNamed("Sub")) / 2;
+    const std::string id = std::to_string(item10);
+    EXPECT_EQ(s_listHeard, (std::vector<std::string>{"selected " + id + " template", "activated " + id, "cleared " + id,
+                                                     "selected " + std::to_string(sub)}));
+    EXPECT_EQ(Selection().id, sub);
+    EXPECT_EQ(Selection().isTemplate, 0u);
+
+    TemplatesListSelection parent = {0, 0};
+    FrameSendMessage(m_list, TEMPLATES_LIST_MSG_SELECT, &parent, nullptr);
+    EXPECT_EQ(Selection().isTemplate, 1u) << "no parent row at the top";
+    FrameSendMessage(m_list, TEMPLATES_LIST_MSG_OPEN_SELECTED, nullptr, nullptr);
+    EXPECT_EQ(Path(), "\\");
+    TemplatesListSelection folder = {sub, 0};
+    FrameSendMessage(m_list, TEMPLATES_LIST_MSG_SELECT, &folder, nullptr);
+    FrameSendMessage(m_list, TEMPLATES_LIST_MSG_OPEN_SELECTED, nullptr, nullptr);
+    EXPECT_EQ(Path(), "Sub\\");
+    FrameSendMessage(m_list, TEMPLATES_LIST_MSG_SELECT, &parent, nullptr);
+    EXPECT_EQ(Selection().id, 0u);
+    EXPECT_EQ(Selection().isTemplate, 0u);
+}
+
+// A template saved into the folder shown appears, one saved elsewhere not; a deleted one goes.
+TEST_F(TemplatesListTest, SavedAndDeletedTemplatesFollowTheStore) {
+    Send(TEMPLATES_LIST_MSG_SET_TYPE, ACCOUNT_TEMPLATE_TYPE_SKILL);
+    Save(L"item3", LIST_WARRIOR);
+    Save(L"Sub\\elsewhere", LIST_WARRIOR);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Sub", "a10b", "a9c", "bmonk", "item3", "item10"}));
+    uint32_t error = 0;
+    EXPECT_EQ(AccountCliTemplateDelete(FrameGetChildCode(RowNamed("a9c")) / 2, &error), 1u);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Sub", "a10b", "bmonk", "item3", "item10"}));
+    Send(TEMPLATES_LIST_MSG_SET_TYPE, ACCOUNT_TEMPLATE_TYPES);
+    EXPECT_TRUE(Shown().empty());
+}
+
+// A template whose secondary profession the character has not unlocked is refused until the
+// server unlocks it; the rows are sorted again.
+TEST_F(TemplatesListTest, AnUnlockedSecondaryMovesATemplateBackAmongTheUsable) {
+    Save(L"aa", LIST_WARRIOR, LIST_MONK);
+    Send(TEMPLATES_LIST_MSG_SET_TYPE, ACCOUNT_TEMPLATE_TYPE_SKILL);
+    Send(TEMPLATES_LIST_MSG_SET_TARGET, LIST_AGENT);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Sub", "a10b", "a9c", "item10", "aa (refused)", "bmonk (refused)"}));
+    CharCliProfessionSetSecondaryBits(LIST_AGENT, 1u << LIST_MONK);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Sub", "a10b", "a9c", "aa", "item10", "bmonk (refused)"}));
+}

@@ -1,0 +1,166 @@
+// The folder and template rows of the template list (templateslistint.h).
+#include "account/accountcli.h"
+#include "base/rtl/assertion.h"
+#include "char/cli/chcliui.h"
+#include "engine/controls/ctl.h"
+#include "engine/controls/ctlframelist.h"
+#include "engine/frame/frinput.h"
+#include "ui/game/templates/templates.h"
+#include "ui/game/templates/templateslistint.h"
+#include "ui/game/templates/templatesrow.h"
+
+namespace {
+
+const uint32_t UI_MSG_ACCOUNT_TEMPLATE_CHANGED = 0x10000005;
+const float ROW_HEIGHT = 20;
+
+// A template the target cannot take, or whose data cannot be read; nothing is refused without
+// a target.
+bool IsRefused(uint32_t templateId, uint32_t target) {
+    if (!target)
+        return false;
+    if (AccountCliTemplateGetType(templateId) == ACCOUNT_TEMPLATE_TYPE_SKILL) {
+        AccountTemplateDataSkill data;
+        return !AccountCliTemplateGetSkill(templateId, &data, nullptr) ||
+               !TemplatesSkillsCanApply(target, data, nullptr);
+    }
+    AccountTemplateDataEquip data;
+    return !AccountCliTemplateGetEquip(templateId, &data, nullptr) ||
+           !TemplatesEquipmentCanApply(target, data, nullptr, nullptr);
+}
+
+// What both kinds of row do: the selection, the press that asks for it, and the height.
+class Row : public CtlInstance {
+public:
+    bool OnMessage(const FrameMsgHdr* hdr, void* data, void* result, uint32_t*) override {
+        switch (hdr->msgId) {
+        case CTL_FRAMELIST_ITEM_DESELECTED:
+            ASSERT_MSG(m_selected, "m_selected");
+            m_selected = false;
+            return true;
+        case CTL_FRAMELIST_ITEM_SELECTED:
+            ASSERT_MSG(!m_selected, "!m_selected");
+            m_selected = true;
+            return true;
+        case FRAME_MSG_MOUSE_DOWN:
+            FrameNotify(m_frameId, CTL_FRAMELIST_ITEM_NOTIFY_SELECT_ME, 0, nullptr);
+            if (static_cast<const FrameMsgMouse*>(data)->doubleClick & 1)
+                FrameNotify(m_frameId, ITEMPLATES_ROW_NOTIFY_ACTIVATE, 0, nullptr);
+            return true;
+        case FRAME_MSG_MEASURE: {
+            const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
+            *measure.result = Vec2{measure.availWidth, ROW_HEIGHT};
+            return true;
+        }
+        default:
+            return OnRowMessage(hdr, data, result);
+        }
+    }
+
+protected:
+    virtual bool OnRowMessage(const FrameMsgHdr* hdr, void* data, void* result) = 0;
+
+    bool m_selected = false;
+};
+
+class FolderRow : public Row {
+public:
+    void OnCreate(void* createParam) override { m_dirId = uint32_t(reinterpret_cast<uintptr_t>(createParam)); }
+
+private:
+    bool OnRowMessage(const FrameMsgHdr* hdr, void*, void* result) override {
+        switch (hdr->msgId) {
+        case ITEMPLATES_ROW_MSG_IS_FOLDER:
+            *static_cast<uint32_t*>(result) = 1;
+            return true;
+        case ITEMPLATES_ROW_MSG_GET_NAME:
+            *static_cast<const wchar_t**>(result) = m_dirId ? AccountCliTemplateDirGetPath(m_dirId) : L"..";
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    uint32_t m_dirId = 0;
+};
+
+class TemplateRow : public Row {
+public:
+    void OnCreate(void* createParam) override {
+        const auto& create = *static_cast<const ITemplatesTemplateRowCreate*>(createParam);
+        m_templateId = create.templateId;
+        m_target = create.target;
+        m_refused = IsRefused(m_templateId, m_target);
+        FrameSubscribe(m_frameId, UI_MSG_ACCOUNT_TEMPLATE_CHANGED);
+        FrameSubscribe(m_frameId, UI_MSG_PROFESSION_SECONDARY_BITS);
+    }
+
+private:
+    bool OnRowMessage(const FrameMsgHdr* hdr, void* data, void* result) override {
+        switch (hdr->msgId) {
+        case ITEMPLATES_ROW_MSG_IS_FOLDER:
+            *static_cast<uint32_t*>(result) = 0;
+            return true;
+        case ITEMPLATES_ROW_MSG_GET_NAME:
+            *static_cast<const wchar_t**>(result) = AccountCliTemplateGetName(m_templateId);
+            return true;
+        case ITEMPLATES_ROW_MSG_IS_REFUSED:
+            ASSERT_MSG(result, "errorDetected");
+            *static_cast<uint32_t*>(result) = m_refused ? 1 : 0;
+            return true;
+        case ITEMPLATES_ROW_MSG_SET_TARGET:
+            m_target = uint32_t(reinterpret_cast<uintptr_t>(data));
+            Reassess();
+            return true;
+        case UI_MSG_ACCOUNT_TEMPLATE_CHANGED:
+            if (*static_cast<const uint32_t*>(data) == m_templateId)
+                Reassess();
+            return false;
+        case UI_MSG_PROFESSION_SECONDARY_BITS:
+            if (static_cast<const uint32_t*>(data)[0] == m_target)
+                Reassess();
+            return false;
+        default:
+            return false;
+        }
+    }
+
+    void Reassess() {
+        const bool refused = IsRefused(m_templateId, m_target);
+        if (refused == m_refused)
+            return;
+        m_refused = refused;
+        FrameNotify(m_frameId, ITEMPLATES_ROW_NOTIFY_REFUSED_CHANGED, 0, nullptr);
+    }
+
+    uint32_t m_templateId = 0;
+    uint32_t m_target = 0;
+    bool m_refused = false;
+};
+
+TemplatesRowKey KeyOf(uint32_t row) {
+    TemplatesRowKey key = {};
+    uint32_t isFolder = 0, refused = 0;
+    FrameSendMessage(row, ITEMPLATES_ROW_MSG_IS_FOLDER, nullptr, &isFolder);
+    FrameSendMessage(row, ITEMPLATES_ROW_MSG_GET_NAME, nullptr, &key.name);
+    key.isTemplate = !isFolder;
+    key.isParent = isFolder && FrameGetChildCode(row) == ITemplatesFolderCode(0);
+    if (key.isTemplate)
+        FrameSendMessage(row, ITEMPLATES_ROW_MSG_IS_REFUSED, nullptr, &refused);
+    key.refused = refused != 0;
+    return key;
+}
+
+}  // namespace
+
+uint32_t ITemplatesFolderRowProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return CtlInstanceProc<FolderRow>(hdr, data, result);
+}
+
+uint32_t ITemplatesTemplateRowProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return CtlInstanceProc<TemplateRow>(hdr, data, result);
+}
+
+uint32_t ITemplatesRowSortHandler(uint32_t frameA, uint32_t frameB) {
+    return TemplatesRowGoesAfter(KeyOf(frameA), KeyOf(frameB)) ? 1 : 0;
+}
