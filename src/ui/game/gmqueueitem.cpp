@@ -17,8 +17,12 @@ void GmQueueItem::Start() {
     const uint32_t frame = ThisFrame();
     FrameKillTimer(frame, TIMER_SHOWN);
     FrameFadeOpacity(frame, 0, 1, FADE_SECONDS, 0);
-    FrameSetTimer(frame, TIMER_SHOWN, m_seconds + EXTRA_SECONDS);
+    FrameSetTimer(frame, TIMER_SHOWN, StaySeconds());
     OnStart();
+}
+
+float GmQueueItem::StaySeconds() {
+    return m_seconds + EXTRA_SECONDS;
 }
 
 void GmQueueItem::FadeOut() {
@@ -44,6 +48,14 @@ void GmQueueItem::OnMayHide(uint32_t* result) {
 void GmQueueItem::OnTimer(void* data) {
     if (static_cast<const FrameMsgTimer*>(data)->code != TIMER_SHOWN)
         return;
+    End();
+}
+
+void GmQueueItem::End() {
     FadeOut();
     FrameNotify(ThisFrame(), UI_FRAME_QUEUE_NOTIFY_LEAVE, 0, nullptr);
+}
+
+void GmQueueItem::RestartTimer(float seconds) {
+    FrameSetTimer(ThisFrame(), TIMER_SHOWN, seconds);
 }

@@ -22,8 +22,14 @@ protected:
     void SetSeconds(float seconds) { m_seconds = seconds; }
     // Starts at once when its queue shows it already (the time has just become known).
     void StartIfShown();
+    // Ends it now, as its time running out does: it fades out and leaves the queue.
+    void End();
+    // It fades out `seconds` from now.
+    void RestartTimer(float seconds);
     // Called as it begins to fade in.
     virtual void OnStart() {}
+    // Seconds from the start of the fade in until it fades out.
+    virtual float StaySeconds();
 
 private:
     void Start();
