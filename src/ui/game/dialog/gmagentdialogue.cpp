@@ -19,11 +19,13 @@ const int32_t DIALOGUE_LINE_STYLE = 7;
 // A newer line waiting hurries this one: it stays this long at most.
 const float DIALOGUE_HURRIED_SECONDS = 4;
 const float DIALOGUE_EXTRA_SECONDS = 1;
+const uint32_t DIALOGUE_CLICK_BUTTON = 0;
 
 class GmAgentDialogue : public GmQueueItem {
 public:
     void OnCreate(void* data) override;
     void OnChildNotify(void* data) override;
+    void OnMouseDown(void* data) override;
     void OnNewerWaiting();
 
 private:
@@ -80,6 +82,13 @@ float GmAgentDialogue::StaySeconds() {
     else
         SetSeconds(Seconds() + DIALOGUE_EXTRA_SECONDS);
     return Seconds();
+}
+
+// A double click on the line puts it away.
+void GmAgentDialogue::OnMouseDown(void* data) {
+    const FrameMsgMouse& mouse = *static_cast<const FrameMsgMouse*>(data);
+    if (mouse.button == DIALOGUE_CLICK_BUTTON && (mouse.doubleClick & 1) && mouse.over)
+        FrameDestroy(ThisFrame());
 }
 
 void GmAgentDialogue::OnStart() {

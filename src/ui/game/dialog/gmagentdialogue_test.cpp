@@ -6,11 +6,13 @@
 
 #include <string>
 
+#include "engine/frame/frinput.h"
 #include "ui/game/gmhudtext_test.h"
 
 namespace {
 
 const uint32_t SPEAKER = 0x51;
+const uint32_t LEFT = 0;
 
 class GmAgentDialogueTest : public GmHudTextTest {
 protected:
@@ -63,6 +65,24 @@ TEST_F(GmAgentDialogueTest, ALongLineIsHurriedToFourSecondsByANewerOne) {
             seconds += 0.1f;
         }
         EXPECT_NEAR(seconds, c.seconds, 0.15f) << c.waitBeforeNewer;
+        FrameSendMessage(m_queue, UI_FRAME_QUEUE_MSG_CLEAR, nullptr, nullptr);
+        Step(0);
+        m_count = 0;
+    }
+}
+
+TEST_F(GmAgentDialogueTest, ADoubleClickOnTheLinePutsItAway) {
+    const struct {
+        uint32_t button, doubleClick, over;
+        bool gone;
+    } cases[] = {{LEFT, 1, 1, true}, {LEFT, 0, 1, false}, {1, 1, 1, false},
+                 {LEFT, 1, 0, false}};
+    for (const auto& c : cases) {
+        const uint32_t line = Add(Literal(L"hello"), 3000);
+        FrameMsgMouse mouse = {c.button, c.doubleClick, 10, 10, c.over, 1, 0};
+        IFrameSend(IFrameGet(line), FRAME_MSG_MOUSE_DOWN, &mouse, nullptr);
+        Step(0);
+        EXPECT_EQ(!Alive(line), c.gone) << c.button << " " << c.doubleClick << " " << c.over;
         FrameSendMessage(m_queue, UI_FRAME_QUEUE_MSG_CLEAR, nullptr, nullptr);
         Step(0);
         m_count = 0;
