@@ -9,6 +9,7 @@
 #include "agentview/avmapinfo.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
+#include "engine/map/map.h"
 
 namespace {
 
@@ -33,6 +34,12 @@ void AvFlagSet(uint32_t flag, const AgentPoint& point) {
     }
     if (!std::isfinite(point.position.x) || !std::isfinite(point.position.y)) {
         LogMsg(2, "AvFlagSet: point not a finite number; ignored");
+        return;
+    }
+    // The marker stands on the ground, which only a current map has; the interface can place a flag
+    // between maps, when there is none.
+    if (!MapIsCreated()) {
+        LogMsg(2, "AvFlagSet: no current map; ignored");
         return;
     }
     Remove(flag);

@@ -10,6 +10,7 @@
 #include "agentview/avflag.h"
 #include "agentview/avghost.h"
 #include "agentview/avview_test.h"
+#include "engine/map/map.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -105,5 +106,16 @@ TEST_F(AvMannequinTest, EachFlagKeepsOneMarkerAndNoneShowsWhileTheViewsAreSuspen
     EXPECT_EQ(0u, GhostTestCount());
     ManagerResume();
     AvFlagSet(7, point);
+    EXPECT_EQ(1u, GhostTestCount());
+}
+
+TEST_F(AvMannequinTest, AFlagSetWithoutACurrentMapIsLoggedAndLeavesTheFlagsAsTheyWere) {
+    const AgentPoint point = {{50, 50}, 0, 0};
+    AvFlagSet(2, point);
+    MapDestroy();
+    CTestLogCapture log;
+    AvFlagSet(2, point);
+    AvFlagSet(4, point);
+    EXPECT_EQ(2u, log.Lines().size());
     EXPECT_EQ(1u, GhostTestCount());
 }

@@ -48,6 +48,9 @@ struct GmChatTemplateOpen {
 
 // Heard by the window: a text to add to the message line (data: the wide text).
 const uint32_t UI_MSG_CHAT_INSERT_TEXT = 0x10000189;
+// Published by the windows that offer a whisper to a player (data: the player's name); the view
+// opens the message line on a whisper to that name.
+const uint32_t UI_MSG_START_WHISPER = 0x10000090;
 
 // The window's frame procedure; the window keeps its state in a record of its own.
 uint32_t GmChatProc(const FrameMsgHdr* hdr, void* data, void* result);

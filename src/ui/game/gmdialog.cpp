@@ -11,6 +11,7 @@
 #include "ui/game/autotourn/atninterim.h"
 #include "ui/game/dialog/gmannouncement.h"
 #include "ui/game/dialog/gmnpc.h"
+#include "ui/game/dialog/gmtrade.h"
 #include "ui/game/dialog/gmvote.h"
 #include "ui/game/gmagentcommander.h"
 #include "ui/game/gmchat.h"

@@ -3,6 +3,7 @@
 #include "ui/game/gmdialog.h"
 
 #include "pref/pref.h"
+#include "ui/game/dialog/gmtrade.h"
 #include "ui/game/gminterim.h"
 #include "ui/game/gmstartmenu.h"
 #include "ui/game/gmview_test.h"
@@ -69,7 +70,8 @@ TEST_F(GmDialogTest, TheAuxiliaryBagOpensAsAPopupAndIsNotRemembered) {
 TEST_F(GmDialogTest, ClosingAllDialogsLeavesTheTradeWindow) {
     GmDialogShow(m_view, DLG_INVENTORY, true, nullptr);
     GmDialogShow(m_view, DLG_QUEST, true, nullptr);
-    GmDialogShow(m_view, DLG_TRADE, true, nullptr);
+    GmTradeCreate trade = {1, 32};
+    GmDialogShow(m_view, DLG_TRADE, true, &trade);
     GmDialogCloseAll(m_view);
     EXPECT_EQ(GmDialogGetFrame(m_view, DLG_INVENTORY), 0u);
     EXPECT_EQ(GmDialogGetFrame(m_view, DLG_QUEST), 0u);

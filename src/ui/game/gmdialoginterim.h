@@ -27,5 +27,4 @@ const FrameProc TemplatesCodeProc = GmInterimPanelProc;
 const FrameProc TemplatesLoadProc = GmInterimPanelProc;
 const FrameProc TemplatesManageProc = GmInterimPanelProc;
 const FrameProc TemplatesSaveProc = GmInterimPanelProc;
-const FrameProc GmTradeProc = GmInterimPanelProc;
 const FrameProc VendorProc = GmInterimPanelProc;

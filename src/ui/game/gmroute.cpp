@@ -27,6 +27,7 @@
 #include "net/gamelib/gc.h"
 #include "party/partycli.h"
 #include "pref/pref.h"
+#include "trade/tradecliui.h"
 #include "ui/game/agenttext/atbase.h"
 #include "ui/game/agenttext/atfloat.h"
 #include "ui/game/agenttext/atmodelnumber.h"
@@ -36,6 +37,7 @@
 #include "ui/game/controls/gmctlsklistcontext.h"
 #include "ui/game/dialog/gmnpc.h"
 #include "ui/game/dialog/gmperson.h"
+#include "ui/game/dialog/gmtrade.h"
 #include "ui/game/dialog/gmvote.h"
 #include "ui/game/gmagentstatus.h"
 #include "ui/game/gmagentcommander.h"
@@ -57,7 +59,9 @@
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmviewsalvage.h"
+#include "ui/game/gmviewupgrade.h"
 #include "ui/game/gmwalk.h"
+#include "ui/game/inventory/invrequest.h"
 #include "ui/game/score/scoresummary.h"
 #include "ui/uiapi.h"
 #include "ui/uictldistrict.h"
@@ -89,12 +93,6 @@ struct ScreenEffect {
 struct TradeStart {
     uint32_t prompt;
     uint32_t partner;  // the trade client names the partner by agent
-};
-
-// The dialog's own record: the partner as player.
-struct TradeDialogParam {
-    uint32_t prompt;
-    uint32_t player;
 };
 
 struct VendorServiceMsg {
@@ -512,7 +510,7 @@ bool TradeStarted(uint32_t view, uint32_t, void* data) {
         if (uint32_t button = FrameGetChild(view, CHILD_TRADE_BUTTON))
             FrameShow(button, false);
     }
-    TradeDialogParam param = {start.prompt, player};
+    GmTradeCreate param = {start.prompt, player};
     GmDialogShow(view, DLG_TRADE, true, &param);
     FrameLoadForm(view, form);
     return true;
@@ -1219,7 +1217,6 @@ const char* const WAITS_CREDITS = "the credits windows";
 const char* const WAITS_NOTICES = "the notices, hints and blurbs";
 const char* const WAITS_BOOK = "the book window";
 const char* const WAITS_INVENTORY = "the inventory's first-item rule";
-const char* const WAITS_UPGRADE = "the item upgrade flow";
 const char* const WAITS_SKILL_TOME = "the skill tome's item record";
 const char* const WAITS_PARTY = "the party windows";
 const char* const WAITS_QUESTS = "the quest completion panel";
@@ -1285,7 +1282,7 @@ const Route ROUTES[] = {
     {0x1000008A, nullptr, WAITS_KEYS},
     {0x1000008B, ControlledDied, nullptr},
     {0x1000008C, ControlledResurrected, nullptr},
-    {0x10000090, Whisper, nullptr},
+    {UI_MSG_START_WHISPER, Whisper, nullptr},
     {0x10000091, nullptr, nullptr},
     {0x10000092, nullptr, nullptr},
     {0x10000097, nullptr, WAITS_CREDITS},
@@ -1317,12 +1314,12 @@ const Route ROUTES[] = {
     {0x100000FD, nullptr, nullptr},
     {0x100000FE, GmViewSalvageAcknowledge, nullptr},
     {0x100000FF, GmViewSalvageAcknowledge, nullptr},
-    {0x10000100, GmViewSalvageRemember, nullptr},
+    {UI_MSG_SALVAGE_STATE, GmViewSalvageRemember, nullptr},
     {0x10000101, nullptr, WAITS_SKILL_TOME},
     {0x10000104, ItemIconForget, nullptr},
     {0x10000105, ItemIconForget, nullptr},
-    {0x10000106, nullptr, WAITS_UPGRADE},
-    {0x10000107, nullptr, WAITS_UPGRADE},
+    {0x10000106, GmViewUpgradePrompt, nullptr},
+    {0x10000107, GmViewUpgradeOffer, nullptr},
     {0x10000108, OpenDialog, nullptr},
     {0x1000010A, nullptr, nullptr},
     {0x10000116, nullptr, WAITS_PARTY},
@@ -1345,7 +1342,7 @@ const Route ROUTES[] = {
     {0x10000153, QuestComplete, nullptr},
     {0x10000154, QuestComplete, nullptr},
     {UI_MSG_GAME_DIALOG_ITEM, ScoreSummary, nullptr},
-    {0x10000160, TradeStarted, nullptr},
+    {UI_MSG_TRADE_STARTED, TradeStarted, nullptr},
     {0x10000169, nullptr, WAITS_PLACEMENT},
     {0x1000016A, OpenDialog, nullptr},
     {0x1000016B, nullptr, WAITS_CREDITS},
@@ -1365,7 +1362,7 @@ const Route ROUTES[] = {
     {0x1000019E, nullptr, WAITS_ITEMS},
     {0x1000019F, nullptr, nullptr},
     {0x100001A0, nullptr, WAITS_TRADE_REQUEST},
-    {0x100001A1, nullptr, WAITS_UPGRADE},
+    {0x100001A1, GmViewUpgradeRequest, nullptr},
     {0x100001A3, nullptr, WAITS_PARTY},
     {0x100001A8, OpenDialog, nullptr},
     {0x100001AA, PetCommander, nullptr},

@@ -2,6 +2,8 @@
 // the view made by entering the map, and the dialogs' frames by their rows.
 #pragma once
 
+#include "base/rtl/prop.h"
+#include "base/rtl/time.h"
 #include "engine/frame/frameint.h"
 #include "pref/pref_test.h"
 #include "ui/game/gmdialog.h"
@@ -26,3 +28,29 @@ protected:
 
     uint32_t m_view = 0;
 };
+
+// Runs `body` with a frame root of its own inside the program a peer run starts: a fresh
+// interactive context over the content archive `archiveName`; the program's context is current
+// again afterwards.
+template <class Body>
+void DlgRunOnOwnRoot(const wchar_t* archiveName, Body body) {
+    PropContext* program = PropContextGet();
+    PropContextSet(nullptr);
+    {
+        // The archive and the preferences live outside the world's context.
+        CTestContentArchive archive(archiveName);
+        PrefTestInitializeOnce();
+        PropContext* context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
+        PropContextSet(context);
+        // A fresh context has yet to be given its clock.
+        TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
+        IFrameUiScaleUpdate(1024, 768);
+        IFrameRootCreate();
+        body();
+        IFrameRootDestroy();
+        IFrameReleaseParkedIds();
+        PropContextSet(nullptr);
+        PropContextDestroy(context);
+    }
+    PropContextSet(program);
+}

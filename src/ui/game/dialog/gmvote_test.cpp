@@ -5,8 +5,6 @@
 
 #include <string>
 
-#include "base/rtl/prop.h"
-#include "base/rtl/time.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frtimer.h"
@@ -157,33 +155,16 @@ TEST_F(GmVoteTest, ANameThatCannotBeShownOpensNoDialog) {
 
 namespace {
 
-// The dialog on a frame root of its own inside the program the run starts; the program's context
-// is current again afterwards.
+// The dialog on a frame root of its own inside the program the run starts.
 void VoteWireRun() {
-    PropContext* program = PropContextGet();
-    PropContextSet(nullptr);
-    {
-        // The archive and the preferences live outside the world's context.
-        CTestContentArchive archive(L"votewire.dat");
-        PrefTestInitializeOnce();
-        PropContext* context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
-        PropContextSet(context);
-        // A fresh context has yet to be given its clock.
-        TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
-        IFrameUiScaleUpdate(1024, 768);
-        IFrameRootCreate();
+    DlgRunOnOwnRoot(L"votewire.dat", [] {
         PrefSetValue(VOTE_PREF, 5);
         GmVoteCreate create = {1, L"Kest"};
         const uint32_t dialog = FrameCreate(0, FRAME_STYLE_POPUP, 1, GmVoteProc, &create, L"Vote");
         CtlBtnPress(FrameGetChild(dialog, GM_VOTE_CHILD_REASON_FIRST + 2));
         CtlBtnPress(FrameGetChild(dialog, GM_VOTE_CHILD_VOTE));
         EXPECT_FALSE(FrameIsValid(dialog));
-        IFrameRootDestroy();
-        IFrameReleaseParkedIds();
-        PropContextSet(nullptr);
-        PropContextDestroy(context);
-    }
-    PropContextSet(program);
+    });
 }
 
 void VoteWireNoTables() {}

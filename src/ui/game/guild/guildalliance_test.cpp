@@ -2,6 +2,8 @@
 // the confirmed transactions, and the incoming alliance invitations.
 #include "ui/game/guild/guildalliance.h"
 
+#include <algorithm>
+
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
@@ -133,6 +135,47 @@ TEST_F(GuildAllianceTest, IncomingInvitationsShowTheirListWhileThereAreAny) {
     EXPECT_TRUE(FrameGetChild(m_page, GUILD_ALLIANCE_CHILD_INVITES));
     InviteEnded(0x0B0B0B0B, GUILD_INVITE_KIND_ALLIANCE);
     EXPECT_FALSE(FrameGetChild(m_page, GUILD_ALLIANCE_CHILD_INVITES));
+}
+
+// The page places its own children: the emblem behind all of it, the shown buttons along the
+// bottom from the right edge leftwards, each at least 150 wide, the incoming invitations above
+// them and the categories over the rest.
+TEST_F(GuildAllianceTest, ThePageLaysOutItsButtonsInvitationsAndCategories) {
+    LeadAlliance();
+    Invite(0x0A0A0A0A, L"Alpha", GUILD_INVITE_KIND_ALLIANCE);
+    Open();
+    Select(GUILD_RELATION_MEMBER, OTHER_GUILD);
+    const Vec2 page = {600, 400};
+    FrameSetRect(m_page, Vec2{0, 0}, page);
+    IFrameLayoutPass();
+    const auto rect = [this](uint32_t code) {
+        Vec2 position = {}, size = {};
+        FrameGetRects(FrameGetChild(m_page, code), &position, &size, nullptr, nullptr);
+        return MathRect{position.x, position.y, position.x + size.x, position.y + size.y};
+    };
+    const MathRect tabard = rect(GUILD_ALLIANCE_CHILD_TABARD);
+    EXPECT_EQ(tabard.x1, 0);
+    EXPECT_EQ(tabard.y1, 0);
+    EXPECT_EQ(tabard.x2, page.x);
+    EXPECT_EQ(tabard.y2, page.y);
+    ASSERT_FALSE(FrameIsShown(FrameGetChild(m_page, GUILD_ALLIANCE_CHILD_LEAVE)));
+    const MathRect travel = rect(GUILD_ALLIANCE_CHILD_TRAVEL), remove = rect(GUILD_ALLIANCE_CHILD_REMOVE);
+    EXPECT_EQ(travel.x2, page.x);
+    EXPECT_EQ(remove.x2, travel.x1) << "the hidden buttons leave no gap";
+    for (const MathRect& button : {travel, remove}) {
+        EXPECT_EQ(button.y1, 0);
+        EXPECT_GE(button.x2 - button.x1, 150);
+        EXPECT_GT(button.y2, button.y1);
+    }
+    const MathRect invites = rect(GUILD_ALLIANCE_CHILD_INVITES), list = rect(GUILD_ALLIANCE_CHILD_LIST);
+    EXPECT_EQ(invites.y1, std::max(travel.y2, remove.y2));
+    EXPECT_GT(invites.y2, invites.y1);
+    EXPECT_EQ(list.y1, invites.y2);
+    EXPECT_EQ(list.y2, page.y);
+    for (const MathRect& part : {invites, list}) {
+        EXPECT_EQ(part.x1, 0);
+        EXPECT_EQ(part.x2, page.x);
+    }
 }
 
 TEST_F(GuildAllianceTest, OnlyTheAllianceLeaderGetsTheEditorThatInvitesGuilds) {

@@ -1,4 +1,6 @@
 // The alliance page of guildalliance.h.
+#include <algorithm>
+
 #include "base/rtl/assertion.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
@@ -46,6 +48,15 @@ const PageButton PAGE_BUTTONS[] = {
     {GUILD_ALLIANCE_CHILD_TRAVEL, 508, L"BtnTravel"},
 };
 
+// The buttons' row along the bottom, from the right edge leftwards.
+const uint32_t PAGE_BUTTON_ROW[] = {GUILD_ALLIANCE_CHILD_TRAVEL, GUILD_ALLIANCE_CHILD_HALL_EXIT,
+                                    GUILD_ALLIANCE_CHILD_LEAVE, GUILD_ALLIANCE_CHILD_REMOVE,
+                                    GUILD_ALLIANCE_CHILD_WITHDRAW};
+const float PAGE_BUTTON_MIN_WIDTH = 150;
+// The incoming invitations take this share of the height above the buttons (their list asks for no
+// height of its own): the alliance itself stays in sight however many invitations come.
+const float PAGE_INVITES_SHARE = 0.4f;
+
 class GuildAlliance : public CtlInstance {
 public:
     void OnCreate(void* createParam) override;
@@ -61,6 +72,7 @@ private:
     void UpdateInvitations();
     void ShowLeaderEmblem();
     void PressShown(uint32_t code) const;
+    void Layout(const FrameMsgLayout& layout) const;
     void Confirm(GuildTransType type);
     void Issue(GuildTransType type);
 
@@ -151,6 +163,38 @@ void GuildAlliance::ShowLeaderEmblem() {
     }
 }
 
+// The emblem lies behind the whole page; the shown buttons line up along the bottom; the incoming
+// invitations sit above them and the categories fill what is left.
+void GuildAlliance::Layout(const FrameMsgLayout& layout) const {
+    const MathRect page = {0, 0, layout.clientWidth, layout.clientHeight};
+    MathRect whole = page;
+    FrameMarginsPlace(Child(GUILD_ALLIANCE_CHILD_TABARD), FRAME_PLACE_FILL_WIDTH | FRAME_PLACE_FILL_HEIGHT, &whole,
+                      nullptr);
+    MathRect row = page;
+    float rowHeight = 0;
+    for (uint32_t code : PAGE_BUTTON_ROW) {
+        uint32_t button = Child(code);
+        if (!button || !FrameIsShown(button))
+            continue;
+        FrameMarginsParams params = {};
+        params.inputMask = FRAME_MARGINS_WIDTH_MIN;
+        params.width = PAGE_BUTTON_MIN_WIDTH;
+        FrameMarginsPlace(button, FRAME_PLACE_BOTTOM | FRAME_PLACE_RIGHT | FRAME_PLACE_TAKE_WIDTH, &row, &params);
+        rowHeight = std::max(rowHeight, params.resultHeight);
+    }
+    MathRect above = page;
+    FrameMarginsAdjust(rowHeight, FRAME_EDGE_BOTTOM, &above);
+    if (uint32_t invites = Child(GUILD_ALLIANCE_CHILD_INVITES)) {
+        FrameMarginsParams params = {};
+        params.inputMask = FRAME_MARGINS_HEIGHT;
+        params.height = (above.y2 - above.y1) * PAGE_INVITES_SHARE;
+        FrameMarginsPlace(invites, FRAME_PLACE_BOTTOM | FRAME_PLACE_FILL_WIDTH | FRAME_PLACE_TAKE_HEIGHT, &above,
+                          &params);
+    }
+    FrameMarginsPlace(Child(GUILD_ALLIANCE_CHILD_LIST), FRAME_PLACE_FILL_WIDTH | FRAME_PLACE_FILL_HEIGHT, &above,
+                      nullptr);
+}
+
 void GuildAlliance::PressShown(uint32_t code) const {
     uint32_t button = Child(code);
     if (button && FrameIsShown(button))
@@ -198,6 +242,7 @@ void GuildAlliance::Issue(GuildTransType type) {
 
 bool GuildAlliance::OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) {
     switch (hdr->msgId) {
+    case FRAME_MSG_LAYOUT: Layout(*static_cast<const FrameMsgLayout*>(data)); break;
     case UI_MSG_GUILD_ALLIANCE_ENTRY_ADDED: {
         const auto& entry = *static_cast<const GuildCliAllianceEntry*>(data);
         ToList(GUILD_ALLIANCE_LIST_MSG_ADD, &entry);

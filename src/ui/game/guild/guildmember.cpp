@@ -9,6 +9,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
+#include "ui/game/gmchat.h"
 #include "ui/game/guild/guildroster.h"
 #include "ui/game/guild/guildrosterint.h"
 #include "ui/game/guild/guildtrans.h"
@@ -26,7 +27,6 @@ const uint32_t COLOR_OFFLINE = 0xFFA0A0A0;
 const uint32_t SECTION_NONE = 4;
 
 // Whispers go to the chat's edit line by the character's name.
-const uint32_t UI_MSG_WHISPER = 0x10000090;
 
 class GuildMember : public CtlInstance {
 public:
@@ -107,7 +107,7 @@ void GuildMember::UpdateLastSeen(bool forced) {
 void GuildMember::Whisper() const {
     const GuildCliMemberView* member = Member();
     if (member && member->onlineStatus)
-        FrameBroadcast(UI_MSG_WHISPER, const_cast<wchar_t*>(member->characterName), 0);
+        FrameBroadcast(UI_MSG_START_WHISPER, const_cast<wchar_t*>(member->characterName), 0);
 }
 
 void GuildMember::FillMenu() {

@@ -1,15 +1,23 @@
 // The guild window: its content following the guild client's readiness and the own guild, the
 // guild-hall travel button, the status line, the remembered page, the transactions it owns and
-// the navigation panel's layout by its form.
+// the layout by the navigation panel's form and by the program's form file.
 #include "ui/game/guild/guildwindow.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "const/constchar.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/text/text.h"
+#include "ui/game/gmforms_test.h"
 #include "ui/game/guild/guild_test.h"
+#include "ui/game/guild/guildalliance.h"
 #include "ui/game/guild/guildinvite.h"
+#include "ui/game/guild/guildroster.h"
+#include "ui/game/guild/guildstatus.h"
 #include "ui/game/guild/guildtrans.h"
 #include "ui/uiapi.h"
 
@@ -232,6 +240,107 @@ TEST_F(GuildWindowTest, TheNavigationPanelTakesItsPlacesFromTheForm) {
         EXPECT_EQ(size.x, child.width);
         EXPECT_EQ(size.y, child.height);
     }
+}
+
+// What the program's form file makes of the window: every panel of every page, and of the window
+// without a guild, laid out to a size of its own. Run apart, as the other tests' forms of the same
+// names would otherwise win or lose against the program's by the order the tests run in.
+class GuildWindowProgramFormsTest : public GuildWindowTest {
+protected:
+    struct Panel {
+        const char* name;
+        uint32_t parent;  // 0 for the content's own children, which Nav() finds
+        uint32_t code;
+    };
+
+    // A line naming `frame` when it is missing or laid out without an area, else nothing.
+    static std::string Unsized(uint32_t frame, const char* name) {
+        if (!frame)
+            return std::string(name) + " missing\n";
+        Vec2 size = {};
+        FrameGetRects(frame, nullptr, &size, nullptr, nullptr);
+        if (size.x < 1 || size.y < 1)
+            return std::string(name) + " " + std::to_string(size.x) + " x " + std::to_string(size.y) + "\n";
+        return "";
+    }
+    uint32_t Page(uint32_t code) const { return CtlPageGetPageFrame(Nav(GUILD_NAV_CHILD_PAGES), code); }
+    std::string ShowAndCheck(uint32_t page, std::initializer_list<Panel> panels) const {
+        CtlPageShowPage(Nav(GUILD_NAV_CHILD_PAGES), page);
+        IFrameLayoutPass();
+        std::string unsized = Unsized(Page(page), "page");
+        for (const Panel& panel : panels)
+            unsized += Unsized(FrameGetChild(panel.parent, panel.code), panel.name);
+        return unsized;
+    }
+    // The first entry of the invitation list `list`.
+    static uint32_t FirstEntry(uint32_t list) {
+        uint32_t frame = 0, code = 0;
+        CtlFrameListGetItemRelative(CtlViewGetPageFrame(FrameGetChild(list, GUILD_INVITE_LIST_CHILD_LIST)),
+                                    CTL_FRAMELIST_FIRST, 0, &frame, &code);
+        return frame;
+    }
+
+    void LayOutEveryPanel() {
+        GmTestLoadProgramForms();
+        OwnGuild(5);
+        Ready();
+        Invite(0x07070707, L"Allies", GUILD_INVITE_KIND_ALLIANCE);
+        Invite(0x08080808, L"Hosts", GUILD_INVITE_KIND_GUEST);
+        Open();
+        IFrameLayoutPass();
+        std::string unsized;
+        for (const Panel& panel :
+             {Panel{"TxtGuild", 0, GUILD_NAV_CHILD_HEADER}, Panel{"TxtStatus", 0, GUILD_NAV_CHILD_STATUS},
+              Panel{"Pages", 0, GUILD_NAV_CHILD_PAGES}})
+            unsized += Unsized(Nav(panel.code), panel.name);
+        uint32_t roster = Page(GUILD_PAGE_ROSTER), status = Page(GUILD_PAGE_STATUS);
+        uint32_t invitations = Page(GUILD_PAGE_INVITATIONS), alliance = Page(GUILD_PAGE_ALLIANCE);
+        unsized += ShowAndCheck(GUILD_PAGE_ROSTER, {{"Members", roster, GUILD_ROSTER_CHILD_MEMBERS}});
+        uint32_t motd = FrameGetChild(status, GUILD_STATUS_PAGE_CHILD_MOTD);
+        uint32_t history = FrameGetChild(status, GUILD_STATUS_PAGE_CHILD_HISTORY);
+        unsized += ShowAndCheck(GUILD_PAGE_STATUS, {{"MOTD", status, GUILD_STATUS_PAGE_CHILD_MOTD},
+                                                    {"History", status, GUILD_STATUS_PAGE_CHILD_HISTORY},
+                                                    {"TxtTitle", motd, GUILD_MOTD_CHILD_TITLE},
+                                                    {"TxtAuthor", motd, GUILD_MOTD_CHILD_AUTHOR},
+                                                    {"EditMessage", motd, GUILD_MOTD_CHILD_MESSAGE},
+                                                    {"BtnEdit", motd, GUILD_MOTD_CHILD_EDIT},
+                                                    {"BtnCancel", motd, GUILD_MOTD_CHILD_CANCEL},
+                                                    {"BtnSubmit", motd, GUILD_MOTD_CHILD_SUBMIT},
+                                                    {"history's TxtTitle", history, GUILD_HISTORY_CHILD_TITLE},
+                                                    {"ListEvents", history, GUILD_HISTORY_CHILD_EVENTS}});
+        uint32_t guests = FrameGetChild(invitations, GUILD_INVITE_PAGE_CHILD_GUEST);
+        unsized += ShowAndCheck(GUILD_PAGE_INVITATIONS, {{"InviteGuest", invitations, GUILD_INVITE_PAGE_CHILD_GUEST},
+                                                         {"TxtHeader", guests, GUILD_INVITE_LIST_CHILD_HEADER},
+                                                         {"ListInvites", guests, GUILD_INVITE_LIST_CHILD_LIST},
+                                                         {"BtnAccept", guests, GUILD_INVITE_LIST_CHILD_ACCEPT}});
+        uint32_t entry = FirstEntry(guests);
+        for (const Panel& panel : {Panel{"TxtGuild", entry, GUILD_INVITE_ENTRY_CHILD_GUILD},
+                                   Panel{"TxtInviter", entry, GUILD_INVITE_ENTRY_CHILD_INVITER},
+                                   Panel{"TxtTime", entry, GUILD_INVITE_ENTRY_CHILD_TIME}})
+            unsized += Unsized(FrameGetChild(panel.parent, panel.code), panel.name);
+        uint32_t allies = FrameGetChild(alliance, GUILD_ALLIANCE_CHILD_INVITES);
+        unsized += ShowAndCheck(GUILD_PAGE_ALLIANCE, {{"alliance list", alliance, GUILD_ALLIANCE_CHILD_LIST},
+                                                      {"InviteList", alliance, GUILD_ALLIANCE_CHILD_INVITES},
+                                                      {"BtnTravel", alliance, GUILD_ALLIANCE_CHILD_TRAVEL},
+                                                      {"BtnAccept", allies, GUILD_INVITE_LIST_CHILD_ACCEPT},
+                                                      {"BtnDecline", allies, GUILD_INVITE_LIST_CHILD_DECLINE}});
+        Leave();
+        IFrameLayoutPass();
+        for (const Panel& panel : {Panel{"TxtCreateTitle", 0, GUILD_INVITE_PAGE_CHILD_TITLE},
+                                   Panel{"TxtCreate", 0, GUILD_INVITE_PAGE_CHILD_TEXT},
+                                   Panel{"InviteMember", 0, GUILD_INVITE_PAGE_CHILD_MEMBER},
+                                   Panel{"unguilded InviteGuest", 0, GUILD_INVITE_PAGE_CHILD_GUEST}})
+            unsized += Unsized(Nav(panel.code), panel.name);
+        // Out at once: the fixture's frames are still up, and a normal exit would tear them down
+        // in the wrong order.
+        std::fputs(unsized.c_str(), stderr);
+        std::fflush(nullptr);
+        std::_Exit(unsized.empty() ? 0 : 1);
+    }
+};
+
+TEST_F(GuildWindowProgramFormsTest, EveryPanelTakesASizeFromTheProgramsForms) {
+    EXPECT_EXIT(LayOutEveryPanel(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

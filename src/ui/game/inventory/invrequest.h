@@ -1,6 +1,6 @@
 // The UI requests the inventory windows broadcast for the in-game view to carry out: moving an
-// item into a bag (the view asks for a quantity where the player split a stack) and equipping an
-// item on an agent.
+// item into a bag (the view asks for a quantity where the player split a stack), equipping an
+// item on an agent and salvaging one.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,9 @@ struct InvItemMoveRequest {
     uint32_t slot;
     uint32_t askQuantity;
 };
+
+// A salvage kit dropped on an item, {target item, kit}; {0, 0} when the salvage window ends.
+const uint32_t UI_MSG_SALVAGE_STATE = 0x10000100;
 
 // The selected agent of the inventory window; its handler writes it into the word the
 // broadcast's value points to.

@@ -19,12 +19,12 @@
 #include "item/itemcliui.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/inventory/invitem.h"
+#include "ui/game/inventory/invrequest.h"
 #include "ui/uiconfirm.h"
 #include "ui/uictlbtn.h"
 
 namespace {
 
-const uint32_t SALVAGE_UI_MSG_STATE = 0x10000100;
 
 const uint32_t SALVAGE_CONFIRM_STYLE = 0x254030;
 const uint32_t SALVAGE_CANCEL_STYLE = 0x20000;
@@ -290,7 +290,7 @@ void SalvageOnCreate(Salvage* salvage, const InvSalvageCreate* create) {
 void SalvageOnDestroy(const FrameMsgHdr* hdr, const Salvage* salvage) {
     if (!salvage->several) {
         const uint32_t state[2] = {0, 0};
-        FrameBroadcast(SALVAGE_UI_MSG_STATE, const_cast<uint32_t*>(state), 0);
+        FrameBroadcast(UI_MSG_SALVAGE_STATE, const_cast<uint32_t*>(state), 0);
     }
     GmPanelRecordDestroy<Salvage>(hdr);
     SalvageImagesRelease();

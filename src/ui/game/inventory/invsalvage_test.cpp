@@ -14,16 +14,17 @@
 #include "engine/frame/frameint.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
+#include "item/itemcliui.h"
 #include "item/itemmsg.h"
 #include "net/gamelib/gcpeer_test.h"
 #include "ui/game/inventory/inv_test.h"
+#include "ui/game/inventory/invrequest.h"
 
 namespace {
 
 const uint32_t SALVAGE_ITEM = 70, SALVAGE_STACK = 71, SALVAGE_PART_A = 72, SALVAGE_PART_B = 73;
 const uint32_t SALVAGE_TOOL = 74, SALVAGE_EXPERT_TOOL = 75, SALVAGE_NO_FORMULA = 76;
 const uint32_t SALVAGE_WINDOW_CODE = 40;
-const uint32_t SALVAGE_STATE = 0x10000100, SALVAGE_SLOT_REMOVED = 0x100000EF;
 
 void SalvageTestBuildItems() {
     InvTestCreateInventory();
@@ -78,7 +79,7 @@ protected:
     void Choose(uint32_t option) const {
         FrameNotify(Child(INV_SALVAGE_CHILD_OPTIONS), CTL_FRAMELIST_NOTIFY_SELECTED, option, nullptr);
     }
-    size_t StatesHeard() const { return InvTestHeardOf(SALVAGE_STATE).size(); }
+    size_t StatesHeard() const { return InvTestHeardOf(UI_MSG_SALVAGE_STATE).size(); }
 
     uint32_t m_listener = 0;
     uint32_t m_parent = 0;
@@ -151,9 +152,9 @@ TEST_F(InvSalvageTest, HowTheWindowEnds) {
     ASSERT_TRUE(Window());
     EXPECT_FALSE(FrameIsEnabled(Window()));
     // The tool used up ends it; another item taken away does not.
-    InvTestBroadcast(SALVAGE_SLOT_REMOVED, {INV_TEST_INVENTORY, SALVAGE_PART_A, 0, 0});
+    InvTestBroadcast(UI_MSG_ITEM_SLOT_REMOVED, {INV_TEST_INVENTORY, SALVAGE_PART_A, 0, 0});
     EXPECT_TRUE(Window());
-    InvTestBroadcast(SALVAGE_SLOT_REMOVED, {INV_TEST_INVENTORY, SALVAGE_TOOL, 0, 0});
+    InvTestBroadcast(UI_MSG_ITEM_SLOT_REMOVED, {INV_TEST_INVENTORY, SALVAGE_TOOL, 0, 0});
     EXPECT_FALSE(Window());
     EXPECT_EQ(StatesHeard(), 0u) << "a stack keeps its salvage state";
     // Closing cancels.

@@ -4,13 +4,13 @@
 #include "item/itemcli.h"
 #include "ui/game/inventory/invinterim.h"
 #include "ui/game/inventory/invitem.h"
+#include "ui/game/inventory/invrequest.h"
 #include "ui/game/inventory/invslot.h"
 #include "ui/game/inventory/invslotint.h"
 #include "ui/uiapi.h"
 
 namespace {
 
-const uint32_t UI_MSG_SALVAGE_STATE = 0x10000100;
 const uint32_t UI_MSG_ITEM_DYE_REQUEST = 0x10000190;
 const uint32_t UI_MSG_UPGRADE_APPLY_REQUEST = 0x100001A1;
 

@@ -14,6 +14,7 @@
 #include "mission/missioncli.h"
 #include "party/partycli.h"
 #include "pref/pref.h"
+#include "ui/game/gmchat.h"
 #include "ui/game/gmcontext.h"
 #include "ui/game/party/ptsearchint.h"
 #include "ui/game/party/ptsearchpages.h"
@@ -66,7 +67,6 @@ const float DESCRIPTION_MAX_WIDTH = 400;
 const uint32_t NOTICE_SEARCH_REFUSED = 62;
 const uint32_t NOTICE_SEARCH_ENDED = 72;
 
-const uint32_t UI_MSG_START_WHISPER = 0x10000090;
 const uint32_t UI_MSG_VOTE_OPEN = 0x1000006D;
 const uint32_t SEARCH_MESSAGES[] = {
     UI_MSG_HENCHMAN_ADDED,   UI_MSG_HENCHMAN_REMOVED, UI_MSG_HERO_ADDED,         UI_MSG_PARTY_REFUSED,

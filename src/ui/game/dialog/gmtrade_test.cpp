@@ -1,0 +1,376 @@
+// The trade window over the trade client, fed the server's trade messages: the trade the server
+// executes, the prompt's refused cancel, requests the client does not send, the partner's change
+// after acceptance, and the requests the loopback game server reads while items leave an offer.
+#include "ui/game/dialog/gmtrade.h"
+
+#include <string>
+
+#include "char/cli/chcliapi.h"
+#include "comm/commcli.h"
+#include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctldlgmsg.h"
+#include "engine/text/text.h"
+#include "net/gamelib/gcpeer_test.h"
+#include "testkit/logcapture.h"
+#include "item/itemcli.h"
+#include "trade/tradecli.h"
+#include "trade/trademsg.h"
+#include "ui/game/dialog/dlgview_test.h"
+#include "ui/game/gmgoldedit.h"
+#include "ui/game/gmitem_test.h"
+#include "ui/game/gmtradecart.h"
+
+namespace {
+
+const AgentId PARTNER_AGENT = 8;
+const uint32_t PARTNER_PLAYER = 32;
+
+const uint32_t PLAYER_INVENTORY = 7;
+
+// The server's trade messages, as the channel hands them to the trade client.
+void TradeReceive(const std::vector<uint32_t>& words) {
+    GmItemTestReceive(TradeMsgGetTables(), words);
+}
+// The gold edit follows the carried gold of the player's inventory.
+void MakePlayerInventory() {
+    GmItemTestReceive(ItemMsgGetTables(), {323, PLAYER_INVENTORY, 0});
+}
+const std::vector<uint32_t> PARTNER_ASKS = {0, PARTNER_AGENT};
+const std::vector<uint32_t> TRADE_STARTS = {5, PARTNER_AGENT};
+const std::vector<uint32_t> ANSWER_DONE = {1, 0};
+const std::vector<uint32_t> ANSWER_REFUSED = {1, 1};
+const std::vector<uint32_t> ANSWER_EXECUTING = {1, 3};
+// The partner's offer is submitted.
+const std::vector<uint32_t> PARTNER_SUBMITS = {3, TRADE_FLAG_OPEN | TRADE_FLAG_SUBMITTED};
+const std::vector<uint32_t> PARTNER_CHANGES = {7};
+
+uint32_t Child(uint32_t window, uint32_t code) {
+    return FrameGetChild(window, code);
+}
+
+// The player's button press as the button tells it, even where the button is off.
+void Press(uint32_t window, uint32_t code) {
+    FrameNotify(Child(window, code), CTLBTN_NOTIFY_CLICK, 0, nullptr);
+}
+
+class GmTradeTest : public GmViewTest {
+protected:
+    void SetUp() override {
+        GmViewTest::SetUp();
+        PrefTestInitializeOnce();
+        AddChar(PARTNER_AGENT, 52, 50)->m_playerId = PARTNER_PLAYER;
+        CharCliPlayerSetNames(PARTNER_PLAYER, L"Kest");
+        EnterMap();
+        MakePlayerInventory();
+        m_view = View();
+        ASSERT_NE(m_view, 0u);
+    }
+    void TearDown() override {
+        GmDialogShow(m_view, DLG_TRADE, false, nullptr);
+        TradeCliReset();
+        LeaveMap();
+        GmViewTest::TearDown();
+    }
+    uint32_t Open(const std::vector<uint32_t>& start) {
+        TradeReceive(start);
+        return GmDialogGetFrame(m_view, DLG_TRADE);
+    }
+    // Submitted and answered, with the partner's offer submitted: the player may accept.
+    uint32_t Offered() {
+        const uint32_t window = Open(TRADE_STARTS);
+        Press(window, GM_TRADE_CHILD_MODIFY);
+        TradeReceive(ANSWER_DONE);
+        TradeReceive(PARTNER_SUBMITS);
+        return window;
+    }
+    bool Enabled(uint32_t code) const { return FrameIsEnabled(Child(GmDialogGetFrame(m_view, DLG_TRADE), code)); }
+
+    uint32_t m_view = 0;
+};
+
+}  // namespace
+
+// Once the server executes the trade (the client's answer 3), nothing the player presses sends a
+// request, and the answer that follows does not bring the controls back.
+TEST_F(GmTradeTest, AnExecutingTradeKeepsItsControlsOff) {
+    const uint32_t window = Offered();
+    ASSERT_TRUE(Enabled(GM_TRADE_CHILD_ACCEPT));
+    Press(window, GM_TRADE_CHILD_ACCEPT);
+    ASSERT_EQ(TradeCliIsRequestPending(), 1u);
+    TradeReceive(ANSWER_EXECUTING);
+    TradeReceive(ANSWER_DONE);
+    ASSERT_EQ(TradeCliIsRequestPending(), 0u);
+    for (uint32_t code : {GM_TRADE_CHILD_MODIFY, GM_TRADE_CHILD_ACCEPT, GM_TRADE_CHILD_CANCEL, GM_TRADE_CHILD_PLAYER_GOLD})
+        EXPECT_FALSE(Enabled(code)) << code;
+    Press(window, GM_TRADE_CHILD_MODIFY);
+    EXPECT_EQ(TradeCliIsRequestPending(), 0u);
+    // A stack the player takes out now queues no withdrawal.
+    GmTradeCartStack stack = {5, 1};
+    FrameNotify(Child(window, GM_TRADE_CHILD_PLAYER_CART), GM_TRADE_CART_NOTIFY_TAKEN_OUT, uintptr_t(&stack), nullptr);
+    EXPECT_EQ(TradeCliIsRequestPending(), 0u);
+    EXPECT_EQ(GmDialogGetFrame(m_view, DLG_TRADE), window);
+}
+
+// A cancel the server refuses at the prompt gives back the prompt's own buttons.
+TEST_F(GmTradeTest, ARefusedCancelAtThePromptLeavesThePrompt) {
+    const uint32_t window = Open(PARTNER_ASKS);
+    ASSERT_NE(window, 0u);
+    FrameClose(window);
+    EXPECT_EQ(TradeCliIsRequestPending(), 1u);
+    EXPECT_FALSE(Enabled(GM_TRADE_CHILD_VIEW));
+    EXPECT_FALSE(Enabled(GM_TRADE_CHILD_DECLINE));
+    TradeReceive(ANSWER_REFUSED);
+    ASSERT_EQ(GmDialogGetFrame(m_view, DLG_TRADE), window);
+    EXPECT_NE(Child(window, GM_TRADE_CHILD_PROMPT), 0u);
+    EXPECT_TRUE(Enabled(GM_TRADE_CHILD_VIEW));
+    EXPECT_TRUE(Enabled(GM_TRADE_CHILD_DECLINE));
+    EXPECT_EQ(Child(window, GM_TRADE_CHILD_PLAYER_CART), 0u);
+}
+
+// The client's flags follow the server: a request it does not send is logged and awaited by
+// nothing; closing without an open trade closes the window as cancelled.
+TEST_F(GmTradeTest, RequestsTheClientDoesNotSendAreLogged) {
+    const uint32_t window = Open(TRADE_STARTS);
+    TradeReceive(PARTNER_SUBMITS);
+    {
+        CTestLogCapture log;
+        Press(window, GM_TRADE_CHILD_MODIFY);
+        EXPECT_TRUE(log.Has(L"GmTrade: the trade client did not send the request to submit the offer"));
+    }
+    EXPECT_EQ(TradeCliIsRequestPending(), 0u);
+    EXPECT_TRUE(Enabled(GM_TRADE_CHILD_MODIFY));
+    EXPECT_TRUE(Enabled(GM_TRADE_CHILD_CANCEL));
+    TradeCliReset();
+    FrameClose(window);
+    EXPECT_EQ(GmDialogGetFrame(m_view, DLG_TRADE), 0u);
+    EXPECT_EQ(TradeCliIsRequestPending(), 0u);
+}
+
+// The partner changes the offer after the player accepted: the window is back at offered, with
+// the warning shown and Accept off until the partner submits again.
+TEST_F(GmTradeTest, APartnerChangeAfterAcceptFallsBackToOffered) {
+    const uint32_t window = Offered();
+    Press(window, GM_TRADE_CHILD_ACCEPT);
+    TradeReceive(ANSWER_DONE);
+    TradeReceive(PARTNER_CHANGES);
+    EXPECT_FALSE(Enabled(GM_TRADE_CHILD_ACCEPT));
+    EXPECT_FALSE(FrameIsShown(Child(window, GM_TRADE_CHILD_PARTNER_CART)));
+    EXPECT_TRUE(FrameIsShown(Child(window, GM_TRADE_CHILD_PARTNER_STATUS)));
+    TradeReceive(PARTNER_SUBMITS);
+    EXPECT_TRUE(Enabled(GM_TRADE_CHILD_ACCEPT));
+    EXPECT_TRUE(FrameIsShown(Child(window, GM_TRADE_CHILD_WARN_MODIFIED)));
+    // Offered, not accepted: Accept goes out again rather than the acceptance being taken back.
+    Press(window, GM_TRADE_CHILD_ACCEPT);
+    EXPECT_EQ(TradeCliIsRequestPending(), 1u);
+    TradeReceive(ANSWER_DONE);
+    EXPECT_TRUE(Enabled(GM_TRADE_CHILD_MODIFY));
+}
+
+// A trade the server starts before the player's inventory arrived opens, offering no gold.
+TEST_F(GmTradeTest, ATradeBeforeThePlayersInventoryOffersNoGold) {
+    ItemCliReset();
+    CTestLogCapture log;
+    const uint32_t window = Open(TRADE_STARTS);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(log.Has(L"GmTrade: a trade before the player's inventory offers no gold"));
+    uint32_t maximum = 1;
+    FrameSendMessage(Child(window, GM_TRADE_CHILD_PLAYER_GOLD), GM_GOLD_EDIT_MSG_GET_MAXIMUM, nullptr, &maximum);
+    EXPECT_EQ(maximum, 0u);
+}
+
+// Spending carried gold below the submitted amount takes the offer back; while composing it only
+// lowers the amount.
+TEST_F(GmTradeTest, GoldFallingBelowTheOfferWithdrawsIt) {
+    const MsgTables* items = ItemMsgGetTables();
+    auto carry = [&](uint32_t gold) {
+        const int32_t change = int32_t(gold) - ItemCliGetGold();
+        GmItemTestReceive(items, {change >= 0 ? 319u : 334u, PLAYER_INVENTORY, uint32_t(change >= 0 ? change : -change)});
+    };
+    carry(500);
+    const uint32_t window = Open(TRADE_STARTS);
+    const uint32_t goldEdit = Child(window, GM_TRADE_CHILD_PLAYER_GOLD);
+    FrameSendMessage(goldEdit, GM_GOLD_EDIT_MSG_SET_VALUE, reinterpret_cast<void*>(uintptr_t(300)), nullptr);
+    carry(100);
+    EXPECT_EQ(TradeCliIsRequestPending(), 0u);
+    carry(500);
+    FrameSendMessage(goldEdit, GM_GOLD_EDIT_MSG_SET_VALUE, reinterpret_cast<void*>(uintptr_t(300)), nullptr);
+    Press(window, GM_TRADE_CHILD_MODIFY);
+    TradeReceive(ANSWER_DONE);
+    carry(400);
+    EXPECT_EQ(TradeCliIsRequestPending(), 0u);
+    carry(100);
+    EXPECT_EQ(TradeCliIsRequestPending(), 1u);
+    EXPECT_FALSE(Enabled(GM_TRADE_CHILD_MODIFY));
+    TradeReceive(ANSWER_DONE);
+    EXPECT_EQ(TradeCliIsRequestPending(), 0u);
+    EXPECT_TRUE(Enabled(GM_TRADE_CHILD_MODIFY));
+    EXPECT_TRUE(Enabled(GM_TRADE_CHILD_PLAYER_GOLD));
+    EXPECT_EQ(TradeCliGetFlags() & TRADE_FLAG_SUBMITTED, 0u);
+    // Composing again, below the amount last submitted.
+    carry(50);
+    EXPECT_EQ(TradeCliIsRequestPending(), 0u);
+}
+
+// An item of the partner's offer that needs confirming asks first; only the confirmation accepts.
+TEST_F(GmTradeTest, AnItemThatNeedsConfirmingIsAskedAboutBeforeAccepting) {
+    const uint32_t FLAGGED_ITEM = 70;
+    GmItemTestReceive(ItemMsgGetTables(), {349, FLAGGED_ITEM, 0x80000001, 2, 0, 0, 0, 0, 0x40000000, 0});
+    GmItemTestReceive(ItemMsgGetTables(), {351, FLAGGED_ITEM, 900, 1, 0x100 + 900});
+    const uint32_t window = Offered();
+    TradeReceive({4, FLAGGED_ITEM, 1});
+    Press(window, GM_TRADE_CHILD_ACCEPT);
+    const uint32_t confirm = Child(window, GM_TRADE_CHILD_CONFIRM);
+    ASSERT_NE(confirm, 0u);
+    EXPECT_EQ(TradeCliIsRequestPending(), 0u);
+    FrameNotify(confirm, DLGMSG_NOTIFY_BUTTON_6, 0, nullptr);
+    EXPECT_EQ(TradeCliIsRequestPending(), 1u);
+    EXPECT_NE(TradeCliGetFlags() & TRADE_FLAG_ACCEPTED, 0u);
+}
+
+namespace {
+
+const uint32_t CHANNEL_TRADE = 10;
+std::vector<std::wstring> s_tradeLines;
+
+uint32_t TradeChatProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    const auto* print = static_cast<const CommChatPrint*>(data);
+    if (hdr->msgId == UI_MSG_CHAT_PRINT && print->commType == CHANNEL_TRADE)
+        s_tradeLines.emplace_back(print->text);
+    return FrameDefProc(hdr, data, result);
+}
+
+}  // namespace
+
+// A completed trade prints what the player received and what they gave, each only when there was
+// something; items the item client does not know (the partner's, as the server named them) are
+// logged and left out.
+TEST_F(GmTradeTest, ACompletedTradePrintsWhatChangedHands) {
+    const uint32_t chat = FrameCreate(0, FRAME_STYLE_HIDDEN, 9, TradeChatProc, nullptr, nullptr);
+    FrameSubscribe(chat, UI_MSG_CHAT_PRINT);
+    const uint32_t OWN_ITEM = 5, UNKNOWN_ITEM = 99;
+    GmItemTestAdd(OWN_ITEM, 2, 1);
+    const std::vector<uint32_t> partnerOffersUnknown = {4, UNKNOWN_ITEM, 1};
+    for (bool partnerGives : {false, true}) {
+        s_tradeLines.clear();
+        const uint32_t window = Open(TRADE_STARTS);
+        GmTradeCartStack stack = {OWN_ITEM, 1};
+        FrameNotify(Child(window, GM_TRADE_CHILD_PLAYER_CART), GM_TRADE_CART_NOTIFY_ADDED, uintptr_t(&stack), nullptr);
+        TradeReceive(ANSWER_DONE);
+        if (partnerGives)
+            TradeReceive(partnerOffersUnknown);
+        CTestLogCapture log;
+        TradeReceive({9});
+        EXPECT_EQ(GmDialogGetFrame(m_view, DLG_TRADE), 0u);
+        EXPECT_EQ(log.Has(L"GmTrade: offered item 99 is unknown and left unnamed"), partnerGives);
+        TArray<wchar_t> given;
+        TextAppendCodedTo(&given, ItemCliGetName(OWN_ITEM, 1, 0));
+        const std::wstring givenLine = TextEncodeArgs(1101, TEXT_PARAM_SEG1, CharCliPlayerGetName(PARTNER_PLAYER),
+                                                      TEXT_PARAM_SEG2, given.Ptr(), TEXT_PARAM_END);
+        EXPECT_EQ(s_tradeLines, std::vector<std::wstring>{givenLine}) << partnerGives;
+    }
+    FrameDestroy(chat);
+}
+
+namespace {
+
+struct Placed {
+    Vec2 pos = {};
+    Vec2 size = {};
+};
+Placed PlacedChild(uint32_t window, uint32_t code) {
+    Placed placed;
+    FrameGetRects(FrameGetChild(window, code), &placed.pos, &placed.size, nullptr, nullptr);
+    return placed;
+}
+
+// `codes` stand from the top down (y grows upward), each a row below the one before.
+void ExpectStackedDown(uint32_t window, std::initializer_list<uint32_t> codes) {
+    float above = 1e9f;
+    for (uint32_t code : codes) {
+        const Placed placed = PlacedChild(window, code);
+        EXPECT_LE(placed.pos.y + placed.size.y, above) << code;
+        above = placed.pos.y;
+    }
+}
+
+// A button row from left to right, each button at least 100 units wide.
+void ExpectButtonRow(uint32_t window, std::initializer_list<uint32_t> codes) {
+    float left = -1;
+    for (uint32_t code : codes) {
+        const Placed placed = PlacedChild(window, code);
+        EXPECT_GE(placed.size.x, 100) << code;
+        EXPECT_GT(placed.size.y, 0) << code;
+        EXPECT_GE(placed.pos.x, left) << code;
+        left = placed.pos.x + placed.size.x;
+    }
+}
+
+}  // namespace
+
+// The prompt stands over its Decline and View buttons; the trade view stacks the partner's side
+// over the player's, with Cancel, Modify and Accept in the bottom row.
+TEST_F(GmTradeTest, TheLayoutStacksThePromptOrTheTwoOffers) {
+    uint32_t window = Open(PARTNER_ASKS);
+    IFrameLayoutPass();
+    Vec2 size = {};
+    FrameGetRects(window, nullptr, &size, nullptr, nullptr);
+    EXPECT_GE(size.x, 200);
+    EXPECT_GT(size.y, 0);
+    ExpectStackedDown(window, {GM_TRADE_CHILD_PROMPT, GM_TRADE_CHILD_DECLINE});
+    ExpectButtonRow(window, {GM_TRADE_CHILD_DECLINE, GM_TRADE_CHILD_VIEW});
+
+    FrameSendMessage(window, GM_TRADE_MSG_PRESS_VIEW, nullptr, nullptr);
+    ASSERT_EQ(FrameGetChild(window, GM_TRADE_CHILD_PROMPT), 0u);
+    uint32_t pastPrompt = 0;
+    FrameSendMessage(window, GM_TRADE_MSG_IS_PAST_PROMPT, nullptr, &pastPrompt);
+    EXPECT_EQ(pastPrompt, 1u);
+    IFrameLayoutPass();
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(window, GM_TRADE_CHILD_PARTNER_STATUS)));
+    ExpectStackedDown(window, {GM_TRADE_CHILD_PARTNER_STATUS, GM_TRADE_CHILD_PLAYER_HEADING,
+                               GM_TRADE_CHILD_PLAYER_CART, GM_TRADE_CHILD_MODIFY});
+    ExpectButtonRow(window, {GM_TRADE_CHILD_CANCEL, GM_TRADE_CHILD_MODIFY, GM_TRADE_CHILD_ACCEPT});
+    EXPECT_GT(PlacedChild(window, GM_TRADE_CHILD_PLAYER_CART).size.y, 0);
+}
+
+namespace {
+
+void CartNotify(uint32_t window, uint32_t notifyId, uint32_t item) {
+    GmTradeCartStack stack = {item, 1};
+    FrameNotify(FrameGetChild(window, GM_TRADE_CHILD_PLAYER_CART), notifyId, uintptr_t(&stack), nullptr);
+}
+
+// Two items offered and submitted, then both taken out: the offer goes back first, then each
+// item is withdrawn after the answer to the one before; the buttons stay off till the last.
+void TradeWireRun() {
+    DlgRunOnOwnRoot(L"tradewire.dat", [] {
+        MakePlayerInventory();
+        CTestLogCapture log;
+        TradeReceive(TRADE_STARTS);
+        GmTradeCreate create = {0, PARTNER_PLAYER};
+        const uint32_t window = FrameCreate(0, FRAME_STYLE_POPUP, 1, GmTradeProc, &create, L"Trade");
+        for (uint32_t item : {5u, 6u}) {
+            CartNotify(window, GM_TRADE_CART_NOTIFY_ADDED, item);
+            TradeReceive(ANSWER_DONE);
+        }
+        Press(window, GM_TRADE_CHILD_MODIFY);
+        TradeReceive(ANSWER_DONE);
+        CartNotify(window, GM_TRADE_CART_NOTIFY_TAKEN_OUT, 5);
+        CartNotify(window, GM_TRADE_CART_NOTIFY_TAKEN_OUT, 6);
+        // What the window shows before each answer and after the last goes into the run's trace.
+        for (int answer = 0; answer <= 3; ++answer) {
+            const bool modifyOn = FrameIsEnabled(FrameGetChild(window, GM_TRADE_CHILD_MODIFY));
+            TestTraceAdd("%s %s|", TradeCliIsRequestPending() ? "busy" : "idle", modifyOn ? "on" : "off");
+            if (answer < 3)
+                TradeReceive(ANSWER_DONE);
+        }
+        TestTraceAdd("unsent %u|", uint32_t(log.Count(L"GmTrade: the trade client did not send the request to remove an item")));
+        FrameDestroy(window);
+    });
+}
+
+}  // namespace
+
+TEST(GmTradeWireTest, ItemsTakenOutOfASubmittedOfferGoOneAtATime) {
+    EXPECT_EXIT(TestGameRequestsRun({TradeMsgRegister, TradeWireRun, 1, 7}), ::testing::ExitedWithCode(0),
+                TestLiteralPattern("trace: busy off|busy off|busy off|idle on|unsent 0|2 [5, 1]|2 [6, 1]|3 [0]|6 []|5 [5, 1]|5 [6, 1]|\n"));
+}
