@@ -39,6 +39,11 @@ const uint32_t AGENT_DOLL_DRAG_ITEM = 5;
 
 uint32_t GmAgentDollProc(const FrameMsgHdr* hdr, void* data, void* result);
 
+// Dresses character doll `dollFrame` (GmDollProc) as the character client records `agent`: its
+// appearance word and the composite pieces it wears. False, the doll untold, when the client keeps
+// no appearance of the agent.
+bool GmDollDressAsRecorded(uint32_t dollFrame, AgentId agent);
+
 // The overlay that draws the doll's highlight borders; messages 70 and 71 (flag) set the first
 // and the second border.
 const uint32_t AGENT_DOLL_HIGHLIGHT_MSG_FIRST = 70;
