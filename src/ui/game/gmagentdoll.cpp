@@ -125,12 +125,7 @@ void AgentDollRebuild(const AgentDoll* doll) {
                                DOLL_MSG_SET_COMPOSITE);
         return;
     }
-    HModel model = nullptr;
-    HComposite composite = nullptr;
-    AvCharGetPortraitModel(agent, &model, &composite);
-    if (model)
-        HandleClose(model);
-    AgentDollSendComposite(doll, composite, DOLL_MSG_SET_COMPOSITE);
+    AgentDollSendComposite(doll, GmAgentPortraitComposite(agent), DOLL_MSG_SET_COMPOSITE);
 }
 
 void AgentDollUpdateEmblem(const AgentDoll* doll) {
@@ -371,6 +366,15 @@ void AgentDollOnMessage(AgentDoll* doll, uint32_t msgId, void* data) {
 }
 
 }  // namespace
+
+HComposite GmAgentPortraitComposite(AgentId agent) {
+    HModel model = nullptr;
+    HComposite composite = nullptr;
+    AvCharGetPortraitModel(agent, &model, &composite);
+    if (model)
+        HandleClose(model);
+    return composite;
+}
 
 bool GmDollDressAsRecorded(uint32_t dollFrame, AgentId agent) {
     const uint32_t appearance = AgentDollAppearance(agent);

@@ -1,8 +1,13 @@
 // GmQueueItem of gmqueueitem.h.
 #include "ui/game/gmqueueitem.h"
 
+#include <algorithm>
+
+#include "base/rtl/array.h"
+#include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frtimer.h"
+#include "ui/game/gmapi.h"
 
 namespace {
 
@@ -33,6 +38,16 @@ void GmQueueItem::FadeOut() {
 void GmQueueItem::StartIfShown() {
     if (UiFrameQueueIsShown(ThisFrame()))
         Start();
+}
+
+void GmQueueItem::TakeReadingTime(const void* notifyData, uint32_t textCode, float minSeconds) {
+    const FrameNotifyRecord& notify = *static_cast<const FrameNotifyRecord*>(notifyData);
+    if (notify.childCode != textCode || notify.notifyId != CTLTEXTML_NOTIFY_DECODED || m_seconds)
+        return;
+    TArray<wchar_t> decoded;
+    CtlTextMlGetDecodedText(notify.childId, &decoded);
+    m_seconds = std::max(minSeconds, GmGetTextDisplayTime(decoded.Count() ? decoded.Ptr() : L""));
+    StartIfShown();
 }
 
 void GmQueueItem::OnQueueShown() {

@@ -105,11 +105,7 @@ void GmAgentDialogue::MakePortrait() {
     const uint32_t frame = ThisFrame();
     if (Child(GM_AGENT_DIALOGUE_CHILD_PORTRAIT))
         return;
-    HModel model = nullptr;
-    HComposite composite = nullptr;
-    AvCharGetPortraitModel(m_agentId, &model, &composite);
-    if (model)
-        HandleClose(model);
+    HComposite composite = GmAgentPortraitComposite(m_agentId);
     if (!composite) {
         FrameUnsubscribe(frame, FRAME_MSG_TIME);
         return;
@@ -141,13 +137,7 @@ void GmAgentDialogue::OnTime(void*) {
 
 // Its time is known once the line is decoded; the queue may have shown it before.
 void GmAgentDialogue::OnChildNotify(void* data) {
-    const FrameNotifyRecord& notify = *static_cast<const FrameNotifyRecord*>(data);
-    if (notify.childCode != GM_AGENT_DIALOGUE_CHILD_LINE || notify.notifyId != CTLTEXTML_NOTIFY_DECODED || Seconds())
-        return;
-    TArray<wchar_t> decoded;
-    CtlTextMlGetDecodedText(notify.childId, &decoded);
-    SetSeconds(GmGetTextDisplayTime(decoded.Count() ? decoded.Ptr() : L""));
-    StartIfShown();
+    TakeReadingTime(data, GM_AGENT_DIALOGUE_CHILD_LINE);
 }
 
 float GmAgentDialogue::StaySeconds() {
