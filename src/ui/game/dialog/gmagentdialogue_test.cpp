@@ -1,6 +1,6 @@
 // The non-player line in its queue on a clock the test steps: how long it stays by its given time
 // or its line, that a newer line waiting cuts a long one short, where its texts stand, what the
-// chat records of it, and a malformed text from the server.
+// chat records of it and the sound it plays, and a malformed text from the server.
 #include "ui/game/dialog/gmagentdialogue.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "agentview/avsound_test.h"
 #include "base/rtl/array.h"
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliui.h"
@@ -209,6 +210,30 @@ TEST_F(GmAgentDialogueTest, WithoutAPortraitTheNameStandsAFontHeightAboveTheLine
         FrameSendMessage(m_queue, UI_FRAME_QUEUE_MSG_CLEAR, nullptr, nullptr);
         Step(0);
     }
+}
+
+// Each line plays its sound as it shows, not while it waits behind another.
+TEST_F(GmAgentDialogueTest, ALinePlaysItsSoundAsItShows) {
+    const uint32_t SOUND = 175322;
+    CAvSoundStandIn sound;
+    sound.Add(SOUND, 200, false);
+    const uint32_t first = Add(Literal(L"first"), 1000);
+    ASSERT_TRUE(first);
+    m_lines[1] = {SPEAKER, Literal(L"Ferra"), Literal(L"second"), 1000, 1};
+    UiPlacementItem item = {0, 0, GmAgentDialogueProc, &m_lines[1]};
+    uint32_t second = 0;
+    FrameSendMessage(m_queue, UI_FRAME_QUEUE_MSG_ADD, &item, &second);
+    sound.Advance(0);
+    EXPECT_EQ(sound.Played(), std::vector<uint32_t>{SOUND});
+    for (int i = 0; i < 60 && Alive(first); ++i)
+        Step(0.1f);
+    ASSERT_FALSE(Alive(first));
+    for (int i = 0; i < 20 && FrameGetOpacity(second) == 0; ++i)
+        Step(0.1f);
+    sound.Advance(0);
+    EXPECT_EQ(sound.Played(), (std::vector<uint32_t>{SOUND, SOUND}));
+    FrameSendMessage(m_queue, UI_FRAME_QUEUE_MSG_CLEAR, nullptr, nullptr);
+    Step(0);
 }
 
 }  // namespace
