@@ -35,13 +35,13 @@ const float DIALOGUE_EXTRA_SECONDS = 1;
 const uint32_t DIALOGUE_CLICK_BUTTON = 0;
 const uint32_t DIALOGUE_SOUND = 175322;
 const uint32_t DIALOGUE_CHAT_CHANNEL = 11;
-// The chat only records the line: the speaker already shows it, without a speech balloon.
+// The chat records the line without a speech balloon over the speaker: this window shows it.
 const uint32_t DIALOGUE_CHAT_QUIET = 1;
 
 const float PORTRAIT_SIZE = 70;
 const float PORTRAIT_GAP = 4;
 const uint32_t PORTRAIT_BORDER_FLAGS = 1;
-// A player's composite wears its equipment as the pieces the character client records.
+// A player's portrait composite already wears the items of its view: the doll dresses none of its own.
 const uint32_t PORTRAIT_STYLE = DOLL_STYLE_OWN_BACKGROUND;
 const uint32_t PORTRAIT_STYLE_PLAYER = DOLL_STYLE_OWN_BACKGROUND | DOLL_STYLE_NO_EQUIPMENT;
 const DollInteraction PORTRAIT_STILL = {0, 0, DOLL_VIEWS};
