@@ -372,7 +372,7 @@ struct CharCliChatServerMessageLine {
     const wchar_t* text;
     const wchar_t* name;
     uint32_t agent;
-    uint32_t zero;
+    uint32_t quiet;  // non-zero: recorded without a speech balloon over the agent
 };
 struct CharCliChatServerTextLine {
     uint32_t channel;
@@ -440,7 +440,7 @@ void CharCliSkillOffer(uint32_t a, uint32_t skill);
 void CharCliServerNotice(const uint32_t* fields);
 void CharCliMinimapDraw(uint32_t a, uint32_t b, uint32_t count, const CharCliKnot* knots);
 void CharCliMinimapPing(const CharCliKnot* point, uint32_t value);
-void CharCliGameDialogText(uint32_t agent, const wchar_t* name, const wchar_t* text, uint32_t value);
+void CharCliGameDialogText(uint32_t agent, const wchar_t* name, const wchar_t* text, uint32_t first);
 void CharCliAgentTextNotice(uint32_t agent, const wchar_t* text);
 void CharCliGameDialogItem(uint32_t a, const wchar_t* text1, uint32_t b, const wchar_t* text2, uint32_t c);
 // Message 119: the hero unlock list, `count` rows of CHAR_UNLOCK_ROW_WORDS words.

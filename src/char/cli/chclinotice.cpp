@@ -246,14 +246,8 @@ void CharCliMinimapPing(const CharCliKnot* point, uint32_t value) {
     FrameBroadcast(UI_MSG_MINIMAP_PING, &message, 0);
 }
 
-void CharCliGameDialogText(uint32_t agent, const wchar_t* name, const wchar_t* text, uint32_t value) {
-    struct {
-        uint32_t agent;
-        const wchar_t* name;
-        const wchar_t* text;
-        uint32_t zero;
-        uint32_t value;
-    } message = {agent, name, text, 0, value};
+void CharCliGameDialogText(uint32_t agent, const wchar_t* name, const wchar_t* text, uint32_t first) {
+    CharCliGameDialogLine message = {agent, name, text, 0, first};
     FrameBroadcast(UI_MSG_GAME_DIALOG_TEXT, &message, 0);
 }
 

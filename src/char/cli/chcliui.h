@@ -115,7 +115,7 @@ const uint32_t UI_MSG_CHALLENGE_POSITION = 0x1000014F;
 const uint32_t UI_MSG_CHALLENGE_NOTICE_LIST = 0x10000150;
 
 // Server notices that open or fill windows.
-const uint32_t UI_MSG_GAME_DIALOG_TEXT = 0x1000000C;
+const uint32_t UI_MSG_GAME_DIALOG_TEXT = 0x1000000C;  // CharCliGameDialogLine
 const uint32_t UI_MSG_AGENT_TEXT_NOTICE = 0x10000017;
 const uint32_t UI_MSG_CAMERA_EFFECT = 0x10000034;
 const uint32_t UI_MSG_PARTY_FORMATION_VALUE = 0x10000035;
@@ -139,6 +139,15 @@ const uint32_t UI_MSG_QUEST_ADDED = 0x10000155;
 const uint32_t UI_MSG_QUEST_DONE = 0x10000156;
 const uint32_t UI_MSG_QUEST_RENAMED = 0x10000157;
 const uint32_t UI_MSG_GAME_DIALOG_ITEM = 0x10000158;
+
+// A line a non-player character speaks, as the server sent it: both texts coded, unchecked.
+struct CharCliGameDialogLine {
+    uint32_t agent;
+    const wchar_t* name;
+    const wchar_t* text;
+    uint32_t displayMs;  // 0: as long as the line takes to read
+    uint32_t first;      // non-zero for the first line of a conversation
+};
 
 // An answer the non-player character offers: `type` chooses its look, `value` is the answer the
 // server wants back, `extra` a skill or web-page id for the types that show one.

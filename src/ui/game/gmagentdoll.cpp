@@ -106,18 +106,8 @@ void AgentDollRebuild(const AgentDoll* doll) {
         AgentDollTell(doll, DOLL_MSG_SET_APPEARANCE, summary.appearance);
         return;
     }
-    if (const uint32_t appearance = AgentDollAppearance(agent)) {
-        FrameSendMessage(AgentDollChild(doll), DOLL_MSG_SET_COMPOSITE, nullptr, nullptr);
-        AgentDollTell(doll, DOLL_MSG_SET_APPEARANCE, appearance);
-        for (uint32_t slot = 0; slot < AGENT_DOLL_PIECE_SLOTS; ++slot) {
-            const uint32_t equipment = CharCliAgentGetEquipment(agent, slot);
-            if (equipment & AGENT_DOLL_PIECE_ID_MASK)
-                AgentDollTell(doll, DOLL_MSG_APPLY_PIECE,
-                              DollPiece{equipment & AGENT_DOLL_PIECE_ID_MASK, equipment >> 16,
-                                        CharCliAgentGetEquipmentParam(agent, slot)});
-        }
+    if (GmDollDressAsRecorded(AgentDollChild(doll), agent))
         return;
-    }
     if (const CharCliHeroActive* hero = CharCliHeroFindAgent(agent)) {
         const CharCliHeroData* data = CharCliHeroGetData(hero->hero);
         if (!data) {
@@ -135,12 +125,7 @@ void AgentDollRebuild(const AgentDoll* doll) {
                                DOLL_MSG_SET_COMPOSITE);
         return;
     }
-    HModel model = nullptr;
-    HComposite composite = nullptr;
-    AvCharGetPortraitModel(agent, &model, &composite);
-    if (model)
-        HandleClose(model);
-    AgentDollSendComposite(doll, composite, DOLL_MSG_SET_COMPOSITE);
+    AgentDollSendComposite(doll, GmAgentPortraitComposite(agent), DOLL_MSG_SET_COMPOSITE);
 }
 
 void AgentDollUpdateEmblem(const AgentDoll* doll) {
@@ -381,6 +366,32 @@ void AgentDollOnMessage(AgentDoll* doll, uint32_t msgId, void* data) {
 }
 
 }  // namespace
+
+HComposite GmAgentPortraitComposite(AgentId agent) {
+    HModel model = nullptr;
+    HComposite composite = nullptr;
+    AvCharGetPortraitModel(agent, &model, &composite);
+    if (model)
+        HandleClose(model);
+    return composite;
+}
+
+bool GmDollDressAsRecorded(uint32_t dollFrame, AgentId agent) {
+    const uint32_t appearance = AgentDollAppearance(agent);
+    if (!appearance)
+        return false;
+    FrameSendMessage(dollFrame, DOLL_MSG_SET_COMPOSITE, nullptr, nullptr);
+    FrameSendMessage(dollFrame, DOLL_MSG_SET_APPEARANCE, const_cast<uint32_t*>(&appearance), nullptr);
+    for (uint32_t slot = 0; slot < AGENT_DOLL_PIECE_SLOTS; ++slot) {
+        const uint32_t equipment = CharCliAgentGetEquipment(agent, slot);
+        if (!(equipment & AGENT_DOLL_PIECE_ID_MASK))
+            continue;
+        DollPiece piece = {equipment & AGENT_DOLL_PIECE_ID_MASK, equipment >> 16,
+                           CharCliAgentGetEquipmentParam(agent, slot)};
+        FrameSendMessage(dollFrame, DOLL_MSG_APPLY_PIECE, &piece, nullptr);
+    }
+    return true;
+}
 
 uint32_t GmAgentDollProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {

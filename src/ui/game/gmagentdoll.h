@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "composite/composite.h"
 #include "engine/agent/agent.h"
 #include "engine/frame/frame.h"
 #include "ui/game/gmdoll.h"
@@ -38,6 +39,15 @@ const uint32_t AGENT_DOLL_DRAG_GOLD = 4;
 const uint32_t AGENT_DOLL_DRAG_ITEM = 5;
 
 uint32_t GmAgentDollProc(const FrameMsgHdr* hdr, void* data, void* result);
+
+// The composite of a portrait of `agent` as its character view shows it, which the caller closes;
+// null without a view.
+HComposite GmAgentPortraitComposite(AgentId agent);
+
+// Dresses character doll `dollFrame` (GmDollProc) as the character client records `agent`: its
+// appearance word and the composite pieces it wears. False, the doll untold, when the client keeps
+// no appearance of the agent.
+bool GmDollDressAsRecorded(uint32_t dollFrame, AgentId agent);
 
 // The overlay that draws the doll's highlight borders; messages 70 and 71 (flag) set the first
 // and the second border.

@@ -5,8 +5,6 @@
 
 #include "ui/game/gminterim.h"
 
-// The item of a non-player line in the dialogue queues.
-const FrameProc GmAgentDialogueProc = GmInterimPanelProc;
 const FrameProc AttribFrameProc = GmInterimPanelProc;
 const FrameProc GmDeckBuilderProc = GmInterimPanelProc;
 const FrameProc GmDyeProc = GmInterimPanelProc;

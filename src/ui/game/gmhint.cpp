@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "agentview/avapi.h"
-#include "base/rtl/array.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
@@ -127,13 +126,7 @@ void GmHint::CreateSkill(uint32_t hotKey) {
 
 // Its reading time is known once the text is decoded; the queue may have shown it before.
 void GmHint::OnChildNotify(void* data) {
-    const FrameNotifyRecord& notify = *static_cast<const FrameNotifyRecord*>(data);
-    if (notify.childCode != GM_HINT_CHILD_TEXT || notify.notifyId != CTLTEXTML_NOTIFY_DECODED || Seconds())
-        return;
-    TArray<wchar_t> decoded;
-    CtlTextMlGetDecodedText(notify.childId, &decoded);
-    SetSeconds(GmGetTextDisplayTime(decoded.Count() ? decoded.Ptr() : L""));
-    StartIfShown();
+    TakeReadingTime(data, GM_HINT_CHILD_TEXT);
 }
 
 void GmHint::OnStart() {

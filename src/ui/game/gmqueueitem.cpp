@@ -1,8 +1,13 @@
 // GmQueueItem of gmqueueitem.h.
 #include "ui/game/gmqueueitem.h"
 
+#include <algorithm>
+
+#include "base/rtl/array.h"
+#include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frtimer.h"
+#include "ui/game/gmapi.h"
 
 namespace {
 
@@ -17,8 +22,12 @@ void GmQueueItem::Start() {
     const uint32_t frame = ThisFrame();
     FrameKillTimer(frame, TIMER_SHOWN);
     FrameFadeOpacity(frame, 0, 1, FADE_SECONDS, 0);
-    FrameSetTimer(frame, TIMER_SHOWN, m_seconds + EXTRA_SECONDS);
+    FrameSetTimer(frame, TIMER_SHOWN, StaySeconds());
     OnStart();
+}
+
+float GmQueueItem::StaySeconds() {
+    return m_seconds + EXTRA_SECONDS;
 }
 
 void GmQueueItem::FadeOut() {
@@ -29,6 +38,16 @@ void GmQueueItem::FadeOut() {
 void GmQueueItem::StartIfShown() {
     if (UiFrameQueueIsShown(ThisFrame()))
         Start();
+}
+
+void GmQueueItem::TakeReadingTime(const void* notifyData, uint32_t textCode, float minSeconds) {
+    const FrameNotifyRecord& notify = *static_cast<const FrameNotifyRecord*>(notifyData);
+    if (notify.childCode != textCode || notify.notifyId != CTLTEXTML_NOTIFY_DECODED || m_seconds)
+        return;
+    TArray<wchar_t> decoded;
+    CtlTextMlGetDecodedText(notify.childId, &decoded);
+    m_seconds = std::max(minSeconds, GmGetTextDisplayTime(decoded.Count() ? decoded.Ptr() : L""));
+    StartIfShown();
 }
 
 void GmQueueItem::OnQueueShown() {
@@ -44,6 +63,14 @@ void GmQueueItem::OnMayHide(uint32_t* result) {
 void GmQueueItem::OnTimer(void* data) {
     if (static_cast<const FrameMsgTimer*>(data)->code != TIMER_SHOWN)
         return;
+    End();
+}
+
+void GmQueueItem::End() {
     FadeOut();
     FrameNotify(ThisFrame(), UI_FRAME_QUEUE_NOTIFY_LEAVE, 0, nullptr);
+}
+
+void GmQueueItem::RestartTimer(float seconds) {
+    FrameSetTimer(ThisFrame(), TIMER_SHOWN, seconds);
 }

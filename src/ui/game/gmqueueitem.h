@@ -1,7 +1,7 @@
-// The base of the in-game view's queue items that stay for a reading time (hints, unlock cards):
-// once its queue shows it and its time is known, the item fades in over a second, stays its time
-// and a second more, then fades out over a second and leaves the queue. Asked by its queue to go
-// early, it fades out the same way.
+// The base of the in-game view's queue items that stay for a reading time (hints, unlock cards,
+// non-player lines): once its queue shows it and its time is known, the item fades in over a
+// second, stays its time and a second more, then fades out over a second and leaves the queue.
+// Asked by its queue to go early, it fades out the same way.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +22,18 @@ protected:
     void SetSeconds(float seconds) { m_seconds = seconds; }
     // Starts at once when its queue shows it already (the time has just become known).
     void StartIfShown();
+    // On the notification `notifyData` (a FrameNotifyRecord) that its text child `textCode` has
+    // decoded its text, while its time is not known: the time to read that text, at least
+    // `minSeconds`; then starts when shown already. Other notifications change nothing.
+    void TakeReadingTime(const void* notifyData, uint32_t textCode, float minSeconds = 0);
+    // Ends it now, as its time running out does: it fades out and leaves the queue.
+    void End();
+    // It fades out `seconds` from now.
+    void RestartTimer(float seconds);
     // Called as it begins to fade in.
     virtual void OnStart() {}
+    // Seconds from the start of the fade in until it fades out.
+    virtual float StaySeconds();
 
 private:
     void Start();

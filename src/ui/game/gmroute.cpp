@@ -35,6 +35,7 @@
 #include "ui/game/agenttext/atmonolog.h"
 #include "ui/game/agenttext/atname.h"
 #include "ui/game/controls/gmctlsklistcontext.h"
+#include "ui/game/dialog/gmagentdialogue.h"
 #include "ui/game/dialog/gmnpc.h"
 #include "ui/game/dialog/gmperson.h"
 #include "ui/game/dialog/gmtrade.h"
@@ -78,13 +79,6 @@ const int LOG_WARNING = 2;
 const uint32_t DIALOG_MSG_DATA = 70;
 
 // --- Payloads, as the posting modules lay them out ---
-
-struct NpcLineMsg {
-    const wchar_t* text;
-    uint32_t speaker;
-    uint32_t style;
-    uint32_t first;  // the first line of a conversation opens the first queue
-};
 
 struct ScreenEffect {
     uint32_t preset;
@@ -337,19 +331,20 @@ const uint32_t CHILD_DIALOGUE_NEXT = 93;
 const uint32_t CHILD_HINTS = 95;
 const uint32_t HIDDEN_BY_CUSTOMIZATION = 0x8;  // hide-mask bit 3
 const uint32_t CHANNEL_NPC = 11;
-const uint32_t NPC_LINE_STYLE_NEXT = 0x1000;
 
+// The first line of a conversation opens the first queue.
 bool NpcLine(uint32_t view, uint32_t, void* data) {
-    const NpcLineMsg& line = *static_cast<const NpcLineMsg*>(data);
+    const CharCliGameDialogLine& line = *static_cast<const CharCliGameDialogLine*>(data);
     const uint32_t code = line.first ? CHILD_DIALOGUE_FIRST : CHILD_DIALOGUE_NEXT;
     const uint32_t queue = FrameGetChild(view, code);
     // An observer has no dialogue queues; the customization may switch them off: the chat shows it.
     if (!queue || (IGmViewGet()->hideMasks[code] & HIDDEN_BY_CUSTOMIZATION)) {
-        CharCliChatServerMessageLine chat = {CHANNEL_NPC, line.text, L"", line.speaker, 0};
+        CharCliChatServerMessageLine chat = {CHANNEL_NPC, line.text, line.name, line.agent, 0};
         FrameBroadcast(UI_MSG_CHAT_SERVER_MESSAGE, &chat, 0);
         return true;
     }
-    UiPlacementItem item = {line.first ? 0 : NPC_LINE_STYLE_NEXT, line.speaker, GmAgentDialogueProc, data};
+    UiPlacementItem item = {line.first ? 0 : GM_AGENT_DIALOGUE_STYLE_PORTRAIT_RIGHT, line.agent, GmAgentDialogueProc,
+                            data};
     FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_ADD, &item, nullptr);
     return true;
 }
@@ -1213,7 +1208,7 @@ const Route ROUTES[] = {
     {0x10000007, AgentCharCreated, nullptr},
     {0x10000008, AgentDestroyed, nullptr},
     {0x10000009, AgentEffectsChanged, nullptr},
-    {0x1000000C, NpcLine, nullptr},
+    {UI_MSG_GAME_DIALOG_TEXT, NpcLine, nullptr},
     {0x1000000D, FloatTextCreate, nullptr},
     {0x1000000E, FloatTextsDestroy, nullptr},
     {0x1000000F, FloatNumberCreate, nullptr},

@@ -12,6 +12,7 @@
 
 #include "agentview/avcharview.h"
 #include "agentview/avmanagerint.h"
+#include "char/cli/chcliui.h"
 #include "cinematic/cinematiccli.h"
 #include "const/constmission.h"
 #include "engine/frame/frcontent.h"
@@ -22,12 +23,14 @@
 #include "ui/game/agenttext/atfloat.h"
 #include "ui/game/agenttext/atmonolog.h"
 #include "ui/game/agenttext/atname.h"
+#include "ui/game/dialog/gmagentdialogue.h"
 #include "ui/game/dialog/gmnpc.h"
 #include "ui/game/dialog/gmvote.h"
 #include "ui/game/gmagentstatus.h"
 #include "ui/game/gmanim.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmdialog.h"
+#include "ui/game/gmdoll.h"
 #include "ui/game/gmherocommander.h"
 #include "ui/game/gmhint.h"
 #include "ui/game/gmlabel.h"
@@ -253,47 +256,57 @@ TEST_P(GmRouteTest, TextsOverAgentsComeAndGoByAgent) {
 
 namespace {
 
-struct NpcLine {
-    const wchar_t* text;
-    uint32_t speaker;
-    uint32_t style;
-    uint32_t first;
+// Collects the chat lines the server-message channel publishes: their channels and names, and
+// whether they go without a speech balloon.
+struct ChatLine {
+    uint32_t channel;
+    std::wstring name;
+    uint32_t quiet;
 };
-
-// Collects the chat lines the server-message channel publishes.
-std::vector<uint32_t> s_chatChannels;
+std::vector<ChatLine> s_chatLines;
 uint32_t ChatListenerProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId == UI_MSG_CHAT_SERVER_MESSAGE)
-        s_chatChannels.push_back(static_cast<const CharCliChatServerMessageLine*>(data)->channel);
+    if (hdr->msgId == UI_MSG_CHAT_SERVER_MESSAGE) {
+        const CharCliChatServerMessageLine& line = *static_cast<const CharCliChatServerMessageLine*>(data);
+        s_chatLines.push_back({line.channel, line.name ? line.name : L"", line.quiet});
+    }
     return FrameDefProc(hdr, data, result);
+}
+
+// The queued item of `code` in queue `queue` of the view, 0 when none.
+uint32_t Queued(uint32_t view, uint32_t queue, uint32_t code) {
+    uint32_t child = 0;
+    FrameSendMessage(FrameGetChild(view, queue), UI_FRAME_QUEUE_MSG_GET_CHILD, reinterpret_cast<void*>(uintptr_t(code)),
+                     &child);
+    return child;
 }
 
 }  // namespace
 
-// A non-player line goes to a player's dialogue queue; an observer has none, so the chat shows it
-// (it used to assert on the missing queue).
+// A non-player line goes to a player's dialogue queue, which records it in the chat itself; an
+// observer has none, so the chat shows it with its speaker's name (it used to assert on the
+// missing queue).
 TEST_P(GmRouteTest, NonPlayerLinesQueueForPlayersAndPrintForObservers) {
     const uint32_t listener = FrameCreate(0, 0, 0, ChatListenerProc, nullptr, nullptr);
     FrameSubscribe(listener, UI_MSG_CHAT_SERVER_MESSAGE);
     const uint32_t view = m_view;
-    s_chatChannels.clear();
-    NpcLine line = {LINE_TEXT, PARTNER_AGENT, 0, 1};
+    s_chatLines.clear();
+    const wchar_t* name = L"\x108\x107" L"Ferra\x1";
+    CharCliGameDialogLine line = {PARTNER_AGENT, name, LINE_TEXT, 0, 1};
     FrameBroadcast(0x1000000C, &line, 0);
     FrameDestroy(listener);
     if (Observer()) {
-        EXPECT_EQ(s_chatChannels, std::vector<uint32_t>{11});
+        ASSERT_EQ(s_chatLines.size(), 1u);
+        EXPECT_EQ(s_chatLines[0].channel, 11u);
+        EXPECT_EQ(s_chatLines[0].name, name);
+        EXPECT_EQ(s_chatLines[0].quiet, 0u);
         // A hint's removal finds no hint queue and does nothing.
         uint32_t hint = 3;
         FrameBroadcast(0x100000E0, &hint, 0);
         return;
     }
-    EXPECT_TRUE(s_chatChannels.empty());
-    const auto queued = [view](uint32_t queue, uint32_t code) {
-        uint32_t child = 0;
-        FrameSendMessage(FrameGetChild(view, queue), UI_FRAME_QUEUE_MSG_GET_CHILD,
-                         reinterpret_cast<void*>(uintptr_t(code)), &child);
-        return child != 0;
-    };
+    for (const ChatLine& printed : s_chatLines)
+        EXPECT_TRUE(printed.quiet) << "printed by the view, not recorded by the queued line";
+    const auto queued = [view](uint32_t queue, uint32_t code) { return Queued(view, queue, code) != 0; };
     EXPECT_TRUE(queued(92, PARTNER_AGENT));
     // A hint's removal takes it from the hint queue.
     UiPlacementItem item = {0, 3, FrameDefProc, nullptr};
@@ -302,6 +315,47 @@ TEST_P(GmRouteTest, NonPlayerLinesQueueForPlayersAndPrintForObservers) {
     uint32_t hint = 3;
     FrameBroadcast(0x100000E0, &hint, 0);
     EXPECT_FALSE(queued(95, 3));
+}
+
+// The speaker's portrait: a player's composite wears no equipment of the doll's own, a speaker the
+// world does not show has none; the first line of a conversation has it at the left, the next
+// queue's lines at the right.
+TEST_P(GmRouteTest, ANonPlayerLineShowsItsSpeakersPortraitOnItsQueuesSide) {
+    if (Observer())
+        GTEST_SKIP() << "an observer has no dialogue queues";
+    const AgentId UNSEEN_AGENT = 77;
+    const struct {
+        AgentId agent;
+        uint32_t first;
+        bool portrait, playerComposite;
+    } cases[] = {{PARTNER_AGENT, 1, true, true}, {STRANGER_AGENT, 0, true, false}, {UNSEEN_AGENT, 0, false, false}};
+    CharCliGameDialogLine lines[3] = {};
+    for (size_t i = 0; i < 3; ++i) {
+        const auto& c = cases[i];
+        lines[i] = {c.agent, LINE_TEXT, LINE_TEXT, 5000, c.first};
+        FrameBroadcast(0x1000000C, &lines[i], 0);
+        const uint32_t dialogue = Queued(m_view, c.first ? 92 : 93, c.agent);
+        ASSERT_TRUE(dialogue) << c.agent;
+        EXPECT_EQ(FrameTestStyles(dialogue, GM_AGENT_DIALOGUE_STYLE_PORTRAIT_RIGHT) != 0, !c.first) << c.agent;
+        const uint32_t portrait = FrameGetChild(dialogue, GM_AGENT_DIALOGUE_CHILD_PORTRAIT);
+        ASSERT_EQ(portrait != 0, c.portrait) << c.agent;
+        if (!portrait)
+            continue;
+        EXPECT_EQ(FrameTestStyles(portrait, DOLL_STYLE_NO_EQUIPMENT) != 0, c.playerComposite) << c.agent;
+        IFrameLayoutPass();
+        Vec2 portraitPlace, portraitSize, client, namePlace;
+        FrameGetRects(portrait, &portraitPlace, &portraitSize, &client, nullptr);
+        FrameGetRects(FrameGetChild(dialogue, GM_AGENT_DIALOGUE_CHILD_NAME), &namePlace, nullptr, nullptr, nullptr);
+        EXPECT_EQ(portraitSize.x, 70) << c.agent;
+        EXPECT_EQ(portraitSize.y, 70) << c.agent;
+        if (c.first) {
+            EXPECT_EQ(portraitPlace.x, 0) << c.agent;
+            EXPECT_EQ(namePlace.x, 74) << c.agent;
+        } else {
+            EXPECT_EQ(portraitPlace.x, client.x - 70) << c.agent;
+            EXPECT_EQ(namePlace.x, 0) << c.agent;
+        }
+    }
 }
 
 // A hint joins a player's hint queue; an observer has no hint queue and the hint goes. A notice
@@ -622,8 +676,9 @@ std::vector<FuzzSample> FuzzSamples() {
     for (const RouteCase& c : DIALOG_CASES)
         samples.push_back(Sample(c.msgId, c.words, {}));
     // Payloads that hold texts or pointers to the view's answers keep them valid.
-    const NpcLine line = {LINE_TEXT, PARTNER_AGENT, 0, 1};
-    samples.push_back(Sample(0x1000000C, line, {offsetof(NpcLine, text)}));
+    const CharCliGameDialogLine line = {PARTNER_AGENT, LINE_TEXT, LINE_TEXT, 0, 1};
+    samples.push_back(
+        Sample(0x1000000C, line, {offsetof(CharCliGameDialogLine, name), offsetof(CharCliGameDialogLine, text)}));
     const GmNpcInteractRecord speech = {0, PARTNER_AGENT, LINE_TEXT};
     samples.push_back(Sample(0x100000A4, speech, {offsetof(GmNpcInteractRecord, codedText)}));
     const GmVoteCreate vote = {1, LINE_TEXT};

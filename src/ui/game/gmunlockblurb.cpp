@@ -261,14 +261,7 @@ void GmUnlockBlurb::OnTime(void*) {
 
 // Its reading time is known once the description is decoded; the queue may have shown it before.
 void GmUnlockBlurb::OnChildNotify(void* data) {
-    const FrameNotifyRecord& notify = *static_cast<const FrameNotifyRecord*>(data);
-    if (notify.childCode != GM_UNLOCK_BLURB_CHILD_DESCRIPTION || notify.notifyId != CTLTEXTML_NOTIFY_DECODED ||
-        Seconds())
-        return;
-    TArray<wchar_t> decoded;
-    CtlTextMlGetDecodedText(notify.childId, &decoded);
-    SetSeconds(std::max(MIN_SECONDS, GmGetTextDisplayTime(decoded.Count() ? decoded.Ptr() : L"")));
-    StartIfShown();
+    TakeReadingTime(data, GM_UNLOCK_BLURB_CHILD_DESCRIPTION, MIN_SECONDS);
 }
 
 void GmUnlockBlurb::OnStart() {
