@@ -4,13 +4,13 @@
 #include "base/rtl/log.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/text/text.h"
+#include "ui/game/vendor/vnint.h"
 #include "ui/game/vendor/vnpageinterim.h"
 #include "ui/uictlbase.h"
 #include "ui/uictlskins.h"
 
 namespace {
 
-const int LOG_WARNING = 2;
 const uint32_t PAGES_STYLE = 0x2280;
 
 struct ServicePage {
@@ -47,11 +47,11 @@ public:
     // Pages are never taken away, so the count names the next page's code.
     void AddService(const VnServiceRecord* record) {
         if (!record) {
-            LogMsg(LOG_WARNING, "VnFrame: an offer without its record adds no page");
+            LogMsg(VN_LOG_WARNING, "VnFrame: an offer without its record adds no page");
             return;
         }
         if (record->kind >= CHAR_TRANSACTIONS || !s_servicePages[record->kind].proc) {
-            LogMsg(LOG_WARNING, "VnFrame: service kind %u has no page", record->kind);
+            LogMsg(VN_LOG_WARNING, "VnFrame: service kind %u has no page", record->kind);
             return;
         }
         const ServicePage& page = s_servicePages[record->kind];
