@@ -134,13 +134,19 @@ TEST_F(VnItemTest, TheNameShowsTheQuantityThePageSets) {
 }
 
 // The detail variant shows the description of the item's own name even when the row adjusted
-// the flags of the name it shows; an item without a description shows the empty text.
+// the flags of the name it shows: here the row asks for the closing line the item has, which
+// its own description lacks; an item without a description shows the empty text (text 1).
 TEST_F(VnItemTest, TheDetailDescribesTheItemAsItIs) {
-    s_extraShowFlags = 0x2;
+    const uint32_t closingLineFlag = 0x40000000;
+    GmItemTestReceive(ItemMsgGetTables(), {349, ROW_SWORD, 0x80000001, 2, 0, 0, 0, 1, closingLineFlag, 0});
+    GmItemTestReceive(ItemMsgGetTables(), {351, ROW_SWORD, 900, 5, 0x100 + 900});
+    s_extraShowFlags = 0x10;
     const uint32_t detail = Open(VN_ITEM_STYLE_DETAIL, ROW_SWORD, RecordingRowProc);
-    EXPECT_EQ(Name(detail), Built(ROW_SWORD, 0x4F, 0, false));
-    const std::string own = Built(ROW_SWORD, 0x4D, 0, true);
-    EXPECT_EQ(Description(detail), own.empty() ? "1" : own);
+    EXPECT_EQ(Name(detail), Built(ROW_SWORD, 0x5D, 0, false));
+    // Only the adjusted flags give the item a description, which the detail does not show.
+    ASSERT_NE(Built(ROW_SWORD, 0x5D, 0, true), "");
+    EXPECT_EQ(Built(ROW_SWORD, 0x4D, 0, true), "");
+    EXPECT_EQ(Description(detail), "1");
     EXPECT_EQ(FrameGetTextStyle(FrameGetChild(detail, VN_ITEM_CHILD_NAME)), 7);
 }
 
