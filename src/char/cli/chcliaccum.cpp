@@ -28,18 +28,11 @@ struct DialogSpeaker {
     uint32_t isNew = 0;
 } s_speaker;
 
-struct DialogHead {
-    uint32_t kind;
-    uint32_t speaker;
-    uint32_t word;
-    uint32_t isNew;
-};
-
 // Posts a dialogue element: the head, then `tail`, in one payload.
 template <class Tail>
 void PostDialog(uint32_t kind, uint32_t word, const Tail& tail) {
     struct {
-        DialogHead head;
+        CharCliDialogHead head;
         Tail tail;
     } message = {{kind, s_speaker.agent, word, s_speaker.isNew}, tail};
     FrameBroadcast(UI_MSG_AGENT_DIALOG, &message, 0);

@@ -161,6 +161,16 @@ struct CharCliNpcButton {
 // Accumulated lists, dialogues, vendors and scores.
 const uint32_t UI_MSG_INT_LISTS_DIALOG = 0x10000052;
 const uint32_t UI_MSG_AGENT_DIALOG = 0x100000B3;
+
+// The head of every UI_MSG_AGENT_DIALOG payload (a vendor's service offer): the element's own
+// words follow it in the same payload as a struct of their own, which starts right after the
+// head on both targets since the head's size is a multiple of a pointer's.
+struct CharCliDialogHead {
+    uint32_t kind;
+    uint32_t speaker;  // the agent who offers it
+    uint32_t word;     // its meaning depends on the kind
+    uint32_t isNew;    // 1 for the first element of a new transaction with a vendor
+};
 const uint32_t UI_MSG_VENDOR_TRANSACT_FAILED = 0x100000B4;
 const uint32_t UI_MSG_VENDOR_UNLOCK_ITEM_LIST = 0x100000B6;
 const uint32_t UI_MSG_VENDOR_TRADE_LIST = 0x100000B7;

@@ -35,6 +35,7 @@
 #include "ui/game/party/ptminionroster.h"
 #include "ui/game/party/ptsearch.h"
 #include "ui/game/score/scorecharttop.h"
+#include "ui/game/vendor/vnframe.h"
 #include "ui/uictldlg.h"
 
 namespace {
@@ -123,8 +124,8 @@ const GmFloatingDialog s_floatingDialogs[] = {
     {TemplatesSaveProc, L"TempltSaveEquip", 0x59, POPUP, 0, 50530, 212, ITEM_NONE, 88},
     {TemplatesSaveProc, L"TempltSaveSkill", 0x59, POPUP, 0, 50531, 213, ITEM_NONE, 89},
     {GmTradeProc, L"DlgTrade", 0x41, POPUP, 0, TITLE_NONE, KEY_NONE, ITEM_NONE, 90},
-    {VendorProc, L"Vendor", 0x59, POPUP, 0, TITLE_NONE, KEY_NONE, ITEM_NONE, PREF_NONE},
-    {VendorProc, L"NPCInteract", 0x41, POPUP, 0, TITLE_NONE, KEY_NONE, ITEM_NONE, PREF_NONE},
+    {VnFrameProc, L"Vendor", 0x59, POPUP, 0, TITLE_NONE, KEY_NONE, ITEM_NONE, PREF_NONE},
+    {VnFrameProc, L"NPCInteract", 0x41, POPUP, 0, TITLE_NONE, KEY_NONE, ITEM_NONE, PREF_NONE},
     {GmVoteProc, L"Vote", 0x0, POPUP_MODAL, 0, TITLE_NONE, KEY_NONE, ITEM_NONE, PREF_NONE},
 };
 static_assert(sizeof(s_floatingDialogs) / sizeof(s_floatingDialogs[0]) == DLGS, "one row per dialog");

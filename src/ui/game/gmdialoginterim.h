@@ -1,5 +1,5 @@
 // The panels of the in-game view's floating dialogs, opened before they are built: the dialogs of
-// the game screen, the inventory, character, world map, vendor, template and quest windows
+// the game screen, the inventory, character, world map, template and quest windows
 // that have no folder yet. Each is interim: an empty frame.
 #pragma once
 
@@ -23,4 +23,3 @@ const FrameProc TemplatesCodeProc = GmInterimPanelProc;
 const FrameProc TemplatesLoadProc = GmInterimPanelProc;
 const FrameProc TemplatesManageProc = GmInterimPanelProc;
 const FrameProc TemplatesSaveProc = GmInterimPanelProc;
-const FrameProc VendorProc = GmInterimPanelProc;

@@ -90,13 +90,6 @@ struct TradeStart {
     uint32_t partner;  // the trade client names the partner by agent
 };
 
-struct VendorServiceMsg {
-    uint32_t kind;
-    uint32_t agent;
-    uint32_t value;
-    uint32_t replace;  // a new transaction: the old window goes
-};
-
 struct GuildMemberUpdatedMsg {
     const GuildCliMemberView* member;
     uint32_t statusTime;    // before the update
@@ -511,15 +504,16 @@ const wchar_t* AgentTitle(uint32_t agent) {
 }
 
 bool VendorService(uint32_t view, uint32_t, void* data) {
-    const VendorServiceMsg& service = *static_cast<const VendorServiceMsg*>(data);
+    const CharCliDialogHead& service = *static_cast<const CharCliDialogHead*>(data);
     if (service.kind == VENDOR_KIND_NONE || service.kind > VENDOR_KIND_LAST) {
         LogMsg(LOG_WARNING, "GmView: vendor service kind %u opens no window", service.kind);
         return true;
     }
     const uint32_t row = service.kind == VENDOR_KIND_SERVICE_WINDOW ? DLG_VENDOR_SERVICE : DLG_VENDOR;
-    if (service.replace) {
+    // A new transaction replaces the old window.
+    if (service.isNew) {
         GmDialogShow(view, row, false, nullptr);
-        s_vendorAgent = service.agent;
+        s_vendorAgent = service.speaker;
         GmDialogCloseInteraction(view);
     }
     uint32_t window = GmDialogGetFrame(view, row);
@@ -527,7 +521,7 @@ bool VendorService(uint32_t view, uint32_t, void* data) {
     if (row == DLG_VENDOR_SERVICE) {
         created = !window;
         window = GmDialogShow(view, row, true, nullptr);
-        FrameSetTitle(window, AgentTitle(service.agent));
+        FrameSetTitle(window, AgentTitle(service.speaker));
     } else {
         const bool big = service.kind >= VENDOR_KIND_BIG_FIRST && service.kind <= VENDOR_KIND_BIG_LAST;
         // A small window grows once for a guild service; otherwise a service is one more page.
@@ -548,7 +542,7 @@ bool VendorService(uint32_t view, uint32_t, void* data) {
             }
         }
         if (created)
-            FrameSetTitle(window, AgentTitle(service.agent));
+            FrameSetTitle(window, AgentTitle(service.speaker));
     }
     FrameSendMessage(window, DIALOG_MSG_DATA, data, nullptr);
     return true;

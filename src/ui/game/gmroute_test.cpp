@@ -15,6 +15,7 @@
 #include "char/cli/chcliui.h"
 #include "cinematic/cinematiccli.h"
 #include "const/constmission.h"
+#include "engine/controls/ctlpage.h"
 #include "engine/frame/frcontent.h"
 #include "engine/services/postproc/postproc.h"
 #include "party/partycli_test.h"
@@ -36,6 +37,7 @@
 #include "ui/game/gmlabel.h"
 #include "ui/game/gmunlockblurb.h"
 #include "ui/game/gmviewinput.h"
+#include "ui/game/vendor/vnframe.h"
 #include "ui/game/gmview_test.h"
 #include "ui/uiframequeue.h"
 
@@ -642,6 +644,29 @@ TEST_P(GmRouteTest, VendorServicesOpenTheirWindows) {
     FrameBroadcast(0x100000B3, guild, 0);
     EXPECT_EQ(GmDialogGetFrame(view, DLG_VENDOR), vendor);
     EXPECT_EQ(FrameGetUserData(vendor), 1u);
+}
+
+// Offers without the new-transaction flag are tabs of one window; an offer with it replaces the
+// window with a fresh one of one tab.
+TEST_P(GmRouteTest, VendorOffersAreTabsOfOneWindow) {
+    const uint32_t view = m_view;
+    auto tabs = [](uint32_t window) {
+        const uint32_t pages = FrameGetChild(window, VN_FRAME_CHILD_PAGES);
+        uint32_t count = 0;
+        while (CtlPageGetPageFrame(pages, count))
+            ++count;
+        return count;
+    };
+    uint32_t buy[] = {CHAR_TRANSACTION_BUY, PARTNER_AGENT, 0, 1};
+    uint32_t sell[] = {CHAR_TRANSACTION_SELL, PARTNER_AGENT, 0, 0};
+    FrameBroadcast(0x100000B3, buy, 0);
+    FrameBroadcast(0x100000B3, sell, 0);
+    const uint32_t vendor = GmDialogGetFrame(view, DLG_VENDOR);
+    ASSERT_NE(vendor, 0u);
+    EXPECT_EQ(tabs(vendor), 2u);
+    FrameBroadcast(0x100000B3, buy, 0);
+    EXPECT_FALSE(FrameIsValid(vendor));
+    EXPECT_EQ(tabs(GmDialogGetFrame(view, DLG_VENDOR)), 1u);
 }
 
 namespace {

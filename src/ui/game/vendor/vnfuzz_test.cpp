@@ -1,0 +1,162 @@
+// Seeded fuzz of what the server and the player feed the vendor window: offers of any kind,
+// refusals and completions, item lists naming any item, quantities of any size and typed text,
+// all run through the window, its rows, its quantity control and the element cache.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/rtl/time.h"
+#include "char/cli/chcliui.h"
+#include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctledit.h"
+#include "engine/controls/ctlpage.h"
+#include "engine/controls/ctlscroll.h"
+#include "item/itemcliui.h"
+#include "pref/pref_test.h"
+#include "testkit/fuzz.h"
+#include "ui/game/inventory/inv_test.h"
+#include "ui/game/vendor/vnelementcache.h"
+#include "ui/game/vendor/vnframe.h"
+#include "ui/game/vendor/vnitem.h"
+#include "ui/game/vendor/vnquantity.h"
+#include "ui/game/vendor/vntransacterror.h"
+
+namespace {
+
+const uint32_t FUZZ_BAG = 170;
+const uint32_t FUZZ_MATERIAL = 50, FUZZ_SWORD = 51;
+const uint32_t FUZZ_CASES = 60;
+const size_t FUZZ_WORDS_MAX = 64;
+
+class VnFuzzTest : public GmItemWindowTest {
+protected:
+    void SetUp() override {
+        GmItemWindowTest::SetUp();
+        TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
+        PrefTestInitializeOnce();
+        InvTestCreateInventory();
+        InvTestAddBag(INV_TEST_BAG_KIND_BASIC, 1, FUZZ_BAG, 10, 0);
+        InvTestAddItem({FUZZ_MATERIAL, 11, 4, 0, ITEM_FORMULAS, INV_TEST_MODIFIER_ELEMENT, 3});
+        InvTestAddItem({FUZZ_SWORD, 2, 1, 0, ITEM_FORMULAS, 0, 0});
+        InvTestPlace(FUZZ_MATERIAL, FUZZ_BAG, 0);
+        InvTestPlace(FUZZ_SWORD, FUZZ_BAG, 1);
+    }
+    void TearDown() override {
+        ItemCliReset();
+        GmItemWindowTest::TearDown();
+    }
+
+    // One case: the window and its controls anew, then the words as steps, each step's kind
+    // chosen by its first word.
+    void Run(const uint32_t* words, size_t count) {
+        const uint32_t window = FrameCreate(0, 0, 0, VnFrameProc, nullptr, nullptr);
+        const uint32_t quantity = FrameCreate(0, 0, 1, VnQuantityProc, nullptr, nullptr);
+        const uint32_t row = FrameCreate(0, VN_ITEM_STYLE_DETAIL, 2, VnItemProc, nullptr, nullptr);
+        VnElementCacheCreate();
+        for (size_t at = 0; at + 3 < count; at += 4)
+            Step(window, quantity, row, words + at);
+        VnElementCacheDestroy();
+        for (uint32_t frame : {window, quantity, row})
+            if (FrameIsValid(frame))
+                FrameDestroy(frame);
+    }
+
+    static void Step(uint32_t window, uint32_t quantity, uint32_t row, const uint32_t* w) {
+        const uint32_t pages = FrameIsValid(window) ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
+        switch (w[0] % 10) {
+        case 0: {
+            if (!pages)
+                return;
+            VnServiceRecord record = {w[1], w[2], w[3], w[1] >> 31};
+            FrameSendMessage(window, VN_FRAME_MSG_ADD_SERVICE, &record, nullptr);
+            return;
+        }
+        case 1:
+            if (uint32_t tab = pages ? FrameGetChild(pages, ~(w[1] % 24)) : 0)
+                CtlBtnPress(tab);
+            return;
+        case 2:
+            if (uint32_t page = pages ? CtlPageGetPageFrame(pages, w[1] % 24) : 0)
+                FrameNotify(page, 6 + w[2] % 3, w[3], nullptr);
+            return;
+        case 3: {
+            // Ten digits at most, as the edit admits.
+            std::wstring typed = std::to_wstring(w[1]) + std::to_wstring(w[2]);
+            typed.resize(std::min<size_t>(typed.size(), w[3] % 11));
+            const uint32_t edit = FrameGetChild(quantity, VN_QUANTITY_CHILD_EDIT);
+            CtlEditSetText(edit, typed.c_str());
+            FrameNotify(edit, CTLEDIT_NOTIFY_CHANGED, 0, nullptr);
+            return;
+        }
+        case 4:
+            FrameSendMessage(quantity, VN_QUANTITY_MSG_SET_STEP + w[1] % 3, reinterpret_cast<void*>(uintptr_t(w[2])),
+                             nullptr);
+            FrameNotify(FrameGetChild(quantity, VN_QUANTITY_CHILD_SPINNER),
+                        w[3] & 1 ? CTLSCROLL_NOTIFY_STEP_BACK : CTLSCROLL_NOTIFY_STEP_FORWARD, 0, nullptr);
+            return;
+        case 5: {
+            uint32_t item = w[1] & 1 ? w[2] : (w[2] & 1 ? FUZZ_MATERIAL : FUZZ_SWORD);
+            FrameSendMessage(row, VN_ITEM_MSG_SET_ITEM, &item, nullptr);
+            FrameSendMessage(row, VN_ITEM_MSG_SET_QUANTITY, reinterpret_cast<void*>(uintptr_t(w[3])), nullptr);
+            return;
+        }
+        case 6: {
+            uint32_t changed = w[1];
+            FrameBroadcast(UI_MSG_ITEM_CHANGED, &changed, 0);
+            GmItemTestReceive(ItemMsgGetTables(), {312, w[2] & 1 ? FUZZ_MATERIAL : FUZZ_SWORD, w[3]});
+            return;
+        }
+        case 7: {
+            const uint32_t item = w[1] & 1 ? w[2] : FUZZ_MATERIAL;
+            const uint32_t element = w[3] % ITEM_ELEMENTS;
+            switch (w[1] >> 1 & 3) {
+            case 0: VnElementCacheAddItem(item); break;
+            case 1: VnElementCacheUpdateItem(item); break;
+            case 2: VnElementCacheRemoveItem(item); break;
+            default: {
+                int32_t iterator = 0;
+                for (uint32_t n = 0; n < 64 && VnElementCacheEnum(element, &iterator); ++n) {
+                }
+                VnElementCacheGetTotal(element);
+            }
+            }
+            return;
+        }
+        case 8: {
+            uint32_t failed[2] = {w[1], w[2]};
+            FrameBroadcast(UI_MSG_VENDOR_TRANSACT_FAILED, failed, 0);
+            uint32_t done = w[3];
+            FrameBroadcast(UI_MSG_VENDOR_TRANSACT_DONE, &done, 0);
+            VnGetTransactErrorText(w[1], w[2]);
+            return;
+        }
+        default:
+            FrameSendMessage(row, VN_ITEM_MSG_SELECT - (w[1] & 1), nullptr, nullptr);
+            if (w[2] & 1)
+                FrameSendMessage(row, VN_ITEM_MSG_FORGET_ITEM, nullptr, nullptr);
+            return;
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(VnFuzzTest, FuzzedOffersItemsAndQuantitiesRunSafely) {
+    const std::vector<std::string> samples = {
+        TestFuzzWords({0, CHAR_TRANSACTION_BUY, 30, 0, 0, CHAR_TRANSACTION_CRAFT, 30, 0, 1, 1, 0, 0, 5, 1, FUZZ_SWORD,
+                       3, 3, 12, 34, 5, 4, 1, 23, 1, 2, 0, 6, 0}),
+        TestFuzzWords({7, 0, 0, 3, 7, 2, 0, 3, 6, FUZZ_MATERIAL, 1, 9, 7, 4, 0, 3, 8, CHAR_TRANSACTION_BUY, 2,
+                       CHAR_TRANSACTION_BUY, 9, 0, 1, 0}),
+        TestFuzzWords({0, 0x8000000B, 30, 0, 0, 16, 30, 0, 4, 0, 0xFFFFFFFF, 0, 3, 4294967295u, 9, 10, 5, 1, 99, 7, 4, 0, 0, 1,
+                       4, 1, 50, 1, 3, 7, 0, 2}),
+    };
+    TestFuzz(samples, 0x5e11, FUZZ_CASES, [&](const uint8_t* data, size_t bytes) {
+        uint32_t words[FUZZ_WORDS_MAX] = {};
+        const size_t count = std::min(bytes / sizeof(uint32_t), FUZZ_WORDS_MAX);
+        std::memcpy(words, data, count * sizeof(uint32_t));
+        Run(words, count);
+    });
+}

@@ -1,0 +1,21 @@
+// The vendor window's service pages, before they are built. Each is interim: an empty page.
+#pragma once
+
+#include "ui/game/gminterim.h"
+
+const FrameProc VnAcctNameProc = GmInterimPanelProc;
+const FrameProc VnBuyProc = GmInterimPanelProc;
+const FrameProc VnCollectProc = GmInterimPanelProc;
+const FrameProc VnCraftProc = GmInterimPanelProc;
+const FrameProc VnCustomizeProc = GmInterimPanelProc;
+const FrameProc VnGuildServicesProc = GmInterimPanelProc;
+const FrameProc VnGuildAdjustFactionProc = GmInterimPanelProc;
+const FrameProc VnGuildRegisterProc = GmInterimPanelProc;
+const FrameProc VnGuildTabardProc = GmInterimPanelProc;
+const FrameProc VnLearnSkillProc = GmInterimPanelProc;
+const FrameProc VnSellProc = GmInterimPanelProc;
+const FrameProc VnTradeBuyProc = GmInterimPanelProc;
+const FrameProc VnTradeSellProc = GmInterimPanelProc;
+const FrameProc VnUnlockHeroProc = GmInterimPanelProc;
+const FrameProc VnUnlockItemProc = GmInterimPanelProc;
+const FrameProc VnUnlockSkillProc = GmInterimPanelProc;
