@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "const/constskill.h"
+#include "base/os/win32/osinput.h"
 #include "engine/controls/ctlview.h"
+#include "engine/event/eventcontext.h"
+#include "engine/event/eventinput.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "ui/game/controls/gmctlsklist.h"
@@ -16,6 +20,8 @@
 #include "ui/game/controls/gmctlsklistint.h"
 #include "ui/game/controls/gmctltexturecache_test.h"
 #include "ui/uiapi.h"
+#include "testkit/winui.h"
+#include "ui/game/gmforms_test.h"
 #include "ui/uipixels_test.h"
 
 namespace {
@@ -31,6 +37,8 @@ class GmCtlSkListPixelTest : public UiPixelTest {
 protected:
     void SetUp() override {
         UiPixelTest::SetUp();
+        // The group headers' own form: without it a header lays out with no height to click.
+        GmTestLoadProgramForms();
         PrefSetValue(PREF_VALUE_SKILL_LIST_SORT_METHOD, SK_PIXELS_SORT_ELITE);
         PrefSetValue(PREF_VALUE_SKILL_LIST_VIEW_MODE, SKILL_LIST_VIEW_LARGE);
         UiPixelPutArchiveFile(SK_PIXELS_HOVER_ART, UiPixelFlatArt("#FF0000", 64, "dxt5"));
@@ -88,6 +96,45 @@ protected:
         return result.out.empty() ? -1 : std::stol(result.out);
     }
 
+    // Hands what the device's window received to the toolkit, through the input layer, and lays
+    // the interface out for it.
+    static void PumpInput() {
+        bool quit = false;
+        while (OsInputPumpMessage(&quit)) {
+        }
+        EventContext* context = IEventContextCurrent();
+        EventInputStep(&context->queue);
+        IEventDrain(context);
+        IFrameLayoutPass();
+    }
+    // The X server's pointer moved to the middle of `frame` and clicked there; the click travels
+    // through the device's window and the input layer to the toolkit until `done` answers true.
+    template <class Done>
+    static bool ClickFrame(uint32_t frame, Done done) {
+        void* window = GrDeviceGetWindow(nullptr);
+        int originX = 0, originY = 0;
+        if (!window || !TestWindowClientOrigin(window, &originX, &originY))
+            return false;
+        // The window's own news (its size, its place) first: they lay the interface out anew.
+        PumpInput();
+        const MathRect& rect = IFrameGet(frame)->rect.client;
+        Vec2 root = FrameGetRootSize();
+        int x = originX + int((rect.x1 + rect.x2) / 2 / root.x * UI_PIXELS);
+        int y = originY + int((root.y - (rect.y1 + rect.y2) / 2) / root.y * UI_PIXELS);
+        LinuxResult clicked = LinuxRun({"xdotool"}, "xdotool mousemove " + std::to_string(x) + " " +
+                                                        std::to_string(y) + " sleep 0.2 click 1");
+        if (clicked.exitCode != 0) {
+            std::fprintf(stderr, "xdotool: %s\n", clicked.err.c_str());
+            return false;
+        }
+        // Generous: Wine hands the X server's events over as its messages are pumped.
+        for (int round = 0; round < 500 && !done(); ++round) {
+            PumpInput();
+            Sleep(20);
+        }
+        return done();
+    }
+
     SkListTestChoices m_choices;
     SkListTestCharacters m_characters;
     GmCtlTextureCacheCountingLoader m_loader{SK_PIXELS_ICON};
@@ -105,6 +152,29 @@ TEST_F(GmCtlSkListPixelTest, ToggledHeaderClearsItsEntriesRegion) {
     std::string closed = Drawn();
     EXPECT_GT(Differing(open, closed, region), 0);
     EXPECT_EQ(Differing(closed, "", region), 0);
+}
+
+// The same through the X server: the pointer clicks the header's expand button, and the region
+// clears. In a process of its own: the input layer learns the window's place, size and focus from
+// the messages of the window's making, which only the first test of a process sees.
+TEST_F(GmCtlSkListPixelTest, XServerClickOnAHeaderClearsItsEntriesRegion) {
+    ASSERT_TRUE(Group());
+    EXPECT_EXIT(
+        {
+            std::string open = Drawn();
+            const std::string region = Geometry(Entries());
+            const uint32_t entries = Entries();
+            const uint32_t header = FrameGetChild(Group(), GM_CTL_SK_LIST_GROUP_CHILD_HEADER);
+            bool clicked = ClickFrame(FrameGetChild(header, UI_CTL_GROUP_HEADER_CHILD_CHECK),
+                                      [entries] { return !FrameIsShown(entries); });
+            std::string closed = Drawn();
+            std::fprintf(stderr, "clicked %d changed %d cleared %d\n", int(clicked),
+                         int(Differing(open, closed, region) > 0), int(Differing(closed, "", region) == 0));
+            std::fflush(stderr);
+            // As a death test's child ends: at once, leaving the device to the process's end.
+            TerminateProcess(GetCurrentProcess(), 0);
+        },
+        ::testing::ExitedWithCode(0), "clicked 1 changed 1 cleared 1\n");
 }
 
 // Hovering an entry adds its red hover art over the icon's grey.
