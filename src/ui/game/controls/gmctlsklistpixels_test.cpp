@@ -1,10 +1,12 @@
 // The skill list as the player sees it: a list of the generated constant skills drawn by Wine's
 // Direct3D 9 device and read back, a group header's toggle clearing its entries' region, an
-// entry's hover art showing, the disabled menus drawn; regions compared by ImageMagick.
+// entry's hover art showing, the disabled menus drawn; regions compared by ImageMagick. The
+// header's click and the entry's hover also come from the X server's pointer, moved by xdotool.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -107,10 +109,11 @@ protected:
         IEventDrain(context);
         IFrameLayoutPass();
     }
-    // The X server's pointer moved to the middle of `frame` and clicked there; the click travels
-    // through the device's window and the input layer to the toolkit until `done` answers true.
+    // The X server's pointer moved to the middle of `frame`, then `then` (xdotool's words, such as
+    // " click 1"); the input travels through the device's window and the input layer to the
+    // toolkit until `done` answers true.
     template <class Done>
-    static bool ClickFrame(uint32_t frame, Done done) {
+    static bool PointAt(uint32_t frame, const std::string& then, Done done) {
         void* window = GrDeviceGetWindow(nullptr);
         int originX = 0, originY = 0;
         if (!window || !TestWindowClientOrigin(window, &originX, &originY))
@@ -122,7 +125,7 @@ protected:
         int x = originX + int((rect.x1 + rect.x2) / 2 / root.x * UI_PIXELS);
         int y = originY + int((root.y - (rect.y1 + rect.y2) / 2) / root.y * UI_PIXELS);
         LinuxResult clicked = LinuxRun({"xdotool"}, "xdotool mousemove " + std::to_string(x) + " " +
-                                                        std::to_string(y) + " sleep 0.2 click 1");
+                                                        std::to_string(y) + " sleep 0.2" + then);
         if (clicked.exitCode != 0) {
             std::fprintf(stderr, "xdotool: %s\n", clicked.err.c_str());
             return false;
@@ -133,6 +136,25 @@ protected:
             Sleep(20);
         }
         return done();
+    }
+
+    // What the pointer over `entry` did to its middle pixel, as the process's last words.
+    [[noreturn]] void HoverAndReport(uint32_t entry) {
+        std::vector<uint32_t> plain = DrawInterface(SK_PIXELS_BACKGROUND);
+        const MathRect& rect = IFrameGet(entry)->rect.client;
+        Vec2 middle = {(rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2};
+        uint32_t before = PixelAt(plain, middle);
+        bool moved = PointAt(entry, "", [] { return IFrameMouseOver() != nullptr; });
+        uint32_t hovered = PixelAt(DrawInterface(SK_PIXELS_BACKGROUND), middle);
+        std::fprintf(stderr, "moved %d redder %d\n", int(moved),
+                     int((hovered >> 16 & 0xFF) > (before >> 16 & 0xFF) + 32));
+        EndProcess();
+    }
+    // As a death test's child ends: at once, leaving the device to the process's end.
+    [[noreturn]] static void EndProcess() {
+        std::fflush(stderr);
+        TerminateProcess(GetCurrentProcess(), 0);
+        std::abort();
     }
 
     SkListTestChoices m_choices;
@@ -165,14 +187,12 @@ TEST_F(GmCtlSkListPixelTest, XServerClickOnAHeaderClearsItsEntriesRegion) {
             const std::string region = Geometry(Entries());
             const uint32_t entries = Entries();
             const uint32_t header = FrameGetChild(Group(), GM_CTL_SK_LIST_GROUP_CHILD_HEADER);
-            bool clicked = ClickFrame(FrameGetChild(header, UI_CTL_GROUP_HEADER_CHILD_CHECK),
-                                      [entries] { return !FrameIsShown(entries); });
+            bool clicked = PointAt(FrameGetChild(header, UI_CTL_GROUP_HEADER_CHILD_CHECK), " click 1",
+                                   [entries] { return !FrameIsShown(entries); });
             std::string closed = Drawn();
             std::fprintf(stderr, "clicked %d changed %d cleared %d\n", int(clicked),
                          int(Differing(open, closed, region) > 0), int(Differing(closed, "", region) == 0));
-            std::fflush(stderr);
-            // As a death test's child ends: at once, leaving the device to the process's end.
-            TerminateProcess(GetCurrentProcess(), 0);
+            EndProcess();
         },
         ::testing::ExitedWithCode(0), "clicked 1 changed 1 cleared 1\n");
 }
@@ -189,6 +209,15 @@ TEST_F(GmCtlSkListPixelTest, HoveredEntryShowsTheHoverArt) {
     IFrameSend(IFrameGet(entry), FRAME_MSG_MOUSE_OVER, reinterpret_cast<void*>(uintptr_t(1)), nullptr);
     uint32_t hovered = PixelAt(DrawInterface(SK_PIXELS_BACKGROUND), middle);
     EXPECT_GT(int(hovered >> 16 & 0xFF), int(before >> 16 & 0xFF) + 32) << Hex(before) << " " << Hex(hovered);
+}
+
+// The same through the X server, in a process of its own: the pointer over an entry brings the
+// hover art's red.
+TEST_F(GmCtlSkListPixelTest, XServerPointerOverAnEntryShowsTheHoverArt) {
+    uint32_t entry = 0, code = 0;
+    CtlFrameListGetItemRelative(Entries(), CTL_FRAMELIST_FIRST, 0, &entry, &code);
+    ASSERT_TRUE(entry);
+    EXPECT_EXIT(HoverAndReport(entry), ::testing::ExitedWithCode(0), "moved 1 redder 1\n");
 }
 
 // The sort and view menus draw disabled as enabled.
