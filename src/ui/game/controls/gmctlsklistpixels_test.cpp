@@ -1,7 +1,8 @@
 // The skill list as the player sees it: a list of the generated constant skills drawn by Wine's
 // Direct3D 9 device and read back, a group header's toggle clearing its entries' region, an
 // entry's hover art showing, the disabled menus drawn; regions compared by ImageMagick. The
-// header's click and the entry's hover also come from the X server's pointer, moved by xdotool.
+// header's click, the entry's hover and the pick of "elite" in the sort menu also come from the
+// X server's pointer, moved by xdotool, each in a process of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,20 +11,22 @@
 #include <string>
 #include <vector>
 
-#include "const/constskill.h"
 #include "base/os/win32/osinput.h"
+#include "const/constskill.h"
 #include "engine/controls/ctlview.h"
 #include "engine/event/eventcontext.h"
 #include "engine/event/eventinput.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
+#include "pref/prefint.h"
+#include "testkit/winui.h"
 #include "ui/game/controls/gmctlsklist.h"
 #include "ui/game/controls/gmctlsklist_test.h"
 #include "ui/game/controls/gmctlsklistint.h"
 #include "ui/game/controls/gmctltexturecache_test.h"
-#include "ui/uiapi.h"
-#include "testkit/winui.h"
 #include "ui/game/gmforms_test.h"
+#include "ui/uiapi.h"
+#include "ui/uictldropmenu.h"
 #include "ui/uipixels_test.h"
 
 namespace {
@@ -150,6 +153,46 @@ protected:
                      int((hovered >> 16 & 0xFF) > (before >> 16 & 0xFF) + 32));
         EndProcess();
     }
+    // Sorted by attribute, with an elite skill among the others, the list is sorted by elite
+    // through the sort menu's button and item, clicked by the X server's pointer; the preference
+    // and the groups' order are the process's last words.
+    [[noreturn]] void SortByEliteAndReport() {
+        PrefSetValue(PREF_VALUE_SKILL_LIST_SORT_METHOD, SKILL_LIST_SORT_ATTRIBUTE);
+        for (uint32_t skill = 1; skill < CONST_SKILLS; ++skill) {
+            if (ConstSkillGet(skill)->flags & SKILL_FLAG_ELITE) {
+                GmCtlSkListEntry entry = {skill, 0};
+                FrameSendMessage(m_list, GM_CTL_SK_LIST_MSG_ADD, &entry, nullptr);
+                break;
+            }
+        }
+        Drawn();
+        uint32_t drop = FrameGetChild(FrameGetChild(m_list, GM_CTL_SK_LIST_CHILD_SORT_MENU), 0);
+        uint32_t button = 0;
+        FrameSendMessage(drop, UI_CTL_DROP_MENU_MSG_GET_BUTTON, &button, nullptr);
+        bool opened = PointAt(button, " click 1", [drop] {
+            uint32_t menu = FrameGetChild(drop, UI_CTL_DROP_MENU_CHILD_LIST);
+            return menu && FrameIsShown(menu);
+        });
+        uint32_t menu = FrameGetChild(drop, UI_CTL_DROP_MENU_CHILD_LIST);
+        uint32_t item = 0, code = 0, eliteItem = 0;
+        CtlFrameListGetItemRelative(menu, CTL_FRAMELIST_FIRST, 0, &item, &code);
+        for (; item; CtlFrameListGetItemRelative(menu, CTL_FRAMELIST_NEXT, code, &item, &code)) {
+            if (FrameGetUserData(item) == SK_PIXELS_SORT_ELITE)
+                eliteItem = item;
+        }
+        bool chosen = eliteItem && PointAt(eliteItem, " click 1", [] {
+            return PrefGetValue(PREF_VALUE_SKILL_LIST_SORT_METHOD) == SK_PIXELS_SORT_ELITE;
+        });
+        std::string groups;
+        uint32_t groupList = CtlViewGetPageFrame(FrameGetChild(m_list, GM_CTL_SK_LIST_CHILD_GROUPS));
+        CtlFrameListGetItemRelative(groupList, CTL_FRAMELIST_FIRST, 0, &item, &code);
+        for (; item; CtlFrameListGetItemRelative(groupList, CTL_FRAMELIST_NEXT, code, &item, &code))
+            groups += std::to_string(code) + " ";
+        std::fprintf(stderr, "opened %d chosen %d value %u stored %u groups %s\n", int(opened), int(chosen),
+                     PrefGetValue(PREF_VALUE_SKILL_LIST_SORT_METHOD),
+                     IPrefStoredValue(PREF_VALUE_SKILL_LIST_SORT_METHOD), groups.c_str());
+        EndProcess();
+    }
     // As a death test's child ends: at once, leaving the device to the process's end.
     [[noreturn]] static void EndProcess() {
         std::fflush(stderr);
@@ -218,6 +261,12 @@ TEST_F(GmCtlSkListPixelTest, XServerPointerOverAnEntryShowsTheHoverArt) {
     CtlFrameListGetItemRelative(Entries(), CTL_FRAMELIST_FIRST, 0, &entry, &code);
     ASSERT_TRUE(entry);
     EXPECT_EXIT(HoverAndReport(entry), ::testing::ExitedWithCode(0), "moved 1 redder 1\n");
+}
+
+// "Elite" picked in the sort menu with the X server's pointer, in a process of its own: the value
+// is 3, stored as 7, and the elite group comes first.
+TEST_F(GmCtlSkListPixelTest, XServerPickOfEliteInTheSortMenuRegroups) {
+    EXPECT_EXIT(SortByEliteAndReport(), ::testing::ExitedWithCode(0), "opened 1 chosen 1 value 3 stored 7 groups 0 1 \n");
 }
 
 // The sort and view menus draw disabled as enabled.
