@@ -23,11 +23,6 @@ struct AgentWordMessage {
     uint32_t value;
 };
 
-struct AgentEntryMessage {
-    uint32_t agent;
-    const CharCliAttribEntry* entry;
-};
-
 CharCliAttribState* FindState(uint32_t agent) {
     return ICharCliGetContext()->attribTable.Find(agent);
 }
@@ -44,7 +39,7 @@ void PostPoints(const CharCliAttribState* state, int32_t points) {
 }
 
 void PostEntry(CharCliAttribState* state, uint32_t attribute) {
-    AgentEntryMessage message = {state->agent, &state->attrib[attribute]};
+    CharCliAttribChange message = {state->agent, &state->attrib[attribute]};
     FrameBroadcast(UI_MSG_CHAR_ATTRIB_CHANGED, &message, 0);
 }
 
@@ -160,7 +155,7 @@ void RefreshKnown(CharCliAttribState* state) {
         if (IsAttribOfAgent(state->agent, id) || entry.baseValue || entry.value)
             continue;
         state->known.DeleteOrdered(i);
-        AgentWordMessage message = {state->agent, id};
+        CharCliAttribRemoved message = {state->agent, id};
         FrameBroadcast(UI_MSG_CHAR_ATTRIB_REMOVED, &message, 0);
     }
     // Profession 11 is the one of agents the server has not described: it brings no attributes.

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct CharCliAttribEntry;
+
 // The controlled character and player.
 const uint32_t UI_MSG_CONTROLLED_CHAR_CHANGED = 0x10000013;
 const uint32_t UI_MSG_CONTROLLED_PLAYER_SET = 0x10000021;
@@ -27,7 +29,18 @@ const uint32_t UI_MSG_MARKER_CHANGED = 0x1000008F;
 const uint32_t UI_MSG_CHAR_ATTRIB_REMOVED = 0x1000002D;
 const uint32_t UI_MSG_CHAR_ATTRIB_POINTS_CHANGED = 0x1000002E;
 const uint32_t UI_MSG_CHAR_ATTRIB_EXTRA_CHANGED = 0x1000002F;
-const uint32_t UI_MSG_CHAR_ATTRIB_CHANGED = 0x10000030;  // {agent, the attribute's entry}
+const uint32_t UI_MSG_CHAR_ATTRIB_CHANGED = 0x10000030;  // CharCliAttribChange
+
+// Payload of UI_MSG_CHAR_ATTRIB_REMOVED: the attribute left the agent's list.
+struct CharCliAttribRemoved {
+    uint32_t agent;
+    uint32_t attribute;
+};
+// Payload of UI_MSG_CHAR_ATTRIB_CHANGED: the attribute's entry as it now stands.
+struct CharCliAttribChange {
+    uint32_t agent;
+    const CharCliAttribEntry* entry;
+};
 
 // Professions.
 const uint32_t UI_MSG_PROFESSION_SECONDARY_BITS = 0x1000004D;

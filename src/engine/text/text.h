@@ -7,7 +7,8 @@
 //
 // Word format: 0 ends the string (TERM_FINAL); 1 ends a literal run or a nested parameter
 // (TERM_INTERMEDIATE); 2 joins a further item (CONCAT_CODED); 3 opens a literal run
-// (CONCAT_LITERAL); literal characters are 10 and above; 0x101 to 0x10F tag parameters; values
+// (CONCAT_LITERAL), whose first word may be 4 (MARKUP_RUN: the program's own markup, never
+// quoted); literal characters are 10 and above; 0x101 to 0x10F tag parameters; values
 // (ids, numbers, keys) are base-0x7F00 digits d stored as d + 0x100, all but the last carrying
 // 0x8000.
 #pragma once
@@ -27,6 +28,7 @@ const wchar_t TERM_FINAL = 0;
 const wchar_t TERM_INTERMEDIATE = 1;
 const wchar_t CONCAT_CODED = 2;
 const wchar_t CONCAT_LITERAL = 3;
+const wchar_t MARKUP_RUN = 4;
 const wchar_t STRING_CHAR_FIRST = 10;
 const wchar_t WORD_VALUE_BASE = 0x100;
 const wchar_t WORD_BIT_MORE = 0x8000;
@@ -87,6 +89,10 @@ const wchar_t* TextEncodeCodedArgs(const wchar_t* coded, ...);
 const wchar_t* TextAppendTo(TArray<wchar_t>* buffer, TextId id);
 const wchar_t* TextAppendArgsTo(TArray<wchar_t>* buffer, TextId id, ...);
 const wchar_t* TextAppendCodedTo(TArray<wchar_t>* buffer, const wchar_t* coded);
+// Appends `markup`, tags of the program's own such as a colour, to `buffer` as a literal run
+// that the decoder does not quote; the markup holds no '[', ']' or '\\'. Answers the buffer's
+// data. Strings from outside never carry such a run: TextValidateCoded refuses them.
+const wchar_t* TextAppendMarkupTo(TArray<wchar_t>* buffer, const wchar_t* markup);
 
 // A new temporary string: `existing` (a coded string, or empty) followed by the item, the item
 // with parameters, respectively the coded string.
@@ -125,6 +131,7 @@ public:
 
 // 1 when `text` is a coded string that begins with an item and validates to its terminator, else
 // 0: the check for coded strings from the servers or stored by players before anything uses them.
+// Leniently, as here, a markup run does not validate: only the program's own strings open tags.
 uint32_t TextValidateCoded(const wchar_t* text);
 
 // The first character of `text` that a literal parameter cannot carry (one below

@@ -340,10 +340,19 @@ const wchar_t* EscapeLiteral(TArray<wchar_t>* dest, const wchar_t* source) {
     }
 }
 
+// The program's own markup run goes on as a plain literal run, its tags unquoted.
+const wchar_t* CopyMarkup(TArray<wchar_t>* dest, const wchar_t* source) {
+    const wchar_t* start = source;
+    while (*source++ != TERM_INTERMEDIATE) {
+    }
+    dest->AddRange(start, uint32_t(source - start));
+    return source;
+}
+
 const wchar_t* EscapeBody(TArray<wchar_t>* dest, const wchar_t* source) {
     auto literal = [dest](const wchar_t* run) {
         dest->Add(CONCAT_LITERAL);
-        return EscapeLiteral(dest, run);
+        return *run == MARKUP_RUN ? CopyMarkup(dest, run + 1) : EscapeLiteral(dest, run);
     };
     auto item = [dest](const wchar_t* itemStart, const wchar_t* params, uint32_t) {
         dest->AddRange(itemStart, uint32_t(params - itemStart));

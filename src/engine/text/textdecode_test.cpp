@@ -83,6 +83,32 @@ TEST_F(TextDecodeTest, LiteralTextNeverOpensATagAndReadsAsWrittenWithoutMarkup) 
     }
 }
 
+// The program wraps a value in a colour of its own: its tags open, the value's literal '<' is still
+// quoted, and the same words arriving from outside are refused before anything shows them.
+TEST_F(TextDecodeTest, TheProgramsOwnMarkupOpensItsTagsAndNoOutsideTextCarriesIt) {
+    WriteStrings(LANGUAGE_ENGLISH, {{5, L"%num1%"}, {6, L"%str1% [the] end"}, {7, L"[the] %str1%"}});
+    TArray<wchar_t> value;
+    TextAppendMarkupTo(&value, L"<c=#8fff8f>");
+    TextAppendArgsTo(&value, 5, TEXT_PARAM_NUM1, 12, TEXT_PARAM_END);
+    TextAppendArgsTo(&value, 7, TEXT_PARAM_STR1, L"<b>", TEXT_PARAM_END);
+    TextAppendMarkupTo(&value, L"</c>");
+    const std::wstring wrapped = TestWords(TextEncodeArgs(6, TEXT_PARAM_SEG1, value.Ptr(), TEXT_PARAM_END));
+    EXPECT_EQ(Decode(wrapped.c_str()), L"<c=#8fff8f>12the <quote=1><b></c> the end");
+    TArray<wchar_t> after;
+    TextAppendArgsTo(&after, 5, TEXT_PARAM_NUM1, 3, TEXT_PARAM_END);
+    TextAppendMarkupTo(&after, L"<br>");
+    TextAppendArgsTo(&after, 5, TEXT_PARAM_NUM1, 4, TEXT_PARAM_END);
+    EXPECT_EQ(Decode(after.Ptr()), L"3<br>4");
+
+    EXPECT_EQ(TextValidateCoded(wrapped.c_str()), 0u);
+    EXPECT_EQ(TextValidateCoded(after.Ptr()), 0u);
+    // Without its mark the run is a server's plain literal: valid, and quoted.
+    std::wstring plain = wrapped;
+    plain.erase(std::remove(plain.begin(), plain.end(), MARKUP_RUN), plain.end());
+    ASSERT_EQ(TextValidateCoded(plain.c_str()), 1u);
+    EXPECT_EQ(Decode(plain.c_str()), L"<quote=1><c=#8fff8f>12the <quote=1><b><quote=1></c> the end");
+}
+
 TEST(TextPlainTest, OnlyTheQuoteOfOneCharacterGoesAndWhatItQuotesStays) {
     const struct {
         const wchar_t* decoded;

@@ -288,6 +288,26 @@ const wchar_t* TextAppendCodedTo(TArray<wchar_t>* buffer, const wchar_t* coded) 
     return Done(buffer);
 }
 
+const wchar_t* TextAppendMarkupTo(TArray<wchar_t>* buffer, const wchar_t* markup) {
+    ASSERT(buffer);
+    ASSERT_MSG(markup && markup[0], "markup && markup[0]");
+    CheckExisting(buffer);
+    // A literal run cannot follow a join: the terminator itself opens the run.
+    if (buffer->Count())
+        buffer->Top() = CONCAT_LITERAL;
+    else
+        buffer->Add(CONCAT_LITERAL);
+    buffer->Add(MARKUP_RUN);
+    for (; *markup; ++markup) {
+        // The fix-up pass would take a bracket or backslash for its own tag.
+        ASSERT_MSG(*markup >= STRING_CHAR_FIRST && (*markup == '<' || !NeedsEscape(*markup)), "markup character");
+        buffer->Add(*markup);
+    }
+    buffer->Add(TERM_INTERMEDIATE);
+    buffer->Add(TERM_FINAL);
+    return Done(buffer);
+}
+
 const wchar_t* TextConcat(const wchar_t* existing, TextId id) {
     ITextContext* context = ITextContextGet();
     TArray<wchar_t>* buffer = ConcatStart(context, existing);

@@ -119,6 +119,11 @@ const wchar_t* CParser::ReadBody(const wchar_t* data, const wchar_t* term, bool 
             return term;
         }
         if (word == CONCAT_LITERAL) {
+            if (data + 1 < term && data[1] == MARKUP_RUN) {
+                // Outside text is read leniently: its markup would be a server's tags on screen.
+                PARSE_CHECK(strict, "strict || data[1] != MARKUP_RUN");
+                ++data;
+            }
             data = ReadLiteral(data + 1, term, strict);
             if (!data)
                 return nullptr;

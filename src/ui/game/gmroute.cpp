@@ -1034,6 +1034,19 @@ bool PartyHeroAdded(uint32_t, uint32_t, void* data) {
     return true;
 }
 
+// An attribute's first point opens its group in the character's skill lists, its last closes it.
+bool AttribRemoved(uint32_t, uint32_t, void* data) {
+    const auto* removed = static_cast<const CharCliAttribRemoved*>(data);
+    SkillListContextUpdateAttribute(removed->agent, removed->attribute);
+    return true;
+}
+
+bool AttribChanged(uint32_t, uint32_t, void* data) {
+    const auto* change = static_cast<const CharCliAttribChange*>(data);
+    SkillListContextUpdateAttribute(change->agent, change->entry->id);
+    return true;
+}
+
 bool PartyHeroRemoved(uint32_t, uint32_t, void* data) {
     const auto* removed = static_cast<const PartyHeroRemovedMsg*>(data);
     if (removed->owner != MissionCliGetPlayerId())
@@ -1178,7 +1191,6 @@ struct Route {
 };
 
 const char* const WAITS_SELECTION = "examine mode and the trade button on target changes";
-const char* const WAITS_SKILL_LIST = "the skill list's attribute update";
 const char* const WAITS_HEROES = "the hero commanders and roster";
 const char* const WAITS_DECK_BUILDER = "the deck builder's stat rule";
 const char* const WAITS_CAMERA_EFFECTS = "the camera's effect records and distance shakes";
@@ -1220,8 +1232,8 @@ const Route ROUTES[] = {
     {0x10000022, CameraFollowAgent, nullptr},
     {0x10000028, Announcement, nullptr},
     {0x10000029, ShowLabel, nullptr},
-    {0x1000002D, nullptr, WAITS_SKILL_LIST},
-    {0x10000030, nullptr, WAITS_SKILL_LIST},
+    {UI_MSG_CHAR_ATTRIB_REMOVED, AttribRemoved, nullptr},
+    {UI_MSG_CHAR_ATTRIB_CHANGED, AttribChanged, nullptr},
     {0x10000034, ScreenEffectStart, nullptr},
     {0x10000038, HeroActivated, nullptr},
     {0x1000003A, nullptr, WAITS_HEROES},

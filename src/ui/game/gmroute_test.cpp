@@ -21,7 +21,10 @@
 #include "party/partycli_test.h"
 #include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
+#include "ui/game/controls/gmctlsklistcontext.h"
 #include "ui/game/agenttext/atfloat.h"
+#include "ui/game/agenttext/atmodelnumber.h"
+#include "ui/game/agenttext/atmodeltext.h"
 #include "ui/game/agenttext/atmonolog.h"
 #include "ui/game/agenttext/atname.h"
 #include "ui/game/dialog/gmagentdialogue.h"
@@ -209,8 +212,6 @@ TEST_P(GmRouteTest, ABuffsRemovalTakesItsEffectFromTheCamera) {
     EXPECT_EQ(IGmCamGet()->m_effects.Head(), nullptr);
 }
 
-// Texts over agents: a floating text and a name plate are the view's children by agent; their
-// removal messages destroy them.
 // Only the local player's heroes are commanded: one joining gets a commander, one leaving loses it.
 TEST_P(GmRouteTest, TheLocalPlayersHeroesComeAndGoAsCommanders) {
     const uint32_t heroAgent = 40;
@@ -231,6 +232,46 @@ TEST_P(GmRouteTest, TheLocalPlayersHeroesComeAndGoAsCommanders) {
     EXPECT_EQ(GmHeroCommanderFind(heroId), nullptr);
 }
 
+// The character client's attribute changes reach the skill lists' memory: the first point in an
+// attribute opens its group in the lists sorted by attribute, and the attribute's removal closes it.
+// A hero of the local player joining the party opens the groups of the attributes it has points in.
+TEST_P(GmRouteTest, AttributeChangesOpenAndCloseTheirSkillGroups) {
+    const uint32_t attribute = 7, heroAttribute = 3, heroAgent = 40, heroId = 6;
+    auto isOpen = [](uint32_t agent, uint32_t attrib) {
+        return SkillListContextIsGroupOpen(agent, GM_CTL_SKILL_LIST_PREF_TYPE_ATTRIBUTES, SKILL_LIST_SORT_ATTRIBUTE,
+                                           attrib);
+    };
+    CharCliAttribCreate(VIEW_AGENT, 100, 0);
+    ASSERT_EQ(isOpen(VIEW_AGENT, attribute), 0u);
+    CharCliAttribSetEntry(VIEW_AGENT, attribute, 1, 1);
+    EXPECT_EQ(isOpen(VIEW_AGENT, attribute), 1u);
+    // A new list from the server drops the attribute's points without a word on it; its removal says so.
+    CharCliAttribSetEntries(VIEW_AGENT, 0, nullptr, nullptr, nullptr);
+    ASSERT_EQ(isOpen(VIEW_AGENT, attribute), 1u);
+    CharCliAttribRemoved removed = {VIEW_AGENT, attribute};
+    FrameBroadcast(0x1000002D, &removed, 0);
+    EXPECT_EQ(isOpen(VIEW_AGENT, attribute), 0u);
+
+    CharCliHeroData hero = {};
+    hero.hero = heroId;
+    HeroDataAdd(&hero);
+    HeroActivate(heroId, heroAgent, 0, 0);
+    CharCliAttribCreate(heroAgent, 100, 0);
+    // The hero's points open its group as they arrive; forgotten, its joining the party opens it again.
+    CharCliAttribSetEntry(heroAgent, heroAttribute, 2, 2);
+    ASSERT_EQ(isOpen(heroAgent, heroAttribute), 1u);
+    SkillListContextReset();
+    ASSERT_EQ(isOpen(heroAgent, heroAttribute), 0u);
+    const PartyCliHero own = {heroAgent, VIEW_PLAYER, heroId, {0, 0}, 0};
+    PartyCliUiEntry added = {0, &own};
+    FrameBroadcast(0x1000011C, &added, 0);
+    EXPECT_EQ(isOpen(heroAgent, heroAttribute), 1u);
+    HeroRemoveAgent(heroAgent);
+    SkillListContextReset();
+}
+
+// Texts over agents: a floating text, a model number and text, and a name plate are the view's
+// children by agent; their removal messages destroy them.
 TEST_P(GmRouteTest, TextsOverAgentsComeAndGoByAgent) {
     const uint32_t view = m_view;
     AtFloatInfo floating = {PARTNER_AGENT, 0, LINE_TEXT, 0xFFFFFFFF, 0, 0};
@@ -238,6 +279,16 @@ TEST_P(GmRouteTest, TextsOverAgentsComeAndGoByAgent) {
     EXPECT_NE(FrameGetChild(view, 0x1000000 + PARTNER_AGENT), 0u);
     void* agent = reinterpret_cast<void*>(uintptr_t(PARTNER_AGENT));
     FrameBroadcast(0x1000000E, agent, 0);
+    EXPECT_EQ(FrameGetChild(view, 0x1000000 + PARTNER_AGENT), 0u);
+    AtModelNumberInfo number = {PARTNER_AGENT, 0, nullptr, 0, 0, 0, 0, -7};
+    FrameBroadcast(0x1000000F, &number, 0);
+    EXPECT_NE(FrameGetChild(view, 0x1000000 + PARTNER_AGENT), 0u);
+    FrameBroadcast(0x10000010, agent, 0);
+    EXPECT_EQ(FrameGetChild(view, 0x1000000 + PARTNER_AGENT), 0u);
+    AtModelTextInfo modelText = {PARTNER_AGENT, 0, LINE_TEXT, 0xFFFFFFFF, 0, 0};
+    FrameBroadcast(0x10000011, &modelText, 0);
+    EXPECT_NE(FrameGetChild(view, 0x1000000 + PARTNER_AGENT), 0u);
+    FrameBroadcast(0x10000012, agent, 0);
     EXPECT_EQ(FrameGetChild(view, 0x1000000 + PARTNER_AGENT), 0u);
     AtNameInfo plate = {PARTNER_AGENT, 0, 0, LINE_TEXT, -3, 0, 0, 0, nullptr, 0, 0};
     FrameBroadcast(0x10000019, &plate, 0);
@@ -744,6 +795,7 @@ std::vector<FuzzSample> FuzzSamples() {
         {0x10000009, PARTNER_AGENT, 0, 0x80000000},
         {0x1000000E, PARTNER_AGENT},
         {0x10000012, 5},
+        {0x1000002D, VIEW_AGENT, 7},
         {0x10000018, PARTNER_AGENT},
         {0x1000001A, PARTNER_AGENT},
         {0x10000021, 31},

@@ -45,6 +45,9 @@ const uint32_t SK_HELP_TIER_FLAG_UNRANKED = 0x1;
 
 const uint32_t SK_HELP_TEXT_NUMBER = 4;
 const uint32_t SK_HELP_TEXT_RANGE = 859;
+// A value that grows with the attribute is light green.
+const wchar_t SK_HELP_MARKUP_GROWS[] = L"<c=#8fff8f>";
+const wchar_t SK_HELP_MARKUP_END[] = L"</c>";
 const uint32_t SK_HELP_TEXT_LITERAL = 8;
 const uint32_t SK_HELP_TEXT_ATTRIBUTE = 878;
 const uint32_t SK_HELP_TEXT_TITLE = 97702;
@@ -410,11 +413,17 @@ const wchar_t* GmSkBuildDescription(uint32_t skillId, uint32_t levelFrom, uint32
 void GmSkFormatScaledValue(TArray<wchar_t>* buffer, int32_t low, int32_t high, uint32_t levelFrom, uint32_t levelTo) {
     int32_t from = ConstSkillCalcValue(int32_t(levelFrom), low, high);
     int32_t to = ConstSkillCalcValue(int32_t(levelTo), low, high);
+    const bool grows = low != high;
+    buffer->SetCount(0);
+    if (grows)
+        TextAppendMarkupTo(buffer, SK_HELP_MARKUP_GROWS);
     if (from == to)
-        TextEncodeArgsTo(buffer, SK_HELP_TEXT_NUMBER, TEXT_PARAM_NUM1, uint32_t(from), TEXT_PARAM_END);
+        TextAppendArgsTo(buffer, SK_HELP_TEXT_NUMBER, TEXT_PARAM_NUM1, uint32_t(from), TEXT_PARAM_END);
     else
-        TextEncodeArgsTo(buffer, SK_HELP_TEXT_RANGE, TEXT_PARAM_NUM1, uint32_t(from), TEXT_PARAM_NUM2, uint32_t(to),
+        TextAppendArgsTo(buffer, SK_HELP_TEXT_RANGE, TEXT_PARAM_NUM1, uint32_t(from), TEXT_PARAM_NUM2, uint32_t(to),
                          TEXT_PARAM_END);
+    if (grows)
+        TextAppendMarkupTo(buffer, SK_HELP_MARKUP_END);
 }
 
 const wchar_t* GmSkFormatQuarters(float value) {

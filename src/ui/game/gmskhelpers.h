@@ -45,7 +45,8 @@ const wchar_t* GmSkGetDescriptionEx(uint32_t skillId, uint32_t level);
 // its three values, and the attribute or title it grows with.
 const wchar_t* GmSkBuildDescription(uint32_t skillId, uint32_t levelFrom, uint32_t levelTo, uint32_t concise);
 // Fills `buffer` with the value that is `low` at level 0 and `high` at level 15, at `levelFrom`,
-// or as a range up to `levelTo` when the two differ.
+// or as a range up to `levelTo` when the two differ; light green when it grows with the attribute.
+// The text may open with markup: it is a parameter, never a text of its own.
 void GmSkFormatScaledValue(TArray<wchar_t>* buffer, int32_t low, int32_t high, uint32_t levelFrom, uint32_t levelTo);
 // `value` (0 and up) as coded text: the whole number and a quarter fraction character; a
 // positive value never shows as nothing, 0 shows as the empty text.

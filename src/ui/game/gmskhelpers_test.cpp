@@ -24,10 +24,11 @@ namespace {
 class GmSkTextTest : public CTextTest {
 protected:
     void SetUp() override {
+        m_files = 60;  // up to the range's text
         CTextTest::SetUp();
         InstallLanguage(LANGUAGE_ENGLISH);
         TextSetLanguage(LANGUAGE_ENGLISH);
-        WriteStrings(LANGUAGE_ENGLISH, {{1, L""}, {4, L"%num1%"}, {8, L"%str1%"}});
+        WriteStrings(LANGUAGE_ENGLISH, {{1, L""}, {4, L"%num1%"}, {8, L"%str1%"}, {859, L"%num1%...%num2%"}});
     }
 };
 
@@ -71,6 +72,28 @@ TEST_F(GmSkTextTest, QuartersShowTheWholeNumberAndAFractionCharacter) {
         std::string line;
         std::getline(lines, line);
         EXPECT_EQ(line, c.expected) << c.value;
+    }
+}
+
+// A value that grows with the attribute is green, as a range or at one level; one that does not
+// grow is plain, whatever levels it is shown between.
+TEST_F(GmSkTextTest, ValuesThatGrowWithTheAttributeAreGreen) {
+    const struct {
+        int32_t low, high;
+        uint32_t from, to;
+        const wchar_t* shown;
+    } cases[] = {
+        {5, 20, 0, 15, L"<c=#8fff8f>5...20</c>"},
+        {5, 20, 15, 15, L"<c=#8fff8f>20</c>"},
+        {7, 7, 0, 15, L"7"},
+        {7, 7, 3, 3, L"7"},
+    };
+    for (const auto& c : cases) {
+        TArray<wchar_t> value;
+        GmSkFormatScaledValue(&value, c.low, c.high, c.from, c.to);
+        // A description holds the value as a parameter.
+        EXPECT_EQ(Decode(TextEncodeArgs(8, TEXT_PARAM_SEG1, value.Ptr(), TEXT_PARAM_END)), c.shown)
+            << c.low << " " << c.high << " " << c.from << " " << c.to;
     }
 }
 

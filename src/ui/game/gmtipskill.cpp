@@ -180,11 +180,7 @@ void TipSkillOnUiMessage(const TipSkill* tip, uint32_t msgId, const void* data, 
     const ConstSkill* skill = ConstSkillGet(tip->create.skillId);
     switch (msgId) {
     case UI_MSG_CHAR_ATTRIB_CHANGED: {
-        struct AttribChange {
-            uint32_t agent;
-            const CharCliAttribEntry* entry;
-        };
-        const auto* change = static_cast<const AttribChange*>(data);
+        const auto* change = static_cast<const CharCliAttribChange*>(data);
         if (change->agent == tip->create.agentId && change->entry && change->entry->id == skill->attribute)
             TipSkillWriteDescription(tip);
         return;

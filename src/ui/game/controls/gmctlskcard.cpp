@@ -178,11 +178,7 @@ bool SkCardIsRewordedBy(const SkCard* card, uint32_t msgId, const void* data, ui
     const ConstSkill* skill = card->skillId ? ConstSkillGet(card->skillId) : nullptr;
     switch (msgId) {
     case UI_MSG_CHAR_ATTRIB_CHANGED: {
-        struct AttribChange {
-            uint32_t agent;
-            const CharCliAttribEntry* entry;
-        };
-        const auto& change = *static_cast<const AttribChange*>(data);
+        const auto& change = *static_cast<const CharCliAttribChange*>(data);
         return skill && change.agent == card->agent && skill->attribute == change.entry->id;
     }
     case UI_MSG_TITLE_CHANGED: return skill && skill->group == value;

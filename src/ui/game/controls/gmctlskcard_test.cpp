@@ -7,6 +7,7 @@
 
 #include "base/rtl/array.h"
 #include "char/cli/chcliapi.h"
+#include "char/cli/chcliui.h"
 #include "const/constskill.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextmlctl.h"
@@ -177,10 +178,7 @@ TEST_F(GmCtlSkCardTest, DescriptionFollowsTheAgentsAttributeAndTitle) {
     EXPECT_EQ(Description(), worded);
     const std::wstring stale = TextEncode(3);
     CharCliAttribEntry other = {skill.attribute + 1u, 0, 0, 0, 0}, own = {skill.attribute, 0, 5, 0, 0};
-    struct {
-        uint32_t agent;
-        const CharCliAttribEntry* entry;
-    } change = {agent + 1, &own};
+    CharCliAttribChange change = {agent + 1, &own};
     PrefChange otherPref = {49, 1}, concise = {50, 1};
     const struct {
         const char* what;
