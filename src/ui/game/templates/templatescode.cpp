@@ -56,6 +56,8 @@ public:
             if (m_type == ACCOUNT_TEMPLATE_TYPE_SKILL) {
                 TemplatesSkillsFromAgent(m_sourceAgent, &m_skill);
                 ShowCode();
+            } else {
+                UpdateButtons(false);
             }
         } else {
             if (open.name)

@@ -87,8 +87,8 @@ protected:
         GmItemWindowTest::TearDown();
     }
 
-    void Open(uint32_t source, const wchar_t* code, const wchar_t* name) {
-        GmChatTemplateOpen open = {source, ACCOUNT_TEMPLATE_TYPE_SKILL, code, name};
+    void Open(uint32_t source, const wchar_t* code, const wchar_t* name, uint32_t type = ACCOUNT_TEMPLATE_TYPE_SKILL) {
+        GmChatTemplateOpen open = {source, type, code, name};
         m_dialog = FrameCreate(0, 0, 0, TemplatesCodeProc, &open, nullptr);
     }
     uint32_t Child(uint32_t code) const { return FrameGetChild(m_dialog, code); }
@@ -213,4 +213,16 @@ TEST_F(TemplatesCodeTest, ALinkCarriesTheSkillsAsBuildsStoreThem) {
     uint32_t error = 0;
     ASSERT_TRUE(AccountCliTemplateDecodeSkill(linked.c_str(), &decoded, &error));
     EXPECT_EQ(decoded.skill[2], 411u);
+}
+
+// A character's equipment comes with its description; until then nothing can be handed on.
+TEST_F(TemplatesCodeTest, ACharactersEquipmentOffersNothingBeforeItsDescription) {
+    Open(CODE_AGENT, L"", nullptr, ACCOUNT_TEMPLATE_TYPE_EQUIP);
+    EXPECT_EQ(Buttons(), "000");
+    EXPECT_EQ(EditText(TEMPLATES_CODE_CHILD_CODE), L"");
+    for (uint32_t button : {TEMPLATES_CODE_CHILD_LINK, TEMPLATES_CODE_CHILD_SAVE, TEMPLATES_CODE_CHILD_APPLY})
+        Click(button);
+    EXPECT_TRUE(s_chatInserted.empty());
+    EXPECT_TRUE(s_saveAsked.empty());
+    EXPECT_TRUE(s_applied.empty());
 }
