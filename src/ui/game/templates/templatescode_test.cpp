@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "account/accttemplate.h"
 #include "char/cli/chcliapi.h"
+#include "const/constitem.h"
 #include "const/constskill.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
@@ -225,4 +227,25 @@ TEST_F(TemplatesCodeTest, ACharactersEquipmentOffersNothingBeforeItsDescription)
     EXPECT_TRUE(s_chatInserted.empty());
     EXPECT_TRUE(s_saveAsked.empty());
     EXPECT_TRUE(s_applied.empty());
+}
+
+// An equipment code read back is what save hands on, and link carries the same code.
+TEST_F(TemplatesCodeTest, AnEquipmentCodeIsSavedAsItDecodesAndLinkedAsItWasTyped) {
+    AccountTemplateDataEquip data = {};
+    data.count = 1;
+    for (uint32_t index = 1; index < ITEM_PVP_ITEM_COUNT && !TemplateEquipItemIsValid(data.items[0]); ++index)
+        data.items[0].pvpItemIndex = index;
+    ASSERT_TRUE(TemplateEquipItemIsValid(data.items[0]));
+    TArray<wchar_t> code;
+    uint32_t error = 0;
+    ASSERT_TRUE(AccountCliTemplateEncodeEquip(data, &code, &error));
+    Open(0, code.Ptr(), L"Kit", ACCOUNT_TEMPLATE_TYPE_EQUIP);
+    EXPECT_EQ(Buttons().substr(1), "11");
+    Click(TEMPLATES_CODE_CHILD_SAVE);
+    ASSERT_EQ(s_saveAsked.size(), 1u);
+    EXPECT_EQ(s_saveAsked[0].type, ACCOUNT_TEMPLATE_TYPE_EQUIP);
+    EXPECT_EQ(0, std::memcmp(&s_saveAsked[0].equip, &data, sizeof(data)));
+    Click(TEMPLATES_CODE_CHILD_LINK);
+    ASSERT_EQ(s_chatInserted.size(), 1u);
+    EXPECT_EQ(s_chatInserted[0], L"[Kit;" + std::wstring(code.Ptr()) + L"]");
 }
