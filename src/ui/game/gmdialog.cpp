@@ -22,6 +22,7 @@
 #include "ui/game/gmstartmenu.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/guild/guildwindow.h"
+#include "ui/game/templates/templatescode.h"
 #include "ui/game/inventory/inv.h"
 #include "ui/game/inventory/invaccount.h"
 #include "ui/game/inventory/invaggregate.h"

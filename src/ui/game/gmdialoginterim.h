@@ -19,7 +19,6 @@ const FrameProc GmSelectMissionProc = GmInterimPanelProc;
 const FrameProc GmSkillCaptureProc = GmInterimPanelProc;
 const FrameProc GmSkPlaceProc = GmInterimPanelProc;
 const FrameProc GmSkillTomeProc = GmInterimPanelProc;
-const FrameProc TemplatesCodeProc = GmInterimPanelProc;
 const FrameProc TemplatesLoadProc = GmInterimPanelProc;
 const FrameProc TemplatesManageProc = GmInterimPanelProc;
 const FrameProc TemplatesSaveProc = GmInterimPanelProc;

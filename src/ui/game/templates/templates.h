@@ -90,6 +90,9 @@ uint32_t TemplatesEquipmentDropInvalid(AccountTemplateDataEquip* data);
 // ACCOUNT_TEMPLATE_ATTRIBS - 1 attributes it has ranks in (the most a code carries), its eight
 // skills, and no secondary profession when nothing uses it.
 void TemplatesSkillsFromAgent(uint32_t agent, AccountTemplateDataSkill* data);
+// The id a build stores for a skill the bar shows: a skill standing in for another is stored as
+// that one, and a bar alias as its build id. Ids outside the table come back as they are.
+uint32_t TemplatesSkillForBuild(uint32_t skillId);
 
 // --- Texts ---
 

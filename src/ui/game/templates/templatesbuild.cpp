@@ -24,16 +24,11 @@ const uint32_t TEXT_TYPE_EQUIPMENT = 54245;
 uint32_t SkillForTemplate(uint32_t agent, uint32_t slot) {
     uint32_t skillId = 0, copy = 0;
     CharCliSkillbarGetSkill(agent, slot, &skillId, &copy);
-    if (!skillId)
-        return 0;
     if (skillId >= CONST_SKILLS) {
         LogMsg(TEMPLATES_LOG_WARNING, "Templates: agent %u holds skill %u", agent, skillId);
         return 0;
     }
-    const ConstSkill* skill = ConstSkillGet(skillId);
-    if (skill->related < CONST_SKILLS && (skill->flags & SKILL_FLAG_STANDS_IN))
-        skillId = skill->related;
-    return skillId == SKILL_BAR_ALIAS ? SKILL_BUILD_ALIAS : skillId;
+    return TemplatesSkillForBuild(skillId);
 }
 
 // The profession's name as a nested coded text; one outside the table is named as none.
@@ -42,6 +37,15 @@ const wchar_t* ProfessionName(uint32_t profession) {
 }
 
 }  // namespace
+
+uint32_t TemplatesSkillForBuild(uint32_t skillId) {
+    if (!skillId || skillId >= CONST_SKILLS)
+        return skillId;
+    const ConstSkill* skill = ConstSkillGet(skillId);
+    if (skill->related < CONST_SKILLS && (skill->flags & SKILL_FLAG_STANDS_IN))
+        skillId = skill->related;
+    return skillId == SKILL_BAR_ALIAS ? SKILL_BUILD_ALIAS : skillId;
+}
 
 void TemplatesSkillsFromAgent(uint32_t agent, AccountTemplateDataSkill* data) {
     ASSERT_MSG(data, "skillData");
