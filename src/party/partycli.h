@@ -74,6 +74,13 @@ struct PartyCliMissionTriple {
     uint32_t words[3];
 };
 
+// The missions the party may choose from and the records that came with them, as the last
+// mission list left them: what UI_MSG_PARTY_MISSION_LIST points at.
+struct PartyCliMissionList {
+    TArray<uint32_t> missions{64};
+    TArray<PartyCliMissionTriple> triples{21};
+};
+
 // Payloads of the UI messages that carry a text code and its coded text, an answer to a request
 // (kind 8 for a code or a literal text, else the index of a party notice) and a waiting text.
 struct PartyCliUiText {

@@ -231,6 +231,6 @@ void PartyCliReset() {
     IPartyBattlesClear();
     IPartySearchClear();
     context->targetOrder.Clear();
-    context->missions.Clear();
-    context->missionTriples.Clear();
+    context->missionList.missions.Clear();
+    context->missionList.triples.Clear();
 }

@@ -105,7 +105,7 @@ void IPartySendRequest(const void* record, uint32_t bytes, uint32_t pendingFlag)
 }
 
 void IPartyPostMissionList() {
-    IPartyBroadcast(UI_MSG_PARTY_MISSION_LIST, &IPartyCliGetContext()->missions);
+    IPartyBroadcast(UI_MSG_PARTY_MISSION_LIST, &IPartyCliGetContext()->missionList);
 }
 
 // --- Accessors ---

@@ -174,9 +174,9 @@ TEST_F(PartyFlagsTest, TheMissionListIsKeptAndPostedAgainOnRequest) {
     EXPECT_EQ(Heard(), PartyLines{"12C 7 300 876"});
     PartyCliRequestMissionList();
     EXPECT_EQ(Heard(), PartyLines{"12C 7 300 876"});
-    EXPECT_EQ(IPartyCliGetContext()->missionTriples.Count(), 1u);
+    EXPECT_EQ(IPartyCliGetContext()->missionList.triples.Count(), 1u);
     PartyCliReset();
-    EXPECT_EQ(IPartyCliGetContext()->missions.Count(), 0u);
+    EXPECT_EQ(IPartyCliGetContext()->missionList.missions.Count(), 0u);
 }
 
 TEST_F(PartyFlagsTest, ServerMistakesAboutTheBattleListAreLoggedAndDropped) {

@@ -153,9 +153,9 @@ TEST(PartyCliFuzzTest, TheSampleStreamAppliesWhole) {
         EXPECT_EQ(PartyCliBattleGet(3), nullptr) << "the list closed";
         EXPECT_EQ(PartyCliIsEngaged(), 0u);
         const PartyCliContext* party = IPartyCliGetContext();
-        EXPECT_EQ(party->missions.Count(), 2u);
-        EXPECT_EQ(party->missions[1], 300u);
-        EXPECT_EQ(party->missionTriples.Count(), 1u);
+        EXPECT_EQ(party->missionList.missions.Count(), 2u);
+        EXPECT_EQ(party->missionList.missions[1], 300u);
+        EXPECT_EQ(party->missionList.triples.Count(), 1u);
         EXPECT_NE(PartyCliSearchGetEntry(1), nullptr);
         EXPECT_EQ(PartyCliSearchGetEntry(2), nullptr);
         EXPECT_EQ(PartyCliSearchGetOwnId(), 1u);

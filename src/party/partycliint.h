@@ -89,8 +89,7 @@ struct PartyCliContext {
     // Player ids of the own party's players with a target, oldest first: ids stay valid when
     // players leave or move, where positions in the player array would not.
     TArray<uint32_t> targetOrder{64};
-    TArray<uint32_t> missions{64};
-    TArray<PartyCliMissionTriple> missionTriples{21};
+    PartyCliMissionList missionList;
     // Party search: the own entry, the requests between it and others, the entries by id.
     uint32_t ownSearchId = 0;
     TBitArray searchOutgoing{64};

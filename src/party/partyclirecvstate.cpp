@@ -174,10 +174,11 @@ int PartyCliOnMissionList(const void* record, void*) {
     const MissionListRecord* msg = As<MissionListRecord>(record);
     PartyCliContext* context = IPartyCliGetContext();
     context->contextFlags |= PARTY_CONTEXT_MISSION_LIST;
-    context->missions.SetCount(0);
+    PartyCliMissionList& list = context->missionList;
+    list.missions.SetCount(0);
     for (uint32_t i = 0; i < msg->count && i < MISSION_LIST_MAX; ++i)
-        context->missions.Add(msg->missions[i]);
-    context->missionTriples.Set(msg->triples, msg->repeats < MISSION_LIST_MAX ? msg->repeats : MISSION_LIST_MAX);
+        list.missions.Add(msg->missions[i]);
+    list.triples.Set(msg->triples, msg->repeats < MISSION_LIST_MAX ? msg->repeats : MISSION_LIST_MAX);
     IPartyPostMissionList();
     return 1;
 }

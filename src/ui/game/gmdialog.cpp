@@ -12,6 +12,7 @@
 #include "ui/game/dialog/gmannouncement.h"
 #include "ui/game/dialog/gmfriends.h"
 #include "ui/game/dialog/gmnpc.h"
+#include "ui/game/dialog/gmselectmission.h"
 #include "ui/game/dialog/gmtrade.h"
 #include "ui/game/dialog/gmvote.h"
 #include "ui/game/gmagentcommander.h"
@@ -143,7 +144,6 @@ const uint32_t AGGREGATE_NOTIFY_FIRST = 2;  // 2 and 3 become inventory messages
 const uint32_t AGGREGATE_NOTIFY_LAST = 3;
 const uint32_t AGGREGATE_TO_INVENTORY_MSG = 68;  // notification n becomes message 68 + n
 const uint32_t MAP_WINDOW_NOTIFY_COMPASS = 6;
-const uint32_t SELECT_MISSION_NOTIFY_CHOSEN = 6;  // value: the two-word choice
 const uint32_t COMPASS_MSG_MAP_WINDOW = 71;
 const uint32_t CHILD_COMPASS = 13;
 const uint32_t TRADE_NOTIFY_OPEN_INVENTORY = 7;
@@ -205,7 +205,7 @@ void NotifySelectMission(uint32_t view, FrameNotifyRecord* notify) {
     if (notify->notifyId == FRAME_NOTIFY_DESTROYING) {
         if (party)
             FrameSendMessage(party, PT_FRAME_MSG_SELECTION_OPEN, nullptr, nullptr);
-    } else if (notify->notifyId == SELECT_MISSION_NOTIFY_CHOSEN) {
+    } else if (notify->notifyId == GM_SELECT_MISSION_NOTIFY_CHOSEN) {
         if (party)
             FrameSendMessage(party, PT_FRAME_MSG_ENTER_MISSION, reinterpret_cast<void*>(notify->value), nullptr);
         notify->handled = 1;

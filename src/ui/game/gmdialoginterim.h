@@ -15,7 +15,6 @@ const FrameProc GmMapWindowProc = GmInterimPanelProc;
 const FrameProc GmMercenaryRosterProc = GmInterimPanelProc;
 const FrameProc PvpItemCreateProc = GmInterimPanelProc;
 const FrameProc QuestLogProc = GmInterimPanelProc;
-const FrameProc GmSelectMissionProc = GmInterimPanelProc;
 const FrameProc GmSkillCaptureProc = GmInterimPanelProc;
 const FrameProc GmSkPlaceProc = GmInterimPanelProc;
 const FrameProc GmSkillTomeProc = GmInterimPanelProc;

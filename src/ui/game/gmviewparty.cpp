@@ -8,6 +8,7 @@
 #include "mission/missionscore.h"
 #include "party/partycli.h"
 #include "pref/pref.h"
+#include "ui/game/dialog/gmselectmission.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/party/ptframe.h"
@@ -160,9 +161,15 @@ bool IGmViewPartyNotify(uint32_t view, FrameNotifyRecord* notify) {
         break;
     case PT_FRAME_NOTIFY_SELECT_MISSION:
         ASSERT_MSG(notify->childCode != CONTROL_PARTY_SPAWNED, "param.controlId != CONTROL_PARTY_SPAWNED");
-        GmDialogShow(view, DLG_SELECT_MISSION, true, reinterpret_cast<void*>(notify->value));
+        // The list is the server's: one that offers nothing opens no dialog, and the party window
+        // stops waiting for a choice.
+        if (GmSelectMissionIsOffered(*reinterpret_cast<const PartyCliMissionList*>(notify->value)))
+            GmDialogShow(view, DLG_SELECT_MISSION, true, reinterpret_cast<void*>(notify->value));
+        else
+            FrameSendMessage(notify->childId, PT_FRAME_MSG_SELECTION_OPEN, nullptr, nullptr);
         break;
-    default: return false;
+    default:
+        return false;
     }
     notify->handled = 1;
     return true;

@@ -2,6 +2,8 @@
 // further windows.
 #include "mission/missionmsg.h"
 #include "pref/pref.h"
+#include "testkit/logcapture.h"
+#include "ui/game/gmdialog.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/party/pt_test.h"
 #include "ui/game/party/ptframe.h"
@@ -87,6 +89,21 @@ TEST_F(GmViewPartyTest, WithoutAPartyNoWindowOpens) {
     PartyCliReset();
     GmViewShowParty(m_view, true);
     EXPECT_FALSE(Window()) << "an observer before the party client shows parties";
+}
+
+// A mission list from the server that offers nothing to choose opens no mission selection.
+TEST_F(GmViewPartyTest, AMissionListThatOffersNothingOpensNoSelection) {
+    BuildOwn(3, {LOCAL_PLAYER});
+    GmViewShowParty(m_view, true);
+    ASSERT_TRUE(Window());
+    PartyCliMissionList list;
+    const uint32_t missions[] = {0, 877};
+    list.missions.Set(missions, 2);
+    list.triples.SetCount(1);
+    CTestLogCapture log;
+    FrameNotify(Window(), PT_FRAME_NOTIFY_SELECT_MISSION, uintptr_t(&list), nullptr);
+    EXPECT_FALSE(GmDialogGetFrame(m_view, DLG_SELECT_MISSION));
+    EXPECT_TRUE(log.Has(L"GmSelectMission: a mission list without a map; nothing to choose"));
 }
 
 TEST_F(GmViewPartyTest, AnObserversKeyHidesAndShowsThePartyWindowsAndRemembersIt) {
