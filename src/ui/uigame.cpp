@@ -228,6 +228,7 @@ void LoadMap(uint32_t frameId, const MissionMapLoad& load) {
     const float bounds[4] = {rect.x0, rect.y0, rect.x1, rect.y1};
     AgentSetWorldBounds(bounds);
     AvStartup();
+    UiGameWarmUpMap(Vec2{load.x, load.y}, load.rotation);
 }
 
 // The district of an outpost is where the player goes back to next time; values a server sent

@@ -58,5 +58,9 @@ void UiGameOpenAccountEdit(uint32_t frameId, uint32_t style);
 // false for any other.
 bool UiGameOnAccountNotify(uint32_t frameId, const FrameNotifyRecord& notify);
 
+// Prepares the map just created around the player's start point and facing, once, while the
+// loading screen is up.
+void UiGameWarmUpMap(const Vec2& start, float yaw);
+
 // The Game frame's class; create it under the root with FrameCreate.
 uint32_t UiGameProc(const FrameMsgHdr* hdr, void* data, void* result);

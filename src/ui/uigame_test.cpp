@@ -16,6 +16,7 @@
 #include "engine/frame/frameint.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
+#include "engine/map/mapupdate.h"
 #include "engine/map/path/pathtest_test.h"
 #include "engine/sound/sound.h"
 #include "engine/text/text.h"
@@ -33,6 +34,7 @@
 #include "ui/game/charcreate/crcontext.h"
 #include "ui/game/controls/gmctlskimage.h"
 #include "ui/game/controls/gmctltexturecache_test.h"
+#include "ui/game/gmcamapi.h"
 #include "ui/uiapi.h"
 #include "ui/uipregame.h"
 #include "ui/uitravel.h"
@@ -191,6 +193,29 @@ TEST_F(UiGameTest, ALoadedMapHoldsItsAgentsAndItsViews) {
     EXPECT_FALSE(MapIsCreated());
     EXPECT_FALSE(ManagerIsStarted());
     EXPECT_FALSE(AgentValidate(agent));
+}
+
+// While the loading screen is up, the map just made is updated once for the camera's standard view
+// of the start point and facing, so that what the first frames show is made before the world.
+TEST_F(UiGameTest, ALoadedMapIsWarmedUpFromTheStartView) {
+    Connect();
+    const struct {
+        float x, y, rotation;
+    } starts[] = {{0, 0, 0}, {1000, -250, 2.5f}, {-3000, 2900, -1}};
+    for (const auto& start : starts) {
+        uint32_t accepted = 0;
+        MissionMapLoad load = {L"(null)", 300, 0, start.x, start.y, start.rotation, 0, &accepted};
+        Post(UI_MSG_MAP_LOAD, &load);
+        ASSERT_TRUE(accepted);
+        Vec3 eye, target, wantEye, wantTarget;
+        MapGetLastView(&eye, &target);
+        GmCamGetStartView(Vec2{start.x, start.y}, start.rotation, &wantEye, &wantTarget);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ((&eye.x)[i], (&wantEye.x)[i]) << start.x << " " << i;
+            EXPECT_FLOAT_EQ((&target.x)[i], (&wantTarget.x)[i]) << start.x << " " << i;
+        }
+    }
+    Left(1);
 }
 
 namespace {
