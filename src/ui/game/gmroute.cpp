@@ -724,6 +724,12 @@ bool TemplateSaveOpen(uint32_t view, uint32_t, void* data) {
 
 bool TemplateCodeOpen(uint32_t view, uint32_t, void* data) {
     const GmChatTemplateOpen& open = *static_cast<const GmChatTemplateOpen*>(data);
+    // A build read off a character needs a character the view knows.
+    if (open.zero && !AvValidate(open.zero)) {
+        LogMsg(LOG_WARNING, "GmView: a template code of agent %u, which the view does not know, is ignored",
+               open.zero);
+        return true;
+    }
     const uint32_t row = TemplateRow(open.templateType, DLG_TEMPLATE_CODE_SKILL, DLG_TEMPLATE_CODE_EQUIP);
     if (row < DLGS)
         GmDialogShow(view, row, true, data);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "account/accountcli.h"
 #include "agentview/avcharview.h"
 #include "agentview/avmanagerint.h"
 #include "char/cli/chcliui.h"
@@ -33,6 +34,7 @@
 #include "ui/game/gmagentstatus.h"
 #include "ui/game/gmanim.h"
 #include "ui/game/gmcam.h"
+#include "ui/game/gmchat.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmdoll.h"
 #include "ui/game/gmherocommander.h"
@@ -91,10 +93,11 @@ bool IsSubscribed(uint32_t frame, uint32_t msgId) {
     return false;
 }
 
-// A payload as the posting module lays it out, and the child of the view it makes.
+// A payload as the posting module lays it out, and the child of the view it makes. The words not
+// given are 0: room for the longest record, whose pointers past the words given are then null.
 struct RouteCase {
     uint32_t msgId;
-    uint32_t words[4];
+    uint32_t words[6];
     uint32_t child;
 };
 
@@ -749,9 +752,16 @@ struct CameraQuery {
 
 std::vector<FuzzSample> FuzzSamples() {
     std::vector<FuzzSample> samples;
-    for (const RouteCase& c : DIALOG_CASES)
-        samples.push_back(Sample(c.msgId, c.words, {}));
+    for (const RouteCase& c : DIALOG_CASES) {
+        if (c.msgId != UI_MSG_CHAT_TEMPLATE_OPEN)
+            samples.push_back(Sample(c.msgId, c.words, {}));
+    }
     // Payloads that hold texts or pointers to the view's answers keep them valid.
+    for (uint32_t type : {ACCOUNT_TEMPLATE_TYPE_SKILL, ACCOUNT_TEMPLATE_TYPE_EQUIP}) {
+        const GmChatTemplateOpen code = {0, type, LINE_TEXT, LINE_TEXT};
+        samples.push_back(Sample(UI_MSG_CHAT_TEMPLATE_OPEN, code,
+                                 {offsetof(GmChatTemplateOpen, code), offsetof(GmChatTemplateOpen, name)}));
+    }
     const CharCliGameDialogLine line = {PARTNER_AGENT, LINE_TEXT, LINE_TEXT, 0, 1};
     samples.push_back(
         Sample(0x1000000C, line, {offsetof(CharCliGameDialogLine, name), offsetof(CharCliGameDialogLine, text)}));

@@ -36,6 +36,15 @@ const wchar_t* ProfessionName(uint32_t profession) {
     return TextEncode(ConstCharGetProfessionName(profession < CHAR_PROFESSIONS ? profession : 0));
 }
 
+// The server names an agent's professions; one past the table has no record and no code: none.
+uint32_t KnownProfession(uint32_t agent, uint32_t profession) {
+    if (profession < CHAR_PROFESSIONS)
+        return profession;
+    LogMsg(TEMPLATES_LOG_WARNING, "Templates: agent %u has profession %u, past the table: none taken", agent,
+           profession);
+    return 0;
+}
+
 }  // namespace
 
 uint32_t TemplatesSkillForBuild(uint32_t skillId) {
@@ -50,8 +59,8 @@ uint32_t TemplatesSkillForBuild(uint32_t skillId) {
 void TemplatesSkillsFromAgent(uint32_t agent, AccountTemplateDataSkill* data) {
     ASSERT_MSG(data, "skillData");
     *data = {};
-    data->profPrimary = CharCliAgentGetPrimaryProfession(agent);
-    data->profSecondary = CharCliAgentGetSecondaryProfession(agent);
+    data->profPrimary = KnownProfession(agent, CharCliAgentGetPrimaryProfession(agent));
+    data->profSecondary = KnownProfession(agent, CharCliAgentGetSecondaryProfession(agent));
     const uint32_t* ids = nullptr;
     const uint32_t known = CharCliAgentGetKnownAttribs(agent, &ids);
     // Agents hold up to CHAR_ATTRIBS attributes; a template carries fewer than its array's size.
