@@ -65,7 +65,10 @@ for line in sys.stdin.read().split("\n"):
     if not line:
         continue
     cx, cy, r, z0, z1, ox, oy, oz, dx, dy, dz, dist = [float.fromhex(v) for v in line.split()]
-    t = np.linspace(0.0, dist, 200001)
+    # Every distance to the body's surface changes by at most one unit per unit along the ray, so
+    # the sampled maximum is within half a step (about 0.03 for the longest rays, 2,500) of the true
+    # one: inside the margin the comparison leaves to grazing rays.
+    t = np.linspace(0.0, dist, 40001)
     x = ox + t * dx; y = oy + t * dy; z = oz + t * dz
     inside = np.minimum(np.minimum(r - np.hypot(x - cx, y - cy), z - z0), z1 - z)
     print(repr(float(inside.max())))

@@ -63,6 +63,28 @@ protected:
         Open();
         FrameSendMessage(m_chat, GM_CHAT_MSG_OPEN_FULL, nullptr, nullptr);
     }
+
+    // The download a string file asks for arrives at once, empty when the test wrote nothing into
+    // it: a mutated line names strings of any file, and its decode would otherwise wait for the
+    // download for as long as the wait for it lasts, case after case.
+    static void ArriveEmpty(uint32_t fileId) {
+        if (HFile present = FileOpenArchiveId(s_archive, fileId, 0, FILE_OPEN_READ, nullptr)) {
+            HandleClose(present);
+            return;
+        }
+        uint32_t file = fileId - FileId(LANGUAGE_ENGLISH, 0);
+        std::string empty = StrFileBuild({}, file * PER_FILE, PER_FILE);
+        HFile handle = FileOpenArchiveId(s_archive, fileId, 0, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(handle);
+        FileWrite(handle, empty.data(), uint32_t(empty.size()));
+        HandleClose(handle);
+    }
+    void DeliverDownloads() {
+        s_archive = m_archive;
+        TextSetDownloadFunc(ArriveEmpty, PER_FILE);
+    }
+
+    static inline HArchive s_archive = nullptr;
 };
 
 const size_t CASES_PER_WINDOW = 32;
@@ -82,6 +104,7 @@ TEST_F(GmChatFuzzTest, ServerChatLinesAndTheirTemplateGroupsAreShownAndClickedSa
                              TEXT_PARAM_END)),
         Bytes(L"<quote>" + group + L"<quote=3>[a;b]"),
     };
+    DeliverDownloads();
     size_t cases = 0;
     TestFuzz(samples, 0xC4A7, 80, [this, &cases](const uint8_t* data, size_t bytes) {
         if (cases++ % CASES_PER_WINDOW == 0)
