@@ -11,6 +11,7 @@
 #include "engine/gr/grimage.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grtransform.h"
+#include "ui/game/map/gmmapart.h"
 
 namespace {
 
@@ -110,9 +111,7 @@ void ChunkDestroy(GmMapChunkCache* cache, GmMapChunk* chunk) {
 void GmMapChunkCacheInit(GmMapChunkCache* cache, uint32_t world) {
     cache->world = world;
     cache->m_materialFlags = GM_MAP_CHUNK_MATERIAL_UNTESTED;
-    wchar_t name[FILE_ID_NAME_CHARS];
-    FileMakeIdName(CHUNK_RAMP_ART, name);
-    cache->ramp = GrTextureCreateFromFile(name, CHUNK_RAMP_FLAGS);
+    cache->ramp = GmMapArtTexture(CHUNK_RAMP_ART, CHUNK_RAMP_FLAGS);
 }
 
 void GmMapChunkCacheDestroy(GmMapChunkCache* cache) {

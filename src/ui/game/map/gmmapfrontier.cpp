@@ -2,7 +2,6 @@
 #include "ui/game/map/gmmapfrontier.h"
 
 #include "base/rtl/assertion.h"
-#include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/random.h"
 #include "const/constmission.h"
@@ -10,8 +9,9 @@
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grtransform.h"
-#include "ui/game/map/gmmaphelpers.h"
+#include "ui/game/map/gmmapart.h"
 #include "ui/game/map/gmmapfrontierint.h"
+#include "ui/game/map/gmmaphelpers.h"
 
 namespace {
 
@@ -36,9 +36,7 @@ bool Near(float a, float b) {
 HGrMaterial FrontierMaterialCreate(uint32_t faction) {
     if (faction >= FRONTIER_FACTIONS)
         ASSERT_FAIL("No valid case for switch variable");
-    wchar_t name[FILE_ID_NAME_CHARS];
-    FileMakeIdName(FRONTIER_ART[faction], name);
-    HGrTexture texture = GrTextureCreateFromFile(name, 0);
+    HGrTexture texture = GmMapArtTexture(FRONTIER_ART[faction], 0);
     const uint32_t bufferOp = 7, stages = 2;
     const uint32_t argMask[2] = {35, 8};
     const HGrTexture textures[2] = {texture, nullptr};

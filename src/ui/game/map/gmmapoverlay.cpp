@@ -1,12 +1,12 @@
 // The overlays, the pattern and the edge mask of the world map view (gmmapview.h).
 #include <algorithm>
 
-#include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "const/constmission.h"
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grtransform.h"
+#include "ui/game/map/gmmapart.h"
 #include "ui/game/map/gmmapviewint.h"
 
 namespace {
@@ -25,9 +25,7 @@ const float EDGE_BAND_OUTSIDE = 16.0f;
 const uint32_t QUAD_VERTEX_FORMAT = 0x101;
 
 HGrTexture ArtTexture(uint32_t fileId) {
-    wchar_t name[FILE_ID_NAME_CHARS];
-    FileMakeIdName(fileId, name);
-    return GrTextureCreateFromFile(name, OVERLAY_TEXTURE_FLAGS);
+    return GmMapArtTexture(fileId, OVERLAY_TEXTURE_FLAGS);
 }
 
 float WorldSide(const GmMapView* view) {

@@ -2,12 +2,12 @@
 // A points from the current map toward an objective elsewhere.
 #include <cmath>
 
-#include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grtransform.h"
+#include "ui/game/map/gmmapart.h"
 #include "ui/game/map/gmmapviewint.h"
 
 namespace {
@@ -43,9 +43,7 @@ void ShowPointer(GmMapView* view, uint32_t k) {
 }  // namespace
 
 void GmMapViewBuildPointers(GmMapView* view) {
-    wchar_t name[FILE_ID_NAME_CHARS];
-    FileMakeIdName(POINTER_ART, name);
-    HGrTexture texture = GrTextureCreateFromFile(name, POINTER_TEXTURE_FLAGS);
+    HGrTexture texture = GmMapArtTexture(POINTER_ART, POINTER_TEXTURE_FLAGS);
     const uint32_t texOp = 7, layerFlags = 2458;
     const int32_t texTransform = 0;
     HGrMaterial material = GrMaterialCreate(1, &texture, &texOp, &layerFlags, nullptr, &texTransform, 992, 0);

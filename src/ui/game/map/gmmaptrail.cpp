@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "agentview/avapi.h"
-#include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "engine/gr/grmaterial.h"
+#include "ui/game/map/gmmapart.h"
 #include "ui/game/map/gmmapviewint.h"
 
 namespace {
@@ -58,9 +58,7 @@ void FillDynaset(GmMapView* view) {
 
 void GmMapViewBuildTrail(GmMapView* view) {
     view->trailDynaset = GrDynasetCreate(TRAIL_VERTEX_FORMAT, 0);
-    wchar_t name[FILE_ID_NAME_CHARS];
-    FileMakeIdName(TRAIL_ART, name);
-    HGrTexture texture = GrTextureCreateFromFile(name, TRAIL_TEXTURE_FLAGS);
+    HGrTexture texture = GmMapArtTexture(TRAIL_ART, TRAIL_TEXTURE_FLAGS);
     const uint32_t texOp = 7, layerFlags = 402;
     HGrMaterial material = GrMaterialCreate(1, &texture, &texOp, &layerFlags, nullptr, nullptr, 992, 15);
     HGrGeometry geometry = view->trailDynaset;
