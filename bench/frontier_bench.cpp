@@ -16,6 +16,8 @@
 namespace {
 
 const int RUNS = 3;
+// Marches per timed run: one march is shorter than the thread clock's tick.
+const int MARCHES = 20;
 const uint32_t PLACES = 60;
 const float WORLD_UNITS = 4096.0f;
 
@@ -41,12 +43,14 @@ int main() {
     std::vector<double> times;
     uint32_t intercepts = 0;
     for (int run = 0; run < RUNS; ++run) {
-        GmMapFrontierChains chains;
         const double start = BenchCpuSeconds();
-        GmMapFrontierMarch(field, 0, raster, &chains);
-        times.push_back(BenchCpuSeconds() - start);
-        intercepts = chains.nodes.Count();
-        GmMapFrontierChainsFree(&chains);
+        for (int march = 0; march < MARCHES; ++march) {
+            GmMapFrontierChains chains;
+            GmMapFrontierMarch(field, 0, raster, &chains);
+            intercepts = chains.nodes.Count();
+            GmMapFrontierChainsFree(&chains);
+        }
+        times.push_back((BenchCpuSeconds() - start) / MARCHES);
     }
     const double ours = Median(times);
 
@@ -69,11 +73,14 @@ int main() {
         "times = []\n"
         "for run in range(int(sys.argv[1])):\n"
         "    start = time.thread_time()\n"
-        "    contours = find_contours(grid, 0.0)\n"
-        "    times.append(time.thread_time() - start)\n"
+        "    for march in range(int(sys.argv[2])):\n"
+        "        contours = find_contours(grid, 0.0)\n"
+        "    times.append((time.thread_time() - start) / int(sys.argv[2]))\n"
         "print(statistics.median(times), sum(len(c) for c in contours))\n";
     LinuxResult reference = LinuxRun({"python3", "python3-numpy", "python3-skimage"},
-                                     "python3 -c " + LinuxQuote(script) + " " + std::to_string(RUNS), input, 600000);
+                                     "python3 -c " + LinuxQuote(script) + " " + std::to_string(RUNS) + " " +
+                                         std::to_string(MARCHES),
+                                     input, 600000);
     if (reference.exitCode) {
         std::printf("find_contours could not be run: %s\n", reference.err.c_str());
         return 1;
