@@ -1,5 +1,5 @@
-// Character messages from the server, mutated, through an open attribute window and attribute
-// list: attribute states and levels, points, professions, stats, faction maxima, titles with
+// Character messages from the server, mutated, through the attribute window's pages and panels
+// and an attribute list: attribute states and levels, points, professions, stats, faction maxima, titles with
 // tiers and texts of any kind, displayed titles and account counters. The windows follow them,
 // are laid out and drawn and show their tooltips. Nothing may crash or assert.
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/controls/ctlframelist.h"
-#include "engine/controls/ctlpage.h"
 #include "engine/controls/ctlview.h"
 #include "engine/text/text.h"
 #include "pref/pref_test.h"
@@ -19,12 +18,14 @@
 #include "ui/game/attrib/attriblist.h"
 #include "ui/game/attrib/attribpages.h"
 #include "ui/game/gmdoll_test.h"
+#include "ui/uictlskins.h"
 
 namespace {
 
 const uint32_t FUZZ_RECORD_WORDS = 6;
-// Titles and tiers the records name: a few more than the constant tables hold.
-const uint32_t FUZZ_TITLE_MASK = 63;
+// Titles and tiers the records name: 16 of them, spread past the titles the constant tables hold.
+const uint32_t FUZZ_TITLE_MASK = 15;
+const uint32_t FUZZ_TITLE_SPREAD = 5;
 const uint32_t FUZZ_RECORD_KINDS = 9;
 
 class AttribFuzzTest : public GmDollWindowTest {
@@ -47,8 +48,18 @@ protected:
         m_names.push_back(std::wstring(1, wchar_t(12)));
         m_names.push_back(std::wstring(1, wchar_t(0x8101)));
         m_names.push_back(std::wstring{wchar_t(0x101), wchar_t(1), wchar_t(1)});
-        m_window = FrameCreate(0, 0, 0, AttribFrameProc, nullptr, nullptr);
-        FrameSetRect(m_window, Vec2{0, 0}, Vec2{300, 420});
+        // The window's parts but its doll, whose model the run does not need to draw each case.
+        static CtlViewChild s_account = {0, AttribAccountPageProc, nullptr};
+        const struct {
+            FrameProc proc;
+            void* param;
+        } parts[] = {{AttribFactionPageProc, nullptr}, {AttribTitlesProc, nullptr}, {AttribStatsProc, nullptr},
+                     {UiCtlViewProc, &s_account}};
+        for (const auto& part : parts) {
+            const uint32_t frame = FrameCreate(0, 0, 0, part.proc, part.param, nullptr);
+            FrameSetRect(frame, Vec2{0, 0}, Vec2{300, 420});
+            m_parts.push_back(frame);
+        }
         m_list = FrameCreate(0, 0, 0, AttribListProc, nullptr, nullptr);
         FrameSetRect(m_list, Vec2{300, 0}, Vec2{260, 420});
         FrameSendMessage(m_list, ATTRIB_LIST_MSG_SHOW_AGENT, reinterpret_cast<void*>(uintptr_t(ATTRIB_TEST_AGENT)),
@@ -56,7 +67,8 @@ protected:
     }
     void TearDown() override {
         FrameDestroy(m_list);
-        FrameDestroy(m_window);
+        for (uint32_t frame : m_parts)
+            FrameDestroy(frame);
         GmDollWindowTest::TearDown();
     }
 
@@ -95,7 +107,7 @@ protected:
             // Message 245: the title's block and its two texts, as the server may send them.
             const uint32_t block[CHAR_TITLE_WORDS] = {w[2] & 7,        w[3],     w[4] & 0xFF, w[5] >> 4,
                                                       (w[4] >> 8) & FUZZ_TITLE_MASK, w[5], 0, (w[3] >> 24) & FUZZ_TITLE_MASK};
-            CharCliTitleSet(w[1] & FUZZ_TITLE_MASK, block, Name(w[2] >> 8), Name(w[3] >> 8));
+            CharCliTitleSet((w[1] & FUZZ_TITLE_MASK) * FUZZ_TITLE_SPREAD, block, Name(w[2] >> 8), Name(w[3] >> 8));
             break;
         }
         case 5: {
@@ -105,7 +117,7 @@ protected:
             break;
         }
         case 6: ReceiveWire({243, ATTRIB_TEST_PLAYER, w[2] & FUZZ_TITLE_MASK}); break;
-        case 7: ReceiveWire({244, w[1] & FUZZ_TITLE_MASK, w[2]}); break;
+        case 7: ReceiveWire({244, (w[1] & FUZZ_TITLE_MASK) * FUZZ_TITLE_SPREAD, w[2]}); break;
         default: {
             // Messages 50 and 49: the account's counters and its name.
             ReceiveWire({50, w[1], w[2], w[3], w[4], w[5], w[0]});
@@ -136,7 +148,7 @@ protected:
     }
 
     std::vector<std::wstring> m_names;
-    uint32_t m_window = 0;
+    std::vector<uint32_t> m_parts;  // the faction and title pages, the stats and the account page
     uint32_t m_list = 0;
 };
 
@@ -155,11 +167,10 @@ TEST_F(AttribFuzzTest, CharacterMessagesThroughTheAttributeWindowsNeverAssert) {
             Apply(words);
         }
         const uint32_t pick = bytes ? data[0] : 0;
-        const uint32_t pages = FrameGetChild(m_window, ATTRIB_FRAME_CHILD_PAGES);
-        for (uint32_t page : {ATTRIB_PAGE_FACTIONS, ATTRIB_PAGE_TITLES})
-            ShowTips(FrameGetChild(CtlPageGetPageFrame(pages, page), ATTRIB_PAGE_CHILD_VIEW), pick);
+        for (uint32_t page : {m_parts[0], m_parts[1]})
+            ShowTips(FrameGetChild(page, ATTRIB_PAGE_CHILD_VIEW), pick);
         ShowTips(FrameGetChild(m_list, ATTRIB_LIST_CHILD_VIEW), pick);
-        CtlPageShowPage(pages, pick % 3);
+        AttribTestShowTip(FrameGetChild(m_parts[2], ATTRIB_STATS_CHILD_BAR));
         IFrameLayoutPass();
         IFrameContentPass(0);
         TextFlushTempBuffers();
