@@ -351,7 +351,9 @@ int OnAcctNameData(const void* record, void*) {
     const AcctNameRecord* msg = static_cast<const AcctNameRecord*>(record);
     if (ICharCliGetContext()->acctNameData)
         return MsgWarnIgnored(msg->id, "account name data twice", 0);
-    CharCliAcctNameDataCreate(msg->name, msg->words);
+    // The account's name is shown as the literal of a coded text, as a player's is: a name that
+    // cannot be one is left out, the counters kept.
+    CharCliAcctNameDataCreate(BadName(msg->id, msg->name) ? L"" : msg->name, msg->words);
     return 1;
 }
 
@@ -364,6 +366,8 @@ int OnAcctName(const void* record, void*) {
     const NameRecord32* msg = static_cast<const NameRecord32*>(record);
     if (!ICharCliGetContext()->acctNameData)
         return MsgWarnIgnored(msg->id, "account name before its data", 0);
+    if (BadName(msg->id, msg->name))
+        return 1;
     CharCliAcctNameSet(msg->name);
     return 1;
 }

@@ -8,6 +8,7 @@
 #include "engine/frame/frnonclient.h"
 #include "engine/text/text.h"
 #include "pref/pref.h"
+#include "ui/game/attrib/attribframe.h"
 #include "ui/game/autotourn/atninterim.h"
 #include "ui/game/dialog/gmannouncement.h"
 #include "ui/game/dialog/gmfriends.h"

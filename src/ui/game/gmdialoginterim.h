@@ -1,11 +1,10 @@
 // The panels of the in-game view's floating dialogs, opened before they are built: the dialogs of
-// the game screen, the inventory, character, world map, template and quest windows
-// that have no folder yet. Each is interim: an empty frame.
+// the game screen, the world map, template and quest windows that have no folder yet. Each is
+// interim: an empty frame.
 #pragma once
 
 #include "ui/game/gminterim.h"
 
-const FrameProc AttribFrameProc = GmInterimPanelProc;
 const FrameProc GmDeckBuilderProc = GmInterimPanelProc;
 const FrameProc GmDyeProc = GmInterimPanelProc;
 const FrameProc FeatBoardProc = GmInterimPanelProc;

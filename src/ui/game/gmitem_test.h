@@ -27,6 +27,30 @@ inline void GmItemTestReceive(const MsgTables* tables, std::vector<uint32_t> wor
     ADD_FAILURE() << "no receive entry " << words[0];
 }
 
+// The receive entry of message `id` in `tables`, null when there is none.
+inline const MsgRecvDef* GmItemTestFindEntry(const MsgTables* tables, uint32_t id) {
+    for (uint32_t i = 0; i < tables->recvCount; ++i) {
+        if (tables->recvDefs[i].fields[0] == id)
+            return &tables->recvDefs[i];
+    }
+    return nullptr;
+}
+
+// The record of `entry` from fuzzed `words` (the id's slot ignored), as the wire could carry it:
+// at most `count` words, each scalar cut to its field's width.
+inline std::vector<uint32_t> GmItemTestWireWords(const MsgRecvDef& entry, const uint32_t* words, uint32_t count) {
+    std::vector<uint32_t> record = {entry.fields[0]};
+    for (uint32_t field = 1; field < entry.count && field < count; ++field) {
+        uint32_t value = words[field];
+        if (entry.fields[field] == MSG_U8)
+            value &= 0xFF;
+        else if (entry.fields[field] == MSG_U16)
+            value &= 0xFFFF;
+        record.push_back(value);
+    }
+    return record;
+}
+
 // Item `item` of `type`, a stack of `quantity`, its art file 1 and its base name text 900.
 inline void GmItemTestAdd(uint32_t item, uint32_t type, uint32_t quantity) {
     GmItemTestReceive(ItemMsgGetTables(), {349, item, 0x80000001, type, 0, 0, 0, 0, 0, 0});

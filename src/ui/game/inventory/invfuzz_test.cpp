@@ -36,26 +36,11 @@ const uint32_t FUZZ_DRAG_CODES[] = {INV_DRAG_BOOK_PAGE, INV_DRAG_ITEM, INV_DRAG_
                                     INV_DRAG_APPLY_DYE, INV_DRAG_APPLY_TOOL, INV_DRAG_APPLY_SALVAGE};
 
 const MsgRecvDef* FuzzEntry(uint32_t id) {
-    const MsgTables* tables = ItemMsgGetTables();
-    for (uint32_t i = 0; i < tables->recvCount; ++i) {
-        if (tables->recvDefs[i].fields[0] == id)
-            return &tables->recvDefs[i];
-    }
-    return nullptr;
+    return GmItemTestFindEntry(ItemMsgGetTables(), id);
 }
 
-// The words of a scalar record as the wire carries them: each cut to its field's width.
 std::vector<uint32_t> FuzzWireWords(const MsgRecvDef& entry, const uint32_t* words) {
-    std::vector<uint32_t> record = {entry.fields[0]};
-    for (uint32_t field = 1; field < entry.count && field < FUZZ_RECORD_WORDS; ++field) {
-        uint32_t value = words[field];
-        if (entry.fields[field] == MSG_U8)
-            value &= 0xFF;
-        else if (entry.fields[field] == MSG_U16)
-            value &= 0xFFFF;
-        record.push_back(value);
-    }
-    return record;
+    return GmItemTestWireWords(entry, words, FUZZ_RECORD_WORDS);
 }
 
 class InvFuzzTest : public GmDollWindowTest {
