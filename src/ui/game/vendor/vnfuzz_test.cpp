@@ -12,7 +12,9 @@
 #include "char/cli/chcliui.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
+#include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlpage.h"
+#include "engine/controls/ctlview.h"
 #include "engine/controls/ctlscroll.h"
 #include "item/itemcliui.h"
 #include "pref/pref_test.h"
@@ -23,6 +25,7 @@
 #include "ui/game/vendor/vnitem.h"
 #include "ui/game/vendor/vnquantity.h"
 #include "ui/game/vendor/vntransacterror.h"
+#include "ui/uictlskins.h"
 
 namespace {
 
@@ -70,8 +73,13 @@ protected:
         case 0: {
             if (!pages)
                 return;
-            VnServiceRecord record = {w[1], w[2], w[3], w[1] >> 31};
-            FrameSendMessage(window, VN_FRAME_MSG_ADD_SERVICE, &record, nullptr);
+            // Every tail the pages read: a price multiplier of any bits, items and a text.
+            const uint32_t items[4] = {FUZZ_MATERIAL, FUZZ_SWORD, w[2], w[3]};
+            float multiplier;
+            std::memcpy(&multiplier, &w[3], sizeof(multiplier));
+            CharCliDialogMessage<CharCliDialogItemText> record = {{w[1] & 0x7FFFFFFF, w[2], w[3], w[1] >> 31},
+                                                                   {multiplier, w[2] % 5, items, L"Fuzz", w[3]}};
+            FrameSendMessage(window, VN_FRAME_MSG_ADD_SERVICE, &record.head, nullptr);
             return;
         }
         case 1:
@@ -79,8 +87,23 @@ protected:
                 CtlBtnPress(tab);
             return;
         case 2:
-            if (uint32_t page = pages ? CtlPageGetPageFrame(pages, w[1] % 24) : 0)
-                FrameNotify(page, 6 + w[2] % 3, w[3], nullptr);
+            if (uint32_t page = pages ? CtlPageGetPageFrame(pages, w[1] % 24) : 0) {
+                // A row chosen, the quantity typed, a button pressed as the player does.
+                const uint32_t view = FrameGetChild(page, 2);
+                const uint32_t list = view && FrameHasClass(view, UiCtlViewProc) ? CtlViewGetPageFrame(view) : 0;
+                uint32_t row = 0, code = 0;
+                if (list && FrameHasClass(list, CtlFrameListSelectProc))
+                    CtlFrameListGetShownItemRelative(list, CTL_FRAMELIST_FIRST, 0, &row, &code);
+                if (row && w[2] & 1)
+                    CtlFrameListSelect(list, code);
+                const uint32_t detail = FrameGetChild(page, 4);
+                const uint32_t field = detail ? FrameGetChild(detail, w[3] % 2 ? 5 : 6) : 0;
+                if (field && FrameHasClass(field, VnQuantityProc))
+                    FrameSendMessage(field, VN_QUANTITY_MSG_SET_VALUE, reinterpret_cast<void*>(uintptr_t(w[3])), nullptr);
+                // The exit button a quarter of the time: it ends the window.
+                if (uint32_t button = FrameGetChild(page, (w[2] & 6) == 6 ? 1 : 0))
+                    FrameSendMessage(button, CTLBTN_MSG_PRESS, nullptr, nullptr);
+            }
             return;
         case 3: {
             // Ten digits at most, as the edit admits.
@@ -126,9 +149,9 @@ protected:
             return;
         }
         case 8: {
-            uint32_t failed[2] = {w[1], w[2]};
+            uint32_t failed[2] = {w[1] % 4, w[2]};
             FrameBroadcast(UI_MSG_VENDOR_TRANSACT_FAILED, failed, 0);
-            uint32_t done = w[3];
+            uint32_t done = w[3] % 4;
             FrameBroadcast(UI_MSG_VENDOR_TRANSACT_DONE, &done, 0);
             VnGetTransactErrorText(w[1], w[2]);
             return;
