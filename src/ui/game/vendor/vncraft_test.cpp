@@ -193,7 +193,10 @@ TEST_F(VnCraftTest, ACraftHandsOverTheSmallestStacksFirst) {
     const uint32_t a = f.ingredients[0].amount, b = f.ingredients[1].amount;
     const uint32_t bigA = Carry(f.ingredients[0].element, 10 * a);
     const uint32_t smallA = Carry(f.ingredients[0].element, a);
-    const uint32_t onlyB = Carry(f.ingredients[1].element, 5 * b);
+    // The second material is paid exactly by its two small stacks: the large one stays.
+    const uint32_t firstB = Carry(f.ingredients[1].element, b);
+    const uint32_t secondB = Carry(f.ingredients[1].element, b);
+    Carry(f.ingredients[1].element, 5 * b);
     const uint32_t page = Offer({CRAFT_BOW});
     CtlFrameListSelect(List(page), CRAFT_BOW);
     FrameSendMessage(FrameGetChild(Detail(page), VN_CRAFT_ITEM_CHILD_QUANTITY), VN_QUANTITY_MSG_SET_VALUE,
@@ -201,7 +204,8 @@ TEST_F(VnCraftTest, ACraftHandsOverTheSmallestStacksFirst) {
     Press(page);
     EXPECT_FALSE(CraftEnabled(page));
     Press(page);
-    const std::string given = std::to_string(smallA) + " " + std::to_string(bigA) + " " + std::to_string(onlyB);
+    const std::string given = std::to_string(smallA) + " " + std::to_string(bigA) + " " + std::to_string(firstB) + " " +
+                              std::to_string(secondB);
     EXPECT_EQ(VnTestRequests(), (std::vector<std::string>{"3 " + std::to_string(2 * f.goldCost) + " [" + given +
                                                           "] 0 [" + std::to_string(CRAFT_BOW) + ":2]"}));
     Answer(UI_MSG_VENDOR_TRANSACT_DONE);
@@ -243,4 +247,21 @@ TEST_F(VnCraftTest, TwoCraftingPagesShareTheMaterials) {
     EXPECT_EQ(VnElementCacheGetTotal(f.ingredients[1].element), 2 * f.ingredients[1].amount);
     CtlFrameListSelect(List(second), CRAFT_SWORD);
     EXPECT_TRUE(CraftEnabled(second));
+}
+
+// Materials of another inventory (a hero's), or in bags the player does not carry, never count.
+TEST_F(VnCraftTest, OnlyThePlayersCarriedMaterialsCount) {
+    const ConstItemFormula& f = Formula(m_twoMaterials);
+    const uint32_t element = f.ingredients[0].element;
+    const uint32_t page = Offer({CRAFT_SWORD});
+    const uint32_t heroOwner = INV_TEST_INVENTORY + 1, stored = 8;
+    InvTestAddItem({CRAFT_MATERIAL_FIRST + 50, 11, 7, 0, ITEM_FORMULAS, INV_TEST_MODIFIER_ELEMENT, element});
+    for (const auto& [owner, bagSlot] : {std::pair{heroOwner, 1u}, std::pair{INV_TEST_INVENTORY, stored}}) {
+        uint32_t added[4] = {owner, CRAFT_MATERIAL_FIRST + 50, bagSlot, 0};
+        FrameBroadcast(UI_MSG_ITEM_SLOT_ADDED, added, 0);
+    }
+    EXPECT_EQ(VnElementCacheGetTotal(element), 0u);
+    Carry(element, 3);
+    EXPECT_EQ(VnElementCacheGetTotal(element), 3u);
+    (void)page;
 }
