@@ -30,7 +30,8 @@
 namespace {
 
 const uint32_t FUZZ_BAG = 170;
-const uint32_t FUZZ_MATERIAL = 50, FUZZ_SWORD = 51;
+const uint32_t FUZZ_MATERIAL = 50, FUZZ_SWORD = 51, FUZZ_CRAFTED = 52;
+const uint32_t FUZZ_FORMULA = 7;
 const uint32_t FUZZ_CASES = 60;
 const size_t FUZZ_WORDS_MAX = 64;
 
@@ -46,6 +47,8 @@ protected:
         InvTestAddItem({FUZZ_SWORD, 2, 1, 0, ITEM_FORMULAS, 0, 0});
         InvTestPlace(FUZZ_MATERIAL, FUZZ_BAG, 0);
         InvTestPlace(FUZZ_SWORD, FUZZ_BAG, 1);
+        InvTestAddItem({FUZZ_CRAFTED, 2, 1, 0, FUZZ_FORMULA, 0, 0});
+        InvTestSetGold(5000, 0);
     }
     void TearDown() override {
         ItemCliReset();
@@ -74,11 +77,14 @@ protected:
             if (!pages)
                 return;
             // Every tail the pages read: a price multiplier of any bits, items and a text.
-            const uint32_t items[4] = {FUZZ_MATERIAL, FUZZ_SWORD, w[2], w[3]};
+            const uint32_t items[5] = {FUZZ_MATERIAL, FUZZ_CRAFTED, FUZZ_SWORD, w[2], w[3]};
             float multiplier;
             std::memcpy(&multiplier, &w[3], sizeof(multiplier));
-            CharCliDialogMessage<CharCliDialogItemText> record = {{w[1] & 0x7FFFFFFF, w[2], w[3], w[1] >> 31},
-                                                                   {multiplier, w[2] % 5, items, L"Fuzz", w[3]}};
+            // Mostly kinds with a page, now and then any kind at all.
+            const uint32_t kind = w[1] & 0x40000000 ? w[1] & 0x7FFFFFFF : (w[1] & 0x7FFFFFFF) % (CHAR_TRANSACTIONS + 1);
+            const uint32_t trophy = w[3] & 1 ? FUZZ_MATERIAL : w[3];
+            CharCliDialogMessage<CharCliDialogItemText> record = {{kind, w[2], w[3], w[1] >> 31},
+                                                                   {multiplier, w[2] % 6, items, L"Fuzz", trophy}};
             FrameSendMessage(window, VN_FRAME_MSG_ADD_SERVICE, &record.head, nullptr);
             return;
         }
