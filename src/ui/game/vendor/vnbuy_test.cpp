@@ -122,6 +122,9 @@ TEST_F(VnBuyTest, TheGoodsAreListedOnceEachInOfferOrder) {
     EXPECT_EQ(shown, BUY_ARROWS);
     EXPECT_TRUE(FrameIsShown(Detail(page)));
     EXPECT_TRUE(BuyEnabled(page));
+    // An item the server never described is listed blank and cannot be bought.
+    CtlFrameListSelect(List(page), 99);
+    EXPECT_FALSE(BuyEnabled(page));
 }
 
 // The carried gold and the stack cap bound the quantity; the field shows only above one.

@@ -72,7 +72,9 @@ public:
     void UpdatePrice(bool force, uint32_t quantity) {
         const uint64_t total = uint64_t(quantity) * UnitPrice();
         if (IsDetail()) {
-            const uint32_t canAfford = VnCarriedGold() >= total;
+            // An item the server never described has no value to pay: it is not bought.
+            ItemCliData data;
+            const uint32_t canAfford = VnItemData(m_itemId, &data) && VnCarriedGold() >= total;
             if (force || canAfford != m_canAfford) {
                 m_canAfford = canAfford;
                 FrameNotify(m_frameId, VN_ITEM_NOTIFY_ACTION_ALLOWED, canAfford, nullptr);

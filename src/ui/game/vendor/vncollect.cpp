@@ -300,8 +300,8 @@ private:
             break;
         case CTL_FRAMELIST_NOTIFY_SELECTED: {
             uint32_t reward = 0;
-            FrameSendMessage(CtlFrameListGetItemFrameId(Rewards(), uint32_t(note.value)), VN_ITEM_MSG_GET_ITEM_INFO,
-                             nullptr, &reward);
+            if (const uint32_t row = CtlFrameListGetItemFrameId(Rewards(), uint32_t(note.value)))
+                FrameSendMessage(row, VN_ITEM_MSG_GET_ITEM_INFO, nullptr, &reward);
             FrameSendMessage(detail, VN_ITEM_MSG_SET_ITEM, &reward, nullptr);
             m_detailShown = true;
             FrameUpdateLayout(ThisFrame());

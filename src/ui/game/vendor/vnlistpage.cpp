@@ -92,8 +92,8 @@ void VnListPage::OnListNotify(const FrameNotifyRecord& note) {
         break;
     case CTL_FRAMELIST_NOTIFY_SELECTED: {
         uint32_t itemId = 0;
-        FrameSendMessage(CtlFrameListGetItemFrameId(List(), uint32_t(note.value)), VN_ITEM_MSG_GET_ITEM_INFO, nullptr,
-                         &itemId);
+        if (const uint32_t row = CtlFrameListGetItemFrameId(List(), uint32_t(note.value)))
+            FrameSendMessage(row, VN_ITEM_MSG_GET_ITEM_INFO, nullptr, &itemId);
         FrameSendMessage(detail, VN_ITEM_MSG_SET_ITEM, &itemId, nullptr);
         FrameShow(detail, true);
         break;
