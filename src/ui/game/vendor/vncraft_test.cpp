@@ -15,8 +15,10 @@
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlpage.h"
+#include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/controls/ctlview.h"
+#include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
 #include "item/itemcliui.h"
 #include "pref/pref_test.h"
@@ -264,4 +266,34 @@ TEST_F(VnCraftTest, OnlyThePlayersCarriedMaterialsCount) {
     Carry(element, 3);
     EXPECT_EQ(VnElementCacheGetTotal(element), 3u);
     (void)page;
+}
+
+// A material cell shows the amount needed, red while the player holds less, its element's icon
+// (none past the last element) and a tooltip; the skill point cell compares with the unspent points.
+TEST_F(VnCraftTest, ACellShowsTheShortfallInRed) {
+    const uint32_t cell = FrameCreate(0, 4096 | 8192, 1, VnCraftCellProc, nullptr, nullptr);
+    const struct {
+        VnCraftCellShow show;
+        uint32_t color;
+        bool icon;
+    } cases[] = {
+        {{3, 10, 4}, 0xFFFC423B, true}, {{3, 10, 10}, 0xFFFFEAB8, true}, {{ITEM_ELEMENTS, 1, 0}, 0xFFFC423B, false}};
+    for (const auto& c : cases) {
+        VnCraftCellShow show = c.show;
+        FrameSendMessage(cell, VN_CRAFT_CELL_MSG_SHOW, &show, nullptr);
+        uint32_t color = 0;
+        CtlTextGetColor(FrameGetChild(cell, VN_CRAFT_CELL_CHILD_AMOUNT), &color);
+        EXPECT_EQ(color, c.color) << c.show.held;
+        EXPECT_EQ(FrameIsShown(FrameGetChild(cell, VN_CRAFT_CELL_CHILD_ICON)), c.icon) << c.show.element;
+        EXPECT_TRUE(FrameHasTooltip(cell));
+    }
+    FrameDestroy(cell);
+    const uint32_t points = FrameCreate(0, 0, 2, VnCraftSkillPointProc, nullptr, nullptr);
+    for (const auto& [needed, color] : {std::pair{0u, 0xFFFFFFFFu}, std::pair{1u, 0xFFFF0000u}}) {
+        FrameSendMessage(points, VN_CRAFT_CELL_MSG_SHOW, reinterpret_cast<void*>(uintptr_t(needed)), nullptr);
+        uint32_t shown = 0;
+        CtlTextGetColor(FrameGetChild(points, VN_CRAFT_CELL_CHILD_AMOUNT), &shown);
+        EXPECT_EQ(shown, color) << needed;
+    }
+    FrameDestroy(points);
 }
