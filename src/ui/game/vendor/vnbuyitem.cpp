@@ -1,7 +1,5 @@
 // The rows of the buy page of vnbuy.h: an item with its price, and in the detail row the
 // quantity the carried gold allows.
-#include <cmath>
-
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/math.h"
