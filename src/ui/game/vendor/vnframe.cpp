@@ -4,6 +4,7 @@
 #include "base/rtl/log.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/text/text.h"
+#include "ui/game/vendor/vnacctname.h"
 #include "ui/game/vendor/vnbuy.h"
 #include "ui/game/vendor/vncollect.h"
 #include "ui/game/vendor/vncraft.h"

@@ -3,7 +3,6 @@
 
 #include "ui/game/gminterim.h"
 
-const FrameProc VnAcctNameProc = GmInterimPanelProc;
 const FrameProc VnCustomizeProc = GmInterimPanelProc;
 const FrameProc VnGuildServicesProc = GmInterimPanelProc;
 const FrameProc VnGuildAdjustFactionProc = GmInterimPanelProc;
