@@ -464,7 +464,9 @@ def gen_items(writer, rng):
                                                                  for w in page) for page in pages)))
     for i in range(1498):
         if i % 5:
-            body.append("const uint32_t s_ingredients%d[] = {%s};\n" % (i, ", ".join(str((i * 17 + n) % 2000) for n in range(i % 5))))
+            # {element, amount, two further words}: elements of the 41, one to five units each.
+            body.append("const ConstItemIngredient s_ingredients%d[] = {%s};\n" %
+                        (i, ", ".join("{%d, %d, 0, 0}" % ((i * 17 + n) % 41, 1 + (i + n) % 5) for n in range(i % 5))))
     body.append("\n}  // namespace\n\n")
 
     body.append("const ConstItemPvp s_itemPvp[ITEM_PVP_ITEM_COUNT] = {\n")
@@ -498,7 +500,8 @@ def gen_items(writer, rng):
     body.append("const ConstItemFormula s_itemFormula[ITEM_FORMULAS] = {\n")
     for i in range(1498):
         ptr = "s_ingredients%d" % i if i % 5 else "nullptr"
-        body.append("    {%s, %d, %d, %d, %s},\n" % (fmt_float(0.5 + i % 4), 1 + i % 3, (i * 29) % 1000, i % 5, ptr))
+        # Gold, then skill points: every third formula costs none.
+        body.append("    {%s, %d, %d, %d, %s},\n" % (fmt_float(0.5 + i % 4), (i * 29) % 1000, i % 3, i % 5, ptr))
     body.append("};\n\n")
     for name, base in (("s_starterItem", 0), ("s_starterSecond", 1)):
         body.append("const uint32_t %s[MISSION_CHAPTER_COUNT][ITEM_STARTER_TYPES][CHAR_PROFESSIONS] = {\n" % name)

@@ -620,1204 +620,1204 @@ const ConstItemBookPage s_bookPages31[] = {
 const ConstItemBookPage s_bookPages32[] = {
     {ITEM_BOOK_PAGE_NO_ITEM, 0, 0, 0},
 };
-const uint32_t s_ingredients1[] = {17};
-const uint32_t s_ingredients2[] = {34, 35};
-const uint32_t s_ingredients3[] = {51, 52, 53};
-const uint32_t s_ingredients4[] = {68, 69, 70, 71};
-const uint32_t s_ingredients6[] = {102};
-const uint32_t s_ingredients7[] = {119, 120};
-const uint32_t s_ingredients8[] = {136, 137, 138};
-const uint32_t s_ingredients9[] = {153, 154, 155, 156};
-const uint32_t s_ingredients11[] = {187};
-const uint32_t s_ingredients12[] = {204, 205};
-const uint32_t s_ingredients13[] = {221, 222, 223};
-const uint32_t s_ingredients14[] = {238, 239, 240, 241};
-const uint32_t s_ingredients16[] = {272};
-const uint32_t s_ingredients17[] = {289, 290};
-const uint32_t s_ingredients18[] = {306, 307, 308};
-const uint32_t s_ingredients19[] = {323, 324, 325, 326};
-const uint32_t s_ingredients21[] = {357};
-const uint32_t s_ingredients22[] = {374, 375};
-const uint32_t s_ingredients23[] = {391, 392, 393};
-const uint32_t s_ingredients24[] = {408, 409, 410, 411};
-const uint32_t s_ingredients26[] = {442};
-const uint32_t s_ingredients27[] = {459, 460};
-const uint32_t s_ingredients28[] = {476, 477, 478};
-const uint32_t s_ingredients29[] = {493, 494, 495, 496};
-const uint32_t s_ingredients31[] = {527};
-const uint32_t s_ingredients32[] = {544, 545};
-const uint32_t s_ingredients33[] = {561, 562, 563};
-const uint32_t s_ingredients34[] = {578, 579, 580, 581};
-const uint32_t s_ingredients36[] = {612};
-const uint32_t s_ingredients37[] = {629, 630};
-const uint32_t s_ingredients38[] = {646, 647, 648};
-const uint32_t s_ingredients39[] = {663, 664, 665, 666};
-const uint32_t s_ingredients41[] = {697};
-const uint32_t s_ingredients42[] = {714, 715};
-const uint32_t s_ingredients43[] = {731, 732, 733};
-const uint32_t s_ingredients44[] = {748, 749, 750, 751};
-const uint32_t s_ingredients46[] = {782};
-const uint32_t s_ingredients47[] = {799, 800};
-const uint32_t s_ingredients48[] = {816, 817, 818};
-const uint32_t s_ingredients49[] = {833, 834, 835, 836};
-const uint32_t s_ingredients51[] = {867};
-const uint32_t s_ingredients52[] = {884, 885};
-const uint32_t s_ingredients53[] = {901, 902, 903};
-const uint32_t s_ingredients54[] = {918, 919, 920, 921};
-const uint32_t s_ingredients56[] = {952};
-const uint32_t s_ingredients57[] = {969, 970};
-const uint32_t s_ingredients58[] = {986, 987, 988};
-const uint32_t s_ingredients59[] = {1003, 1004, 1005, 1006};
-const uint32_t s_ingredients61[] = {1037};
-const uint32_t s_ingredients62[] = {1054, 1055};
-const uint32_t s_ingredients63[] = {1071, 1072, 1073};
-const uint32_t s_ingredients64[] = {1088, 1089, 1090, 1091};
-const uint32_t s_ingredients66[] = {1122};
-const uint32_t s_ingredients67[] = {1139, 1140};
-const uint32_t s_ingredients68[] = {1156, 1157, 1158};
-const uint32_t s_ingredients69[] = {1173, 1174, 1175, 1176};
-const uint32_t s_ingredients71[] = {1207};
-const uint32_t s_ingredients72[] = {1224, 1225};
-const uint32_t s_ingredients73[] = {1241, 1242, 1243};
-const uint32_t s_ingredients74[] = {1258, 1259, 1260, 1261};
-const uint32_t s_ingredients76[] = {1292};
-const uint32_t s_ingredients77[] = {1309, 1310};
-const uint32_t s_ingredients78[] = {1326, 1327, 1328};
-const uint32_t s_ingredients79[] = {1343, 1344, 1345, 1346};
-const uint32_t s_ingredients81[] = {1377};
-const uint32_t s_ingredients82[] = {1394, 1395};
-const uint32_t s_ingredients83[] = {1411, 1412, 1413};
-const uint32_t s_ingredients84[] = {1428, 1429, 1430, 1431};
-const uint32_t s_ingredients86[] = {1462};
-const uint32_t s_ingredients87[] = {1479, 1480};
-const uint32_t s_ingredients88[] = {1496, 1497, 1498};
-const uint32_t s_ingredients89[] = {1513, 1514, 1515, 1516};
-const uint32_t s_ingredients91[] = {1547};
-const uint32_t s_ingredients92[] = {1564, 1565};
-const uint32_t s_ingredients93[] = {1581, 1582, 1583};
-const uint32_t s_ingredients94[] = {1598, 1599, 1600, 1601};
-const uint32_t s_ingredients96[] = {1632};
-const uint32_t s_ingredients97[] = {1649, 1650};
-const uint32_t s_ingredients98[] = {1666, 1667, 1668};
-const uint32_t s_ingredients99[] = {1683, 1684, 1685, 1686};
-const uint32_t s_ingredients101[] = {1717};
-const uint32_t s_ingredients102[] = {1734, 1735};
-const uint32_t s_ingredients103[] = {1751, 1752, 1753};
-const uint32_t s_ingredients104[] = {1768, 1769, 1770, 1771};
-const uint32_t s_ingredients106[] = {1802};
-const uint32_t s_ingredients107[] = {1819, 1820};
-const uint32_t s_ingredients108[] = {1836, 1837, 1838};
-const uint32_t s_ingredients109[] = {1853, 1854, 1855, 1856};
-const uint32_t s_ingredients111[] = {1887};
-const uint32_t s_ingredients112[] = {1904, 1905};
-const uint32_t s_ingredients113[] = {1921, 1922, 1923};
-const uint32_t s_ingredients114[] = {1938, 1939, 1940, 1941};
-const uint32_t s_ingredients116[] = {1972};
-const uint32_t s_ingredients117[] = {1989, 1990};
-const uint32_t s_ingredients118[] = {6, 7, 8};
-const uint32_t s_ingredients119[] = {23, 24, 25, 26};
-const uint32_t s_ingredients121[] = {57};
-const uint32_t s_ingredients122[] = {74, 75};
-const uint32_t s_ingredients123[] = {91, 92, 93};
-const uint32_t s_ingredients124[] = {108, 109, 110, 111};
-const uint32_t s_ingredients126[] = {142};
-const uint32_t s_ingredients127[] = {159, 160};
-const uint32_t s_ingredients128[] = {176, 177, 178};
-const uint32_t s_ingredients129[] = {193, 194, 195, 196};
-const uint32_t s_ingredients131[] = {227};
-const uint32_t s_ingredients132[] = {244, 245};
-const uint32_t s_ingredients133[] = {261, 262, 263};
-const uint32_t s_ingredients134[] = {278, 279, 280, 281};
-const uint32_t s_ingredients136[] = {312};
-const uint32_t s_ingredients137[] = {329, 330};
-const uint32_t s_ingredients138[] = {346, 347, 348};
-const uint32_t s_ingredients139[] = {363, 364, 365, 366};
-const uint32_t s_ingredients141[] = {397};
-const uint32_t s_ingredients142[] = {414, 415};
-const uint32_t s_ingredients143[] = {431, 432, 433};
-const uint32_t s_ingredients144[] = {448, 449, 450, 451};
-const uint32_t s_ingredients146[] = {482};
-const uint32_t s_ingredients147[] = {499, 500};
-const uint32_t s_ingredients148[] = {516, 517, 518};
-const uint32_t s_ingredients149[] = {533, 534, 535, 536};
-const uint32_t s_ingredients151[] = {567};
-const uint32_t s_ingredients152[] = {584, 585};
-const uint32_t s_ingredients153[] = {601, 602, 603};
-const uint32_t s_ingredients154[] = {618, 619, 620, 621};
-const uint32_t s_ingredients156[] = {652};
-const uint32_t s_ingredients157[] = {669, 670};
-const uint32_t s_ingredients158[] = {686, 687, 688};
-const uint32_t s_ingredients159[] = {703, 704, 705, 706};
-const uint32_t s_ingredients161[] = {737};
-const uint32_t s_ingredients162[] = {754, 755};
-const uint32_t s_ingredients163[] = {771, 772, 773};
-const uint32_t s_ingredients164[] = {788, 789, 790, 791};
-const uint32_t s_ingredients166[] = {822};
-const uint32_t s_ingredients167[] = {839, 840};
-const uint32_t s_ingredients168[] = {856, 857, 858};
-const uint32_t s_ingredients169[] = {873, 874, 875, 876};
-const uint32_t s_ingredients171[] = {907};
-const uint32_t s_ingredients172[] = {924, 925};
-const uint32_t s_ingredients173[] = {941, 942, 943};
-const uint32_t s_ingredients174[] = {958, 959, 960, 961};
-const uint32_t s_ingredients176[] = {992};
-const uint32_t s_ingredients177[] = {1009, 1010};
-const uint32_t s_ingredients178[] = {1026, 1027, 1028};
-const uint32_t s_ingredients179[] = {1043, 1044, 1045, 1046};
-const uint32_t s_ingredients181[] = {1077};
-const uint32_t s_ingredients182[] = {1094, 1095};
-const uint32_t s_ingredients183[] = {1111, 1112, 1113};
-const uint32_t s_ingredients184[] = {1128, 1129, 1130, 1131};
-const uint32_t s_ingredients186[] = {1162};
-const uint32_t s_ingredients187[] = {1179, 1180};
-const uint32_t s_ingredients188[] = {1196, 1197, 1198};
-const uint32_t s_ingredients189[] = {1213, 1214, 1215, 1216};
-const uint32_t s_ingredients191[] = {1247};
-const uint32_t s_ingredients192[] = {1264, 1265};
-const uint32_t s_ingredients193[] = {1281, 1282, 1283};
-const uint32_t s_ingredients194[] = {1298, 1299, 1300, 1301};
-const uint32_t s_ingredients196[] = {1332};
-const uint32_t s_ingredients197[] = {1349, 1350};
-const uint32_t s_ingredients198[] = {1366, 1367, 1368};
-const uint32_t s_ingredients199[] = {1383, 1384, 1385, 1386};
-const uint32_t s_ingredients201[] = {1417};
-const uint32_t s_ingredients202[] = {1434, 1435};
-const uint32_t s_ingredients203[] = {1451, 1452, 1453};
-const uint32_t s_ingredients204[] = {1468, 1469, 1470, 1471};
-const uint32_t s_ingredients206[] = {1502};
-const uint32_t s_ingredients207[] = {1519, 1520};
-const uint32_t s_ingredients208[] = {1536, 1537, 1538};
-const uint32_t s_ingredients209[] = {1553, 1554, 1555, 1556};
-const uint32_t s_ingredients211[] = {1587};
-const uint32_t s_ingredients212[] = {1604, 1605};
-const uint32_t s_ingredients213[] = {1621, 1622, 1623};
-const uint32_t s_ingredients214[] = {1638, 1639, 1640, 1641};
-const uint32_t s_ingredients216[] = {1672};
-const uint32_t s_ingredients217[] = {1689, 1690};
-const uint32_t s_ingredients218[] = {1706, 1707, 1708};
-const uint32_t s_ingredients219[] = {1723, 1724, 1725, 1726};
-const uint32_t s_ingredients221[] = {1757};
-const uint32_t s_ingredients222[] = {1774, 1775};
-const uint32_t s_ingredients223[] = {1791, 1792, 1793};
-const uint32_t s_ingredients224[] = {1808, 1809, 1810, 1811};
-const uint32_t s_ingredients226[] = {1842};
-const uint32_t s_ingredients227[] = {1859, 1860};
-const uint32_t s_ingredients228[] = {1876, 1877, 1878};
-const uint32_t s_ingredients229[] = {1893, 1894, 1895, 1896};
-const uint32_t s_ingredients231[] = {1927};
-const uint32_t s_ingredients232[] = {1944, 1945};
-const uint32_t s_ingredients233[] = {1961, 1962, 1963};
-const uint32_t s_ingredients234[] = {1978, 1979, 1980, 1981};
-const uint32_t s_ingredients236[] = {12};
-const uint32_t s_ingredients237[] = {29, 30};
-const uint32_t s_ingredients238[] = {46, 47, 48};
-const uint32_t s_ingredients239[] = {63, 64, 65, 66};
-const uint32_t s_ingredients241[] = {97};
-const uint32_t s_ingredients242[] = {114, 115};
-const uint32_t s_ingredients243[] = {131, 132, 133};
-const uint32_t s_ingredients244[] = {148, 149, 150, 151};
-const uint32_t s_ingredients246[] = {182};
-const uint32_t s_ingredients247[] = {199, 200};
-const uint32_t s_ingredients248[] = {216, 217, 218};
-const uint32_t s_ingredients249[] = {233, 234, 235, 236};
-const uint32_t s_ingredients251[] = {267};
-const uint32_t s_ingredients252[] = {284, 285};
-const uint32_t s_ingredients253[] = {301, 302, 303};
-const uint32_t s_ingredients254[] = {318, 319, 320, 321};
-const uint32_t s_ingredients256[] = {352};
-const uint32_t s_ingredients257[] = {369, 370};
-const uint32_t s_ingredients258[] = {386, 387, 388};
-const uint32_t s_ingredients259[] = {403, 404, 405, 406};
-const uint32_t s_ingredients261[] = {437};
-const uint32_t s_ingredients262[] = {454, 455};
-const uint32_t s_ingredients263[] = {471, 472, 473};
-const uint32_t s_ingredients264[] = {488, 489, 490, 491};
-const uint32_t s_ingredients266[] = {522};
-const uint32_t s_ingredients267[] = {539, 540};
-const uint32_t s_ingredients268[] = {556, 557, 558};
-const uint32_t s_ingredients269[] = {573, 574, 575, 576};
-const uint32_t s_ingredients271[] = {607};
-const uint32_t s_ingredients272[] = {624, 625};
-const uint32_t s_ingredients273[] = {641, 642, 643};
-const uint32_t s_ingredients274[] = {658, 659, 660, 661};
-const uint32_t s_ingredients276[] = {692};
-const uint32_t s_ingredients277[] = {709, 710};
-const uint32_t s_ingredients278[] = {726, 727, 728};
-const uint32_t s_ingredients279[] = {743, 744, 745, 746};
-const uint32_t s_ingredients281[] = {777};
-const uint32_t s_ingredients282[] = {794, 795};
-const uint32_t s_ingredients283[] = {811, 812, 813};
-const uint32_t s_ingredients284[] = {828, 829, 830, 831};
-const uint32_t s_ingredients286[] = {862};
-const uint32_t s_ingredients287[] = {879, 880};
-const uint32_t s_ingredients288[] = {896, 897, 898};
-const uint32_t s_ingredients289[] = {913, 914, 915, 916};
-const uint32_t s_ingredients291[] = {947};
-const uint32_t s_ingredients292[] = {964, 965};
-const uint32_t s_ingredients293[] = {981, 982, 983};
-const uint32_t s_ingredients294[] = {998, 999, 1000, 1001};
-const uint32_t s_ingredients296[] = {1032};
-const uint32_t s_ingredients297[] = {1049, 1050};
-const uint32_t s_ingredients298[] = {1066, 1067, 1068};
-const uint32_t s_ingredients299[] = {1083, 1084, 1085, 1086};
-const uint32_t s_ingredients301[] = {1117};
-const uint32_t s_ingredients302[] = {1134, 1135};
-const uint32_t s_ingredients303[] = {1151, 1152, 1153};
-const uint32_t s_ingredients304[] = {1168, 1169, 1170, 1171};
-const uint32_t s_ingredients306[] = {1202};
-const uint32_t s_ingredients307[] = {1219, 1220};
-const uint32_t s_ingredients308[] = {1236, 1237, 1238};
-const uint32_t s_ingredients309[] = {1253, 1254, 1255, 1256};
-const uint32_t s_ingredients311[] = {1287};
-const uint32_t s_ingredients312[] = {1304, 1305};
-const uint32_t s_ingredients313[] = {1321, 1322, 1323};
-const uint32_t s_ingredients314[] = {1338, 1339, 1340, 1341};
-const uint32_t s_ingredients316[] = {1372};
-const uint32_t s_ingredients317[] = {1389, 1390};
-const uint32_t s_ingredients318[] = {1406, 1407, 1408};
-const uint32_t s_ingredients319[] = {1423, 1424, 1425, 1426};
-const uint32_t s_ingredients321[] = {1457};
-const uint32_t s_ingredients322[] = {1474, 1475};
-const uint32_t s_ingredients323[] = {1491, 1492, 1493};
-const uint32_t s_ingredients324[] = {1508, 1509, 1510, 1511};
-const uint32_t s_ingredients326[] = {1542};
-const uint32_t s_ingredients327[] = {1559, 1560};
-const uint32_t s_ingredients328[] = {1576, 1577, 1578};
-const uint32_t s_ingredients329[] = {1593, 1594, 1595, 1596};
-const uint32_t s_ingredients331[] = {1627};
-const uint32_t s_ingredients332[] = {1644, 1645};
-const uint32_t s_ingredients333[] = {1661, 1662, 1663};
-const uint32_t s_ingredients334[] = {1678, 1679, 1680, 1681};
-const uint32_t s_ingredients336[] = {1712};
-const uint32_t s_ingredients337[] = {1729, 1730};
-const uint32_t s_ingredients338[] = {1746, 1747, 1748};
-const uint32_t s_ingredients339[] = {1763, 1764, 1765, 1766};
-const uint32_t s_ingredients341[] = {1797};
-const uint32_t s_ingredients342[] = {1814, 1815};
-const uint32_t s_ingredients343[] = {1831, 1832, 1833};
-const uint32_t s_ingredients344[] = {1848, 1849, 1850, 1851};
-const uint32_t s_ingredients346[] = {1882};
-const uint32_t s_ingredients347[] = {1899, 1900};
-const uint32_t s_ingredients348[] = {1916, 1917, 1918};
-const uint32_t s_ingredients349[] = {1933, 1934, 1935, 1936};
-const uint32_t s_ingredients351[] = {1967};
-const uint32_t s_ingredients352[] = {1984, 1985};
-const uint32_t s_ingredients353[] = {1, 2, 3};
-const uint32_t s_ingredients354[] = {18, 19, 20, 21};
-const uint32_t s_ingredients356[] = {52};
-const uint32_t s_ingredients357[] = {69, 70};
-const uint32_t s_ingredients358[] = {86, 87, 88};
-const uint32_t s_ingredients359[] = {103, 104, 105, 106};
-const uint32_t s_ingredients361[] = {137};
-const uint32_t s_ingredients362[] = {154, 155};
-const uint32_t s_ingredients363[] = {171, 172, 173};
-const uint32_t s_ingredients364[] = {188, 189, 190, 191};
-const uint32_t s_ingredients366[] = {222};
-const uint32_t s_ingredients367[] = {239, 240};
-const uint32_t s_ingredients368[] = {256, 257, 258};
-const uint32_t s_ingredients369[] = {273, 274, 275, 276};
-const uint32_t s_ingredients371[] = {307};
-const uint32_t s_ingredients372[] = {324, 325};
-const uint32_t s_ingredients373[] = {341, 342, 343};
-const uint32_t s_ingredients374[] = {358, 359, 360, 361};
-const uint32_t s_ingredients376[] = {392};
-const uint32_t s_ingredients377[] = {409, 410};
-const uint32_t s_ingredients378[] = {426, 427, 428};
-const uint32_t s_ingredients379[] = {443, 444, 445, 446};
-const uint32_t s_ingredients381[] = {477};
-const uint32_t s_ingredients382[] = {494, 495};
-const uint32_t s_ingredients383[] = {511, 512, 513};
-const uint32_t s_ingredients384[] = {528, 529, 530, 531};
-const uint32_t s_ingredients386[] = {562};
-const uint32_t s_ingredients387[] = {579, 580};
-const uint32_t s_ingredients388[] = {596, 597, 598};
-const uint32_t s_ingredients389[] = {613, 614, 615, 616};
-const uint32_t s_ingredients391[] = {647};
-const uint32_t s_ingredients392[] = {664, 665};
-const uint32_t s_ingredients393[] = {681, 682, 683};
-const uint32_t s_ingredients394[] = {698, 699, 700, 701};
-const uint32_t s_ingredients396[] = {732};
-const uint32_t s_ingredients397[] = {749, 750};
-const uint32_t s_ingredients398[] = {766, 767, 768};
-const uint32_t s_ingredients399[] = {783, 784, 785, 786};
-const uint32_t s_ingredients401[] = {817};
-const uint32_t s_ingredients402[] = {834, 835};
-const uint32_t s_ingredients403[] = {851, 852, 853};
-const uint32_t s_ingredients404[] = {868, 869, 870, 871};
-const uint32_t s_ingredients406[] = {902};
-const uint32_t s_ingredients407[] = {919, 920};
-const uint32_t s_ingredients408[] = {936, 937, 938};
-const uint32_t s_ingredients409[] = {953, 954, 955, 956};
-const uint32_t s_ingredients411[] = {987};
-const uint32_t s_ingredients412[] = {1004, 1005};
-const uint32_t s_ingredients413[] = {1021, 1022, 1023};
-const uint32_t s_ingredients414[] = {1038, 1039, 1040, 1041};
-const uint32_t s_ingredients416[] = {1072};
-const uint32_t s_ingredients417[] = {1089, 1090};
-const uint32_t s_ingredients418[] = {1106, 1107, 1108};
-const uint32_t s_ingredients419[] = {1123, 1124, 1125, 1126};
-const uint32_t s_ingredients421[] = {1157};
-const uint32_t s_ingredients422[] = {1174, 1175};
-const uint32_t s_ingredients423[] = {1191, 1192, 1193};
-const uint32_t s_ingredients424[] = {1208, 1209, 1210, 1211};
-const uint32_t s_ingredients426[] = {1242};
-const uint32_t s_ingredients427[] = {1259, 1260};
-const uint32_t s_ingredients428[] = {1276, 1277, 1278};
-const uint32_t s_ingredients429[] = {1293, 1294, 1295, 1296};
-const uint32_t s_ingredients431[] = {1327};
-const uint32_t s_ingredients432[] = {1344, 1345};
-const uint32_t s_ingredients433[] = {1361, 1362, 1363};
-const uint32_t s_ingredients434[] = {1378, 1379, 1380, 1381};
-const uint32_t s_ingredients436[] = {1412};
-const uint32_t s_ingredients437[] = {1429, 1430};
-const uint32_t s_ingredients438[] = {1446, 1447, 1448};
-const uint32_t s_ingredients439[] = {1463, 1464, 1465, 1466};
-const uint32_t s_ingredients441[] = {1497};
-const uint32_t s_ingredients442[] = {1514, 1515};
-const uint32_t s_ingredients443[] = {1531, 1532, 1533};
-const uint32_t s_ingredients444[] = {1548, 1549, 1550, 1551};
-const uint32_t s_ingredients446[] = {1582};
-const uint32_t s_ingredients447[] = {1599, 1600};
-const uint32_t s_ingredients448[] = {1616, 1617, 1618};
-const uint32_t s_ingredients449[] = {1633, 1634, 1635, 1636};
-const uint32_t s_ingredients451[] = {1667};
-const uint32_t s_ingredients452[] = {1684, 1685};
-const uint32_t s_ingredients453[] = {1701, 1702, 1703};
-const uint32_t s_ingredients454[] = {1718, 1719, 1720, 1721};
-const uint32_t s_ingredients456[] = {1752};
-const uint32_t s_ingredients457[] = {1769, 1770};
-const uint32_t s_ingredients458[] = {1786, 1787, 1788};
-const uint32_t s_ingredients459[] = {1803, 1804, 1805, 1806};
-const uint32_t s_ingredients461[] = {1837};
-const uint32_t s_ingredients462[] = {1854, 1855};
-const uint32_t s_ingredients463[] = {1871, 1872, 1873};
-const uint32_t s_ingredients464[] = {1888, 1889, 1890, 1891};
-const uint32_t s_ingredients466[] = {1922};
-const uint32_t s_ingredients467[] = {1939, 1940};
-const uint32_t s_ingredients468[] = {1956, 1957, 1958};
-const uint32_t s_ingredients469[] = {1973, 1974, 1975, 1976};
-const uint32_t s_ingredients471[] = {7};
-const uint32_t s_ingredients472[] = {24, 25};
-const uint32_t s_ingredients473[] = {41, 42, 43};
-const uint32_t s_ingredients474[] = {58, 59, 60, 61};
-const uint32_t s_ingredients476[] = {92};
-const uint32_t s_ingredients477[] = {109, 110};
-const uint32_t s_ingredients478[] = {126, 127, 128};
-const uint32_t s_ingredients479[] = {143, 144, 145, 146};
-const uint32_t s_ingredients481[] = {177};
-const uint32_t s_ingredients482[] = {194, 195};
-const uint32_t s_ingredients483[] = {211, 212, 213};
-const uint32_t s_ingredients484[] = {228, 229, 230, 231};
-const uint32_t s_ingredients486[] = {262};
-const uint32_t s_ingredients487[] = {279, 280};
-const uint32_t s_ingredients488[] = {296, 297, 298};
-const uint32_t s_ingredients489[] = {313, 314, 315, 316};
-const uint32_t s_ingredients491[] = {347};
-const uint32_t s_ingredients492[] = {364, 365};
-const uint32_t s_ingredients493[] = {381, 382, 383};
-const uint32_t s_ingredients494[] = {398, 399, 400, 401};
-const uint32_t s_ingredients496[] = {432};
-const uint32_t s_ingredients497[] = {449, 450};
-const uint32_t s_ingredients498[] = {466, 467, 468};
-const uint32_t s_ingredients499[] = {483, 484, 485, 486};
-const uint32_t s_ingredients501[] = {517};
-const uint32_t s_ingredients502[] = {534, 535};
-const uint32_t s_ingredients503[] = {551, 552, 553};
-const uint32_t s_ingredients504[] = {568, 569, 570, 571};
-const uint32_t s_ingredients506[] = {602};
-const uint32_t s_ingredients507[] = {619, 620};
-const uint32_t s_ingredients508[] = {636, 637, 638};
-const uint32_t s_ingredients509[] = {653, 654, 655, 656};
-const uint32_t s_ingredients511[] = {687};
-const uint32_t s_ingredients512[] = {704, 705};
-const uint32_t s_ingredients513[] = {721, 722, 723};
-const uint32_t s_ingredients514[] = {738, 739, 740, 741};
-const uint32_t s_ingredients516[] = {772};
-const uint32_t s_ingredients517[] = {789, 790};
-const uint32_t s_ingredients518[] = {806, 807, 808};
-const uint32_t s_ingredients519[] = {823, 824, 825, 826};
-const uint32_t s_ingredients521[] = {857};
-const uint32_t s_ingredients522[] = {874, 875};
-const uint32_t s_ingredients523[] = {891, 892, 893};
-const uint32_t s_ingredients524[] = {908, 909, 910, 911};
-const uint32_t s_ingredients526[] = {942};
-const uint32_t s_ingredients527[] = {959, 960};
-const uint32_t s_ingredients528[] = {976, 977, 978};
-const uint32_t s_ingredients529[] = {993, 994, 995, 996};
-const uint32_t s_ingredients531[] = {1027};
-const uint32_t s_ingredients532[] = {1044, 1045};
-const uint32_t s_ingredients533[] = {1061, 1062, 1063};
-const uint32_t s_ingredients534[] = {1078, 1079, 1080, 1081};
-const uint32_t s_ingredients536[] = {1112};
-const uint32_t s_ingredients537[] = {1129, 1130};
-const uint32_t s_ingredients538[] = {1146, 1147, 1148};
-const uint32_t s_ingredients539[] = {1163, 1164, 1165, 1166};
-const uint32_t s_ingredients541[] = {1197};
-const uint32_t s_ingredients542[] = {1214, 1215};
-const uint32_t s_ingredients543[] = {1231, 1232, 1233};
-const uint32_t s_ingredients544[] = {1248, 1249, 1250, 1251};
-const uint32_t s_ingredients546[] = {1282};
-const uint32_t s_ingredients547[] = {1299, 1300};
-const uint32_t s_ingredients548[] = {1316, 1317, 1318};
-const uint32_t s_ingredients549[] = {1333, 1334, 1335, 1336};
-const uint32_t s_ingredients551[] = {1367};
-const uint32_t s_ingredients552[] = {1384, 1385};
-const uint32_t s_ingredients553[] = {1401, 1402, 1403};
-const uint32_t s_ingredients554[] = {1418, 1419, 1420, 1421};
-const uint32_t s_ingredients556[] = {1452};
-const uint32_t s_ingredients557[] = {1469, 1470};
-const uint32_t s_ingredients558[] = {1486, 1487, 1488};
-const uint32_t s_ingredients559[] = {1503, 1504, 1505, 1506};
-const uint32_t s_ingredients561[] = {1537};
-const uint32_t s_ingredients562[] = {1554, 1555};
-const uint32_t s_ingredients563[] = {1571, 1572, 1573};
-const uint32_t s_ingredients564[] = {1588, 1589, 1590, 1591};
-const uint32_t s_ingredients566[] = {1622};
-const uint32_t s_ingredients567[] = {1639, 1640};
-const uint32_t s_ingredients568[] = {1656, 1657, 1658};
-const uint32_t s_ingredients569[] = {1673, 1674, 1675, 1676};
-const uint32_t s_ingredients571[] = {1707};
-const uint32_t s_ingredients572[] = {1724, 1725};
-const uint32_t s_ingredients573[] = {1741, 1742, 1743};
-const uint32_t s_ingredients574[] = {1758, 1759, 1760, 1761};
-const uint32_t s_ingredients576[] = {1792};
-const uint32_t s_ingredients577[] = {1809, 1810};
-const uint32_t s_ingredients578[] = {1826, 1827, 1828};
-const uint32_t s_ingredients579[] = {1843, 1844, 1845, 1846};
-const uint32_t s_ingredients581[] = {1877};
-const uint32_t s_ingredients582[] = {1894, 1895};
-const uint32_t s_ingredients583[] = {1911, 1912, 1913};
-const uint32_t s_ingredients584[] = {1928, 1929, 1930, 1931};
-const uint32_t s_ingredients586[] = {1962};
-const uint32_t s_ingredients587[] = {1979, 1980};
-const uint32_t s_ingredients588[] = {1996, 1997, 1998};
-const uint32_t s_ingredients589[] = {13, 14, 15, 16};
-const uint32_t s_ingredients591[] = {47};
-const uint32_t s_ingredients592[] = {64, 65};
-const uint32_t s_ingredients593[] = {81, 82, 83};
-const uint32_t s_ingredients594[] = {98, 99, 100, 101};
-const uint32_t s_ingredients596[] = {132};
-const uint32_t s_ingredients597[] = {149, 150};
-const uint32_t s_ingredients598[] = {166, 167, 168};
-const uint32_t s_ingredients599[] = {183, 184, 185, 186};
-const uint32_t s_ingredients601[] = {217};
-const uint32_t s_ingredients602[] = {234, 235};
-const uint32_t s_ingredients603[] = {251, 252, 253};
-const uint32_t s_ingredients604[] = {268, 269, 270, 271};
-const uint32_t s_ingredients606[] = {302};
-const uint32_t s_ingredients607[] = {319, 320};
-const uint32_t s_ingredients608[] = {336, 337, 338};
-const uint32_t s_ingredients609[] = {353, 354, 355, 356};
-const uint32_t s_ingredients611[] = {387};
-const uint32_t s_ingredients612[] = {404, 405};
-const uint32_t s_ingredients613[] = {421, 422, 423};
-const uint32_t s_ingredients614[] = {438, 439, 440, 441};
-const uint32_t s_ingredients616[] = {472};
-const uint32_t s_ingredients617[] = {489, 490};
-const uint32_t s_ingredients618[] = {506, 507, 508};
-const uint32_t s_ingredients619[] = {523, 524, 525, 526};
-const uint32_t s_ingredients621[] = {557};
-const uint32_t s_ingredients622[] = {574, 575};
-const uint32_t s_ingredients623[] = {591, 592, 593};
-const uint32_t s_ingredients624[] = {608, 609, 610, 611};
-const uint32_t s_ingredients626[] = {642};
-const uint32_t s_ingredients627[] = {659, 660};
-const uint32_t s_ingredients628[] = {676, 677, 678};
-const uint32_t s_ingredients629[] = {693, 694, 695, 696};
-const uint32_t s_ingredients631[] = {727};
-const uint32_t s_ingredients632[] = {744, 745};
-const uint32_t s_ingredients633[] = {761, 762, 763};
-const uint32_t s_ingredients634[] = {778, 779, 780, 781};
-const uint32_t s_ingredients636[] = {812};
-const uint32_t s_ingredients637[] = {829, 830};
-const uint32_t s_ingredients638[] = {846, 847, 848};
-const uint32_t s_ingredients639[] = {863, 864, 865, 866};
-const uint32_t s_ingredients641[] = {897};
-const uint32_t s_ingredients642[] = {914, 915};
-const uint32_t s_ingredients643[] = {931, 932, 933};
-const uint32_t s_ingredients644[] = {948, 949, 950, 951};
-const uint32_t s_ingredients646[] = {982};
-const uint32_t s_ingredients647[] = {999, 1000};
-const uint32_t s_ingredients648[] = {1016, 1017, 1018};
-const uint32_t s_ingredients649[] = {1033, 1034, 1035, 1036};
-const uint32_t s_ingredients651[] = {1067};
-const uint32_t s_ingredients652[] = {1084, 1085};
-const uint32_t s_ingredients653[] = {1101, 1102, 1103};
-const uint32_t s_ingredients654[] = {1118, 1119, 1120, 1121};
-const uint32_t s_ingredients656[] = {1152};
-const uint32_t s_ingredients657[] = {1169, 1170};
-const uint32_t s_ingredients658[] = {1186, 1187, 1188};
-const uint32_t s_ingredients659[] = {1203, 1204, 1205, 1206};
-const uint32_t s_ingredients661[] = {1237};
-const uint32_t s_ingredients662[] = {1254, 1255};
-const uint32_t s_ingredients663[] = {1271, 1272, 1273};
-const uint32_t s_ingredients664[] = {1288, 1289, 1290, 1291};
-const uint32_t s_ingredients666[] = {1322};
-const uint32_t s_ingredients667[] = {1339, 1340};
-const uint32_t s_ingredients668[] = {1356, 1357, 1358};
-const uint32_t s_ingredients669[] = {1373, 1374, 1375, 1376};
-const uint32_t s_ingredients671[] = {1407};
-const uint32_t s_ingredients672[] = {1424, 1425};
-const uint32_t s_ingredients673[] = {1441, 1442, 1443};
-const uint32_t s_ingredients674[] = {1458, 1459, 1460, 1461};
-const uint32_t s_ingredients676[] = {1492};
-const uint32_t s_ingredients677[] = {1509, 1510};
-const uint32_t s_ingredients678[] = {1526, 1527, 1528};
-const uint32_t s_ingredients679[] = {1543, 1544, 1545, 1546};
-const uint32_t s_ingredients681[] = {1577};
-const uint32_t s_ingredients682[] = {1594, 1595};
-const uint32_t s_ingredients683[] = {1611, 1612, 1613};
-const uint32_t s_ingredients684[] = {1628, 1629, 1630, 1631};
-const uint32_t s_ingredients686[] = {1662};
-const uint32_t s_ingredients687[] = {1679, 1680};
-const uint32_t s_ingredients688[] = {1696, 1697, 1698};
-const uint32_t s_ingredients689[] = {1713, 1714, 1715, 1716};
-const uint32_t s_ingredients691[] = {1747};
-const uint32_t s_ingredients692[] = {1764, 1765};
-const uint32_t s_ingredients693[] = {1781, 1782, 1783};
-const uint32_t s_ingredients694[] = {1798, 1799, 1800, 1801};
-const uint32_t s_ingredients696[] = {1832};
-const uint32_t s_ingredients697[] = {1849, 1850};
-const uint32_t s_ingredients698[] = {1866, 1867, 1868};
-const uint32_t s_ingredients699[] = {1883, 1884, 1885, 1886};
-const uint32_t s_ingredients701[] = {1917};
-const uint32_t s_ingredients702[] = {1934, 1935};
-const uint32_t s_ingredients703[] = {1951, 1952, 1953};
-const uint32_t s_ingredients704[] = {1968, 1969, 1970, 1971};
-const uint32_t s_ingredients706[] = {2};
-const uint32_t s_ingredients707[] = {19, 20};
-const uint32_t s_ingredients708[] = {36, 37, 38};
-const uint32_t s_ingredients709[] = {53, 54, 55, 56};
-const uint32_t s_ingredients711[] = {87};
-const uint32_t s_ingredients712[] = {104, 105};
-const uint32_t s_ingredients713[] = {121, 122, 123};
-const uint32_t s_ingredients714[] = {138, 139, 140, 141};
-const uint32_t s_ingredients716[] = {172};
-const uint32_t s_ingredients717[] = {189, 190};
-const uint32_t s_ingredients718[] = {206, 207, 208};
-const uint32_t s_ingredients719[] = {223, 224, 225, 226};
-const uint32_t s_ingredients721[] = {257};
-const uint32_t s_ingredients722[] = {274, 275};
-const uint32_t s_ingredients723[] = {291, 292, 293};
-const uint32_t s_ingredients724[] = {308, 309, 310, 311};
-const uint32_t s_ingredients726[] = {342};
-const uint32_t s_ingredients727[] = {359, 360};
-const uint32_t s_ingredients728[] = {376, 377, 378};
-const uint32_t s_ingredients729[] = {393, 394, 395, 396};
-const uint32_t s_ingredients731[] = {427};
-const uint32_t s_ingredients732[] = {444, 445};
-const uint32_t s_ingredients733[] = {461, 462, 463};
-const uint32_t s_ingredients734[] = {478, 479, 480, 481};
-const uint32_t s_ingredients736[] = {512};
-const uint32_t s_ingredients737[] = {529, 530};
-const uint32_t s_ingredients738[] = {546, 547, 548};
-const uint32_t s_ingredients739[] = {563, 564, 565, 566};
-const uint32_t s_ingredients741[] = {597};
-const uint32_t s_ingredients742[] = {614, 615};
-const uint32_t s_ingredients743[] = {631, 632, 633};
-const uint32_t s_ingredients744[] = {648, 649, 650, 651};
-const uint32_t s_ingredients746[] = {682};
-const uint32_t s_ingredients747[] = {699, 700};
-const uint32_t s_ingredients748[] = {716, 717, 718};
-const uint32_t s_ingredients749[] = {733, 734, 735, 736};
-const uint32_t s_ingredients751[] = {767};
-const uint32_t s_ingredients752[] = {784, 785};
-const uint32_t s_ingredients753[] = {801, 802, 803};
-const uint32_t s_ingredients754[] = {818, 819, 820, 821};
-const uint32_t s_ingredients756[] = {852};
-const uint32_t s_ingredients757[] = {869, 870};
-const uint32_t s_ingredients758[] = {886, 887, 888};
-const uint32_t s_ingredients759[] = {903, 904, 905, 906};
-const uint32_t s_ingredients761[] = {937};
-const uint32_t s_ingredients762[] = {954, 955};
-const uint32_t s_ingredients763[] = {971, 972, 973};
-const uint32_t s_ingredients764[] = {988, 989, 990, 991};
-const uint32_t s_ingredients766[] = {1022};
-const uint32_t s_ingredients767[] = {1039, 1040};
-const uint32_t s_ingredients768[] = {1056, 1057, 1058};
-const uint32_t s_ingredients769[] = {1073, 1074, 1075, 1076};
-const uint32_t s_ingredients771[] = {1107};
-const uint32_t s_ingredients772[] = {1124, 1125};
-const uint32_t s_ingredients773[] = {1141, 1142, 1143};
-const uint32_t s_ingredients774[] = {1158, 1159, 1160, 1161};
-const uint32_t s_ingredients776[] = {1192};
-const uint32_t s_ingredients777[] = {1209, 1210};
-const uint32_t s_ingredients778[] = {1226, 1227, 1228};
-const uint32_t s_ingredients779[] = {1243, 1244, 1245, 1246};
-const uint32_t s_ingredients781[] = {1277};
-const uint32_t s_ingredients782[] = {1294, 1295};
-const uint32_t s_ingredients783[] = {1311, 1312, 1313};
-const uint32_t s_ingredients784[] = {1328, 1329, 1330, 1331};
-const uint32_t s_ingredients786[] = {1362};
-const uint32_t s_ingredients787[] = {1379, 1380};
-const uint32_t s_ingredients788[] = {1396, 1397, 1398};
-const uint32_t s_ingredients789[] = {1413, 1414, 1415, 1416};
-const uint32_t s_ingredients791[] = {1447};
-const uint32_t s_ingredients792[] = {1464, 1465};
-const uint32_t s_ingredients793[] = {1481, 1482, 1483};
-const uint32_t s_ingredients794[] = {1498, 1499, 1500, 1501};
-const uint32_t s_ingredients796[] = {1532};
-const uint32_t s_ingredients797[] = {1549, 1550};
-const uint32_t s_ingredients798[] = {1566, 1567, 1568};
-const uint32_t s_ingredients799[] = {1583, 1584, 1585, 1586};
-const uint32_t s_ingredients801[] = {1617};
-const uint32_t s_ingredients802[] = {1634, 1635};
-const uint32_t s_ingredients803[] = {1651, 1652, 1653};
-const uint32_t s_ingredients804[] = {1668, 1669, 1670, 1671};
-const uint32_t s_ingredients806[] = {1702};
-const uint32_t s_ingredients807[] = {1719, 1720};
-const uint32_t s_ingredients808[] = {1736, 1737, 1738};
-const uint32_t s_ingredients809[] = {1753, 1754, 1755, 1756};
-const uint32_t s_ingredients811[] = {1787};
-const uint32_t s_ingredients812[] = {1804, 1805};
-const uint32_t s_ingredients813[] = {1821, 1822, 1823};
-const uint32_t s_ingredients814[] = {1838, 1839, 1840, 1841};
-const uint32_t s_ingredients816[] = {1872};
-const uint32_t s_ingredients817[] = {1889, 1890};
-const uint32_t s_ingredients818[] = {1906, 1907, 1908};
-const uint32_t s_ingredients819[] = {1923, 1924, 1925, 1926};
-const uint32_t s_ingredients821[] = {1957};
-const uint32_t s_ingredients822[] = {1974, 1975};
-const uint32_t s_ingredients823[] = {1991, 1992, 1993};
-const uint32_t s_ingredients824[] = {8, 9, 10, 11};
-const uint32_t s_ingredients826[] = {42};
-const uint32_t s_ingredients827[] = {59, 60};
-const uint32_t s_ingredients828[] = {76, 77, 78};
-const uint32_t s_ingredients829[] = {93, 94, 95, 96};
-const uint32_t s_ingredients831[] = {127};
-const uint32_t s_ingredients832[] = {144, 145};
-const uint32_t s_ingredients833[] = {161, 162, 163};
-const uint32_t s_ingredients834[] = {178, 179, 180, 181};
-const uint32_t s_ingredients836[] = {212};
-const uint32_t s_ingredients837[] = {229, 230};
-const uint32_t s_ingredients838[] = {246, 247, 248};
-const uint32_t s_ingredients839[] = {263, 264, 265, 266};
-const uint32_t s_ingredients841[] = {297};
-const uint32_t s_ingredients842[] = {314, 315};
-const uint32_t s_ingredients843[] = {331, 332, 333};
-const uint32_t s_ingredients844[] = {348, 349, 350, 351};
-const uint32_t s_ingredients846[] = {382};
-const uint32_t s_ingredients847[] = {399, 400};
-const uint32_t s_ingredients848[] = {416, 417, 418};
-const uint32_t s_ingredients849[] = {433, 434, 435, 436};
-const uint32_t s_ingredients851[] = {467};
-const uint32_t s_ingredients852[] = {484, 485};
-const uint32_t s_ingredients853[] = {501, 502, 503};
-const uint32_t s_ingredients854[] = {518, 519, 520, 521};
-const uint32_t s_ingredients856[] = {552};
-const uint32_t s_ingredients857[] = {569, 570};
-const uint32_t s_ingredients858[] = {586, 587, 588};
-const uint32_t s_ingredients859[] = {603, 604, 605, 606};
-const uint32_t s_ingredients861[] = {637};
-const uint32_t s_ingredients862[] = {654, 655};
-const uint32_t s_ingredients863[] = {671, 672, 673};
-const uint32_t s_ingredients864[] = {688, 689, 690, 691};
-const uint32_t s_ingredients866[] = {722};
-const uint32_t s_ingredients867[] = {739, 740};
-const uint32_t s_ingredients868[] = {756, 757, 758};
-const uint32_t s_ingredients869[] = {773, 774, 775, 776};
-const uint32_t s_ingredients871[] = {807};
-const uint32_t s_ingredients872[] = {824, 825};
-const uint32_t s_ingredients873[] = {841, 842, 843};
-const uint32_t s_ingredients874[] = {858, 859, 860, 861};
-const uint32_t s_ingredients876[] = {892};
-const uint32_t s_ingredients877[] = {909, 910};
-const uint32_t s_ingredients878[] = {926, 927, 928};
-const uint32_t s_ingredients879[] = {943, 944, 945, 946};
-const uint32_t s_ingredients881[] = {977};
-const uint32_t s_ingredients882[] = {994, 995};
-const uint32_t s_ingredients883[] = {1011, 1012, 1013};
-const uint32_t s_ingredients884[] = {1028, 1029, 1030, 1031};
-const uint32_t s_ingredients886[] = {1062};
-const uint32_t s_ingredients887[] = {1079, 1080};
-const uint32_t s_ingredients888[] = {1096, 1097, 1098};
-const uint32_t s_ingredients889[] = {1113, 1114, 1115, 1116};
-const uint32_t s_ingredients891[] = {1147};
-const uint32_t s_ingredients892[] = {1164, 1165};
-const uint32_t s_ingredients893[] = {1181, 1182, 1183};
-const uint32_t s_ingredients894[] = {1198, 1199, 1200, 1201};
-const uint32_t s_ingredients896[] = {1232};
-const uint32_t s_ingredients897[] = {1249, 1250};
-const uint32_t s_ingredients898[] = {1266, 1267, 1268};
-const uint32_t s_ingredients899[] = {1283, 1284, 1285, 1286};
-const uint32_t s_ingredients901[] = {1317};
-const uint32_t s_ingredients902[] = {1334, 1335};
-const uint32_t s_ingredients903[] = {1351, 1352, 1353};
-const uint32_t s_ingredients904[] = {1368, 1369, 1370, 1371};
-const uint32_t s_ingredients906[] = {1402};
-const uint32_t s_ingredients907[] = {1419, 1420};
-const uint32_t s_ingredients908[] = {1436, 1437, 1438};
-const uint32_t s_ingredients909[] = {1453, 1454, 1455, 1456};
-const uint32_t s_ingredients911[] = {1487};
-const uint32_t s_ingredients912[] = {1504, 1505};
-const uint32_t s_ingredients913[] = {1521, 1522, 1523};
-const uint32_t s_ingredients914[] = {1538, 1539, 1540, 1541};
-const uint32_t s_ingredients916[] = {1572};
-const uint32_t s_ingredients917[] = {1589, 1590};
-const uint32_t s_ingredients918[] = {1606, 1607, 1608};
-const uint32_t s_ingredients919[] = {1623, 1624, 1625, 1626};
-const uint32_t s_ingredients921[] = {1657};
-const uint32_t s_ingredients922[] = {1674, 1675};
-const uint32_t s_ingredients923[] = {1691, 1692, 1693};
-const uint32_t s_ingredients924[] = {1708, 1709, 1710, 1711};
-const uint32_t s_ingredients926[] = {1742};
-const uint32_t s_ingredients927[] = {1759, 1760};
-const uint32_t s_ingredients928[] = {1776, 1777, 1778};
-const uint32_t s_ingredients929[] = {1793, 1794, 1795, 1796};
-const uint32_t s_ingredients931[] = {1827};
-const uint32_t s_ingredients932[] = {1844, 1845};
-const uint32_t s_ingredients933[] = {1861, 1862, 1863};
-const uint32_t s_ingredients934[] = {1878, 1879, 1880, 1881};
-const uint32_t s_ingredients936[] = {1912};
-const uint32_t s_ingredients937[] = {1929, 1930};
-const uint32_t s_ingredients938[] = {1946, 1947, 1948};
-const uint32_t s_ingredients939[] = {1963, 1964, 1965, 1966};
-const uint32_t s_ingredients941[] = {1997};
-const uint32_t s_ingredients942[] = {14, 15};
-const uint32_t s_ingredients943[] = {31, 32, 33};
-const uint32_t s_ingredients944[] = {48, 49, 50, 51};
-const uint32_t s_ingredients946[] = {82};
-const uint32_t s_ingredients947[] = {99, 100};
-const uint32_t s_ingredients948[] = {116, 117, 118};
-const uint32_t s_ingredients949[] = {133, 134, 135, 136};
-const uint32_t s_ingredients951[] = {167};
-const uint32_t s_ingredients952[] = {184, 185};
-const uint32_t s_ingredients953[] = {201, 202, 203};
-const uint32_t s_ingredients954[] = {218, 219, 220, 221};
-const uint32_t s_ingredients956[] = {252};
-const uint32_t s_ingredients957[] = {269, 270};
-const uint32_t s_ingredients958[] = {286, 287, 288};
-const uint32_t s_ingredients959[] = {303, 304, 305, 306};
-const uint32_t s_ingredients961[] = {337};
-const uint32_t s_ingredients962[] = {354, 355};
-const uint32_t s_ingredients963[] = {371, 372, 373};
-const uint32_t s_ingredients964[] = {388, 389, 390, 391};
-const uint32_t s_ingredients966[] = {422};
-const uint32_t s_ingredients967[] = {439, 440};
-const uint32_t s_ingredients968[] = {456, 457, 458};
-const uint32_t s_ingredients969[] = {473, 474, 475, 476};
-const uint32_t s_ingredients971[] = {507};
-const uint32_t s_ingredients972[] = {524, 525};
-const uint32_t s_ingredients973[] = {541, 542, 543};
-const uint32_t s_ingredients974[] = {558, 559, 560, 561};
-const uint32_t s_ingredients976[] = {592};
-const uint32_t s_ingredients977[] = {609, 610};
-const uint32_t s_ingredients978[] = {626, 627, 628};
-const uint32_t s_ingredients979[] = {643, 644, 645, 646};
-const uint32_t s_ingredients981[] = {677};
-const uint32_t s_ingredients982[] = {694, 695};
-const uint32_t s_ingredients983[] = {711, 712, 713};
-const uint32_t s_ingredients984[] = {728, 729, 730, 731};
-const uint32_t s_ingredients986[] = {762};
-const uint32_t s_ingredients987[] = {779, 780};
-const uint32_t s_ingredients988[] = {796, 797, 798};
-const uint32_t s_ingredients989[] = {813, 814, 815, 816};
-const uint32_t s_ingredients991[] = {847};
-const uint32_t s_ingredients992[] = {864, 865};
-const uint32_t s_ingredients993[] = {881, 882, 883};
-const uint32_t s_ingredients994[] = {898, 899, 900, 901};
-const uint32_t s_ingredients996[] = {932};
-const uint32_t s_ingredients997[] = {949, 950};
-const uint32_t s_ingredients998[] = {966, 967, 968};
-const uint32_t s_ingredients999[] = {983, 984, 985, 986};
-const uint32_t s_ingredients1001[] = {1017};
-const uint32_t s_ingredients1002[] = {1034, 1035};
-const uint32_t s_ingredients1003[] = {1051, 1052, 1053};
-const uint32_t s_ingredients1004[] = {1068, 1069, 1070, 1071};
-const uint32_t s_ingredients1006[] = {1102};
-const uint32_t s_ingredients1007[] = {1119, 1120};
-const uint32_t s_ingredients1008[] = {1136, 1137, 1138};
-const uint32_t s_ingredients1009[] = {1153, 1154, 1155, 1156};
-const uint32_t s_ingredients1011[] = {1187};
-const uint32_t s_ingredients1012[] = {1204, 1205};
-const uint32_t s_ingredients1013[] = {1221, 1222, 1223};
-const uint32_t s_ingredients1014[] = {1238, 1239, 1240, 1241};
-const uint32_t s_ingredients1016[] = {1272};
-const uint32_t s_ingredients1017[] = {1289, 1290};
-const uint32_t s_ingredients1018[] = {1306, 1307, 1308};
-const uint32_t s_ingredients1019[] = {1323, 1324, 1325, 1326};
-const uint32_t s_ingredients1021[] = {1357};
-const uint32_t s_ingredients1022[] = {1374, 1375};
-const uint32_t s_ingredients1023[] = {1391, 1392, 1393};
-const uint32_t s_ingredients1024[] = {1408, 1409, 1410, 1411};
-const uint32_t s_ingredients1026[] = {1442};
-const uint32_t s_ingredients1027[] = {1459, 1460};
-const uint32_t s_ingredients1028[] = {1476, 1477, 1478};
-const uint32_t s_ingredients1029[] = {1493, 1494, 1495, 1496};
-const uint32_t s_ingredients1031[] = {1527};
-const uint32_t s_ingredients1032[] = {1544, 1545};
-const uint32_t s_ingredients1033[] = {1561, 1562, 1563};
-const uint32_t s_ingredients1034[] = {1578, 1579, 1580, 1581};
-const uint32_t s_ingredients1036[] = {1612};
-const uint32_t s_ingredients1037[] = {1629, 1630};
-const uint32_t s_ingredients1038[] = {1646, 1647, 1648};
-const uint32_t s_ingredients1039[] = {1663, 1664, 1665, 1666};
-const uint32_t s_ingredients1041[] = {1697};
-const uint32_t s_ingredients1042[] = {1714, 1715};
-const uint32_t s_ingredients1043[] = {1731, 1732, 1733};
-const uint32_t s_ingredients1044[] = {1748, 1749, 1750, 1751};
-const uint32_t s_ingredients1046[] = {1782};
-const uint32_t s_ingredients1047[] = {1799, 1800};
-const uint32_t s_ingredients1048[] = {1816, 1817, 1818};
-const uint32_t s_ingredients1049[] = {1833, 1834, 1835, 1836};
-const uint32_t s_ingredients1051[] = {1867};
-const uint32_t s_ingredients1052[] = {1884, 1885};
-const uint32_t s_ingredients1053[] = {1901, 1902, 1903};
-const uint32_t s_ingredients1054[] = {1918, 1919, 1920, 1921};
-const uint32_t s_ingredients1056[] = {1952};
-const uint32_t s_ingredients1057[] = {1969, 1970};
-const uint32_t s_ingredients1058[] = {1986, 1987, 1988};
-const uint32_t s_ingredients1059[] = {3, 4, 5, 6};
-const uint32_t s_ingredients1061[] = {37};
-const uint32_t s_ingredients1062[] = {54, 55};
-const uint32_t s_ingredients1063[] = {71, 72, 73};
-const uint32_t s_ingredients1064[] = {88, 89, 90, 91};
-const uint32_t s_ingredients1066[] = {122};
-const uint32_t s_ingredients1067[] = {139, 140};
-const uint32_t s_ingredients1068[] = {156, 157, 158};
-const uint32_t s_ingredients1069[] = {173, 174, 175, 176};
-const uint32_t s_ingredients1071[] = {207};
-const uint32_t s_ingredients1072[] = {224, 225};
-const uint32_t s_ingredients1073[] = {241, 242, 243};
-const uint32_t s_ingredients1074[] = {258, 259, 260, 261};
-const uint32_t s_ingredients1076[] = {292};
-const uint32_t s_ingredients1077[] = {309, 310};
-const uint32_t s_ingredients1078[] = {326, 327, 328};
-const uint32_t s_ingredients1079[] = {343, 344, 345, 346};
-const uint32_t s_ingredients1081[] = {377};
-const uint32_t s_ingredients1082[] = {394, 395};
-const uint32_t s_ingredients1083[] = {411, 412, 413};
-const uint32_t s_ingredients1084[] = {428, 429, 430, 431};
-const uint32_t s_ingredients1086[] = {462};
-const uint32_t s_ingredients1087[] = {479, 480};
-const uint32_t s_ingredients1088[] = {496, 497, 498};
-const uint32_t s_ingredients1089[] = {513, 514, 515, 516};
-const uint32_t s_ingredients1091[] = {547};
-const uint32_t s_ingredients1092[] = {564, 565};
-const uint32_t s_ingredients1093[] = {581, 582, 583};
-const uint32_t s_ingredients1094[] = {598, 599, 600, 601};
-const uint32_t s_ingredients1096[] = {632};
-const uint32_t s_ingredients1097[] = {649, 650};
-const uint32_t s_ingredients1098[] = {666, 667, 668};
-const uint32_t s_ingredients1099[] = {683, 684, 685, 686};
-const uint32_t s_ingredients1101[] = {717};
-const uint32_t s_ingredients1102[] = {734, 735};
-const uint32_t s_ingredients1103[] = {751, 752, 753};
-const uint32_t s_ingredients1104[] = {768, 769, 770, 771};
-const uint32_t s_ingredients1106[] = {802};
-const uint32_t s_ingredients1107[] = {819, 820};
-const uint32_t s_ingredients1108[] = {836, 837, 838};
-const uint32_t s_ingredients1109[] = {853, 854, 855, 856};
-const uint32_t s_ingredients1111[] = {887};
-const uint32_t s_ingredients1112[] = {904, 905};
-const uint32_t s_ingredients1113[] = {921, 922, 923};
-const uint32_t s_ingredients1114[] = {938, 939, 940, 941};
-const uint32_t s_ingredients1116[] = {972};
-const uint32_t s_ingredients1117[] = {989, 990};
-const uint32_t s_ingredients1118[] = {1006, 1007, 1008};
-const uint32_t s_ingredients1119[] = {1023, 1024, 1025, 1026};
-const uint32_t s_ingredients1121[] = {1057};
-const uint32_t s_ingredients1122[] = {1074, 1075};
-const uint32_t s_ingredients1123[] = {1091, 1092, 1093};
-const uint32_t s_ingredients1124[] = {1108, 1109, 1110, 1111};
-const uint32_t s_ingredients1126[] = {1142};
-const uint32_t s_ingredients1127[] = {1159, 1160};
-const uint32_t s_ingredients1128[] = {1176, 1177, 1178};
-const uint32_t s_ingredients1129[] = {1193, 1194, 1195, 1196};
-const uint32_t s_ingredients1131[] = {1227};
-const uint32_t s_ingredients1132[] = {1244, 1245};
-const uint32_t s_ingredients1133[] = {1261, 1262, 1263};
-const uint32_t s_ingredients1134[] = {1278, 1279, 1280, 1281};
-const uint32_t s_ingredients1136[] = {1312};
-const uint32_t s_ingredients1137[] = {1329, 1330};
-const uint32_t s_ingredients1138[] = {1346, 1347, 1348};
-const uint32_t s_ingredients1139[] = {1363, 1364, 1365, 1366};
-const uint32_t s_ingredients1141[] = {1397};
-const uint32_t s_ingredients1142[] = {1414, 1415};
-const uint32_t s_ingredients1143[] = {1431, 1432, 1433};
-const uint32_t s_ingredients1144[] = {1448, 1449, 1450, 1451};
-const uint32_t s_ingredients1146[] = {1482};
-const uint32_t s_ingredients1147[] = {1499, 1500};
-const uint32_t s_ingredients1148[] = {1516, 1517, 1518};
-const uint32_t s_ingredients1149[] = {1533, 1534, 1535, 1536};
-const uint32_t s_ingredients1151[] = {1567};
-const uint32_t s_ingredients1152[] = {1584, 1585};
-const uint32_t s_ingredients1153[] = {1601, 1602, 1603};
-const uint32_t s_ingredients1154[] = {1618, 1619, 1620, 1621};
-const uint32_t s_ingredients1156[] = {1652};
-const uint32_t s_ingredients1157[] = {1669, 1670};
-const uint32_t s_ingredients1158[] = {1686, 1687, 1688};
-const uint32_t s_ingredients1159[] = {1703, 1704, 1705, 1706};
-const uint32_t s_ingredients1161[] = {1737};
-const uint32_t s_ingredients1162[] = {1754, 1755};
-const uint32_t s_ingredients1163[] = {1771, 1772, 1773};
-const uint32_t s_ingredients1164[] = {1788, 1789, 1790, 1791};
-const uint32_t s_ingredients1166[] = {1822};
-const uint32_t s_ingredients1167[] = {1839, 1840};
-const uint32_t s_ingredients1168[] = {1856, 1857, 1858};
-const uint32_t s_ingredients1169[] = {1873, 1874, 1875, 1876};
-const uint32_t s_ingredients1171[] = {1907};
-const uint32_t s_ingredients1172[] = {1924, 1925};
-const uint32_t s_ingredients1173[] = {1941, 1942, 1943};
-const uint32_t s_ingredients1174[] = {1958, 1959, 1960, 1961};
-const uint32_t s_ingredients1176[] = {1992};
-const uint32_t s_ingredients1177[] = {9, 10};
-const uint32_t s_ingredients1178[] = {26, 27, 28};
-const uint32_t s_ingredients1179[] = {43, 44, 45, 46};
-const uint32_t s_ingredients1181[] = {77};
-const uint32_t s_ingredients1182[] = {94, 95};
-const uint32_t s_ingredients1183[] = {111, 112, 113};
-const uint32_t s_ingredients1184[] = {128, 129, 130, 131};
-const uint32_t s_ingredients1186[] = {162};
-const uint32_t s_ingredients1187[] = {179, 180};
-const uint32_t s_ingredients1188[] = {196, 197, 198};
-const uint32_t s_ingredients1189[] = {213, 214, 215, 216};
-const uint32_t s_ingredients1191[] = {247};
-const uint32_t s_ingredients1192[] = {264, 265};
-const uint32_t s_ingredients1193[] = {281, 282, 283};
-const uint32_t s_ingredients1194[] = {298, 299, 300, 301};
-const uint32_t s_ingredients1196[] = {332};
-const uint32_t s_ingredients1197[] = {349, 350};
-const uint32_t s_ingredients1198[] = {366, 367, 368};
-const uint32_t s_ingredients1199[] = {383, 384, 385, 386};
-const uint32_t s_ingredients1201[] = {417};
-const uint32_t s_ingredients1202[] = {434, 435};
-const uint32_t s_ingredients1203[] = {451, 452, 453};
-const uint32_t s_ingredients1204[] = {468, 469, 470, 471};
-const uint32_t s_ingredients1206[] = {502};
-const uint32_t s_ingredients1207[] = {519, 520};
-const uint32_t s_ingredients1208[] = {536, 537, 538};
-const uint32_t s_ingredients1209[] = {553, 554, 555, 556};
-const uint32_t s_ingredients1211[] = {587};
-const uint32_t s_ingredients1212[] = {604, 605};
-const uint32_t s_ingredients1213[] = {621, 622, 623};
-const uint32_t s_ingredients1214[] = {638, 639, 640, 641};
-const uint32_t s_ingredients1216[] = {672};
-const uint32_t s_ingredients1217[] = {689, 690};
-const uint32_t s_ingredients1218[] = {706, 707, 708};
-const uint32_t s_ingredients1219[] = {723, 724, 725, 726};
-const uint32_t s_ingredients1221[] = {757};
-const uint32_t s_ingredients1222[] = {774, 775};
-const uint32_t s_ingredients1223[] = {791, 792, 793};
-const uint32_t s_ingredients1224[] = {808, 809, 810, 811};
-const uint32_t s_ingredients1226[] = {842};
-const uint32_t s_ingredients1227[] = {859, 860};
-const uint32_t s_ingredients1228[] = {876, 877, 878};
-const uint32_t s_ingredients1229[] = {893, 894, 895, 896};
-const uint32_t s_ingredients1231[] = {927};
-const uint32_t s_ingredients1232[] = {944, 945};
-const uint32_t s_ingredients1233[] = {961, 962, 963};
-const uint32_t s_ingredients1234[] = {978, 979, 980, 981};
-const uint32_t s_ingredients1236[] = {1012};
-const uint32_t s_ingredients1237[] = {1029, 1030};
-const uint32_t s_ingredients1238[] = {1046, 1047, 1048};
-const uint32_t s_ingredients1239[] = {1063, 1064, 1065, 1066};
-const uint32_t s_ingredients1241[] = {1097};
-const uint32_t s_ingredients1242[] = {1114, 1115};
-const uint32_t s_ingredients1243[] = {1131, 1132, 1133};
-const uint32_t s_ingredients1244[] = {1148, 1149, 1150, 1151};
-const uint32_t s_ingredients1246[] = {1182};
-const uint32_t s_ingredients1247[] = {1199, 1200};
-const uint32_t s_ingredients1248[] = {1216, 1217, 1218};
-const uint32_t s_ingredients1249[] = {1233, 1234, 1235, 1236};
-const uint32_t s_ingredients1251[] = {1267};
-const uint32_t s_ingredients1252[] = {1284, 1285};
-const uint32_t s_ingredients1253[] = {1301, 1302, 1303};
-const uint32_t s_ingredients1254[] = {1318, 1319, 1320, 1321};
-const uint32_t s_ingredients1256[] = {1352};
-const uint32_t s_ingredients1257[] = {1369, 1370};
-const uint32_t s_ingredients1258[] = {1386, 1387, 1388};
-const uint32_t s_ingredients1259[] = {1403, 1404, 1405, 1406};
-const uint32_t s_ingredients1261[] = {1437};
-const uint32_t s_ingredients1262[] = {1454, 1455};
-const uint32_t s_ingredients1263[] = {1471, 1472, 1473};
-const uint32_t s_ingredients1264[] = {1488, 1489, 1490, 1491};
-const uint32_t s_ingredients1266[] = {1522};
-const uint32_t s_ingredients1267[] = {1539, 1540};
-const uint32_t s_ingredients1268[] = {1556, 1557, 1558};
-const uint32_t s_ingredients1269[] = {1573, 1574, 1575, 1576};
-const uint32_t s_ingredients1271[] = {1607};
-const uint32_t s_ingredients1272[] = {1624, 1625};
-const uint32_t s_ingredients1273[] = {1641, 1642, 1643};
-const uint32_t s_ingredients1274[] = {1658, 1659, 1660, 1661};
-const uint32_t s_ingredients1276[] = {1692};
-const uint32_t s_ingredients1277[] = {1709, 1710};
-const uint32_t s_ingredients1278[] = {1726, 1727, 1728};
-const uint32_t s_ingredients1279[] = {1743, 1744, 1745, 1746};
-const uint32_t s_ingredients1281[] = {1777};
-const uint32_t s_ingredients1282[] = {1794, 1795};
-const uint32_t s_ingredients1283[] = {1811, 1812, 1813};
-const uint32_t s_ingredients1284[] = {1828, 1829, 1830, 1831};
-const uint32_t s_ingredients1286[] = {1862};
-const uint32_t s_ingredients1287[] = {1879, 1880};
-const uint32_t s_ingredients1288[] = {1896, 1897, 1898};
-const uint32_t s_ingredients1289[] = {1913, 1914, 1915, 1916};
-const uint32_t s_ingredients1291[] = {1947};
-const uint32_t s_ingredients1292[] = {1964, 1965};
-const uint32_t s_ingredients1293[] = {1981, 1982, 1983};
-const uint32_t s_ingredients1294[] = {1998, 1999, 0, 1};
-const uint32_t s_ingredients1296[] = {32};
-const uint32_t s_ingredients1297[] = {49, 50};
-const uint32_t s_ingredients1298[] = {66, 67, 68};
-const uint32_t s_ingredients1299[] = {83, 84, 85, 86};
-const uint32_t s_ingredients1301[] = {117};
-const uint32_t s_ingredients1302[] = {134, 135};
-const uint32_t s_ingredients1303[] = {151, 152, 153};
-const uint32_t s_ingredients1304[] = {168, 169, 170, 171};
-const uint32_t s_ingredients1306[] = {202};
-const uint32_t s_ingredients1307[] = {219, 220};
-const uint32_t s_ingredients1308[] = {236, 237, 238};
-const uint32_t s_ingredients1309[] = {253, 254, 255, 256};
-const uint32_t s_ingredients1311[] = {287};
-const uint32_t s_ingredients1312[] = {304, 305};
-const uint32_t s_ingredients1313[] = {321, 322, 323};
-const uint32_t s_ingredients1314[] = {338, 339, 340, 341};
-const uint32_t s_ingredients1316[] = {372};
-const uint32_t s_ingredients1317[] = {389, 390};
-const uint32_t s_ingredients1318[] = {406, 407, 408};
-const uint32_t s_ingredients1319[] = {423, 424, 425, 426};
-const uint32_t s_ingredients1321[] = {457};
-const uint32_t s_ingredients1322[] = {474, 475};
-const uint32_t s_ingredients1323[] = {491, 492, 493};
-const uint32_t s_ingredients1324[] = {508, 509, 510, 511};
-const uint32_t s_ingredients1326[] = {542};
-const uint32_t s_ingredients1327[] = {559, 560};
-const uint32_t s_ingredients1328[] = {576, 577, 578};
-const uint32_t s_ingredients1329[] = {593, 594, 595, 596};
-const uint32_t s_ingredients1331[] = {627};
-const uint32_t s_ingredients1332[] = {644, 645};
-const uint32_t s_ingredients1333[] = {661, 662, 663};
-const uint32_t s_ingredients1334[] = {678, 679, 680, 681};
-const uint32_t s_ingredients1336[] = {712};
-const uint32_t s_ingredients1337[] = {729, 730};
-const uint32_t s_ingredients1338[] = {746, 747, 748};
-const uint32_t s_ingredients1339[] = {763, 764, 765, 766};
-const uint32_t s_ingredients1341[] = {797};
-const uint32_t s_ingredients1342[] = {814, 815};
-const uint32_t s_ingredients1343[] = {831, 832, 833};
-const uint32_t s_ingredients1344[] = {848, 849, 850, 851};
-const uint32_t s_ingredients1346[] = {882};
-const uint32_t s_ingredients1347[] = {899, 900};
-const uint32_t s_ingredients1348[] = {916, 917, 918};
-const uint32_t s_ingredients1349[] = {933, 934, 935, 936};
-const uint32_t s_ingredients1351[] = {967};
-const uint32_t s_ingredients1352[] = {984, 985};
-const uint32_t s_ingredients1353[] = {1001, 1002, 1003};
-const uint32_t s_ingredients1354[] = {1018, 1019, 1020, 1021};
-const uint32_t s_ingredients1356[] = {1052};
-const uint32_t s_ingredients1357[] = {1069, 1070};
-const uint32_t s_ingredients1358[] = {1086, 1087, 1088};
-const uint32_t s_ingredients1359[] = {1103, 1104, 1105, 1106};
-const uint32_t s_ingredients1361[] = {1137};
-const uint32_t s_ingredients1362[] = {1154, 1155};
-const uint32_t s_ingredients1363[] = {1171, 1172, 1173};
-const uint32_t s_ingredients1364[] = {1188, 1189, 1190, 1191};
-const uint32_t s_ingredients1366[] = {1222};
-const uint32_t s_ingredients1367[] = {1239, 1240};
-const uint32_t s_ingredients1368[] = {1256, 1257, 1258};
-const uint32_t s_ingredients1369[] = {1273, 1274, 1275, 1276};
-const uint32_t s_ingredients1371[] = {1307};
-const uint32_t s_ingredients1372[] = {1324, 1325};
-const uint32_t s_ingredients1373[] = {1341, 1342, 1343};
-const uint32_t s_ingredients1374[] = {1358, 1359, 1360, 1361};
-const uint32_t s_ingredients1376[] = {1392};
-const uint32_t s_ingredients1377[] = {1409, 1410};
-const uint32_t s_ingredients1378[] = {1426, 1427, 1428};
-const uint32_t s_ingredients1379[] = {1443, 1444, 1445, 1446};
-const uint32_t s_ingredients1381[] = {1477};
-const uint32_t s_ingredients1382[] = {1494, 1495};
-const uint32_t s_ingredients1383[] = {1511, 1512, 1513};
-const uint32_t s_ingredients1384[] = {1528, 1529, 1530, 1531};
-const uint32_t s_ingredients1386[] = {1562};
-const uint32_t s_ingredients1387[] = {1579, 1580};
-const uint32_t s_ingredients1388[] = {1596, 1597, 1598};
-const uint32_t s_ingredients1389[] = {1613, 1614, 1615, 1616};
-const uint32_t s_ingredients1391[] = {1647};
-const uint32_t s_ingredients1392[] = {1664, 1665};
-const uint32_t s_ingredients1393[] = {1681, 1682, 1683};
-const uint32_t s_ingredients1394[] = {1698, 1699, 1700, 1701};
-const uint32_t s_ingredients1396[] = {1732};
-const uint32_t s_ingredients1397[] = {1749, 1750};
-const uint32_t s_ingredients1398[] = {1766, 1767, 1768};
-const uint32_t s_ingredients1399[] = {1783, 1784, 1785, 1786};
-const uint32_t s_ingredients1401[] = {1817};
-const uint32_t s_ingredients1402[] = {1834, 1835};
-const uint32_t s_ingredients1403[] = {1851, 1852, 1853};
-const uint32_t s_ingredients1404[] = {1868, 1869, 1870, 1871};
-const uint32_t s_ingredients1406[] = {1902};
-const uint32_t s_ingredients1407[] = {1919, 1920};
-const uint32_t s_ingredients1408[] = {1936, 1937, 1938};
-const uint32_t s_ingredients1409[] = {1953, 1954, 1955, 1956};
-const uint32_t s_ingredients1411[] = {1987};
-const uint32_t s_ingredients1412[] = {4, 5};
-const uint32_t s_ingredients1413[] = {21, 22, 23};
-const uint32_t s_ingredients1414[] = {38, 39, 40, 41};
-const uint32_t s_ingredients1416[] = {72};
-const uint32_t s_ingredients1417[] = {89, 90};
-const uint32_t s_ingredients1418[] = {106, 107, 108};
-const uint32_t s_ingredients1419[] = {123, 124, 125, 126};
-const uint32_t s_ingredients1421[] = {157};
-const uint32_t s_ingredients1422[] = {174, 175};
-const uint32_t s_ingredients1423[] = {191, 192, 193};
-const uint32_t s_ingredients1424[] = {208, 209, 210, 211};
-const uint32_t s_ingredients1426[] = {242};
-const uint32_t s_ingredients1427[] = {259, 260};
-const uint32_t s_ingredients1428[] = {276, 277, 278};
-const uint32_t s_ingredients1429[] = {293, 294, 295, 296};
-const uint32_t s_ingredients1431[] = {327};
-const uint32_t s_ingredients1432[] = {344, 345};
-const uint32_t s_ingredients1433[] = {361, 362, 363};
-const uint32_t s_ingredients1434[] = {378, 379, 380, 381};
-const uint32_t s_ingredients1436[] = {412};
-const uint32_t s_ingredients1437[] = {429, 430};
-const uint32_t s_ingredients1438[] = {446, 447, 448};
-const uint32_t s_ingredients1439[] = {463, 464, 465, 466};
-const uint32_t s_ingredients1441[] = {497};
-const uint32_t s_ingredients1442[] = {514, 515};
-const uint32_t s_ingredients1443[] = {531, 532, 533};
-const uint32_t s_ingredients1444[] = {548, 549, 550, 551};
-const uint32_t s_ingredients1446[] = {582};
-const uint32_t s_ingredients1447[] = {599, 600};
-const uint32_t s_ingredients1448[] = {616, 617, 618};
-const uint32_t s_ingredients1449[] = {633, 634, 635, 636};
-const uint32_t s_ingredients1451[] = {667};
-const uint32_t s_ingredients1452[] = {684, 685};
-const uint32_t s_ingredients1453[] = {701, 702, 703};
-const uint32_t s_ingredients1454[] = {718, 719, 720, 721};
-const uint32_t s_ingredients1456[] = {752};
-const uint32_t s_ingredients1457[] = {769, 770};
-const uint32_t s_ingredients1458[] = {786, 787, 788};
-const uint32_t s_ingredients1459[] = {803, 804, 805, 806};
-const uint32_t s_ingredients1461[] = {837};
-const uint32_t s_ingredients1462[] = {854, 855};
-const uint32_t s_ingredients1463[] = {871, 872, 873};
-const uint32_t s_ingredients1464[] = {888, 889, 890, 891};
-const uint32_t s_ingredients1466[] = {922};
-const uint32_t s_ingredients1467[] = {939, 940};
-const uint32_t s_ingredients1468[] = {956, 957, 958};
-const uint32_t s_ingredients1469[] = {973, 974, 975, 976};
-const uint32_t s_ingredients1471[] = {1007};
-const uint32_t s_ingredients1472[] = {1024, 1025};
-const uint32_t s_ingredients1473[] = {1041, 1042, 1043};
-const uint32_t s_ingredients1474[] = {1058, 1059, 1060, 1061};
-const uint32_t s_ingredients1476[] = {1092};
-const uint32_t s_ingredients1477[] = {1109, 1110};
-const uint32_t s_ingredients1478[] = {1126, 1127, 1128};
-const uint32_t s_ingredients1479[] = {1143, 1144, 1145, 1146};
-const uint32_t s_ingredients1481[] = {1177};
-const uint32_t s_ingredients1482[] = {1194, 1195};
-const uint32_t s_ingredients1483[] = {1211, 1212, 1213};
-const uint32_t s_ingredients1484[] = {1228, 1229, 1230, 1231};
-const uint32_t s_ingredients1486[] = {1262};
-const uint32_t s_ingredients1487[] = {1279, 1280};
-const uint32_t s_ingredients1488[] = {1296, 1297, 1298};
-const uint32_t s_ingredients1489[] = {1313, 1314, 1315, 1316};
-const uint32_t s_ingredients1491[] = {1347};
-const uint32_t s_ingredients1492[] = {1364, 1365};
-const uint32_t s_ingredients1493[] = {1381, 1382, 1383};
-const uint32_t s_ingredients1494[] = {1398, 1399, 1400, 1401};
-const uint32_t s_ingredients1496[] = {1432};
-const uint32_t s_ingredients1497[] = {1449, 1450};
+const ConstItemIngredient s_ingredients1[] = {{17, 2, 0, 0}};
+const ConstItemIngredient s_ingredients2[] = {{34, 3, 0, 0}, {35, 4, 0, 0}};
+const ConstItemIngredient s_ingredients3[] = {{10, 4, 0, 0}, {11, 5, 0, 0}, {12, 1, 0, 0}};
+const ConstItemIngredient s_ingredients4[] = {{27, 5, 0, 0}, {28, 1, 0, 0}, {29, 2, 0, 0}, {30, 3, 0, 0}};
+const ConstItemIngredient s_ingredients6[] = {{20, 2, 0, 0}};
+const ConstItemIngredient s_ingredients7[] = {{37, 3, 0, 0}, {38, 4, 0, 0}};
+const ConstItemIngredient s_ingredients8[] = {{13, 4, 0, 0}, {14, 5, 0, 0}, {15, 1, 0, 0}};
+const ConstItemIngredient s_ingredients9[] = {{30, 5, 0, 0}, {31, 1, 0, 0}, {32, 2, 0, 0}, {33, 3, 0, 0}};
+const ConstItemIngredient s_ingredients11[] = {{23, 2, 0, 0}};
+const ConstItemIngredient s_ingredients12[] = {{40, 3, 0, 0}, {0, 4, 0, 0}};
+const ConstItemIngredient s_ingredients13[] = {{16, 4, 0, 0}, {17, 5, 0, 0}, {18, 1, 0, 0}};
+const ConstItemIngredient s_ingredients14[] = {{33, 5, 0, 0}, {34, 1, 0, 0}, {35, 2, 0, 0}, {36, 3, 0, 0}};
+const ConstItemIngredient s_ingredients16[] = {{26, 2, 0, 0}};
+const ConstItemIngredient s_ingredients17[] = {{2, 3, 0, 0}, {3, 4, 0, 0}};
+const ConstItemIngredient s_ingredients18[] = {{19, 4, 0, 0}, {20, 5, 0, 0}, {21, 1, 0, 0}};
+const ConstItemIngredient s_ingredients19[] = {{36, 5, 0, 0}, {37, 1, 0, 0}, {38, 2, 0, 0}, {39, 3, 0, 0}};
+const ConstItemIngredient s_ingredients21[] = {{29, 2, 0, 0}};
+const ConstItemIngredient s_ingredients22[] = {{5, 3, 0, 0}, {6, 4, 0, 0}};
+const ConstItemIngredient s_ingredients23[] = {{22, 4, 0, 0}, {23, 5, 0, 0}, {24, 1, 0, 0}};
+const ConstItemIngredient s_ingredients24[] = {{39, 5, 0, 0}, {40, 1, 0, 0}, {0, 2, 0, 0}, {1, 3, 0, 0}};
+const ConstItemIngredient s_ingredients26[] = {{32, 2, 0, 0}};
+const ConstItemIngredient s_ingredients27[] = {{8, 3, 0, 0}, {9, 4, 0, 0}};
+const ConstItemIngredient s_ingredients28[] = {{25, 4, 0, 0}, {26, 5, 0, 0}, {27, 1, 0, 0}};
+const ConstItemIngredient s_ingredients29[] = {{1, 5, 0, 0}, {2, 1, 0, 0}, {3, 2, 0, 0}, {4, 3, 0, 0}};
+const ConstItemIngredient s_ingredients31[] = {{35, 2, 0, 0}};
+const ConstItemIngredient s_ingredients32[] = {{11, 3, 0, 0}, {12, 4, 0, 0}};
+const ConstItemIngredient s_ingredients33[] = {{28, 4, 0, 0}, {29, 5, 0, 0}, {30, 1, 0, 0}};
+const ConstItemIngredient s_ingredients34[] = {{4, 5, 0, 0}, {5, 1, 0, 0}, {6, 2, 0, 0}, {7, 3, 0, 0}};
+const ConstItemIngredient s_ingredients36[] = {{38, 2, 0, 0}};
+const ConstItemIngredient s_ingredients37[] = {{14, 3, 0, 0}, {15, 4, 0, 0}};
+const ConstItemIngredient s_ingredients38[] = {{31, 4, 0, 0}, {32, 5, 0, 0}, {33, 1, 0, 0}};
+const ConstItemIngredient s_ingredients39[] = {{7, 5, 0, 0}, {8, 1, 0, 0}, {9, 2, 0, 0}, {10, 3, 0, 0}};
+const ConstItemIngredient s_ingredients41[] = {{0, 2, 0, 0}};
+const ConstItemIngredient s_ingredients42[] = {{17, 3, 0, 0}, {18, 4, 0, 0}};
+const ConstItemIngredient s_ingredients43[] = {{34, 4, 0, 0}, {35, 5, 0, 0}, {36, 1, 0, 0}};
+const ConstItemIngredient s_ingredients44[] = {{10, 5, 0, 0}, {11, 1, 0, 0}, {12, 2, 0, 0}, {13, 3, 0, 0}};
+const ConstItemIngredient s_ingredients46[] = {{3, 2, 0, 0}};
+const ConstItemIngredient s_ingredients47[] = {{20, 3, 0, 0}, {21, 4, 0, 0}};
+const ConstItemIngredient s_ingredients48[] = {{37, 4, 0, 0}, {38, 5, 0, 0}, {39, 1, 0, 0}};
+const ConstItemIngredient s_ingredients49[] = {{13, 5, 0, 0}, {14, 1, 0, 0}, {15, 2, 0, 0}, {16, 3, 0, 0}};
+const ConstItemIngredient s_ingredients51[] = {{6, 2, 0, 0}};
+const ConstItemIngredient s_ingredients52[] = {{23, 3, 0, 0}, {24, 4, 0, 0}};
+const ConstItemIngredient s_ingredients53[] = {{40, 4, 0, 0}, {0, 5, 0, 0}, {1, 1, 0, 0}};
+const ConstItemIngredient s_ingredients54[] = {{16, 5, 0, 0}, {17, 1, 0, 0}, {18, 2, 0, 0}, {19, 3, 0, 0}};
+const ConstItemIngredient s_ingredients56[] = {{9, 2, 0, 0}};
+const ConstItemIngredient s_ingredients57[] = {{26, 3, 0, 0}, {27, 4, 0, 0}};
+const ConstItemIngredient s_ingredients58[] = {{2, 4, 0, 0}, {3, 5, 0, 0}, {4, 1, 0, 0}};
+const ConstItemIngredient s_ingredients59[] = {{19, 5, 0, 0}, {20, 1, 0, 0}, {21, 2, 0, 0}, {22, 3, 0, 0}};
+const ConstItemIngredient s_ingredients61[] = {{12, 2, 0, 0}};
+const ConstItemIngredient s_ingredients62[] = {{29, 3, 0, 0}, {30, 4, 0, 0}};
+const ConstItemIngredient s_ingredients63[] = {{5, 4, 0, 0}, {6, 5, 0, 0}, {7, 1, 0, 0}};
+const ConstItemIngredient s_ingredients64[] = {{22, 5, 0, 0}, {23, 1, 0, 0}, {24, 2, 0, 0}, {25, 3, 0, 0}};
+const ConstItemIngredient s_ingredients66[] = {{15, 2, 0, 0}};
+const ConstItemIngredient s_ingredients67[] = {{32, 3, 0, 0}, {33, 4, 0, 0}};
+const ConstItemIngredient s_ingredients68[] = {{8, 4, 0, 0}, {9, 5, 0, 0}, {10, 1, 0, 0}};
+const ConstItemIngredient s_ingredients69[] = {{25, 5, 0, 0}, {26, 1, 0, 0}, {27, 2, 0, 0}, {28, 3, 0, 0}};
+const ConstItemIngredient s_ingredients71[] = {{18, 2, 0, 0}};
+const ConstItemIngredient s_ingredients72[] = {{35, 3, 0, 0}, {36, 4, 0, 0}};
+const ConstItemIngredient s_ingredients73[] = {{11, 4, 0, 0}, {12, 5, 0, 0}, {13, 1, 0, 0}};
+const ConstItemIngredient s_ingredients74[] = {{28, 5, 0, 0}, {29, 1, 0, 0}, {30, 2, 0, 0}, {31, 3, 0, 0}};
+const ConstItemIngredient s_ingredients76[] = {{21, 2, 0, 0}};
+const ConstItemIngredient s_ingredients77[] = {{38, 3, 0, 0}, {39, 4, 0, 0}};
+const ConstItemIngredient s_ingredients78[] = {{14, 4, 0, 0}, {15, 5, 0, 0}, {16, 1, 0, 0}};
+const ConstItemIngredient s_ingredients79[] = {{31, 5, 0, 0}, {32, 1, 0, 0}, {33, 2, 0, 0}, {34, 3, 0, 0}};
+const ConstItemIngredient s_ingredients81[] = {{24, 2, 0, 0}};
+const ConstItemIngredient s_ingredients82[] = {{0, 3, 0, 0}, {1, 4, 0, 0}};
+const ConstItemIngredient s_ingredients83[] = {{17, 4, 0, 0}, {18, 5, 0, 0}, {19, 1, 0, 0}};
+const ConstItemIngredient s_ingredients84[] = {{34, 5, 0, 0}, {35, 1, 0, 0}, {36, 2, 0, 0}, {37, 3, 0, 0}};
+const ConstItemIngredient s_ingredients86[] = {{27, 2, 0, 0}};
+const ConstItemIngredient s_ingredients87[] = {{3, 3, 0, 0}, {4, 4, 0, 0}};
+const ConstItemIngredient s_ingredients88[] = {{20, 4, 0, 0}, {21, 5, 0, 0}, {22, 1, 0, 0}};
+const ConstItemIngredient s_ingredients89[] = {{37, 5, 0, 0}, {38, 1, 0, 0}, {39, 2, 0, 0}, {40, 3, 0, 0}};
+const ConstItemIngredient s_ingredients91[] = {{30, 2, 0, 0}};
+const ConstItemIngredient s_ingredients92[] = {{6, 3, 0, 0}, {7, 4, 0, 0}};
+const ConstItemIngredient s_ingredients93[] = {{23, 4, 0, 0}, {24, 5, 0, 0}, {25, 1, 0, 0}};
+const ConstItemIngredient s_ingredients94[] = {{40, 5, 0, 0}, {0, 1, 0, 0}, {1, 2, 0, 0}, {2, 3, 0, 0}};
+const ConstItemIngredient s_ingredients96[] = {{33, 2, 0, 0}};
+const ConstItemIngredient s_ingredients97[] = {{9, 3, 0, 0}, {10, 4, 0, 0}};
+const ConstItemIngredient s_ingredients98[] = {{26, 4, 0, 0}, {27, 5, 0, 0}, {28, 1, 0, 0}};
+const ConstItemIngredient s_ingredients99[] = {{2, 5, 0, 0}, {3, 1, 0, 0}, {4, 2, 0, 0}, {5, 3, 0, 0}};
+const ConstItemIngredient s_ingredients101[] = {{36, 2, 0, 0}};
+const ConstItemIngredient s_ingredients102[] = {{12, 3, 0, 0}, {13, 4, 0, 0}};
+const ConstItemIngredient s_ingredients103[] = {{29, 4, 0, 0}, {30, 5, 0, 0}, {31, 1, 0, 0}};
+const ConstItemIngredient s_ingredients104[] = {{5, 5, 0, 0}, {6, 1, 0, 0}, {7, 2, 0, 0}, {8, 3, 0, 0}};
+const ConstItemIngredient s_ingredients106[] = {{39, 2, 0, 0}};
+const ConstItemIngredient s_ingredients107[] = {{15, 3, 0, 0}, {16, 4, 0, 0}};
+const ConstItemIngredient s_ingredients108[] = {{32, 4, 0, 0}, {33, 5, 0, 0}, {34, 1, 0, 0}};
+const ConstItemIngredient s_ingredients109[] = {{8, 5, 0, 0}, {9, 1, 0, 0}, {10, 2, 0, 0}, {11, 3, 0, 0}};
+const ConstItemIngredient s_ingredients111[] = {{1, 2, 0, 0}};
+const ConstItemIngredient s_ingredients112[] = {{18, 3, 0, 0}, {19, 4, 0, 0}};
+const ConstItemIngredient s_ingredients113[] = {{35, 4, 0, 0}, {36, 5, 0, 0}, {37, 1, 0, 0}};
+const ConstItemIngredient s_ingredients114[] = {{11, 5, 0, 0}, {12, 1, 0, 0}, {13, 2, 0, 0}, {14, 3, 0, 0}};
+const ConstItemIngredient s_ingredients116[] = {{4, 2, 0, 0}};
+const ConstItemIngredient s_ingredients117[] = {{21, 3, 0, 0}, {22, 4, 0, 0}};
+const ConstItemIngredient s_ingredients118[] = {{38, 4, 0, 0}, {39, 5, 0, 0}, {40, 1, 0, 0}};
+const ConstItemIngredient s_ingredients119[] = {{14, 5, 0, 0}, {15, 1, 0, 0}, {16, 2, 0, 0}, {17, 3, 0, 0}};
+const ConstItemIngredient s_ingredients121[] = {{7, 2, 0, 0}};
+const ConstItemIngredient s_ingredients122[] = {{24, 3, 0, 0}, {25, 4, 0, 0}};
+const ConstItemIngredient s_ingredients123[] = {{0, 4, 0, 0}, {1, 5, 0, 0}, {2, 1, 0, 0}};
+const ConstItemIngredient s_ingredients124[] = {{17, 5, 0, 0}, {18, 1, 0, 0}, {19, 2, 0, 0}, {20, 3, 0, 0}};
+const ConstItemIngredient s_ingredients126[] = {{10, 2, 0, 0}};
+const ConstItemIngredient s_ingredients127[] = {{27, 3, 0, 0}, {28, 4, 0, 0}};
+const ConstItemIngredient s_ingredients128[] = {{3, 4, 0, 0}, {4, 5, 0, 0}, {5, 1, 0, 0}};
+const ConstItemIngredient s_ingredients129[] = {{20, 5, 0, 0}, {21, 1, 0, 0}, {22, 2, 0, 0}, {23, 3, 0, 0}};
+const ConstItemIngredient s_ingredients131[] = {{13, 2, 0, 0}};
+const ConstItemIngredient s_ingredients132[] = {{30, 3, 0, 0}, {31, 4, 0, 0}};
+const ConstItemIngredient s_ingredients133[] = {{6, 4, 0, 0}, {7, 5, 0, 0}, {8, 1, 0, 0}};
+const ConstItemIngredient s_ingredients134[] = {{23, 5, 0, 0}, {24, 1, 0, 0}, {25, 2, 0, 0}, {26, 3, 0, 0}};
+const ConstItemIngredient s_ingredients136[] = {{16, 2, 0, 0}};
+const ConstItemIngredient s_ingredients137[] = {{33, 3, 0, 0}, {34, 4, 0, 0}};
+const ConstItemIngredient s_ingredients138[] = {{9, 4, 0, 0}, {10, 5, 0, 0}, {11, 1, 0, 0}};
+const ConstItemIngredient s_ingredients139[] = {{26, 5, 0, 0}, {27, 1, 0, 0}, {28, 2, 0, 0}, {29, 3, 0, 0}};
+const ConstItemIngredient s_ingredients141[] = {{19, 2, 0, 0}};
+const ConstItemIngredient s_ingredients142[] = {{36, 3, 0, 0}, {37, 4, 0, 0}};
+const ConstItemIngredient s_ingredients143[] = {{12, 4, 0, 0}, {13, 5, 0, 0}, {14, 1, 0, 0}};
+const ConstItemIngredient s_ingredients144[] = {{29, 5, 0, 0}, {30, 1, 0, 0}, {31, 2, 0, 0}, {32, 3, 0, 0}};
+const ConstItemIngredient s_ingredients146[] = {{22, 2, 0, 0}};
+const ConstItemIngredient s_ingredients147[] = {{39, 3, 0, 0}, {40, 4, 0, 0}};
+const ConstItemIngredient s_ingredients148[] = {{15, 4, 0, 0}, {16, 5, 0, 0}, {17, 1, 0, 0}};
+const ConstItemIngredient s_ingredients149[] = {{32, 5, 0, 0}, {33, 1, 0, 0}, {34, 2, 0, 0}, {35, 3, 0, 0}};
+const ConstItemIngredient s_ingredients151[] = {{25, 2, 0, 0}};
+const ConstItemIngredient s_ingredients152[] = {{1, 3, 0, 0}, {2, 4, 0, 0}};
+const ConstItemIngredient s_ingredients153[] = {{18, 4, 0, 0}, {19, 5, 0, 0}, {20, 1, 0, 0}};
+const ConstItemIngredient s_ingredients154[] = {{35, 5, 0, 0}, {36, 1, 0, 0}, {37, 2, 0, 0}, {38, 3, 0, 0}};
+const ConstItemIngredient s_ingredients156[] = {{28, 2, 0, 0}};
+const ConstItemIngredient s_ingredients157[] = {{4, 3, 0, 0}, {5, 4, 0, 0}};
+const ConstItemIngredient s_ingredients158[] = {{21, 4, 0, 0}, {22, 5, 0, 0}, {23, 1, 0, 0}};
+const ConstItemIngredient s_ingredients159[] = {{38, 5, 0, 0}, {39, 1, 0, 0}, {40, 2, 0, 0}, {0, 3, 0, 0}};
+const ConstItemIngredient s_ingredients161[] = {{31, 2, 0, 0}};
+const ConstItemIngredient s_ingredients162[] = {{7, 3, 0, 0}, {8, 4, 0, 0}};
+const ConstItemIngredient s_ingredients163[] = {{24, 4, 0, 0}, {25, 5, 0, 0}, {26, 1, 0, 0}};
+const ConstItemIngredient s_ingredients164[] = {{0, 5, 0, 0}, {1, 1, 0, 0}, {2, 2, 0, 0}, {3, 3, 0, 0}};
+const ConstItemIngredient s_ingredients166[] = {{34, 2, 0, 0}};
+const ConstItemIngredient s_ingredients167[] = {{10, 3, 0, 0}, {11, 4, 0, 0}};
+const ConstItemIngredient s_ingredients168[] = {{27, 4, 0, 0}, {28, 5, 0, 0}, {29, 1, 0, 0}};
+const ConstItemIngredient s_ingredients169[] = {{3, 5, 0, 0}, {4, 1, 0, 0}, {5, 2, 0, 0}, {6, 3, 0, 0}};
+const ConstItemIngredient s_ingredients171[] = {{37, 2, 0, 0}};
+const ConstItemIngredient s_ingredients172[] = {{13, 3, 0, 0}, {14, 4, 0, 0}};
+const ConstItemIngredient s_ingredients173[] = {{30, 4, 0, 0}, {31, 5, 0, 0}, {32, 1, 0, 0}};
+const ConstItemIngredient s_ingredients174[] = {{6, 5, 0, 0}, {7, 1, 0, 0}, {8, 2, 0, 0}, {9, 3, 0, 0}};
+const ConstItemIngredient s_ingredients176[] = {{40, 2, 0, 0}};
+const ConstItemIngredient s_ingredients177[] = {{16, 3, 0, 0}, {17, 4, 0, 0}};
+const ConstItemIngredient s_ingredients178[] = {{33, 4, 0, 0}, {34, 5, 0, 0}, {35, 1, 0, 0}};
+const ConstItemIngredient s_ingredients179[] = {{9, 5, 0, 0}, {10, 1, 0, 0}, {11, 2, 0, 0}, {12, 3, 0, 0}};
+const ConstItemIngredient s_ingredients181[] = {{2, 2, 0, 0}};
+const ConstItemIngredient s_ingredients182[] = {{19, 3, 0, 0}, {20, 4, 0, 0}};
+const ConstItemIngredient s_ingredients183[] = {{36, 4, 0, 0}, {37, 5, 0, 0}, {38, 1, 0, 0}};
+const ConstItemIngredient s_ingredients184[] = {{12, 5, 0, 0}, {13, 1, 0, 0}, {14, 2, 0, 0}, {15, 3, 0, 0}};
+const ConstItemIngredient s_ingredients186[] = {{5, 2, 0, 0}};
+const ConstItemIngredient s_ingredients187[] = {{22, 3, 0, 0}, {23, 4, 0, 0}};
+const ConstItemIngredient s_ingredients188[] = {{39, 4, 0, 0}, {40, 5, 0, 0}, {0, 1, 0, 0}};
+const ConstItemIngredient s_ingredients189[] = {{15, 5, 0, 0}, {16, 1, 0, 0}, {17, 2, 0, 0}, {18, 3, 0, 0}};
+const ConstItemIngredient s_ingredients191[] = {{8, 2, 0, 0}};
+const ConstItemIngredient s_ingredients192[] = {{25, 3, 0, 0}, {26, 4, 0, 0}};
+const ConstItemIngredient s_ingredients193[] = {{1, 4, 0, 0}, {2, 5, 0, 0}, {3, 1, 0, 0}};
+const ConstItemIngredient s_ingredients194[] = {{18, 5, 0, 0}, {19, 1, 0, 0}, {20, 2, 0, 0}, {21, 3, 0, 0}};
+const ConstItemIngredient s_ingredients196[] = {{11, 2, 0, 0}};
+const ConstItemIngredient s_ingredients197[] = {{28, 3, 0, 0}, {29, 4, 0, 0}};
+const ConstItemIngredient s_ingredients198[] = {{4, 4, 0, 0}, {5, 5, 0, 0}, {6, 1, 0, 0}};
+const ConstItemIngredient s_ingredients199[] = {{21, 5, 0, 0}, {22, 1, 0, 0}, {23, 2, 0, 0}, {24, 3, 0, 0}};
+const ConstItemIngredient s_ingredients201[] = {{14, 2, 0, 0}};
+const ConstItemIngredient s_ingredients202[] = {{31, 3, 0, 0}, {32, 4, 0, 0}};
+const ConstItemIngredient s_ingredients203[] = {{7, 4, 0, 0}, {8, 5, 0, 0}, {9, 1, 0, 0}};
+const ConstItemIngredient s_ingredients204[] = {{24, 5, 0, 0}, {25, 1, 0, 0}, {26, 2, 0, 0}, {27, 3, 0, 0}};
+const ConstItemIngredient s_ingredients206[] = {{17, 2, 0, 0}};
+const ConstItemIngredient s_ingredients207[] = {{34, 3, 0, 0}, {35, 4, 0, 0}};
+const ConstItemIngredient s_ingredients208[] = {{10, 4, 0, 0}, {11, 5, 0, 0}, {12, 1, 0, 0}};
+const ConstItemIngredient s_ingredients209[] = {{27, 5, 0, 0}, {28, 1, 0, 0}, {29, 2, 0, 0}, {30, 3, 0, 0}};
+const ConstItemIngredient s_ingredients211[] = {{20, 2, 0, 0}};
+const ConstItemIngredient s_ingredients212[] = {{37, 3, 0, 0}, {38, 4, 0, 0}};
+const ConstItemIngredient s_ingredients213[] = {{13, 4, 0, 0}, {14, 5, 0, 0}, {15, 1, 0, 0}};
+const ConstItemIngredient s_ingredients214[] = {{30, 5, 0, 0}, {31, 1, 0, 0}, {32, 2, 0, 0}, {33, 3, 0, 0}};
+const ConstItemIngredient s_ingredients216[] = {{23, 2, 0, 0}};
+const ConstItemIngredient s_ingredients217[] = {{40, 3, 0, 0}, {0, 4, 0, 0}};
+const ConstItemIngredient s_ingredients218[] = {{16, 4, 0, 0}, {17, 5, 0, 0}, {18, 1, 0, 0}};
+const ConstItemIngredient s_ingredients219[] = {{33, 5, 0, 0}, {34, 1, 0, 0}, {35, 2, 0, 0}, {36, 3, 0, 0}};
+const ConstItemIngredient s_ingredients221[] = {{26, 2, 0, 0}};
+const ConstItemIngredient s_ingredients222[] = {{2, 3, 0, 0}, {3, 4, 0, 0}};
+const ConstItemIngredient s_ingredients223[] = {{19, 4, 0, 0}, {20, 5, 0, 0}, {21, 1, 0, 0}};
+const ConstItemIngredient s_ingredients224[] = {{36, 5, 0, 0}, {37, 1, 0, 0}, {38, 2, 0, 0}, {39, 3, 0, 0}};
+const ConstItemIngredient s_ingredients226[] = {{29, 2, 0, 0}};
+const ConstItemIngredient s_ingredients227[] = {{5, 3, 0, 0}, {6, 4, 0, 0}};
+const ConstItemIngredient s_ingredients228[] = {{22, 4, 0, 0}, {23, 5, 0, 0}, {24, 1, 0, 0}};
+const ConstItemIngredient s_ingredients229[] = {{39, 5, 0, 0}, {40, 1, 0, 0}, {0, 2, 0, 0}, {1, 3, 0, 0}};
+const ConstItemIngredient s_ingredients231[] = {{32, 2, 0, 0}};
+const ConstItemIngredient s_ingredients232[] = {{8, 3, 0, 0}, {9, 4, 0, 0}};
+const ConstItemIngredient s_ingredients233[] = {{25, 4, 0, 0}, {26, 5, 0, 0}, {27, 1, 0, 0}};
+const ConstItemIngredient s_ingredients234[] = {{1, 5, 0, 0}, {2, 1, 0, 0}, {3, 2, 0, 0}, {4, 3, 0, 0}};
+const ConstItemIngredient s_ingredients236[] = {{35, 2, 0, 0}};
+const ConstItemIngredient s_ingredients237[] = {{11, 3, 0, 0}, {12, 4, 0, 0}};
+const ConstItemIngredient s_ingredients238[] = {{28, 4, 0, 0}, {29, 5, 0, 0}, {30, 1, 0, 0}};
+const ConstItemIngredient s_ingredients239[] = {{4, 5, 0, 0}, {5, 1, 0, 0}, {6, 2, 0, 0}, {7, 3, 0, 0}};
+const ConstItemIngredient s_ingredients241[] = {{38, 2, 0, 0}};
+const ConstItemIngredient s_ingredients242[] = {{14, 3, 0, 0}, {15, 4, 0, 0}};
+const ConstItemIngredient s_ingredients243[] = {{31, 4, 0, 0}, {32, 5, 0, 0}, {33, 1, 0, 0}};
+const ConstItemIngredient s_ingredients244[] = {{7, 5, 0, 0}, {8, 1, 0, 0}, {9, 2, 0, 0}, {10, 3, 0, 0}};
+const ConstItemIngredient s_ingredients246[] = {{0, 2, 0, 0}};
+const ConstItemIngredient s_ingredients247[] = {{17, 3, 0, 0}, {18, 4, 0, 0}};
+const ConstItemIngredient s_ingredients248[] = {{34, 4, 0, 0}, {35, 5, 0, 0}, {36, 1, 0, 0}};
+const ConstItemIngredient s_ingredients249[] = {{10, 5, 0, 0}, {11, 1, 0, 0}, {12, 2, 0, 0}, {13, 3, 0, 0}};
+const ConstItemIngredient s_ingredients251[] = {{3, 2, 0, 0}};
+const ConstItemIngredient s_ingredients252[] = {{20, 3, 0, 0}, {21, 4, 0, 0}};
+const ConstItemIngredient s_ingredients253[] = {{37, 4, 0, 0}, {38, 5, 0, 0}, {39, 1, 0, 0}};
+const ConstItemIngredient s_ingredients254[] = {{13, 5, 0, 0}, {14, 1, 0, 0}, {15, 2, 0, 0}, {16, 3, 0, 0}};
+const ConstItemIngredient s_ingredients256[] = {{6, 2, 0, 0}};
+const ConstItemIngredient s_ingredients257[] = {{23, 3, 0, 0}, {24, 4, 0, 0}};
+const ConstItemIngredient s_ingredients258[] = {{40, 4, 0, 0}, {0, 5, 0, 0}, {1, 1, 0, 0}};
+const ConstItemIngredient s_ingredients259[] = {{16, 5, 0, 0}, {17, 1, 0, 0}, {18, 2, 0, 0}, {19, 3, 0, 0}};
+const ConstItemIngredient s_ingredients261[] = {{9, 2, 0, 0}};
+const ConstItemIngredient s_ingredients262[] = {{26, 3, 0, 0}, {27, 4, 0, 0}};
+const ConstItemIngredient s_ingredients263[] = {{2, 4, 0, 0}, {3, 5, 0, 0}, {4, 1, 0, 0}};
+const ConstItemIngredient s_ingredients264[] = {{19, 5, 0, 0}, {20, 1, 0, 0}, {21, 2, 0, 0}, {22, 3, 0, 0}};
+const ConstItemIngredient s_ingredients266[] = {{12, 2, 0, 0}};
+const ConstItemIngredient s_ingredients267[] = {{29, 3, 0, 0}, {30, 4, 0, 0}};
+const ConstItemIngredient s_ingredients268[] = {{5, 4, 0, 0}, {6, 5, 0, 0}, {7, 1, 0, 0}};
+const ConstItemIngredient s_ingredients269[] = {{22, 5, 0, 0}, {23, 1, 0, 0}, {24, 2, 0, 0}, {25, 3, 0, 0}};
+const ConstItemIngredient s_ingredients271[] = {{15, 2, 0, 0}};
+const ConstItemIngredient s_ingredients272[] = {{32, 3, 0, 0}, {33, 4, 0, 0}};
+const ConstItemIngredient s_ingredients273[] = {{8, 4, 0, 0}, {9, 5, 0, 0}, {10, 1, 0, 0}};
+const ConstItemIngredient s_ingredients274[] = {{25, 5, 0, 0}, {26, 1, 0, 0}, {27, 2, 0, 0}, {28, 3, 0, 0}};
+const ConstItemIngredient s_ingredients276[] = {{18, 2, 0, 0}};
+const ConstItemIngredient s_ingredients277[] = {{35, 3, 0, 0}, {36, 4, 0, 0}};
+const ConstItemIngredient s_ingredients278[] = {{11, 4, 0, 0}, {12, 5, 0, 0}, {13, 1, 0, 0}};
+const ConstItemIngredient s_ingredients279[] = {{28, 5, 0, 0}, {29, 1, 0, 0}, {30, 2, 0, 0}, {31, 3, 0, 0}};
+const ConstItemIngredient s_ingredients281[] = {{21, 2, 0, 0}};
+const ConstItemIngredient s_ingredients282[] = {{38, 3, 0, 0}, {39, 4, 0, 0}};
+const ConstItemIngredient s_ingredients283[] = {{14, 4, 0, 0}, {15, 5, 0, 0}, {16, 1, 0, 0}};
+const ConstItemIngredient s_ingredients284[] = {{31, 5, 0, 0}, {32, 1, 0, 0}, {33, 2, 0, 0}, {34, 3, 0, 0}};
+const ConstItemIngredient s_ingredients286[] = {{24, 2, 0, 0}};
+const ConstItemIngredient s_ingredients287[] = {{0, 3, 0, 0}, {1, 4, 0, 0}};
+const ConstItemIngredient s_ingredients288[] = {{17, 4, 0, 0}, {18, 5, 0, 0}, {19, 1, 0, 0}};
+const ConstItemIngredient s_ingredients289[] = {{34, 5, 0, 0}, {35, 1, 0, 0}, {36, 2, 0, 0}, {37, 3, 0, 0}};
+const ConstItemIngredient s_ingredients291[] = {{27, 2, 0, 0}};
+const ConstItemIngredient s_ingredients292[] = {{3, 3, 0, 0}, {4, 4, 0, 0}};
+const ConstItemIngredient s_ingredients293[] = {{20, 4, 0, 0}, {21, 5, 0, 0}, {22, 1, 0, 0}};
+const ConstItemIngredient s_ingredients294[] = {{37, 5, 0, 0}, {38, 1, 0, 0}, {39, 2, 0, 0}, {40, 3, 0, 0}};
+const ConstItemIngredient s_ingredients296[] = {{30, 2, 0, 0}};
+const ConstItemIngredient s_ingredients297[] = {{6, 3, 0, 0}, {7, 4, 0, 0}};
+const ConstItemIngredient s_ingredients298[] = {{23, 4, 0, 0}, {24, 5, 0, 0}, {25, 1, 0, 0}};
+const ConstItemIngredient s_ingredients299[] = {{40, 5, 0, 0}, {0, 1, 0, 0}, {1, 2, 0, 0}, {2, 3, 0, 0}};
+const ConstItemIngredient s_ingredients301[] = {{33, 2, 0, 0}};
+const ConstItemIngredient s_ingredients302[] = {{9, 3, 0, 0}, {10, 4, 0, 0}};
+const ConstItemIngredient s_ingredients303[] = {{26, 4, 0, 0}, {27, 5, 0, 0}, {28, 1, 0, 0}};
+const ConstItemIngredient s_ingredients304[] = {{2, 5, 0, 0}, {3, 1, 0, 0}, {4, 2, 0, 0}, {5, 3, 0, 0}};
+const ConstItemIngredient s_ingredients306[] = {{36, 2, 0, 0}};
+const ConstItemIngredient s_ingredients307[] = {{12, 3, 0, 0}, {13, 4, 0, 0}};
+const ConstItemIngredient s_ingredients308[] = {{29, 4, 0, 0}, {30, 5, 0, 0}, {31, 1, 0, 0}};
+const ConstItemIngredient s_ingredients309[] = {{5, 5, 0, 0}, {6, 1, 0, 0}, {7, 2, 0, 0}, {8, 3, 0, 0}};
+const ConstItemIngredient s_ingredients311[] = {{39, 2, 0, 0}};
+const ConstItemIngredient s_ingredients312[] = {{15, 3, 0, 0}, {16, 4, 0, 0}};
+const ConstItemIngredient s_ingredients313[] = {{32, 4, 0, 0}, {33, 5, 0, 0}, {34, 1, 0, 0}};
+const ConstItemIngredient s_ingredients314[] = {{8, 5, 0, 0}, {9, 1, 0, 0}, {10, 2, 0, 0}, {11, 3, 0, 0}};
+const ConstItemIngredient s_ingredients316[] = {{1, 2, 0, 0}};
+const ConstItemIngredient s_ingredients317[] = {{18, 3, 0, 0}, {19, 4, 0, 0}};
+const ConstItemIngredient s_ingredients318[] = {{35, 4, 0, 0}, {36, 5, 0, 0}, {37, 1, 0, 0}};
+const ConstItemIngredient s_ingredients319[] = {{11, 5, 0, 0}, {12, 1, 0, 0}, {13, 2, 0, 0}, {14, 3, 0, 0}};
+const ConstItemIngredient s_ingredients321[] = {{4, 2, 0, 0}};
+const ConstItemIngredient s_ingredients322[] = {{21, 3, 0, 0}, {22, 4, 0, 0}};
+const ConstItemIngredient s_ingredients323[] = {{38, 4, 0, 0}, {39, 5, 0, 0}, {40, 1, 0, 0}};
+const ConstItemIngredient s_ingredients324[] = {{14, 5, 0, 0}, {15, 1, 0, 0}, {16, 2, 0, 0}, {17, 3, 0, 0}};
+const ConstItemIngredient s_ingredients326[] = {{7, 2, 0, 0}};
+const ConstItemIngredient s_ingredients327[] = {{24, 3, 0, 0}, {25, 4, 0, 0}};
+const ConstItemIngredient s_ingredients328[] = {{0, 4, 0, 0}, {1, 5, 0, 0}, {2, 1, 0, 0}};
+const ConstItemIngredient s_ingredients329[] = {{17, 5, 0, 0}, {18, 1, 0, 0}, {19, 2, 0, 0}, {20, 3, 0, 0}};
+const ConstItemIngredient s_ingredients331[] = {{10, 2, 0, 0}};
+const ConstItemIngredient s_ingredients332[] = {{27, 3, 0, 0}, {28, 4, 0, 0}};
+const ConstItemIngredient s_ingredients333[] = {{3, 4, 0, 0}, {4, 5, 0, 0}, {5, 1, 0, 0}};
+const ConstItemIngredient s_ingredients334[] = {{20, 5, 0, 0}, {21, 1, 0, 0}, {22, 2, 0, 0}, {23, 3, 0, 0}};
+const ConstItemIngredient s_ingredients336[] = {{13, 2, 0, 0}};
+const ConstItemIngredient s_ingredients337[] = {{30, 3, 0, 0}, {31, 4, 0, 0}};
+const ConstItemIngredient s_ingredients338[] = {{6, 4, 0, 0}, {7, 5, 0, 0}, {8, 1, 0, 0}};
+const ConstItemIngredient s_ingredients339[] = {{23, 5, 0, 0}, {24, 1, 0, 0}, {25, 2, 0, 0}, {26, 3, 0, 0}};
+const ConstItemIngredient s_ingredients341[] = {{16, 2, 0, 0}};
+const ConstItemIngredient s_ingredients342[] = {{33, 3, 0, 0}, {34, 4, 0, 0}};
+const ConstItemIngredient s_ingredients343[] = {{9, 4, 0, 0}, {10, 5, 0, 0}, {11, 1, 0, 0}};
+const ConstItemIngredient s_ingredients344[] = {{26, 5, 0, 0}, {27, 1, 0, 0}, {28, 2, 0, 0}, {29, 3, 0, 0}};
+const ConstItemIngredient s_ingredients346[] = {{19, 2, 0, 0}};
+const ConstItemIngredient s_ingredients347[] = {{36, 3, 0, 0}, {37, 4, 0, 0}};
+const ConstItemIngredient s_ingredients348[] = {{12, 4, 0, 0}, {13, 5, 0, 0}, {14, 1, 0, 0}};
+const ConstItemIngredient s_ingredients349[] = {{29, 5, 0, 0}, {30, 1, 0, 0}, {31, 2, 0, 0}, {32, 3, 0, 0}};
+const ConstItemIngredient s_ingredients351[] = {{22, 2, 0, 0}};
+const ConstItemIngredient s_ingredients352[] = {{39, 3, 0, 0}, {40, 4, 0, 0}};
+const ConstItemIngredient s_ingredients353[] = {{15, 4, 0, 0}, {16, 5, 0, 0}, {17, 1, 0, 0}};
+const ConstItemIngredient s_ingredients354[] = {{32, 5, 0, 0}, {33, 1, 0, 0}, {34, 2, 0, 0}, {35, 3, 0, 0}};
+const ConstItemIngredient s_ingredients356[] = {{25, 2, 0, 0}};
+const ConstItemIngredient s_ingredients357[] = {{1, 3, 0, 0}, {2, 4, 0, 0}};
+const ConstItemIngredient s_ingredients358[] = {{18, 4, 0, 0}, {19, 5, 0, 0}, {20, 1, 0, 0}};
+const ConstItemIngredient s_ingredients359[] = {{35, 5, 0, 0}, {36, 1, 0, 0}, {37, 2, 0, 0}, {38, 3, 0, 0}};
+const ConstItemIngredient s_ingredients361[] = {{28, 2, 0, 0}};
+const ConstItemIngredient s_ingredients362[] = {{4, 3, 0, 0}, {5, 4, 0, 0}};
+const ConstItemIngredient s_ingredients363[] = {{21, 4, 0, 0}, {22, 5, 0, 0}, {23, 1, 0, 0}};
+const ConstItemIngredient s_ingredients364[] = {{38, 5, 0, 0}, {39, 1, 0, 0}, {40, 2, 0, 0}, {0, 3, 0, 0}};
+const ConstItemIngredient s_ingredients366[] = {{31, 2, 0, 0}};
+const ConstItemIngredient s_ingredients367[] = {{7, 3, 0, 0}, {8, 4, 0, 0}};
+const ConstItemIngredient s_ingredients368[] = {{24, 4, 0, 0}, {25, 5, 0, 0}, {26, 1, 0, 0}};
+const ConstItemIngredient s_ingredients369[] = {{0, 5, 0, 0}, {1, 1, 0, 0}, {2, 2, 0, 0}, {3, 3, 0, 0}};
+const ConstItemIngredient s_ingredients371[] = {{34, 2, 0, 0}};
+const ConstItemIngredient s_ingredients372[] = {{10, 3, 0, 0}, {11, 4, 0, 0}};
+const ConstItemIngredient s_ingredients373[] = {{27, 4, 0, 0}, {28, 5, 0, 0}, {29, 1, 0, 0}};
+const ConstItemIngredient s_ingredients374[] = {{3, 5, 0, 0}, {4, 1, 0, 0}, {5, 2, 0, 0}, {6, 3, 0, 0}};
+const ConstItemIngredient s_ingredients376[] = {{37, 2, 0, 0}};
+const ConstItemIngredient s_ingredients377[] = {{13, 3, 0, 0}, {14, 4, 0, 0}};
+const ConstItemIngredient s_ingredients378[] = {{30, 4, 0, 0}, {31, 5, 0, 0}, {32, 1, 0, 0}};
+const ConstItemIngredient s_ingredients379[] = {{6, 5, 0, 0}, {7, 1, 0, 0}, {8, 2, 0, 0}, {9, 3, 0, 0}};
+const ConstItemIngredient s_ingredients381[] = {{40, 2, 0, 0}};
+const ConstItemIngredient s_ingredients382[] = {{16, 3, 0, 0}, {17, 4, 0, 0}};
+const ConstItemIngredient s_ingredients383[] = {{33, 4, 0, 0}, {34, 5, 0, 0}, {35, 1, 0, 0}};
+const ConstItemIngredient s_ingredients384[] = {{9, 5, 0, 0}, {10, 1, 0, 0}, {11, 2, 0, 0}, {12, 3, 0, 0}};
+const ConstItemIngredient s_ingredients386[] = {{2, 2, 0, 0}};
+const ConstItemIngredient s_ingredients387[] = {{19, 3, 0, 0}, {20, 4, 0, 0}};
+const ConstItemIngredient s_ingredients388[] = {{36, 4, 0, 0}, {37, 5, 0, 0}, {38, 1, 0, 0}};
+const ConstItemIngredient s_ingredients389[] = {{12, 5, 0, 0}, {13, 1, 0, 0}, {14, 2, 0, 0}, {15, 3, 0, 0}};
+const ConstItemIngredient s_ingredients391[] = {{5, 2, 0, 0}};
+const ConstItemIngredient s_ingredients392[] = {{22, 3, 0, 0}, {23, 4, 0, 0}};
+const ConstItemIngredient s_ingredients393[] = {{39, 4, 0, 0}, {40, 5, 0, 0}, {0, 1, 0, 0}};
+const ConstItemIngredient s_ingredients394[] = {{15, 5, 0, 0}, {16, 1, 0, 0}, {17, 2, 0, 0}, {18, 3, 0, 0}};
+const ConstItemIngredient s_ingredients396[] = {{8, 2, 0, 0}};
+const ConstItemIngredient s_ingredients397[] = {{25, 3, 0, 0}, {26, 4, 0, 0}};
+const ConstItemIngredient s_ingredients398[] = {{1, 4, 0, 0}, {2, 5, 0, 0}, {3, 1, 0, 0}};
+const ConstItemIngredient s_ingredients399[] = {{18, 5, 0, 0}, {19, 1, 0, 0}, {20, 2, 0, 0}, {21, 3, 0, 0}};
+const ConstItemIngredient s_ingredients401[] = {{11, 2, 0, 0}};
+const ConstItemIngredient s_ingredients402[] = {{28, 3, 0, 0}, {29, 4, 0, 0}};
+const ConstItemIngredient s_ingredients403[] = {{4, 4, 0, 0}, {5, 5, 0, 0}, {6, 1, 0, 0}};
+const ConstItemIngredient s_ingredients404[] = {{21, 5, 0, 0}, {22, 1, 0, 0}, {23, 2, 0, 0}, {24, 3, 0, 0}};
+const ConstItemIngredient s_ingredients406[] = {{14, 2, 0, 0}};
+const ConstItemIngredient s_ingredients407[] = {{31, 3, 0, 0}, {32, 4, 0, 0}};
+const ConstItemIngredient s_ingredients408[] = {{7, 4, 0, 0}, {8, 5, 0, 0}, {9, 1, 0, 0}};
+const ConstItemIngredient s_ingredients409[] = {{24, 5, 0, 0}, {25, 1, 0, 0}, {26, 2, 0, 0}, {27, 3, 0, 0}};
+const ConstItemIngredient s_ingredients411[] = {{17, 2, 0, 0}};
+const ConstItemIngredient s_ingredients412[] = {{34, 3, 0, 0}, {35, 4, 0, 0}};
+const ConstItemIngredient s_ingredients413[] = {{10, 4, 0, 0}, {11, 5, 0, 0}, {12, 1, 0, 0}};
+const ConstItemIngredient s_ingredients414[] = {{27, 5, 0, 0}, {28, 1, 0, 0}, {29, 2, 0, 0}, {30, 3, 0, 0}};
+const ConstItemIngredient s_ingredients416[] = {{20, 2, 0, 0}};
+const ConstItemIngredient s_ingredients417[] = {{37, 3, 0, 0}, {38, 4, 0, 0}};
+const ConstItemIngredient s_ingredients418[] = {{13, 4, 0, 0}, {14, 5, 0, 0}, {15, 1, 0, 0}};
+const ConstItemIngredient s_ingredients419[] = {{30, 5, 0, 0}, {31, 1, 0, 0}, {32, 2, 0, 0}, {33, 3, 0, 0}};
+const ConstItemIngredient s_ingredients421[] = {{23, 2, 0, 0}};
+const ConstItemIngredient s_ingredients422[] = {{40, 3, 0, 0}, {0, 4, 0, 0}};
+const ConstItemIngredient s_ingredients423[] = {{16, 4, 0, 0}, {17, 5, 0, 0}, {18, 1, 0, 0}};
+const ConstItemIngredient s_ingredients424[] = {{33, 5, 0, 0}, {34, 1, 0, 0}, {35, 2, 0, 0}, {36, 3, 0, 0}};
+const ConstItemIngredient s_ingredients426[] = {{26, 2, 0, 0}};
+const ConstItemIngredient s_ingredients427[] = {{2, 3, 0, 0}, {3, 4, 0, 0}};
+const ConstItemIngredient s_ingredients428[] = {{19, 4, 0, 0}, {20, 5, 0, 0}, {21, 1, 0, 0}};
+const ConstItemIngredient s_ingredients429[] = {{36, 5, 0, 0}, {37, 1, 0, 0}, {38, 2, 0, 0}, {39, 3, 0, 0}};
+const ConstItemIngredient s_ingredients431[] = {{29, 2, 0, 0}};
+const ConstItemIngredient s_ingredients432[] = {{5, 3, 0, 0}, {6, 4, 0, 0}};
+const ConstItemIngredient s_ingredients433[] = {{22, 4, 0, 0}, {23, 5, 0, 0}, {24, 1, 0, 0}};
+const ConstItemIngredient s_ingredients434[] = {{39, 5, 0, 0}, {40, 1, 0, 0}, {0, 2, 0, 0}, {1, 3, 0, 0}};
+const ConstItemIngredient s_ingredients436[] = {{32, 2, 0, 0}};
+const ConstItemIngredient s_ingredients437[] = {{8, 3, 0, 0}, {9, 4, 0, 0}};
+const ConstItemIngredient s_ingredients438[] = {{25, 4, 0, 0}, {26, 5, 0, 0}, {27, 1, 0, 0}};
+const ConstItemIngredient s_ingredients439[] = {{1, 5, 0, 0}, {2, 1, 0, 0}, {3, 2, 0, 0}, {4, 3, 0, 0}};
+const ConstItemIngredient s_ingredients441[] = {{35, 2, 0, 0}};
+const ConstItemIngredient s_ingredients442[] = {{11, 3, 0, 0}, {12, 4, 0, 0}};
+const ConstItemIngredient s_ingredients443[] = {{28, 4, 0, 0}, {29, 5, 0, 0}, {30, 1, 0, 0}};
+const ConstItemIngredient s_ingredients444[] = {{4, 5, 0, 0}, {5, 1, 0, 0}, {6, 2, 0, 0}, {7, 3, 0, 0}};
+const ConstItemIngredient s_ingredients446[] = {{38, 2, 0, 0}};
+const ConstItemIngredient s_ingredients447[] = {{14, 3, 0, 0}, {15, 4, 0, 0}};
+const ConstItemIngredient s_ingredients448[] = {{31, 4, 0, 0}, {32, 5, 0, 0}, {33, 1, 0, 0}};
+const ConstItemIngredient s_ingredients449[] = {{7, 5, 0, 0}, {8, 1, 0, 0}, {9, 2, 0, 0}, {10, 3, 0, 0}};
+const ConstItemIngredient s_ingredients451[] = {{0, 2, 0, 0}};
+const ConstItemIngredient s_ingredients452[] = {{17, 3, 0, 0}, {18, 4, 0, 0}};
+const ConstItemIngredient s_ingredients453[] = {{34, 4, 0, 0}, {35, 5, 0, 0}, {36, 1, 0, 0}};
+const ConstItemIngredient s_ingredients454[] = {{10, 5, 0, 0}, {11, 1, 0, 0}, {12, 2, 0, 0}, {13, 3, 0, 0}};
+const ConstItemIngredient s_ingredients456[] = {{3, 2, 0, 0}};
+const ConstItemIngredient s_ingredients457[] = {{20, 3, 0, 0}, {21, 4, 0, 0}};
+const ConstItemIngredient s_ingredients458[] = {{37, 4, 0, 0}, {38, 5, 0, 0}, {39, 1, 0, 0}};
+const ConstItemIngredient s_ingredients459[] = {{13, 5, 0, 0}, {14, 1, 0, 0}, {15, 2, 0, 0}, {16, 3, 0, 0}};
+const ConstItemIngredient s_ingredients461[] = {{6, 2, 0, 0}};
+const ConstItemIngredient s_ingredients462[] = {{23, 3, 0, 0}, {24, 4, 0, 0}};
+const ConstItemIngredient s_ingredients463[] = {{40, 4, 0, 0}, {0, 5, 0, 0}, {1, 1, 0, 0}};
+const ConstItemIngredient s_ingredients464[] = {{16, 5, 0, 0}, {17, 1, 0, 0}, {18, 2, 0, 0}, {19, 3, 0, 0}};
+const ConstItemIngredient s_ingredients466[] = {{9, 2, 0, 0}};
+const ConstItemIngredient s_ingredients467[] = {{26, 3, 0, 0}, {27, 4, 0, 0}};
+const ConstItemIngredient s_ingredients468[] = {{2, 4, 0, 0}, {3, 5, 0, 0}, {4, 1, 0, 0}};
+const ConstItemIngredient s_ingredients469[] = {{19, 5, 0, 0}, {20, 1, 0, 0}, {21, 2, 0, 0}, {22, 3, 0, 0}};
+const ConstItemIngredient s_ingredients471[] = {{12, 2, 0, 0}};
+const ConstItemIngredient s_ingredients472[] = {{29, 3, 0, 0}, {30, 4, 0, 0}};
+const ConstItemIngredient s_ingredients473[] = {{5, 4, 0, 0}, {6, 5, 0, 0}, {7, 1, 0, 0}};
+const ConstItemIngredient s_ingredients474[] = {{22, 5, 0, 0}, {23, 1, 0, 0}, {24, 2, 0, 0}, {25, 3, 0, 0}};
+const ConstItemIngredient s_ingredients476[] = {{15, 2, 0, 0}};
+const ConstItemIngredient s_ingredients477[] = {{32, 3, 0, 0}, {33, 4, 0, 0}};
+const ConstItemIngredient s_ingredients478[] = {{8, 4, 0, 0}, {9, 5, 0, 0}, {10, 1, 0, 0}};
+const ConstItemIngredient s_ingredients479[] = {{25, 5, 0, 0}, {26, 1, 0, 0}, {27, 2, 0, 0}, {28, 3, 0, 0}};
+const ConstItemIngredient s_ingredients481[] = {{18, 2, 0, 0}};
+const ConstItemIngredient s_ingredients482[] = {{35, 3, 0, 0}, {36, 4, 0, 0}};
+const ConstItemIngredient s_ingredients483[] = {{11, 4, 0, 0}, {12, 5, 0, 0}, {13, 1, 0, 0}};
+const ConstItemIngredient s_ingredients484[] = {{28, 5, 0, 0}, {29, 1, 0, 0}, {30, 2, 0, 0}, {31, 3, 0, 0}};
+const ConstItemIngredient s_ingredients486[] = {{21, 2, 0, 0}};
+const ConstItemIngredient s_ingredients487[] = {{38, 3, 0, 0}, {39, 4, 0, 0}};
+const ConstItemIngredient s_ingredients488[] = {{14, 4, 0, 0}, {15, 5, 0, 0}, {16, 1, 0, 0}};
+const ConstItemIngredient s_ingredients489[] = {{31, 5, 0, 0}, {32, 1, 0, 0}, {33, 2, 0, 0}, {34, 3, 0, 0}};
+const ConstItemIngredient s_ingredients491[] = {{24, 2, 0, 0}};
+const ConstItemIngredient s_ingredients492[] = {{0, 3, 0, 0}, {1, 4, 0, 0}};
+const ConstItemIngredient s_ingredients493[] = {{17, 4, 0, 0}, {18, 5, 0, 0}, {19, 1, 0, 0}};
+const ConstItemIngredient s_ingredients494[] = {{34, 5, 0, 0}, {35, 1, 0, 0}, {36, 2, 0, 0}, {37, 3, 0, 0}};
+const ConstItemIngredient s_ingredients496[] = {{27, 2, 0, 0}};
+const ConstItemIngredient s_ingredients497[] = {{3, 3, 0, 0}, {4, 4, 0, 0}};
+const ConstItemIngredient s_ingredients498[] = {{20, 4, 0, 0}, {21, 5, 0, 0}, {22, 1, 0, 0}};
+const ConstItemIngredient s_ingredients499[] = {{37, 5, 0, 0}, {38, 1, 0, 0}, {39, 2, 0, 0}, {40, 3, 0, 0}};
+const ConstItemIngredient s_ingredients501[] = {{30, 2, 0, 0}};
+const ConstItemIngredient s_ingredients502[] = {{6, 3, 0, 0}, {7, 4, 0, 0}};
+const ConstItemIngredient s_ingredients503[] = {{23, 4, 0, 0}, {24, 5, 0, 0}, {25, 1, 0, 0}};
+const ConstItemIngredient s_ingredients504[] = {{40, 5, 0, 0}, {0, 1, 0, 0}, {1, 2, 0, 0}, {2, 3, 0, 0}};
+const ConstItemIngredient s_ingredients506[] = {{33, 2, 0, 0}};
+const ConstItemIngredient s_ingredients507[] = {{9, 3, 0, 0}, {10, 4, 0, 0}};
+const ConstItemIngredient s_ingredients508[] = {{26, 4, 0, 0}, {27, 5, 0, 0}, {28, 1, 0, 0}};
+const ConstItemIngredient s_ingredients509[] = {{2, 5, 0, 0}, {3, 1, 0, 0}, {4, 2, 0, 0}, {5, 3, 0, 0}};
+const ConstItemIngredient s_ingredients511[] = {{36, 2, 0, 0}};
+const ConstItemIngredient s_ingredients512[] = {{12, 3, 0, 0}, {13, 4, 0, 0}};
+const ConstItemIngredient s_ingredients513[] = {{29, 4, 0, 0}, {30, 5, 0, 0}, {31, 1, 0, 0}};
+const ConstItemIngredient s_ingredients514[] = {{5, 5, 0, 0}, {6, 1, 0, 0}, {7, 2, 0, 0}, {8, 3, 0, 0}};
+const ConstItemIngredient s_ingredients516[] = {{39, 2, 0, 0}};
+const ConstItemIngredient s_ingredients517[] = {{15, 3, 0, 0}, {16, 4, 0, 0}};
+const ConstItemIngredient s_ingredients518[] = {{32, 4, 0, 0}, {33, 5, 0, 0}, {34, 1, 0, 0}};
+const ConstItemIngredient s_ingredients519[] = {{8, 5, 0, 0}, {9, 1, 0, 0}, {10, 2, 0, 0}, {11, 3, 0, 0}};
+const ConstItemIngredient s_ingredients521[] = {{1, 2, 0, 0}};
+const ConstItemIngredient s_ingredients522[] = {{18, 3, 0, 0}, {19, 4, 0, 0}};
+const ConstItemIngredient s_ingredients523[] = {{35, 4, 0, 0}, {36, 5, 0, 0}, {37, 1, 0, 0}};
+const ConstItemIngredient s_ingredients524[] = {{11, 5, 0, 0}, {12, 1, 0, 0}, {13, 2, 0, 0}, {14, 3, 0, 0}};
+const ConstItemIngredient s_ingredients526[] = {{4, 2, 0, 0}};
+const ConstItemIngredient s_ingredients527[] = {{21, 3, 0, 0}, {22, 4, 0, 0}};
+const ConstItemIngredient s_ingredients528[] = {{38, 4, 0, 0}, {39, 5, 0, 0}, {40, 1, 0, 0}};
+const ConstItemIngredient s_ingredients529[] = {{14, 5, 0, 0}, {15, 1, 0, 0}, {16, 2, 0, 0}, {17, 3, 0, 0}};
+const ConstItemIngredient s_ingredients531[] = {{7, 2, 0, 0}};
+const ConstItemIngredient s_ingredients532[] = {{24, 3, 0, 0}, {25, 4, 0, 0}};
+const ConstItemIngredient s_ingredients533[] = {{0, 4, 0, 0}, {1, 5, 0, 0}, {2, 1, 0, 0}};
+const ConstItemIngredient s_ingredients534[] = {{17, 5, 0, 0}, {18, 1, 0, 0}, {19, 2, 0, 0}, {20, 3, 0, 0}};
+const ConstItemIngredient s_ingredients536[] = {{10, 2, 0, 0}};
+const ConstItemIngredient s_ingredients537[] = {{27, 3, 0, 0}, {28, 4, 0, 0}};
+const ConstItemIngredient s_ingredients538[] = {{3, 4, 0, 0}, {4, 5, 0, 0}, {5, 1, 0, 0}};
+const ConstItemIngredient s_ingredients539[] = {{20, 5, 0, 0}, {21, 1, 0, 0}, {22, 2, 0, 0}, {23, 3, 0, 0}};
+const ConstItemIngredient s_ingredients541[] = {{13, 2, 0, 0}};
+const ConstItemIngredient s_ingredients542[] = {{30, 3, 0, 0}, {31, 4, 0, 0}};
+const ConstItemIngredient s_ingredients543[] = {{6, 4, 0, 0}, {7, 5, 0, 0}, {8, 1, 0, 0}};
+const ConstItemIngredient s_ingredients544[] = {{23, 5, 0, 0}, {24, 1, 0, 0}, {25, 2, 0, 0}, {26, 3, 0, 0}};
+const ConstItemIngredient s_ingredients546[] = {{16, 2, 0, 0}};
+const ConstItemIngredient s_ingredients547[] = {{33, 3, 0, 0}, {34, 4, 0, 0}};
+const ConstItemIngredient s_ingredients548[] = {{9, 4, 0, 0}, {10, 5, 0, 0}, {11, 1, 0, 0}};
+const ConstItemIngredient s_ingredients549[] = {{26, 5, 0, 0}, {27, 1, 0, 0}, {28, 2, 0, 0}, {29, 3, 0, 0}};
+const ConstItemIngredient s_ingredients551[] = {{19, 2, 0, 0}};
+const ConstItemIngredient s_ingredients552[] = {{36, 3, 0, 0}, {37, 4, 0, 0}};
+const ConstItemIngredient s_ingredients553[] = {{12, 4, 0, 0}, {13, 5, 0, 0}, {14, 1, 0, 0}};
+const ConstItemIngredient s_ingredients554[] = {{29, 5, 0, 0}, {30, 1, 0, 0}, {31, 2, 0, 0}, {32, 3, 0, 0}};
+const ConstItemIngredient s_ingredients556[] = {{22, 2, 0, 0}};
+const ConstItemIngredient s_ingredients557[] = {{39, 3, 0, 0}, {40, 4, 0, 0}};
+const ConstItemIngredient s_ingredients558[] = {{15, 4, 0, 0}, {16, 5, 0, 0}, {17, 1, 0, 0}};
+const ConstItemIngredient s_ingredients559[] = {{32, 5, 0, 0}, {33, 1, 0, 0}, {34, 2, 0, 0}, {35, 3, 0, 0}};
+const ConstItemIngredient s_ingredients561[] = {{25, 2, 0, 0}};
+const ConstItemIngredient s_ingredients562[] = {{1, 3, 0, 0}, {2, 4, 0, 0}};
+const ConstItemIngredient s_ingredients563[] = {{18, 4, 0, 0}, {19, 5, 0, 0}, {20, 1, 0, 0}};
+const ConstItemIngredient s_ingredients564[] = {{35, 5, 0, 0}, {36, 1, 0, 0}, {37, 2, 0, 0}, {38, 3, 0, 0}};
+const ConstItemIngredient s_ingredients566[] = {{28, 2, 0, 0}};
+const ConstItemIngredient s_ingredients567[] = {{4, 3, 0, 0}, {5, 4, 0, 0}};
+const ConstItemIngredient s_ingredients568[] = {{21, 4, 0, 0}, {22, 5, 0, 0}, {23, 1, 0, 0}};
+const ConstItemIngredient s_ingredients569[] = {{38, 5, 0, 0}, {39, 1, 0, 0}, {40, 2, 0, 0}, {0, 3, 0, 0}};
+const ConstItemIngredient s_ingredients571[] = {{31, 2, 0, 0}};
+const ConstItemIngredient s_ingredients572[] = {{7, 3, 0, 0}, {8, 4, 0, 0}};
+const ConstItemIngredient s_ingredients573[] = {{24, 4, 0, 0}, {25, 5, 0, 0}, {26, 1, 0, 0}};
+const ConstItemIngredient s_ingredients574[] = {{0, 5, 0, 0}, {1, 1, 0, 0}, {2, 2, 0, 0}, {3, 3, 0, 0}};
+const ConstItemIngredient s_ingredients576[] = {{34, 2, 0, 0}};
+const ConstItemIngredient s_ingredients577[] = {{10, 3, 0, 0}, {11, 4, 0, 0}};
+const ConstItemIngredient s_ingredients578[] = {{27, 4, 0, 0}, {28, 5, 0, 0}, {29, 1, 0, 0}};
+const ConstItemIngredient s_ingredients579[] = {{3, 5, 0, 0}, {4, 1, 0, 0}, {5, 2, 0, 0}, {6, 3, 0, 0}};
+const ConstItemIngredient s_ingredients581[] = {{37, 2, 0, 0}};
+const ConstItemIngredient s_ingredients582[] = {{13, 3, 0, 0}, {14, 4, 0, 0}};
+const ConstItemIngredient s_ingredients583[] = {{30, 4, 0, 0}, {31, 5, 0, 0}, {32, 1, 0, 0}};
+const ConstItemIngredient s_ingredients584[] = {{6, 5, 0, 0}, {7, 1, 0, 0}, {8, 2, 0, 0}, {9, 3, 0, 0}};
+const ConstItemIngredient s_ingredients586[] = {{40, 2, 0, 0}};
+const ConstItemIngredient s_ingredients587[] = {{16, 3, 0, 0}, {17, 4, 0, 0}};
+const ConstItemIngredient s_ingredients588[] = {{33, 4, 0, 0}, {34, 5, 0, 0}, {35, 1, 0, 0}};
+const ConstItemIngredient s_ingredients589[] = {{9, 5, 0, 0}, {10, 1, 0, 0}, {11, 2, 0, 0}, {12, 3, 0, 0}};
+const ConstItemIngredient s_ingredients591[] = {{2, 2, 0, 0}};
+const ConstItemIngredient s_ingredients592[] = {{19, 3, 0, 0}, {20, 4, 0, 0}};
+const ConstItemIngredient s_ingredients593[] = {{36, 4, 0, 0}, {37, 5, 0, 0}, {38, 1, 0, 0}};
+const ConstItemIngredient s_ingredients594[] = {{12, 5, 0, 0}, {13, 1, 0, 0}, {14, 2, 0, 0}, {15, 3, 0, 0}};
+const ConstItemIngredient s_ingredients596[] = {{5, 2, 0, 0}};
+const ConstItemIngredient s_ingredients597[] = {{22, 3, 0, 0}, {23, 4, 0, 0}};
+const ConstItemIngredient s_ingredients598[] = {{39, 4, 0, 0}, {40, 5, 0, 0}, {0, 1, 0, 0}};
+const ConstItemIngredient s_ingredients599[] = {{15, 5, 0, 0}, {16, 1, 0, 0}, {17, 2, 0, 0}, {18, 3, 0, 0}};
+const ConstItemIngredient s_ingredients601[] = {{8, 2, 0, 0}};
+const ConstItemIngredient s_ingredients602[] = {{25, 3, 0, 0}, {26, 4, 0, 0}};
+const ConstItemIngredient s_ingredients603[] = {{1, 4, 0, 0}, {2, 5, 0, 0}, {3, 1, 0, 0}};
+const ConstItemIngredient s_ingredients604[] = {{18, 5, 0, 0}, {19, 1, 0, 0}, {20, 2, 0, 0}, {21, 3, 0, 0}};
+const ConstItemIngredient s_ingredients606[] = {{11, 2, 0, 0}};
+const ConstItemIngredient s_ingredients607[] = {{28, 3, 0, 0}, {29, 4, 0, 0}};
+const ConstItemIngredient s_ingredients608[] = {{4, 4, 0, 0}, {5, 5, 0, 0}, {6, 1, 0, 0}};
+const ConstItemIngredient s_ingredients609[] = {{21, 5, 0, 0}, {22, 1, 0, 0}, {23, 2, 0, 0}, {24, 3, 0, 0}};
+const ConstItemIngredient s_ingredients611[] = {{14, 2, 0, 0}};
+const ConstItemIngredient s_ingredients612[] = {{31, 3, 0, 0}, {32, 4, 0, 0}};
+const ConstItemIngredient s_ingredients613[] = {{7, 4, 0, 0}, {8, 5, 0, 0}, {9, 1, 0, 0}};
+const ConstItemIngredient s_ingredients614[] = {{24, 5, 0, 0}, {25, 1, 0, 0}, {26, 2, 0, 0}, {27, 3, 0, 0}};
+const ConstItemIngredient s_ingredients616[] = {{17, 2, 0, 0}};
+const ConstItemIngredient s_ingredients617[] = {{34, 3, 0, 0}, {35, 4, 0, 0}};
+const ConstItemIngredient s_ingredients618[] = {{10, 4, 0, 0}, {11, 5, 0, 0}, {12, 1, 0, 0}};
+const ConstItemIngredient s_ingredients619[] = {{27, 5, 0, 0}, {28, 1, 0, 0}, {29, 2, 0, 0}, {30, 3, 0, 0}};
+const ConstItemIngredient s_ingredients621[] = {{20, 2, 0, 0}};
+const ConstItemIngredient s_ingredients622[] = {{37, 3, 0, 0}, {38, 4, 0, 0}};
+const ConstItemIngredient s_ingredients623[] = {{13, 4, 0, 0}, {14, 5, 0, 0}, {15, 1, 0, 0}};
+const ConstItemIngredient s_ingredients624[] = {{30, 5, 0, 0}, {31, 1, 0, 0}, {32, 2, 0, 0}, {33, 3, 0, 0}};
+const ConstItemIngredient s_ingredients626[] = {{23, 2, 0, 0}};
+const ConstItemIngredient s_ingredients627[] = {{40, 3, 0, 0}, {0, 4, 0, 0}};
+const ConstItemIngredient s_ingredients628[] = {{16, 4, 0, 0}, {17, 5, 0, 0}, {18, 1, 0, 0}};
+const ConstItemIngredient s_ingredients629[] = {{33, 5, 0, 0}, {34, 1, 0, 0}, {35, 2, 0, 0}, {36, 3, 0, 0}};
+const ConstItemIngredient s_ingredients631[] = {{26, 2, 0, 0}};
+const ConstItemIngredient s_ingredients632[] = {{2, 3, 0, 0}, {3, 4, 0, 0}};
+const ConstItemIngredient s_ingredients633[] = {{19, 4, 0, 0}, {20, 5, 0, 0}, {21, 1, 0, 0}};
+const ConstItemIngredient s_ingredients634[] = {{36, 5, 0, 0}, {37, 1, 0, 0}, {38, 2, 0, 0}, {39, 3, 0, 0}};
+const ConstItemIngredient s_ingredients636[] = {{29, 2, 0, 0}};
+const ConstItemIngredient s_ingredients637[] = {{5, 3, 0, 0}, {6, 4, 0, 0}};
+const ConstItemIngredient s_ingredients638[] = {{22, 4, 0, 0}, {23, 5, 0, 0}, {24, 1, 0, 0}};
+const ConstItemIngredient s_ingredients639[] = {{39, 5, 0, 0}, {40, 1, 0, 0}, {0, 2, 0, 0}, {1, 3, 0, 0}};
+const ConstItemIngredient s_ingredients641[] = {{32, 2, 0, 0}};
+const ConstItemIngredient s_ingredients642[] = {{8, 3, 0, 0}, {9, 4, 0, 0}};
+const ConstItemIngredient s_ingredients643[] = {{25, 4, 0, 0}, {26, 5, 0, 0}, {27, 1, 0, 0}};
+const ConstItemIngredient s_ingredients644[] = {{1, 5, 0, 0}, {2, 1, 0, 0}, {3, 2, 0, 0}, {4, 3, 0, 0}};
+const ConstItemIngredient s_ingredients646[] = {{35, 2, 0, 0}};
+const ConstItemIngredient s_ingredients647[] = {{11, 3, 0, 0}, {12, 4, 0, 0}};
+const ConstItemIngredient s_ingredients648[] = {{28, 4, 0, 0}, {29, 5, 0, 0}, {30, 1, 0, 0}};
+const ConstItemIngredient s_ingredients649[] = {{4, 5, 0, 0}, {5, 1, 0, 0}, {6, 2, 0, 0}, {7, 3, 0, 0}};
+const ConstItemIngredient s_ingredients651[] = {{38, 2, 0, 0}};
+const ConstItemIngredient s_ingredients652[] = {{14, 3, 0, 0}, {15, 4, 0, 0}};
+const ConstItemIngredient s_ingredients653[] = {{31, 4, 0, 0}, {32, 5, 0, 0}, {33, 1, 0, 0}};
+const ConstItemIngredient s_ingredients654[] = {{7, 5, 0, 0}, {8, 1, 0, 0}, {9, 2, 0, 0}, {10, 3, 0, 0}};
+const ConstItemIngredient s_ingredients656[] = {{0, 2, 0, 0}};
+const ConstItemIngredient s_ingredients657[] = {{17, 3, 0, 0}, {18, 4, 0, 0}};
+const ConstItemIngredient s_ingredients658[] = {{34, 4, 0, 0}, {35, 5, 0, 0}, {36, 1, 0, 0}};
+const ConstItemIngredient s_ingredients659[] = {{10, 5, 0, 0}, {11, 1, 0, 0}, {12, 2, 0, 0}, {13, 3, 0, 0}};
+const ConstItemIngredient s_ingredients661[] = {{3, 2, 0, 0}};
+const ConstItemIngredient s_ingredients662[] = {{20, 3, 0, 0}, {21, 4, 0, 0}};
+const ConstItemIngredient s_ingredients663[] = {{37, 4, 0, 0}, {38, 5, 0, 0}, {39, 1, 0, 0}};
+const ConstItemIngredient s_ingredients664[] = {{13, 5, 0, 0}, {14, 1, 0, 0}, {15, 2, 0, 0}, {16, 3, 0, 0}};
+const ConstItemIngredient s_ingredients666[] = {{6, 2, 0, 0}};
+const ConstItemIngredient s_ingredients667[] = {{23, 3, 0, 0}, {24, 4, 0, 0}};
+const ConstItemIngredient s_ingredients668[] = {{40, 4, 0, 0}, {0, 5, 0, 0}, {1, 1, 0, 0}};
+const ConstItemIngredient s_ingredients669[] = {{16, 5, 0, 0}, {17, 1, 0, 0}, {18, 2, 0, 0}, {19, 3, 0, 0}};
+const ConstItemIngredient s_ingredients671[] = {{9, 2, 0, 0}};
+const ConstItemIngredient s_ingredients672[] = {{26, 3, 0, 0}, {27, 4, 0, 0}};
+const ConstItemIngredient s_ingredients673[] = {{2, 4, 0, 0}, {3, 5, 0, 0}, {4, 1, 0, 0}};
+const ConstItemIngredient s_ingredients674[] = {{19, 5, 0, 0}, {20, 1, 0, 0}, {21, 2, 0, 0}, {22, 3, 0, 0}};
+const ConstItemIngredient s_ingredients676[] = {{12, 2, 0, 0}};
+const ConstItemIngredient s_ingredients677[] = {{29, 3, 0, 0}, {30, 4, 0, 0}};
+const ConstItemIngredient s_ingredients678[] = {{5, 4, 0, 0}, {6, 5, 0, 0}, {7, 1, 0, 0}};
+const ConstItemIngredient s_ingredients679[] = {{22, 5, 0, 0}, {23, 1, 0, 0}, {24, 2, 0, 0}, {25, 3, 0, 0}};
+const ConstItemIngredient s_ingredients681[] = {{15, 2, 0, 0}};
+const ConstItemIngredient s_ingredients682[] = {{32, 3, 0, 0}, {33, 4, 0, 0}};
+const ConstItemIngredient s_ingredients683[] = {{8, 4, 0, 0}, {9, 5, 0, 0}, {10, 1, 0, 0}};
+const ConstItemIngredient s_ingredients684[] = {{25, 5, 0, 0}, {26, 1, 0, 0}, {27, 2, 0, 0}, {28, 3, 0, 0}};
+const ConstItemIngredient s_ingredients686[] = {{18, 2, 0, 0}};
+const ConstItemIngredient s_ingredients687[] = {{35, 3, 0, 0}, {36, 4, 0, 0}};
+const ConstItemIngredient s_ingredients688[] = {{11, 4, 0, 0}, {12, 5, 0, 0}, {13, 1, 0, 0}};
+const ConstItemIngredient s_ingredients689[] = {{28, 5, 0, 0}, {29, 1, 0, 0}, {30, 2, 0, 0}, {31, 3, 0, 0}};
+const ConstItemIngredient s_ingredients691[] = {{21, 2, 0, 0}};
+const ConstItemIngredient s_ingredients692[] = {{38, 3, 0, 0}, {39, 4, 0, 0}};
+const ConstItemIngredient s_ingredients693[] = {{14, 4, 0, 0}, {15, 5, 0, 0}, {16, 1, 0, 0}};
+const ConstItemIngredient s_ingredients694[] = {{31, 5, 0, 0}, {32, 1, 0, 0}, {33, 2, 0, 0}, {34, 3, 0, 0}};
+const ConstItemIngredient s_ingredients696[] = {{24, 2, 0, 0}};
+const ConstItemIngredient s_ingredients697[] = {{0, 3, 0, 0}, {1, 4, 0, 0}};
+const ConstItemIngredient s_ingredients698[] = {{17, 4, 0, 0}, {18, 5, 0, 0}, {19, 1, 0, 0}};
+const ConstItemIngredient s_ingredients699[] = {{34, 5, 0, 0}, {35, 1, 0, 0}, {36, 2, 0, 0}, {37, 3, 0, 0}};
+const ConstItemIngredient s_ingredients701[] = {{27, 2, 0, 0}};
+const ConstItemIngredient s_ingredients702[] = {{3, 3, 0, 0}, {4, 4, 0, 0}};
+const ConstItemIngredient s_ingredients703[] = {{20, 4, 0, 0}, {21, 5, 0, 0}, {22, 1, 0, 0}};
+const ConstItemIngredient s_ingredients704[] = {{37, 5, 0, 0}, {38, 1, 0, 0}, {39, 2, 0, 0}, {40, 3, 0, 0}};
+const ConstItemIngredient s_ingredients706[] = {{30, 2, 0, 0}};
+const ConstItemIngredient s_ingredients707[] = {{6, 3, 0, 0}, {7, 4, 0, 0}};
+const ConstItemIngredient s_ingredients708[] = {{23, 4, 0, 0}, {24, 5, 0, 0}, {25, 1, 0, 0}};
+const ConstItemIngredient s_ingredients709[] = {{40, 5, 0, 0}, {0, 1, 0, 0}, {1, 2, 0, 0}, {2, 3, 0, 0}};
+const ConstItemIngredient s_ingredients711[] = {{33, 2, 0, 0}};
+const ConstItemIngredient s_ingredients712[] = {{9, 3, 0, 0}, {10, 4, 0, 0}};
+const ConstItemIngredient s_ingredients713[] = {{26, 4, 0, 0}, {27, 5, 0, 0}, {28, 1, 0, 0}};
+const ConstItemIngredient s_ingredients714[] = {{2, 5, 0, 0}, {3, 1, 0, 0}, {4, 2, 0, 0}, {5, 3, 0, 0}};
+const ConstItemIngredient s_ingredients716[] = {{36, 2, 0, 0}};
+const ConstItemIngredient s_ingredients717[] = {{12, 3, 0, 0}, {13, 4, 0, 0}};
+const ConstItemIngredient s_ingredients718[] = {{29, 4, 0, 0}, {30, 5, 0, 0}, {31, 1, 0, 0}};
+const ConstItemIngredient s_ingredients719[] = {{5, 5, 0, 0}, {6, 1, 0, 0}, {7, 2, 0, 0}, {8, 3, 0, 0}};
+const ConstItemIngredient s_ingredients721[] = {{39, 2, 0, 0}};
+const ConstItemIngredient s_ingredients722[] = {{15, 3, 0, 0}, {16, 4, 0, 0}};
+const ConstItemIngredient s_ingredients723[] = {{32, 4, 0, 0}, {33, 5, 0, 0}, {34, 1, 0, 0}};
+const ConstItemIngredient s_ingredients724[] = {{8, 5, 0, 0}, {9, 1, 0, 0}, {10, 2, 0, 0}, {11, 3, 0, 0}};
+const ConstItemIngredient s_ingredients726[] = {{1, 2, 0, 0}};
+const ConstItemIngredient s_ingredients727[] = {{18, 3, 0, 0}, {19, 4, 0, 0}};
+const ConstItemIngredient s_ingredients728[] = {{35, 4, 0, 0}, {36, 5, 0, 0}, {37, 1, 0, 0}};
+const ConstItemIngredient s_ingredients729[] = {{11, 5, 0, 0}, {12, 1, 0, 0}, {13, 2, 0, 0}, {14, 3, 0, 0}};
+const ConstItemIngredient s_ingredients731[] = {{4, 2, 0, 0}};
+const ConstItemIngredient s_ingredients732[] = {{21, 3, 0, 0}, {22, 4, 0, 0}};
+const ConstItemIngredient s_ingredients733[] = {{38, 4, 0, 0}, {39, 5, 0, 0}, {40, 1, 0, 0}};
+const ConstItemIngredient s_ingredients734[] = {{14, 5, 0, 0}, {15, 1, 0, 0}, {16, 2, 0, 0}, {17, 3, 0, 0}};
+const ConstItemIngredient s_ingredients736[] = {{7, 2, 0, 0}};
+const ConstItemIngredient s_ingredients737[] = {{24, 3, 0, 0}, {25, 4, 0, 0}};
+const ConstItemIngredient s_ingredients738[] = {{0, 4, 0, 0}, {1, 5, 0, 0}, {2, 1, 0, 0}};
+const ConstItemIngredient s_ingredients739[] = {{17, 5, 0, 0}, {18, 1, 0, 0}, {19, 2, 0, 0}, {20, 3, 0, 0}};
+const ConstItemIngredient s_ingredients741[] = {{10, 2, 0, 0}};
+const ConstItemIngredient s_ingredients742[] = {{27, 3, 0, 0}, {28, 4, 0, 0}};
+const ConstItemIngredient s_ingredients743[] = {{3, 4, 0, 0}, {4, 5, 0, 0}, {5, 1, 0, 0}};
+const ConstItemIngredient s_ingredients744[] = {{20, 5, 0, 0}, {21, 1, 0, 0}, {22, 2, 0, 0}, {23, 3, 0, 0}};
+const ConstItemIngredient s_ingredients746[] = {{13, 2, 0, 0}};
+const ConstItemIngredient s_ingredients747[] = {{30, 3, 0, 0}, {31, 4, 0, 0}};
+const ConstItemIngredient s_ingredients748[] = {{6, 4, 0, 0}, {7, 5, 0, 0}, {8, 1, 0, 0}};
+const ConstItemIngredient s_ingredients749[] = {{23, 5, 0, 0}, {24, 1, 0, 0}, {25, 2, 0, 0}, {26, 3, 0, 0}};
+const ConstItemIngredient s_ingredients751[] = {{16, 2, 0, 0}};
+const ConstItemIngredient s_ingredients752[] = {{33, 3, 0, 0}, {34, 4, 0, 0}};
+const ConstItemIngredient s_ingredients753[] = {{9, 4, 0, 0}, {10, 5, 0, 0}, {11, 1, 0, 0}};
+const ConstItemIngredient s_ingredients754[] = {{26, 5, 0, 0}, {27, 1, 0, 0}, {28, 2, 0, 0}, {29, 3, 0, 0}};
+const ConstItemIngredient s_ingredients756[] = {{19, 2, 0, 0}};
+const ConstItemIngredient s_ingredients757[] = {{36, 3, 0, 0}, {37, 4, 0, 0}};
+const ConstItemIngredient s_ingredients758[] = {{12, 4, 0, 0}, {13, 5, 0, 0}, {14, 1, 0, 0}};
+const ConstItemIngredient s_ingredients759[] = {{29, 5, 0, 0}, {30, 1, 0, 0}, {31, 2, 0, 0}, {32, 3, 0, 0}};
+const ConstItemIngredient s_ingredients761[] = {{22, 2, 0, 0}};
+const ConstItemIngredient s_ingredients762[] = {{39, 3, 0, 0}, {40, 4, 0, 0}};
+const ConstItemIngredient s_ingredients763[] = {{15, 4, 0, 0}, {16, 5, 0, 0}, {17, 1, 0, 0}};
+const ConstItemIngredient s_ingredients764[] = {{32, 5, 0, 0}, {33, 1, 0, 0}, {34, 2, 0, 0}, {35, 3, 0, 0}};
+const ConstItemIngredient s_ingredients766[] = {{25, 2, 0, 0}};
+const ConstItemIngredient s_ingredients767[] = {{1, 3, 0, 0}, {2, 4, 0, 0}};
+const ConstItemIngredient s_ingredients768[] = {{18, 4, 0, 0}, {19, 5, 0, 0}, {20, 1, 0, 0}};
+const ConstItemIngredient s_ingredients769[] = {{35, 5, 0, 0}, {36, 1, 0, 0}, {37, 2, 0, 0}, {38, 3, 0, 0}};
+const ConstItemIngredient s_ingredients771[] = {{28, 2, 0, 0}};
+const ConstItemIngredient s_ingredients772[] = {{4, 3, 0, 0}, {5, 4, 0, 0}};
+const ConstItemIngredient s_ingredients773[] = {{21, 4, 0, 0}, {22, 5, 0, 0}, {23, 1, 0, 0}};
+const ConstItemIngredient s_ingredients774[] = {{38, 5, 0, 0}, {39, 1, 0, 0}, {40, 2, 0, 0}, {0, 3, 0, 0}};
+const ConstItemIngredient s_ingredients776[] = {{31, 2, 0, 0}};
+const ConstItemIngredient s_ingredients777[] = {{7, 3, 0, 0}, {8, 4, 0, 0}};
+const ConstItemIngredient s_ingredients778[] = {{24, 4, 0, 0}, {25, 5, 0, 0}, {26, 1, 0, 0}};
+const ConstItemIngredient s_ingredients779[] = {{0, 5, 0, 0}, {1, 1, 0, 0}, {2, 2, 0, 0}, {3, 3, 0, 0}};
+const ConstItemIngredient s_ingredients781[] = {{34, 2, 0, 0}};
+const ConstItemIngredient s_ingredients782[] = {{10, 3, 0, 0}, {11, 4, 0, 0}};
+const ConstItemIngredient s_ingredients783[] = {{27, 4, 0, 0}, {28, 5, 0, 0}, {29, 1, 0, 0}};
+const ConstItemIngredient s_ingredients784[] = {{3, 5, 0, 0}, {4, 1, 0, 0}, {5, 2, 0, 0}, {6, 3, 0, 0}};
+const ConstItemIngredient s_ingredients786[] = {{37, 2, 0, 0}};
+const ConstItemIngredient s_ingredients787[] = {{13, 3, 0, 0}, {14, 4, 0, 0}};
+const ConstItemIngredient s_ingredients788[] = {{30, 4, 0, 0}, {31, 5, 0, 0}, {32, 1, 0, 0}};
+const ConstItemIngredient s_ingredients789[] = {{6, 5, 0, 0}, {7, 1, 0, 0}, {8, 2, 0, 0}, {9, 3, 0, 0}};
+const ConstItemIngredient s_ingredients791[] = {{40, 2, 0, 0}};
+const ConstItemIngredient s_ingredients792[] = {{16, 3, 0, 0}, {17, 4, 0, 0}};
+const ConstItemIngredient s_ingredients793[] = {{33, 4, 0, 0}, {34, 5, 0, 0}, {35, 1, 0, 0}};
+const ConstItemIngredient s_ingredients794[] = {{9, 5, 0, 0}, {10, 1, 0, 0}, {11, 2, 0, 0}, {12, 3, 0, 0}};
+const ConstItemIngredient s_ingredients796[] = {{2, 2, 0, 0}};
+const ConstItemIngredient s_ingredients797[] = {{19, 3, 0, 0}, {20, 4, 0, 0}};
+const ConstItemIngredient s_ingredients798[] = {{36, 4, 0, 0}, {37, 5, 0, 0}, {38, 1, 0, 0}};
+const ConstItemIngredient s_ingredients799[] = {{12, 5, 0, 0}, {13, 1, 0, 0}, {14, 2, 0, 0}, {15, 3, 0, 0}};
+const ConstItemIngredient s_ingredients801[] = {{5, 2, 0, 0}};
+const ConstItemIngredient s_ingredients802[] = {{22, 3, 0, 0}, {23, 4, 0, 0}};
+const ConstItemIngredient s_ingredients803[] = {{39, 4, 0, 0}, {40, 5, 0, 0}, {0, 1, 0, 0}};
+const ConstItemIngredient s_ingredients804[] = {{15, 5, 0, 0}, {16, 1, 0, 0}, {17, 2, 0, 0}, {18, 3, 0, 0}};
+const ConstItemIngredient s_ingredients806[] = {{8, 2, 0, 0}};
+const ConstItemIngredient s_ingredients807[] = {{25, 3, 0, 0}, {26, 4, 0, 0}};
+const ConstItemIngredient s_ingredients808[] = {{1, 4, 0, 0}, {2, 5, 0, 0}, {3, 1, 0, 0}};
+const ConstItemIngredient s_ingredients809[] = {{18, 5, 0, 0}, {19, 1, 0, 0}, {20, 2, 0, 0}, {21, 3, 0, 0}};
+const ConstItemIngredient s_ingredients811[] = {{11, 2, 0, 0}};
+const ConstItemIngredient s_ingredients812[] = {{28, 3, 0, 0}, {29, 4, 0, 0}};
+const ConstItemIngredient s_ingredients813[] = {{4, 4, 0, 0}, {5, 5, 0, 0}, {6, 1, 0, 0}};
+const ConstItemIngredient s_ingredients814[] = {{21, 5, 0, 0}, {22, 1, 0, 0}, {23, 2, 0, 0}, {24, 3, 0, 0}};
+const ConstItemIngredient s_ingredients816[] = {{14, 2, 0, 0}};
+const ConstItemIngredient s_ingredients817[] = {{31, 3, 0, 0}, {32, 4, 0, 0}};
+const ConstItemIngredient s_ingredients818[] = {{7, 4, 0, 0}, {8, 5, 0, 0}, {9, 1, 0, 0}};
+const ConstItemIngredient s_ingredients819[] = {{24, 5, 0, 0}, {25, 1, 0, 0}, {26, 2, 0, 0}, {27, 3, 0, 0}};
+const ConstItemIngredient s_ingredients821[] = {{17, 2, 0, 0}};
+const ConstItemIngredient s_ingredients822[] = {{34, 3, 0, 0}, {35, 4, 0, 0}};
+const ConstItemIngredient s_ingredients823[] = {{10, 4, 0, 0}, {11, 5, 0, 0}, {12, 1, 0, 0}};
+const ConstItemIngredient s_ingredients824[] = {{27, 5, 0, 0}, {28, 1, 0, 0}, {29, 2, 0, 0}, {30, 3, 0, 0}};
+const ConstItemIngredient s_ingredients826[] = {{20, 2, 0, 0}};
+const ConstItemIngredient s_ingredients827[] = {{37, 3, 0, 0}, {38, 4, 0, 0}};
+const ConstItemIngredient s_ingredients828[] = {{13, 4, 0, 0}, {14, 5, 0, 0}, {15, 1, 0, 0}};
+const ConstItemIngredient s_ingredients829[] = {{30, 5, 0, 0}, {31, 1, 0, 0}, {32, 2, 0, 0}, {33, 3, 0, 0}};
+const ConstItemIngredient s_ingredients831[] = {{23, 2, 0, 0}};
+const ConstItemIngredient s_ingredients832[] = {{40, 3, 0, 0}, {0, 4, 0, 0}};
+const ConstItemIngredient s_ingredients833[] = {{16, 4, 0, 0}, {17, 5, 0, 0}, {18, 1, 0, 0}};
+const ConstItemIngredient s_ingredients834[] = {{33, 5, 0, 0}, {34, 1, 0, 0}, {35, 2, 0, 0}, {36, 3, 0, 0}};
+const ConstItemIngredient s_ingredients836[] = {{26, 2, 0, 0}};
+const ConstItemIngredient s_ingredients837[] = {{2, 3, 0, 0}, {3, 4, 0, 0}};
+const ConstItemIngredient s_ingredients838[] = {{19, 4, 0, 0}, {20, 5, 0, 0}, {21, 1, 0, 0}};
+const ConstItemIngredient s_ingredients839[] = {{36, 5, 0, 0}, {37, 1, 0, 0}, {38, 2, 0, 0}, {39, 3, 0, 0}};
+const ConstItemIngredient s_ingredients841[] = {{29, 2, 0, 0}};
+const ConstItemIngredient s_ingredients842[] = {{5, 3, 0, 0}, {6, 4, 0, 0}};
+const ConstItemIngredient s_ingredients843[] = {{22, 4, 0, 0}, {23, 5, 0, 0}, {24, 1, 0, 0}};
+const ConstItemIngredient s_ingredients844[] = {{39, 5, 0, 0}, {40, 1, 0, 0}, {0, 2, 0, 0}, {1, 3, 0, 0}};
+const ConstItemIngredient s_ingredients846[] = {{32, 2, 0, 0}};
+const ConstItemIngredient s_ingredients847[] = {{8, 3, 0, 0}, {9, 4, 0, 0}};
+const ConstItemIngredient s_ingredients848[] = {{25, 4, 0, 0}, {26, 5, 0, 0}, {27, 1, 0, 0}};
+const ConstItemIngredient s_ingredients849[] = {{1, 5, 0, 0}, {2, 1, 0, 0}, {3, 2, 0, 0}, {4, 3, 0, 0}};
+const ConstItemIngredient s_ingredients851[] = {{35, 2, 0, 0}};
+const ConstItemIngredient s_ingredients852[] = {{11, 3, 0, 0}, {12, 4, 0, 0}};
+const ConstItemIngredient s_ingredients853[] = {{28, 4, 0, 0}, {29, 5, 0, 0}, {30, 1, 0, 0}};
+const ConstItemIngredient s_ingredients854[] = {{4, 5, 0, 0}, {5, 1, 0, 0}, {6, 2, 0, 0}, {7, 3, 0, 0}};
+const ConstItemIngredient s_ingredients856[] = {{38, 2, 0, 0}};
+const ConstItemIngredient s_ingredients857[] = {{14, 3, 0, 0}, {15, 4, 0, 0}};
+const ConstItemIngredient s_ingredients858[] = {{31, 4, 0, 0}, {32, 5, 0, 0}, {33, 1, 0, 0}};
+const ConstItemIngredient s_ingredients859[] = {{7, 5, 0, 0}, {8, 1, 0, 0}, {9, 2, 0, 0}, {10, 3, 0, 0}};
+const ConstItemIngredient s_ingredients861[] = {{0, 2, 0, 0}};
+const ConstItemIngredient s_ingredients862[] = {{17, 3, 0, 0}, {18, 4, 0, 0}};
+const ConstItemIngredient s_ingredients863[] = {{34, 4, 0, 0}, {35, 5, 0, 0}, {36, 1, 0, 0}};
+const ConstItemIngredient s_ingredients864[] = {{10, 5, 0, 0}, {11, 1, 0, 0}, {12, 2, 0, 0}, {13, 3, 0, 0}};
+const ConstItemIngredient s_ingredients866[] = {{3, 2, 0, 0}};
+const ConstItemIngredient s_ingredients867[] = {{20, 3, 0, 0}, {21, 4, 0, 0}};
+const ConstItemIngredient s_ingredients868[] = {{37, 4, 0, 0}, {38, 5, 0, 0}, {39, 1, 0, 0}};
+const ConstItemIngredient s_ingredients869[] = {{13, 5, 0, 0}, {14, 1, 0, 0}, {15, 2, 0, 0}, {16, 3, 0, 0}};
+const ConstItemIngredient s_ingredients871[] = {{6, 2, 0, 0}};
+const ConstItemIngredient s_ingredients872[] = {{23, 3, 0, 0}, {24, 4, 0, 0}};
+const ConstItemIngredient s_ingredients873[] = {{40, 4, 0, 0}, {0, 5, 0, 0}, {1, 1, 0, 0}};
+const ConstItemIngredient s_ingredients874[] = {{16, 5, 0, 0}, {17, 1, 0, 0}, {18, 2, 0, 0}, {19, 3, 0, 0}};
+const ConstItemIngredient s_ingredients876[] = {{9, 2, 0, 0}};
+const ConstItemIngredient s_ingredients877[] = {{26, 3, 0, 0}, {27, 4, 0, 0}};
+const ConstItemIngredient s_ingredients878[] = {{2, 4, 0, 0}, {3, 5, 0, 0}, {4, 1, 0, 0}};
+const ConstItemIngredient s_ingredients879[] = {{19, 5, 0, 0}, {20, 1, 0, 0}, {21, 2, 0, 0}, {22, 3, 0, 0}};
+const ConstItemIngredient s_ingredients881[] = {{12, 2, 0, 0}};
+const ConstItemIngredient s_ingredients882[] = {{29, 3, 0, 0}, {30, 4, 0, 0}};
+const ConstItemIngredient s_ingredients883[] = {{5, 4, 0, 0}, {6, 5, 0, 0}, {7, 1, 0, 0}};
+const ConstItemIngredient s_ingredients884[] = {{22, 5, 0, 0}, {23, 1, 0, 0}, {24, 2, 0, 0}, {25, 3, 0, 0}};
+const ConstItemIngredient s_ingredients886[] = {{15, 2, 0, 0}};
+const ConstItemIngredient s_ingredients887[] = {{32, 3, 0, 0}, {33, 4, 0, 0}};
+const ConstItemIngredient s_ingredients888[] = {{8, 4, 0, 0}, {9, 5, 0, 0}, {10, 1, 0, 0}};
+const ConstItemIngredient s_ingredients889[] = {{25, 5, 0, 0}, {26, 1, 0, 0}, {27, 2, 0, 0}, {28, 3, 0, 0}};
+const ConstItemIngredient s_ingredients891[] = {{18, 2, 0, 0}};
+const ConstItemIngredient s_ingredients892[] = {{35, 3, 0, 0}, {36, 4, 0, 0}};
+const ConstItemIngredient s_ingredients893[] = {{11, 4, 0, 0}, {12, 5, 0, 0}, {13, 1, 0, 0}};
+const ConstItemIngredient s_ingredients894[] = {{28, 5, 0, 0}, {29, 1, 0, 0}, {30, 2, 0, 0}, {31, 3, 0, 0}};
+const ConstItemIngredient s_ingredients896[] = {{21, 2, 0, 0}};
+const ConstItemIngredient s_ingredients897[] = {{38, 3, 0, 0}, {39, 4, 0, 0}};
+const ConstItemIngredient s_ingredients898[] = {{14, 4, 0, 0}, {15, 5, 0, 0}, {16, 1, 0, 0}};
+const ConstItemIngredient s_ingredients899[] = {{31, 5, 0, 0}, {32, 1, 0, 0}, {33, 2, 0, 0}, {34, 3, 0, 0}};
+const ConstItemIngredient s_ingredients901[] = {{24, 2, 0, 0}};
+const ConstItemIngredient s_ingredients902[] = {{0, 3, 0, 0}, {1, 4, 0, 0}};
+const ConstItemIngredient s_ingredients903[] = {{17, 4, 0, 0}, {18, 5, 0, 0}, {19, 1, 0, 0}};
+const ConstItemIngredient s_ingredients904[] = {{34, 5, 0, 0}, {35, 1, 0, 0}, {36, 2, 0, 0}, {37, 3, 0, 0}};
+const ConstItemIngredient s_ingredients906[] = {{27, 2, 0, 0}};
+const ConstItemIngredient s_ingredients907[] = {{3, 3, 0, 0}, {4, 4, 0, 0}};
+const ConstItemIngredient s_ingredients908[] = {{20, 4, 0, 0}, {21, 5, 0, 0}, {22, 1, 0, 0}};
+const ConstItemIngredient s_ingredients909[] = {{37, 5, 0, 0}, {38, 1, 0, 0}, {39, 2, 0, 0}, {40, 3, 0, 0}};
+const ConstItemIngredient s_ingredients911[] = {{30, 2, 0, 0}};
+const ConstItemIngredient s_ingredients912[] = {{6, 3, 0, 0}, {7, 4, 0, 0}};
+const ConstItemIngredient s_ingredients913[] = {{23, 4, 0, 0}, {24, 5, 0, 0}, {25, 1, 0, 0}};
+const ConstItemIngredient s_ingredients914[] = {{40, 5, 0, 0}, {0, 1, 0, 0}, {1, 2, 0, 0}, {2, 3, 0, 0}};
+const ConstItemIngredient s_ingredients916[] = {{33, 2, 0, 0}};
+const ConstItemIngredient s_ingredients917[] = {{9, 3, 0, 0}, {10, 4, 0, 0}};
+const ConstItemIngredient s_ingredients918[] = {{26, 4, 0, 0}, {27, 5, 0, 0}, {28, 1, 0, 0}};
+const ConstItemIngredient s_ingredients919[] = {{2, 5, 0, 0}, {3, 1, 0, 0}, {4, 2, 0, 0}, {5, 3, 0, 0}};
+const ConstItemIngredient s_ingredients921[] = {{36, 2, 0, 0}};
+const ConstItemIngredient s_ingredients922[] = {{12, 3, 0, 0}, {13, 4, 0, 0}};
+const ConstItemIngredient s_ingredients923[] = {{29, 4, 0, 0}, {30, 5, 0, 0}, {31, 1, 0, 0}};
+const ConstItemIngredient s_ingredients924[] = {{5, 5, 0, 0}, {6, 1, 0, 0}, {7, 2, 0, 0}, {8, 3, 0, 0}};
+const ConstItemIngredient s_ingredients926[] = {{39, 2, 0, 0}};
+const ConstItemIngredient s_ingredients927[] = {{15, 3, 0, 0}, {16, 4, 0, 0}};
+const ConstItemIngredient s_ingredients928[] = {{32, 4, 0, 0}, {33, 5, 0, 0}, {34, 1, 0, 0}};
+const ConstItemIngredient s_ingredients929[] = {{8, 5, 0, 0}, {9, 1, 0, 0}, {10, 2, 0, 0}, {11, 3, 0, 0}};
+const ConstItemIngredient s_ingredients931[] = {{1, 2, 0, 0}};
+const ConstItemIngredient s_ingredients932[] = {{18, 3, 0, 0}, {19, 4, 0, 0}};
+const ConstItemIngredient s_ingredients933[] = {{35, 4, 0, 0}, {36, 5, 0, 0}, {37, 1, 0, 0}};
+const ConstItemIngredient s_ingredients934[] = {{11, 5, 0, 0}, {12, 1, 0, 0}, {13, 2, 0, 0}, {14, 3, 0, 0}};
+const ConstItemIngredient s_ingredients936[] = {{4, 2, 0, 0}};
+const ConstItemIngredient s_ingredients937[] = {{21, 3, 0, 0}, {22, 4, 0, 0}};
+const ConstItemIngredient s_ingredients938[] = {{38, 4, 0, 0}, {39, 5, 0, 0}, {40, 1, 0, 0}};
+const ConstItemIngredient s_ingredients939[] = {{14, 5, 0, 0}, {15, 1, 0, 0}, {16, 2, 0, 0}, {17, 3, 0, 0}};
+const ConstItemIngredient s_ingredients941[] = {{7, 2, 0, 0}};
+const ConstItemIngredient s_ingredients942[] = {{24, 3, 0, 0}, {25, 4, 0, 0}};
+const ConstItemIngredient s_ingredients943[] = {{0, 4, 0, 0}, {1, 5, 0, 0}, {2, 1, 0, 0}};
+const ConstItemIngredient s_ingredients944[] = {{17, 5, 0, 0}, {18, 1, 0, 0}, {19, 2, 0, 0}, {20, 3, 0, 0}};
+const ConstItemIngredient s_ingredients946[] = {{10, 2, 0, 0}};
+const ConstItemIngredient s_ingredients947[] = {{27, 3, 0, 0}, {28, 4, 0, 0}};
+const ConstItemIngredient s_ingredients948[] = {{3, 4, 0, 0}, {4, 5, 0, 0}, {5, 1, 0, 0}};
+const ConstItemIngredient s_ingredients949[] = {{20, 5, 0, 0}, {21, 1, 0, 0}, {22, 2, 0, 0}, {23, 3, 0, 0}};
+const ConstItemIngredient s_ingredients951[] = {{13, 2, 0, 0}};
+const ConstItemIngredient s_ingredients952[] = {{30, 3, 0, 0}, {31, 4, 0, 0}};
+const ConstItemIngredient s_ingredients953[] = {{6, 4, 0, 0}, {7, 5, 0, 0}, {8, 1, 0, 0}};
+const ConstItemIngredient s_ingredients954[] = {{23, 5, 0, 0}, {24, 1, 0, 0}, {25, 2, 0, 0}, {26, 3, 0, 0}};
+const ConstItemIngredient s_ingredients956[] = {{16, 2, 0, 0}};
+const ConstItemIngredient s_ingredients957[] = {{33, 3, 0, 0}, {34, 4, 0, 0}};
+const ConstItemIngredient s_ingredients958[] = {{9, 4, 0, 0}, {10, 5, 0, 0}, {11, 1, 0, 0}};
+const ConstItemIngredient s_ingredients959[] = {{26, 5, 0, 0}, {27, 1, 0, 0}, {28, 2, 0, 0}, {29, 3, 0, 0}};
+const ConstItemIngredient s_ingredients961[] = {{19, 2, 0, 0}};
+const ConstItemIngredient s_ingredients962[] = {{36, 3, 0, 0}, {37, 4, 0, 0}};
+const ConstItemIngredient s_ingredients963[] = {{12, 4, 0, 0}, {13, 5, 0, 0}, {14, 1, 0, 0}};
+const ConstItemIngredient s_ingredients964[] = {{29, 5, 0, 0}, {30, 1, 0, 0}, {31, 2, 0, 0}, {32, 3, 0, 0}};
+const ConstItemIngredient s_ingredients966[] = {{22, 2, 0, 0}};
+const ConstItemIngredient s_ingredients967[] = {{39, 3, 0, 0}, {40, 4, 0, 0}};
+const ConstItemIngredient s_ingredients968[] = {{15, 4, 0, 0}, {16, 5, 0, 0}, {17, 1, 0, 0}};
+const ConstItemIngredient s_ingredients969[] = {{32, 5, 0, 0}, {33, 1, 0, 0}, {34, 2, 0, 0}, {35, 3, 0, 0}};
+const ConstItemIngredient s_ingredients971[] = {{25, 2, 0, 0}};
+const ConstItemIngredient s_ingredients972[] = {{1, 3, 0, 0}, {2, 4, 0, 0}};
+const ConstItemIngredient s_ingredients973[] = {{18, 4, 0, 0}, {19, 5, 0, 0}, {20, 1, 0, 0}};
+const ConstItemIngredient s_ingredients974[] = {{35, 5, 0, 0}, {36, 1, 0, 0}, {37, 2, 0, 0}, {38, 3, 0, 0}};
+const ConstItemIngredient s_ingredients976[] = {{28, 2, 0, 0}};
+const ConstItemIngredient s_ingredients977[] = {{4, 3, 0, 0}, {5, 4, 0, 0}};
+const ConstItemIngredient s_ingredients978[] = {{21, 4, 0, 0}, {22, 5, 0, 0}, {23, 1, 0, 0}};
+const ConstItemIngredient s_ingredients979[] = {{38, 5, 0, 0}, {39, 1, 0, 0}, {40, 2, 0, 0}, {0, 3, 0, 0}};
+const ConstItemIngredient s_ingredients981[] = {{31, 2, 0, 0}};
+const ConstItemIngredient s_ingredients982[] = {{7, 3, 0, 0}, {8, 4, 0, 0}};
+const ConstItemIngredient s_ingredients983[] = {{24, 4, 0, 0}, {25, 5, 0, 0}, {26, 1, 0, 0}};
+const ConstItemIngredient s_ingredients984[] = {{0, 5, 0, 0}, {1, 1, 0, 0}, {2, 2, 0, 0}, {3, 3, 0, 0}};
+const ConstItemIngredient s_ingredients986[] = {{34, 2, 0, 0}};
+const ConstItemIngredient s_ingredients987[] = {{10, 3, 0, 0}, {11, 4, 0, 0}};
+const ConstItemIngredient s_ingredients988[] = {{27, 4, 0, 0}, {28, 5, 0, 0}, {29, 1, 0, 0}};
+const ConstItemIngredient s_ingredients989[] = {{3, 5, 0, 0}, {4, 1, 0, 0}, {5, 2, 0, 0}, {6, 3, 0, 0}};
+const ConstItemIngredient s_ingredients991[] = {{37, 2, 0, 0}};
+const ConstItemIngredient s_ingredients992[] = {{13, 3, 0, 0}, {14, 4, 0, 0}};
+const ConstItemIngredient s_ingredients993[] = {{30, 4, 0, 0}, {31, 5, 0, 0}, {32, 1, 0, 0}};
+const ConstItemIngredient s_ingredients994[] = {{6, 5, 0, 0}, {7, 1, 0, 0}, {8, 2, 0, 0}, {9, 3, 0, 0}};
+const ConstItemIngredient s_ingredients996[] = {{40, 2, 0, 0}};
+const ConstItemIngredient s_ingredients997[] = {{16, 3, 0, 0}, {17, 4, 0, 0}};
+const ConstItemIngredient s_ingredients998[] = {{33, 4, 0, 0}, {34, 5, 0, 0}, {35, 1, 0, 0}};
+const ConstItemIngredient s_ingredients999[] = {{9, 5, 0, 0}, {10, 1, 0, 0}, {11, 2, 0, 0}, {12, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1001[] = {{2, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1002[] = {{19, 3, 0, 0}, {20, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1003[] = {{36, 4, 0, 0}, {37, 5, 0, 0}, {38, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1004[] = {{12, 5, 0, 0}, {13, 1, 0, 0}, {14, 2, 0, 0}, {15, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1006[] = {{5, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1007[] = {{22, 3, 0, 0}, {23, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1008[] = {{39, 4, 0, 0}, {40, 5, 0, 0}, {0, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1009[] = {{15, 5, 0, 0}, {16, 1, 0, 0}, {17, 2, 0, 0}, {18, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1011[] = {{8, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1012[] = {{25, 3, 0, 0}, {26, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1013[] = {{1, 4, 0, 0}, {2, 5, 0, 0}, {3, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1014[] = {{18, 5, 0, 0}, {19, 1, 0, 0}, {20, 2, 0, 0}, {21, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1016[] = {{11, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1017[] = {{28, 3, 0, 0}, {29, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1018[] = {{4, 4, 0, 0}, {5, 5, 0, 0}, {6, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1019[] = {{21, 5, 0, 0}, {22, 1, 0, 0}, {23, 2, 0, 0}, {24, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1021[] = {{14, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1022[] = {{31, 3, 0, 0}, {32, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1023[] = {{7, 4, 0, 0}, {8, 5, 0, 0}, {9, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1024[] = {{24, 5, 0, 0}, {25, 1, 0, 0}, {26, 2, 0, 0}, {27, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1026[] = {{17, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1027[] = {{34, 3, 0, 0}, {35, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1028[] = {{10, 4, 0, 0}, {11, 5, 0, 0}, {12, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1029[] = {{27, 5, 0, 0}, {28, 1, 0, 0}, {29, 2, 0, 0}, {30, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1031[] = {{20, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1032[] = {{37, 3, 0, 0}, {38, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1033[] = {{13, 4, 0, 0}, {14, 5, 0, 0}, {15, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1034[] = {{30, 5, 0, 0}, {31, 1, 0, 0}, {32, 2, 0, 0}, {33, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1036[] = {{23, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1037[] = {{40, 3, 0, 0}, {0, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1038[] = {{16, 4, 0, 0}, {17, 5, 0, 0}, {18, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1039[] = {{33, 5, 0, 0}, {34, 1, 0, 0}, {35, 2, 0, 0}, {36, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1041[] = {{26, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1042[] = {{2, 3, 0, 0}, {3, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1043[] = {{19, 4, 0, 0}, {20, 5, 0, 0}, {21, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1044[] = {{36, 5, 0, 0}, {37, 1, 0, 0}, {38, 2, 0, 0}, {39, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1046[] = {{29, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1047[] = {{5, 3, 0, 0}, {6, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1048[] = {{22, 4, 0, 0}, {23, 5, 0, 0}, {24, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1049[] = {{39, 5, 0, 0}, {40, 1, 0, 0}, {0, 2, 0, 0}, {1, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1051[] = {{32, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1052[] = {{8, 3, 0, 0}, {9, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1053[] = {{25, 4, 0, 0}, {26, 5, 0, 0}, {27, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1054[] = {{1, 5, 0, 0}, {2, 1, 0, 0}, {3, 2, 0, 0}, {4, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1056[] = {{35, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1057[] = {{11, 3, 0, 0}, {12, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1058[] = {{28, 4, 0, 0}, {29, 5, 0, 0}, {30, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1059[] = {{4, 5, 0, 0}, {5, 1, 0, 0}, {6, 2, 0, 0}, {7, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1061[] = {{38, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1062[] = {{14, 3, 0, 0}, {15, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1063[] = {{31, 4, 0, 0}, {32, 5, 0, 0}, {33, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1064[] = {{7, 5, 0, 0}, {8, 1, 0, 0}, {9, 2, 0, 0}, {10, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1066[] = {{0, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1067[] = {{17, 3, 0, 0}, {18, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1068[] = {{34, 4, 0, 0}, {35, 5, 0, 0}, {36, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1069[] = {{10, 5, 0, 0}, {11, 1, 0, 0}, {12, 2, 0, 0}, {13, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1071[] = {{3, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1072[] = {{20, 3, 0, 0}, {21, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1073[] = {{37, 4, 0, 0}, {38, 5, 0, 0}, {39, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1074[] = {{13, 5, 0, 0}, {14, 1, 0, 0}, {15, 2, 0, 0}, {16, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1076[] = {{6, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1077[] = {{23, 3, 0, 0}, {24, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1078[] = {{40, 4, 0, 0}, {0, 5, 0, 0}, {1, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1079[] = {{16, 5, 0, 0}, {17, 1, 0, 0}, {18, 2, 0, 0}, {19, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1081[] = {{9, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1082[] = {{26, 3, 0, 0}, {27, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1083[] = {{2, 4, 0, 0}, {3, 5, 0, 0}, {4, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1084[] = {{19, 5, 0, 0}, {20, 1, 0, 0}, {21, 2, 0, 0}, {22, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1086[] = {{12, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1087[] = {{29, 3, 0, 0}, {30, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1088[] = {{5, 4, 0, 0}, {6, 5, 0, 0}, {7, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1089[] = {{22, 5, 0, 0}, {23, 1, 0, 0}, {24, 2, 0, 0}, {25, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1091[] = {{15, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1092[] = {{32, 3, 0, 0}, {33, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1093[] = {{8, 4, 0, 0}, {9, 5, 0, 0}, {10, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1094[] = {{25, 5, 0, 0}, {26, 1, 0, 0}, {27, 2, 0, 0}, {28, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1096[] = {{18, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1097[] = {{35, 3, 0, 0}, {36, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1098[] = {{11, 4, 0, 0}, {12, 5, 0, 0}, {13, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1099[] = {{28, 5, 0, 0}, {29, 1, 0, 0}, {30, 2, 0, 0}, {31, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1101[] = {{21, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1102[] = {{38, 3, 0, 0}, {39, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1103[] = {{14, 4, 0, 0}, {15, 5, 0, 0}, {16, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1104[] = {{31, 5, 0, 0}, {32, 1, 0, 0}, {33, 2, 0, 0}, {34, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1106[] = {{24, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1107[] = {{0, 3, 0, 0}, {1, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1108[] = {{17, 4, 0, 0}, {18, 5, 0, 0}, {19, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1109[] = {{34, 5, 0, 0}, {35, 1, 0, 0}, {36, 2, 0, 0}, {37, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1111[] = {{27, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1112[] = {{3, 3, 0, 0}, {4, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1113[] = {{20, 4, 0, 0}, {21, 5, 0, 0}, {22, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1114[] = {{37, 5, 0, 0}, {38, 1, 0, 0}, {39, 2, 0, 0}, {40, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1116[] = {{30, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1117[] = {{6, 3, 0, 0}, {7, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1118[] = {{23, 4, 0, 0}, {24, 5, 0, 0}, {25, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1119[] = {{40, 5, 0, 0}, {0, 1, 0, 0}, {1, 2, 0, 0}, {2, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1121[] = {{33, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1122[] = {{9, 3, 0, 0}, {10, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1123[] = {{26, 4, 0, 0}, {27, 5, 0, 0}, {28, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1124[] = {{2, 5, 0, 0}, {3, 1, 0, 0}, {4, 2, 0, 0}, {5, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1126[] = {{36, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1127[] = {{12, 3, 0, 0}, {13, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1128[] = {{29, 4, 0, 0}, {30, 5, 0, 0}, {31, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1129[] = {{5, 5, 0, 0}, {6, 1, 0, 0}, {7, 2, 0, 0}, {8, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1131[] = {{39, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1132[] = {{15, 3, 0, 0}, {16, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1133[] = {{32, 4, 0, 0}, {33, 5, 0, 0}, {34, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1134[] = {{8, 5, 0, 0}, {9, 1, 0, 0}, {10, 2, 0, 0}, {11, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1136[] = {{1, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1137[] = {{18, 3, 0, 0}, {19, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1138[] = {{35, 4, 0, 0}, {36, 5, 0, 0}, {37, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1139[] = {{11, 5, 0, 0}, {12, 1, 0, 0}, {13, 2, 0, 0}, {14, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1141[] = {{4, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1142[] = {{21, 3, 0, 0}, {22, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1143[] = {{38, 4, 0, 0}, {39, 5, 0, 0}, {40, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1144[] = {{14, 5, 0, 0}, {15, 1, 0, 0}, {16, 2, 0, 0}, {17, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1146[] = {{7, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1147[] = {{24, 3, 0, 0}, {25, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1148[] = {{0, 4, 0, 0}, {1, 5, 0, 0}, {2, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1149[] = {{17, 5, 0, 0}, {18, 1, 0, 0}, {19, 2, 0, 0}, {20, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1151[] = {{10, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1152[] = {{27, 3, 0, 0}, {28, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1153[] = {{3, 4, 0, 0}, {4, 5, 0, 0}, {5, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1154[] = {{20, 5, 0, 0}, {21, 1, 0, 0}, {22, 2, 0, 0}, {23, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1156[] = {{13, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1157[] = {{30, 3, 0, 0}, {31, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1158[] = {{6, 4, 0, 0}, {7, 5, 0, 0}, {8, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1159[] = {{23, 5, 0, 0}, {24, 1, 0, 0}, {25, 2, 0, 0}, {26, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1161[] = {{16, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1162[] = {{33, 3, 0, 0}, {34, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1163[] = {{9, 4, 0, 0}, {10, 5, 0, 0}, {11, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1164[] = {{26, 5, 0, 0}, {27, 1, 0, 0}, {28, 2, 0, 0}, {29, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1166[] = {{19, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1167[] = {{36, 3, 0, 0}, {37, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1168[] = {{12, 4, 0, 0}, {13, 5, 0, 0}, {14, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1169[] = {{29, 5, 0, 0}, {30, 1, 0, 0}, {31, 2, 0, 0}, {32, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1171[] = {{22, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1172[] = {{39, 3, 0, 0}, {40, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1173[] = {{15, 4, 0, 0}, {16, 5, 0, 0}, {17, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1174[] = {{32, 5, 0, 0}, {33, 1, 0, 0}, {34, 2, 0, 0}, {35, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1176[] = {{25, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1177[] = {{1, 3, 0, 0}, {2, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1178[] = {{18, 4, 0, 0}, {19, 5, 0, 0}, {20, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1179[] = {{35, 5, 0, 0}, {36, 1, 0, 0}, {37, 2, 0, 0}, {38, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1181[] = {{28, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1182[] = {{4, 3, 0, 0}, {5, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1183[] = {{21, 4, 0, 0}, {22, 5, 0, 0}, {23, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1184[] = {{38, 5, 0, 0}, {39, 1, 0, 0}, {40, 2, 0, 0}, {0, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1186[] = {{31, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1187[] = {{7, 3, 0, 0}, {8, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1188[] = {{24, 4, 0, 0}, {25, 5, 0, 0}, {26, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1189[] = {{0, 5, 0, 0}, {1, 1, 0, 0}, {2, 2, 0, 0}, {3, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1191[] = {{34, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1192[] = {{10, 3, 0, 0}, {11, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1193[] = {{27, 4, 0, 0}, {28, 5, 0, 0}, {29, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1194[] = {{3, 5, 0, 0}, {4, 1, 0, 0}, {5, 2, 0, 0}, {6, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1196[] = {{37, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1197[] = {{13, 3, 0, 0}, {14, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1198[] = {{30, 4, 0, 0}, {31, 5, 0, 0}, {32, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1199[] = {{6, 5, 0, 0}, {7, 1, 0, 0}, {8, 2, 0, 0}, {9, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1201[] = {{40, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1202[] = {{16, 3, 0, 0}, {17, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1203[] = {{33, 4, 0, 0}, {34, 5, 0, 0}, {35, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1204[] = {{9, 5, 0, 0}, {10, 1, 0, 0}, {11, 2, 0, 0}, {12, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1206[] = {{2, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1207[] = {{19, 3, 0, 0}, {20, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1208[] = {{36, 4, 0, 0}, {37, 5, 0, 0}, {38, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1209[] = {{12, 5, 0, 0}, {13, 1, 0, 0}, {14, 2, 0, 0}, {15, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1211[] = {{5, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1212[] = {{22, 3, 0, 0}, {23, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1213[] = {{39, 4, 0, 0}, {40, 5, 0, 0}, {0, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1214[] = {{15, 5, 0, 0}, {16, 1, 0, 0}, {17, 2, 0, 0}, {18, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1216[] = {{8, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1217[] = {{25, 3, 0, 0}, {26, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1218[] = {{1, 4, 0, 0}, {2, 5, 0, 0}, {3, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1219[] = {{18, 5, 0, 0}, {19, 1, 0, 0}, {20, 2, 0, 0}, {21, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1221[] = {{11, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1222[] = {{28, 3, 0, 0}, {29, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1223[] = {{4, 4, 0, 0}, {5, 5, 0, 0}, {6, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1224[] = {{21, 5, 0, 0}, {22, 1, 0, 0}, {23, 2, 0, 0}, {24, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1226[] = {{14, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1227[] = {{31, 3, 0, 0}, {32, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1228[] = {{7, 4, 0, 0}, {8, 5, 0, 0}, {9, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1229[] = {{24, 5, 0, 0}, {25, 1, 0, 0}, {26, 2, 0, 0}, {27, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1231[] = {{17, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1232[] = {{34, 3, 0, 0}, {35, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1233[] = {{10, 4, 0, 0}, {11, 5, 0, 0}, {12, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1234[] = {{27, 5, 0, 0}, {28, 1, 0, 0}, {29, 2, 0, 0}, {30, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1236[] = {{20, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1237[] = {{37, 3, 0, 0}, {38, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1238[] = {{13, 4, 0, 0}, {14, 5, 0, 0}, {15, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1239[] = {{30, 5, 0, 0}, {31, 1, 0, 0}, {32, 2, 0, 0}, {33, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1241[] = {{23, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1242[] = {{40, 3, 0, 0}, {0, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1243[] = {{16, 4, 0, 0}, {17, 5, 0, 0}, {18, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1244[] = {{33, 5, 0, 0}, {34, 1, 0, 0}, {35, 2, 0, 0}, {36, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1246[] = {{26, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1247[] = {{2, 3, 0, 0}, {3, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1248[] = {{19, 4, 0, 0}, {20, 5, 0, 0}, {21, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1249[] = {{36, 5, 0, 0}, {37, 1, 0, 0}, {38, 2, 0, 0}, {39, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1251[] = {{29, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1252[] = {{5, 3, 0, 0}, {6, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1253[] = {{22, 4, 0, 0}, {23, 5, 0, 0}, {24, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1254[] = {{39, 5, 0, 0}, {40, 1, 0, 0}, {0, 2, 0, 0}, {1, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1256[] = {{32, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1257[] = {{8, 3, 0, 0}, {9, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1258[] = {{25, 4, 0, 0}, {26, 5, 0, 0}, {27, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1259[] = {{1, 5, 0, 0}, {2, 1, 0, 0}, {3, 2, 0, 0}, {4, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1261[] = {{35, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1262[] = {{11, 3, 0, 0}, {12, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1263[] = {{28, 4, 0, 0}, {29, 5, 0, 0}, {30, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1264[] = {{4, 5, 0, 0}, {5, 1, 0, 0}, {6, 2, 0, 0}, {7, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1266[] = {{38, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1267[] = {{14, 3, 0, 0}, {15, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1268[] = {{31, 4, 0, 0}, {32, 5, 0, 0}, {33, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1269[] = {{7, 5, 0, 0}, {8, 1, 0, 0}, {9, 2, 0, 0}, {10, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1271[] = {{0, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1272[] = {{17, 3, 0, 0}, {18, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1273[] = {{34, 4, 0, 0}, {35, 5, 0, 0}, {36, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1274[] = {{10, 5, 0, 0}, {11, 1, 0, 0}, {12, 2, 0, 0}, {13, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1276[] = {{3, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1277[] = {{20, 3, 0, 0}, {21, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1278[] = {{37, 4, 0, 0}, {38, 5, 0, 0}, {39, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1279[] = {{13, 5, 0, 0}, {14, 1, 0, 0}, {15, 2, 0, 0}, {16, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1281[] = {{6, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1282[] = {{23, 3, 0, 0}, {24, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1283[] = {{40, 4, 0, 0}, {0, 5, 0, 0}, {1, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1284[] = {{16, 5, 0, 0}, {17, 1, 0, 0}, {18, 2, 0, 0}, {19, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1286[] = {{9, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1287[] = {{26, 3, 0, 0}, {27, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1288[] = {{2, 4, 0, 0}, {3, 5, 0, 0}, {4, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1289[] = {{19, 5, 0, 0}, {20, 1, 0, 0}, {21, 2, 0, 0}, {22, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1291[] = {{12, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1292[] = {{29, 3, 0, 0}, {30, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1293[] = {{5, 4, 0, 0}, {6, 5, 0, 0}, {7, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1294[] = {{22, 5, 0, 0}, {23, 1, 0, 0}, {24, 2, 0, 0}, {25, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1296[] = {{15, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1297[] = {{32, 3, 0, 0}, {33, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1298[] = {{8, 4, 0, 0}, {9, 5, 0, 0}, {10, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1299[] = {{25, 5, 0, 0}, {26, 1, 0, 0}, {27, 2, 0, 0}, {28, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1301[] = {{18, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1302[] = {{35, 3, 0, 0}, {36, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1303[] = {{11, 4, 0, 0}, {12, 5, 0, 0}, {13, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1304[] = {{28, 5, 0, 0}, {29, 1, 0, 0}, {30, 2, 0, 0}, {31, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1306[] = {{21, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1307[] = {{38, 3, 0, 0}, {39, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1308[] = {{14, 4, 0, 0}, {15, 5, 0, 0}, {16, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1309[] = {{31, 5, 0, 0}, {32, 1, 0, 0}, {33, 2, 0, 0}, {34, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1311[] = {{24, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1312[] = {{0, 3, 0, 0}, {1, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1313[] = {{17, 4, 0, 0}, {18, 5, 0, 0}, {19, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1314[] = {{34, 5, 0, 0}, {35, 1, 0, 0}, {36, 2, 0, 0}, {37, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1316[] = {{27, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1317[] = {{3, 3, 0, 0}, {4, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1318[] = {{20, 4, 0, 0}, {21, 5, 0, 0}, {22, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1319[] = {{37, 5, 0, 0}, {38, 1, 0, 0}, {39, 2, 0, 0}, {40, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1321[] = {{30, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1322[] = {{6, 3, 0, 0}, {7, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1323[] = {{23, 4, 0, 0}, {24, 5, 0, 0}, {25, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1324[] = {{40, 5, 0, 0}, {0, 1, 0, 0}, {1, 2, 0, 0}, {2, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1326[] = {{33, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1327[] = {{9, 3, 0, 0}, {10, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1328[] = {{26, 4, 0, 0}, {27, 5, 0, 0}, {28, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1329[] = {{2, 5, 0, 0}, {3, 1, 0, 0}, {4, 2, 0, 0}, {5, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1331[] = {{36, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1332[] = {{12, 3, 0, 0}, {13, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1333[] = {{29, 4, 0, 0}, {30, 5, 0, 0}, {31, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1334[] = {{5, 5, 0, 0}, {6, 1, 0, 0}, {7, 2, 0, 0}, {8, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1336[] = {{39, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1337[] = {{15, 3, 0, 0}, {16, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1338[] = {{32, 4, 0, 0}, {33, 5, 0, 0}, {34, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1339[] = {{8, 5, 0, 0}, {9, 1, 0, 0}, {10, 2, 0, 0}, {11, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1341[] = {{1, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1342[] = {{18, 3, 0, 0}, {19, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1343[] = {{35, 4, 0, 0}, {36, 5, 0, 0}, {37, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1344[] = {{11, 5, 0, 0}, {12, 1, 0, 0}, {13, 2, 0, 0}, {14, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1346[] = {{4, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1347[] = {{21, 3, 0, 0}, {22, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1348[] = {{38, 4, 0, 0}, {39, 5, 0, 0}, {40, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1349[] = {{14, 5, 0, 0}, {15, 1, 0, 0}, {16, 2, 0, 0}, {17, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1351[] = {{7, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1352[] = {{24, 3, 0, 0}, {25, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1353[] = {{0, 4, 0, 0}, {1, 5, 0, 0}, {2, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1354[] = {{17, 5, 0, 0}, {18, 1, 0, 0}, {19, 2, 0, 0}, {20, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1356[] = {{10, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1357[] = {{27, 3, 0, 0}, {28, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1358[] = {{3, 4, 0, 0}, {4, 5, 0, 0}, {5, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1359[] = {{20, 5, 0, 0}, {21, 1, 0, 0}, {22, 2, 0, 0}, {23, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1361[] = {{13, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1362[] = {{30, 3, 0, 0}, {31, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1363[] = {{6, 4, 0, 0}, {7, 5, 0, 0}, {8, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1364[] = {{23, 5, 0, 0}, {24, 1, 0, 0}, {25, 2, 0, 0}, {26, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1366[] = {{16, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1367[] = {{33, 3, 0, 0}, {34, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1368[] = {{9, 4, 0, 0}, {10, 5, 0, 0}, {11, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1369[] = {{26, 5, 0, 0}, {27, 1, 0, 0}, {28, 2, 0, 0}, {29, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1371[] = {{19, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1372[] = {{36, 3, 0, 0}, {37, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1373[] = {{12, 4, 0, 0}, {13, 5, 0, 0}, {14, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1374[] = {{29, 5, 0, 0}, {30, 1, 0, 0}, {31, 2, 0, 0}, {32, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1376[] = {{22, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1377[] = {{39, 3, 0, 0}, {40, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1378[] = {{15, 4, 0, 0}, {16, 5, 0, 0}, {17, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1379[] = {{32, 5, 0, 0}, {33, 1, 0, 0}, {34, 2, 0, 0}, {35, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1381[] = {{25, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1382[] = {{1, 3, 0, 0}, {2, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1383[] = {{18, 4, 0, 0}, {19, 5, 0, 0}, {20, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1384[] = {{35, 5, 0, 0}, {36, 1, 0, 0}, {37, 2, 0, 0}, {38, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1386[] = {{28, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1387[] = {{4, 3, 0, 0}, {5, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1388[] = {{21, 4, 0, 0}, {22, 5, 0, 0}, {23, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1389[] = {{38, 5, 0, 0}, {39, 1, 0, 0}, {40, 2, 0, 0}, {0, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1391[] = {{31, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1392[] = {{7, 3, 0, 0}, {8, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1393[] = {{24, 4, 0, 0}, {25, 5, 0, 0}, {26, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1394[] = {{0, 5, 0, 0}, {1, 1, 0, 0}, {2, 2, 0, 0}, {3, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1396[] = {{34, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1397[] = {{10, 3, 0, 0}, {11, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1398[] = {{27, 4, 0, 0}, {28, 5, 0, 0}, {29, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1399[] = {{3, 5, 0, 0}, {4, 1, 0, 0}, {5, 2, 0, 0}, {6, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1401[] = {{37, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1402[] = {{13, 3, 0, 0}, {14, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1403[] = {{30, 4, 0, 0}, {31, 5, 0, 0}, {32, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1404[] = {{6, 5, 0, 0}, {7, 1, 0, 0}, {8, 2, 0, 0}, {9, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1406[] = {{40, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1407[] = {{16, 3, 0, 0}, {17, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1408[] = {{33, 4, 0, 0}, {34, 5, 0, 0}, {35, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1409[] = {{9, 5, 0, 0}, {10, 1, 0, 0}, {11, 2, 0, 0}, {12, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1411[] = {{2, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1412[] = {{19, 3, 0, 0}, {20, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1413[] = {{36, 4, 0, 0}, {37, 5, 0, 0}, {38, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1414[] = {{12, 5, 0, 0}, {13, 1, 0, 0}, {14, 2, 0, 0}, {15, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1416[] = {{5, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1417[] = {{22, 3, 0, 0}, {23, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1418[] = {{39, 4, 0, 0}, {40, 5, 0, 0}, {0, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1419[] = {{15, 5, 0, 0}, {16, 1, 0, 0}, {17, 2, 0, 0}, {18, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1421[] = {{8, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1422[] = {{25, 3, 0, 0}, {26, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1423[] = {{1, 4, 0, 0}, {2, 5, 0, 0}, {3, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1424[] = {{18, 5, 0, 0}, {19, 1, 0, 0}, {20, 2, 0, 0}, {21, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1426[] = {{11, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1427[] = {{28, 3, 0, 0}, {29, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1428[] = {{4, 4, 0, 0}, {5, 5, 0, 0}, {6, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1429[] = {{21, 5, 0, 0}, {22, 1, 0, 0}, {23, 2, 0, 0}, {24, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1431[] = {{14, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1432[] = {{31, 3, 0, 0}, {32, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1433[] = {{7, 4, 0, 0}, {8, 5, 0, 0}, {9, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1434[] = {{24, 5, 0, 0}, {25, 1, 0, 0}, {26, 2, 0, 0}, {27, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1436[] = {{17, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1437[] = {{34, 3, 0, 0}, {35, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1438[] = {{10, 4, 0, 0}, {11, 5, 0, 0}, {12, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1439[] = {{27, 5, 0, 0}, {28, 1, 0, 0}, {29, 2, 0, 0}, {30, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1441[] = {{20, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1442[] = {{37, 3, 0, 0}, {38, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1443[] = {{13, 4, 0, 0}, {14, 5, 0, 0}, {15, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1444[] = {{30, 5, 0, 0}, {31, 1, 0, 0}, {32, 2, 0, 0}, {33, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1446[] = {{23, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1447[] = {{40, 3, 0, 0}, {0, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1448[] = {{16, 4, 0, 0}, {17, 5, 0, 0}, {18, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1449[] = {{33, 5, 0, 0}, {34, 1, 0, 0}, {35, 2, 0, 0}, {36, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1451[] = {{26, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1452[] = {{2, 3, 0, 0}, {3, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1453[] = {{19, 4, 0, 0}, {20, 5, 0, 0}, {21, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1454[] = {{36, 5, 0, 0}, {37, 1, 0, 0}, {38, 2, 0, 0}, {39, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1456[] = {{29, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1457[] = {{5, 3, 0, 0}, {6, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1458[] = {{22, 4, 0, 0}, {23, 5, 0, 0}, {24, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1459[] = {{39, 5, 0, 0}, {40, 1, 0, 0}, {0, 2, 0, 0}, {1, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1461[] = {{32, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1462[] = {{8, 3, 0, 0}, {9, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1463[] = {{25, 4, 0, 0}, {26, 5, 0, 0}, {27, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1464[] = {{1, 5, 0, 0}, {2, 1, 0, 0}, {3, 2, 0, 0}, {4, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1466[] = {{35, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1467[] = {{11, 3, 0, 0}, {12, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1468[] = {{28, 4, 0, 0}, {29, 5, 0, 0}, {30, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1469[] = {{4, 5, 0, 0}, {5, 1, 0, 0}, {6, 2, 0, 0}, {7, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1471[] = {{38, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1472[] = {{14, 3, 0, 0}, {15, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1473[] = {{31, 4, 0, 0}, {32, 5, 0, 0}, {33, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1474[] = {{7, 5, 0, 0}, {8, 1, 0, 0}, {9, 2, 0, 0}, {10, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1476[] = {{0, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1477[] = {{17, 3, 0, 0}, {18, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1478[] = {{34, 4, 0, 0}, {35, 5, 0, 0}, {36, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1479[] = {{10, 5, 0, 0}, {11, 1, 0, 0}, {12, 2, 0, 0}, {13, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1481[] = {{3, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1482[] = {{20, 3, 0, 0}, {21, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1483[] = {{37, 4, 0, 0}, {38, 5, 0, 0}, {39, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1484[] = {{13, 5, 0, 0}, {14, 1, 0, 0}, {15, 2, 0, 0}, {16, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1486[] = {{6, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1487[] = {{23, 3, 0, 0}, {24, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1488[] = {{40, 4, 0, 0}, {0, 5, 0, 0}, {1, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1489[] = {{16, 5, 0, 0}, {17, 1, 0, 0}, {18, 2, 0, 0}, {19, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1491[] = {{9, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1492[] = {{26, 3, 0, 0}, {27, 4, 0, 0}};
+const ConstItemIngredient s_ingredients1493[] = {{2, 4, 0, 0}, {3, 5, 0, 0}, {4, 1, 0, 0}};
+const ConstItemIngredient s_ingredients1494[] = {{19, 5, 0, 0}, {20, 1, 0, 0}, {21, 2, 0, 0}, {22, 3, 0, 0}};
+const ConstItemIngredient s_ingredients1496[] = {{12, 2, 0, 0}};
+const ConstItemIngredient s_ingredients1497[] = {{29, 3, 0, 0}, {30, 4, 0, 0}};
 
 }  // namespace
 
@@ -2720,1504 +2720,1504 @@ const ConstItemElement s_itemElement[ITEM_ELEMENTS] = {
 };
 
 const ConstItemFormula s_itemFormula[ITEM_FORMULAS] = {
-    {0.5f, 1, 0, 0, nullptr},
-    {1.5f, 2, 29, 1, s_ingredients1},
-    {2.5f, 3, 58, 2, s_ingredients2},
-    {3.5f, 1, 87, 3, s_ingredients3},
-    {0.5f, 2, 116, 4, s_ingredients4},
-    {1.5f, 3, 145, 0, nullptr},
-    {2.5f, 1, 174, 1, s_ingredients6},
-    {3.5f, 2, 203, 2, s_ingredients7},
-    {0.5f, 3, 232, 3, s_ingredients8},
-    {1.5f, 1, 261, 4, s_ingredients9},
-    {2.5f, 2, 290, 0, nullptr},
-    {3.5f, 3, 319, 1, s_ingredients11},
-    {0.5f, 1, 348, 2, s_ingredients12},
-    {1.5f, 2, 377, 3, s_ingredients13},
-    {2.5f, 3, 406, 4, s_ingredients14},
-    {3.5f, 1, 435, 0, nullptr},
-    {0.5f, 2, 464, 1, s_ingredients16},
-    {1.5f, 3, 493, 2, s_ingredients17},
-    {2.5f, 1, 522, 3, s_ingredients18},
-    {3.5f, 2, 551, 4, s_ingredients19},
-    {0.5f, 3, 580, 0, nullptr},
-    {1.5f, 1, 609, 1, s_ingredients21},
-    {2.5f, 2, 638, 2, s_ingredients22},
-    {3.5f, 3, 667, 3, s_ingredients23},
-    {0.5f, 1, 696, 4, s_ingredients24},
-    {1.5f, 2, 725, 0, nullptr},
-    {2.5f, 3, 754, 1, s_ingredients26},
-    {3.5f, 1, 783, 2, s_ingredients27},
-    {0.5f, 2, 812, 3, s_ingredients28},
-    {1.5f, 3, 841, 4, s_ingredients29},
-    {2.5f, 1, 870, 0, nullptr},
-    {3.5f, 2, 899, 1, s_ingredients31},
-    {0.5f, 3, 928, 2, s_ingredients32},
-    {1.5f, 1, 957, 3, s_ingredients33},
-    {2.5f, 2, 986, 4, s_ingredients34},
-    {3.5f, 3, 15, 0, nullptr},
-    {0.5f, 1, 44, 1, s_ingredients36},
-    {1.5f, 2, 73, 2, s_ingredients37},
-    {2.5f, 3, 102, 3, s_ingredients38},
-    {3.5f, 1, 131, 4, s_ingredients39},
-    {0.5f, 2, 160, 0, nullptr},
-    {1.5f, 3, 189, 1, s_ingredients41},
-    {2.5f, 1, 218, 2, s_ingredients42},
-    {3.5f, 2, 247, 3, s_ingredients43},
-    {0.5f, 3, 276, 4, s_ingredients44},
-    {1.5f, 1, 305, 0, nullptr},
-    {2.5f, 2, 334, 1, s_ingredients46},
-    {3.5f, 3, 363, 2, s_ingredients47},
-    {0.5f, 1, 392, 3, s_ingredients48},
-    {1.5f, 2, 421, 4, s_ingredients49},
-    {2.5f, 3, 450, 0, nullptr},
-    {3.5f, 1, 479, 1, s_ingredients51},
-    {0.5f, 2, 508, 2, s_ingredients52},
-    {1.5f, 3, 537, 3, s_ingredients53},
-    {2.5f, 1, 566, 4, s_ingredients54},
-    {3.5f, 2, 595, 0, nullptr},
-    {0.5f, 3, 624, 1, s_ingredients56},
-    {1.5f, 1, 653, 2, s_ingredients57},
-    {2.5f, 2, 682, 3, s_ingredients58},
-    {3.5f, 3, 711, 4, s_ingredients59},
-    {0.5f, 1, 740, 0, nullptr},
-    {1.5f, 2, 769, 1, s_ingredients61},
-    {2.5f, 3, 798, 2, s_ingredients62},
-    {3.5f, 1, 827, 3, s_ingredients63},
-    {0.5f, 2, 856, 4, s_ingredients64},
-    {1.5f, 3, 885, 0, nullptr},
-    {2.5f, 1, 914, 1, s_ingredients66},
-    {3.5f, 2, 943, 2, s_ingredients67},
-    {0.5f, 3, 972, 3, s_ingredients68},
-    {1.5f, 1, 1, 4, s_ingredients69},
-    {2.5f, 2, 30, 0, nullptr},
-    {3.5f, 3, 59, 1, s_ingredients71},
-    {0.5f, 1, 88, 2, s_ingredients72},
-    {1.5f, 2, 117, 3, s_ingredients73},
-    {2.5f, 3, 146, 4, s_ingredients74},
-    {3.5f, 1, 175, 0, nullptr},
-    {0.5f, 2, 204, 1, s_ingredients76},
-    {1.5f, 3, 233, 2, s_ingredients77},
-    {2.5f, 1, 262, 3, s_ingredients78},
-    {3.5f, 2, 291, 4, s_ingredients79},
-    {0.5f, 3, 320, 0, nullptr},
-    {1.5f, 1, 349, 1, s_ingredients81},
-    {2.5f, 2, 378, 2, s_ingredients82},
-    {3.5f, 3, 407, 3, s_ingredients83},
-    {0.5f, 1, 436, 4, s_ingredients84},
-    {1.5f, 2, 465, 0, nullptr},
-    {2.5f, 3, 494, 1, s_ingredients86},
-    {3.5f, 1, 523, 2, s_ingredients87},
-    {0.5f, 2, 552, 3, s_ingredients88},
-    {1.5f, 3, 581, 4, s_ingredients89},
-    {2.5f, 1, 610, 0, nullptr},
-    {3.5f, 2, 639, 1, s_ingredients91},
-    {0.5f, 3, 668, 2, s_ingredients92},
-    {1.5f, 1, 697, 3, s_ingredients93},
-    {2.5f, 2, 726, 4, s_ingredients94},
-    {3.5f, 3, 755, 0, nullptr},
-    {0.5f, 1, 784, 1, s_ingredients96},
-    {1.5f, 2, 813, 2, s_ingredients97},
-    {2.5f, 3, 842, 3, s_ingredients98},
-    {3.5f, 1, 871, 4, s_ingredients99},
-    {0.5f, 2, 900, 0, nullptr},
-    {1.5f, 3, 929, 1, s_ingredients101},
-    {2.5f, 1, 958, 2, s_ingredients102},
-    {3.5f, 2, 987, 3, s_ingredients103},
-    {0.5f, 3, 16, 4, s_ingredients104},
-    {1.5f, 1, 45, 0, nullptr},
-    {2.5f, 2, 74, 1, s_ingredients106},
-    {3.5f, 3, 103, 2, s_ingredients107},
-    {0.5f, 1, 132, 3, s_ingredients108},
-    {1.5f, 2, 161, 4, s_ingredients109},
-    {2.5f, 3, 190, 0, nullptr},
-    {3.5f, 1, 219, 1, s_ingredients111},
-    {0.5f, 2, 248, 2, s_ingredients112},
-    {1.5f, 3, 277, 3, s_ingredients113},
-    {2.5f, 1, 306, 4, s_ingredients114},
-    {3.5f, 2, 335, 0, nullptr},
-    {0.5f, 3, 364, 1, s_ingredients116},
-    {1.5f, 1, 393, 2, s_ingredients117},
-    {2.5f, 2, 422, 3, s_ingredients118},
-    {3.5f, 3, 451, 4, s_ingredients119},
-    {0.5f, 1, 480, 0, nullptr},
-    {1.5f, 2, 509, 1, s_ingredients121},
-    {2.5f, 3, 538, 2, s_ingredients122},
-    {3.5f, 1, 567, 3, s_ingredients123},
-    {0.5f, 2, 596, 4, s_ingredients124},
-    {1.5f, 3, 625, 0, nullptr},
-    {2.5f, 1, 654, 1, s_ingredients126},
-    {3.5f, 2, 683, 2, s_ingredients127},
-    {0.5f, 3, 712, 3, s_ingredients128},
-    {1.5f, 1, 741, 4, s_ingredients129},
-    {2.5f, 2, 770, 0, nullptr},
-    {3.5f, 3, 799, 1, s_ingredients131},
-    {0.5f, 1, 828, 2, s_ingredients132},
-    {1.5f, 2, 857, 3, s_ingredients133},
-    {2.5f, 3, 886, 4, s_ingredients134},
-    {3.5f, 1, 915, 0, nullptr},
-    {0.5f, 2, 944, 1, s_ingredients136},
-    {1.5f, 3, 973, 2, s_ingredients137},
-    {2.5f, 1, 2, 3, s_ingredients138},
-    {3.5f, 2, 31, 4, s_ingredients139},
-    {0.5f, 3, 60, 0, nullptr},
-    {1.5f, 1, 89, 1, s_ingredients141},
-    {2.5f, 2, 118, 2, s_ingredients142},
-    {3.5f, 3, 147, 3, s_ingredients143},
-    {0.5f, 1, 176, 4, s_ingredients144},
-    {1.5f, 2, 205, 0, nullptr},
-    {2.5f, 3, 234, 1, s_ingredients146},
-    {3.5f, 1, 263, 2, s_ingredients147},
-    {0.5f, 2, 292, 3, s_ingredients148},
-    {1.5f, 3, 321, 4, s_ingredients149},
-    {2.5f, 1, 350, 0, nullptr},
-    {3.5f, 2, 379, 1, s_ingredients151},
-    {0.5f, 3, 408, 2, s_ingredients152},
-    {1.5f, 1, 437, 3, s_ingredients153},
-    {2.5f, 2, 466, 4, s_ingredients154},
-    {3.5f, 3, 495, 0, nullptr},
-    {0.5f, 1, 524, 1, s_ingredients156},
-    {1.5f, 2, 553, 2, s_ingredients157},
-    {2.5f, 3, 582, 3, s_ingredients158},
-    {3.5f, 1, 611, 4, s_ingredients159},
-    {0.5f, 2, 640, 0, nullptr},
-    {1.5f, 3, 669, 1, s_ingredients161},
-    {2.5f, 1, 698, 2, s_ingredients162},
-    {3.5f, 2, 727, 3, s_ingredients163},
-    {0.5f, 3, 756, 4, s_ingredients164},
-    {1.5f, 1, 785, 0, nullptr},
-    {2.5f, 2, 814, 1, s_ingredients166},
-    {3.5f, 3, 843, 2, s_ingredients167},
-    {0.5f, 1, 872, 3, s_ingredients168},
-    {1.5f, 2, 901, 4, s_ingredients169},
-    {2.5f, 3, 930, 0, nullptr},
-    {3.5f, 1, 959, 1, s_ingredients171},
-    {0.5f, 2, 988, 2, s_ingredients172},
-    {1.5f, 3, 17, 3, s_ingredients173},
-    {2.5f, 1, 46, 4, s_ingredients174},
-    {3.5f, 2, 75, 0, nullptr},
-    {0.5f, 3, 104, 1, s_ingredients176},
-    {1.5f, 1, 133, 2, s_ingredients177},
-    {2.5f, 2, 162, 3, s_ingredients178},
-    {3.5f, 3, 191, 4, s_ingredients179},
-    {0.5f, 1, 220, 0, nullptr},
-    {1.5f, 2, 249, 1, s_ingredients181},
-    {2.5f, 3, 278, 2, s_ingredients182},
-    {3.5f, 1, 307, 3, s_ingredients183},
-    {0.5f, 2, 336, 4, s_ingredients184},
-    {1.5f, 3, 365, 0, nullptr},
-    {2.5f, 1, 394, 1, s_ingredients186},
-    {3.5f, 2, 423, 2, s_ingredients187},
-    {0.5f, 3, 452, 3, s_ingredients188},
-    {1.5f, 1, 481, 4, s_ingredients189},
-    {2.5f, 2, 510, 0, nullptr},
-    {3.5f, 3, 539, 1, s_ingredients191},
-    {0.5f, 1, 568, 2, s_ingredients192},
-    {1.5f, 2, 597, 3, s_ingredients193},
-    {2.5f, 3, 626, 4, s_ingredients194},
-    {3.5f, 1, 655, 0, nullptr},
-    {0.5f, 2, 684, 1, s_ingredients196},
-    {1.5f, 3, 713, 2, s_ingredients197},
-    {2.5f, 1, 742, 3, s_ingredients198},
-    {3.5f, 2, 771, 4, s_ingredients199},
-    {0.5f, 3, 800, 0, nullptr},
-    {1.5f, 1, 829, 1, s_ingredients201},
-    {2.5f, 2, 858, 2, s_ingredients202},
-    {3.5f, 3, 887, 3, s_ingredients203},
-    {0.5f, 1, 916, 4, s_ingredients204},
-    {1.5f, 2, 945, 0, nullptr},
-    {2.5f, 3, 974, 1, s_ingredients206},
-    {3.5f, 1, 3, 2, s_ingredients207},
-    {0.5f, 2, 32, 3, s_ingredients208},
-    {1.5f, 3, 61, 4, s_ingredients209},
-    {2.5f, 1, 90, 0, nullptr},
-    {3.5f, 2, 119, 1, s_ingredients211},
-    {0.5f, 3, 148, 2, s_ingredients212},
-    {1.5f, 1, 177, 3, s_ingredients213},
-    {2.5f, 2, 206, 4, s_ingredients214},
-    {3.5f, 3, 235, 0, nullptr},
-    {0.5f, 1, 264, 1, s_ingredients216},
-    {1.5f, 2, 293, 2, s_ingredients217},
-    {2.5f, 3, 322, 3, s_ingredients218},
-    {3.5f, 1, 351, 4, s_ingredients219},
-    {0.5f, 2, 380, 0, nullptr},
-    {1.5f, 3, 409, 1, s_ingredients221},
-    {2.5f, 1, 438, 2, s_ingredients222},
-    {3.5f, 2, 467, 3, s_ingredients223},
-    {0.5f, 3, 496, 4, s_ingredients224},
-    {1.5f, 1, 525, 0, nullptr},
-    {2.5f, 2, 554, 1, s_ingredients226},
-    {3.5f, 3, 583, 2, s_ingredients227},
-    {0.5f, 1, 612, 3, s_ingredients228},
-    {1.5f, 2, 641, 4, s_ingredients229},
-    {2.5f, 3, 670, 0, nullptr},
-    {3.5f, 1, 699, 1, s_ingredients231},
-    {0.5f, 2, 728, 2, s_ingredients232},
-    {1.5f, 3, 757, 3, s_ingredients233},
-    {2.5f, 1, 786, 4, s_ingredients234},
-    {3.5f, 2, 815, 0, nullptr},
-    {0.5f, 3, 844, 1, s_ingredients236},
-    {1.5f, 1, 873, 2, s_ingredients237},
-    {2.5f, 2, 902, 3, s_ingredients238},
-    {3.5f, 3, 931, 4, s_ingredients239},
-    {0.5f, 1, 960, 0, nullptr},
-    {1.5f, 2, 989, 1, s_ingredients241},
-    {2.5f, 3, 18, 2, s_ingredients242},
-    {3.5f, 1, 47, 3, s_ingredients243},
-    {0.5f, 2, 76, 4, s_ingredients244},
-    {1.5f, 3, 105, 0, nullptr},
-    {2.5f, 1, 134, 1, s_ingredients246},
-    {3.5f, 2, 163, 2, s_ingredients247},
-    {0.5f, 3, 192, 3, s_ingredients248},
-    {1.5f, 1, 221, 4, s_ingredients249},
-    {2.5f, 2, 250, 0, nullptr},
-    {3.5f, 3, 279, 1, s_ingredients251},
-    {0.5f, 1, 308, 2, s_ingredients252},
-    {1.5f, 2, 337, 3, s_ingredients253},
-    {2.5f, 3, 366, 4, s_ingredients254},
-    {3.5f, 1, 395, 0, nullptr},
-    {0.5f, 2, 424, 1, s_ingredients256},
-    {1.5f, 3, 453, 2, s_ingredients257},
-    {2.5f, 1, 482, 3, s_ingredients258},
-    {3.5f, 2, 511, 4, s_ingredients259},
-    {0.5f, 3, 540, 0, nullptr},
-    {1.5f, 1, 569, 1, s_ingredients261},
-    {2.5f, 2, 598, 2, s_ingredients262},
-    {3.5f, 3, 627, 3, s_ingredients263},
-    {0.5f, 1, 656, 4, s_ingredients264},
-    {1.5f, 2, 685, 0, nullptr},
-    {2.5f, 3, 714, 1, s_ingredients266},
-    {3.5f, 1, 743, 2, s_ingredients267},
-    {0.5f, 2, 772, 3, s_ingredients268},
-    {1.5f, 3, 801, 4, s_ingredients269},
-    {2.5f, 1, 830, 0, nullptr},
-    {3.5f, 2, 859, 1, s_ingredients271},
-    {0.5f, 3, 888, 2, s_ingredients272},
-    {1.5f, 1, 917, 3, s_ingredients273},
-    {2.5f, 2, 946, 4, s_ingredients274},
-    {3.5f, 3, 975, 0, nullptr},
-    {0.5f, 1, 4, 1, s_ingredients276},
-    {1.5f, 2, 33, 2, s_ingredients277},
-    {2.5f, 3, 62, 3, s_ingredients278},
-    {3.5f, 1, 91, 4, s_ingredients279},
-    {0.5f, 2, 120, 0, nullptr},
-    {1.5f, 3, 149, 1, s_ingredients281},
-    {2.5f, 1, 178, 2, s_ingredients282},
-    {3.5f, 2, 207, 3, s_ingredients283},
-    {0.5f, 3, 236, 4, s_ingredients284},
-    {1.5f, 1, 265, 0, nullptr},
-    {2.5f, 2, 294, 1, s_ingredients286},
-    {3.5f, 3, 323, 2, s_ingredients287},
-    {0.5f, 1, 352, 3, s_ingredients288},
-    {1.5f, 2, 381, 4, s_ingredients289},
-    {2.5f, 3, 410, 0, nullptr},
-    {3.5f, 1, 439, 1, s_ingredients291},
-    {0.5f, 2, 468, 2, s_ingredients292},
-    {1.5f, 3, 497, 3, s_ingredients293},
-    {2.5f, 1, 526, 4, s_ingredients294},
-    {3.5f, 2, 555, 0, nullptr},
-    {0.5f, 3, 584, 1, s_ingredients296},
-    {1.5f, 1, 613, 2, s_ingredients297},
-    {2.5f, 2, 642, 3, s_ingredients298},
-    {3.5f, 3, 671, 4, s_ingredients299},
-    {0.5f, 1, 700, 0, nullptr},
-    {1.5f, 2, 729, 1, s_ingredients301},
-    {2.5f, 3, 758, 2, s_ingredients302},
-    {3.5f, 1, 787, 3, s_ingredients303},
-    {0.5f, 2, 816, 4, s_ingredients304},
-    {1.5f, 3, 845, 0, nullptr},
-    {2.5f, 1, 874, 1, s_ingredients306},
-    {3.5f, 2, 903, 2, s_ingredients307},
-    {0.5f, 3, 932, 3, s_ingredients308},
-    {1.5f, 1, 961, 4, s_ingredients309},
-    {2.5f, 2, 990, 0, nullptr},
-    {3.5f, 3, 19, 1, s_ingredients311},
-    {0.5f, 1, 48, 2, s_ingredients312},
-    {1.5f, 2, 77, 3, s_ingredients313},
-    {2.5f, 3, 106, 4, s_ingredients314},
-    {3.5f, 1, 135, 0, nullptr},
-    {0.5f, 2, 164, 1, s_ingredients316},
-    {1.5f, 3, 193, 2, s_ingredients317},
-    {2.5f, 1, 222, 3, s_ingredients318},
-    {3.5f, 2, 251, 4, s_ingredients319},
-    {0.5f, 3, 280, 0, nullptr},
-    {1.5f, 1, 309, 1, s_ingredients321},
-    {2.5f, 2, 338, 2, s_ingredients322},
-    {3.5f, 3, 367, 3, s_ingredients323},
-    {0.5f, 1, 396, 4, s_ingredients324},
-    {1.5f, 2, 425, 0, nullptr},
-    {2.5f, 3, 454, 1, s_ingredients326},
-    {3.5f, 1, 483, 2, s_ingredients327},
-    {0.5f, 2, 512, 3, s_ingredients328},
-    {1.5f, 3, 541, 4, s_ingredients329},
-    {2.5f, 1, 570, 0, nullptr},
-    {3.5f, 2, 599, 1, s_ingredients331},
-    {0.5f, 3, 628, 2, s_ingredients332},
-    {1.5f, 1, 657, 3, s_ingredients333},
-    {2.5f, 2, 686, 4, s_ingredients334},
-    {3.5f, 3, 715, 0, nullptr},
-    {0.5f, 1, 744, 1, s_ingredients336},
-    {1.5f, 2, 773, 2, s_ingredients337},
-    {2.5f, 3, 802, 3, s_ingredients338},
-    {3.5f, 1, 831, 4, s_ingredients339},
-    {0.5f, 2, 860, 0, nullptr},
-    {1.5f, 3, 889, 1, s_ingredients341},
-    {2.5f, 1, 918, 2, s_ingredients342},
-    {3.5f, 2, 947, 3, s_ingredients343},
-    {0.5f, 3, 976, 4, s_ingredients344},
-    {1.5f, 1, 5, 0, nullptr},
-    {2.5f, 2, 34, 1, s_ingredients346},
-    {3.5f, 3, 63, 2, s_ingredients347},
-    {0.5f, 1, 92, 3, s_ingredients348},
-    {1.5f, 2, 121, 4, s_ingredients349},
-    {2.5f, 3, 150, 0, nullptr},
-    {3.5f, 1, 179, 1, s_ingredients351},
-    {0.5f, 2, 208, 2, s_ingredients352},
-    {1.5f, 3, 237, 3, s_ingredients353},
-    {2.5f, 1, 266, 4, s_ingredients354},
-    {3.5f, 2, 295, 0, nullptr},
-    {0.5f, 3, 324, 1, s_ingredients356},
-    {1.5f, 1, 353, 2, s_ingredients357},
-    {2.5f, 2, 382, 3, s_ingredients358},
-    {3.5f, 3, 411, 4, s_ingredients359},
-    {0.5f, 1, 440, 0, nullptr},
-    {1.5f, 2, 469, 1, s_ingredients361},
-    {2.5f, 3, 498, 2, s_ingredients362},
-    {3.5f, 1, 527, 3, s_ingredients363},
-    {0.5f, 2, 556, 4, s_ingredients364},
-    {1.5f, 3, 585, 0, nullptr},
-    {2.5f, 1, 614, 1, s_ingredients366},
-    {3.5f, 2, 643, 2, s_ingredients367},
-    {0.5f, 3, 672, 3, s_ingredients368},
-    {1.5f, 1, 701, 4, s_ingredients369},
-    {2.5f, 2, 730, 0, nullptr},
-    {3.5f, 3, 759, 1, s_ingredients371},
-    {0.5f, 1, 788, 2, s_ingredients372},
-    {1.5f, 2, 817, 3, s_ingredients373},
-    {2.5f, 3, 846, 4, s_ingredients374},
-    {3.5f, 1, 875, 0, nullptr},
-    {0.5f, 2, 904, 1, s_ingredients376},
-    {1.5f, 3, 933, 2, s_ingredients377},
-    {2.5f, 1, 962, 3, s_ingredients378},
-    {3.5f, 2, 991, 4, s_ingredients379},
-    {0.5f, 3, 20, 0, nullptr},
-    {1.5f, 1, 49, 1, s_ingredients381},
-    {2.5f, 2, 78, 2, s_ingredients382},
-    {3.5f, 3, 107, 3, s_ingredients383},
-    {0.5f, 1, 136, 4, s_ingredients384},
-    {1.5f, 2, 165, 0, nullptr},
-    {2.5f, 3, 194, 1, s_ingredients386},
-    {3.5f, 1, 223, 2, s_ingredients387},
-    {0.5f, 2, 252, 3, s_ingredients388},
-    {1.5f, 3, 281, 4, s_ingredients389},
-    {2.5f, 1, 310, 0, nullptr},
-    {3.5f, 2, 339, 1, s_ingredients391},
-    {0.5f, 3, 368, 2, s_ingredients392},
-    {1.5f, 1, 397, 3, s_ingredients393},
-    {2.5f, 2, 426, 4, s_ingredients394},
-    {3.5f, 3, 455, 0, nullptr},
-    {0.5f, 1, 484, 1, s_ingredients396},
-    {1.5f, 2, 513, 2, s_ingredients397},
-    {2.5f, 3, 542, 3, s_ingredients398},
-    {3.5f, 1, 571, 4, s_ingredients399},
-    {0.5f, 2, 600, 0, nullptr},
-    {1.5f, 3, 629, 1, s_ingredients401},
-    {2.5f, 1, 658, 2, s_ingredients402},
-    {3.5f, 2, 687, 3, s_ingredients403},
-    {0.5f, 3, 716, 4, s_ingredients404},
-    {1.5f, 1, 745, 0, nullptr},
-    {2.5f, 2, 774, 1, s_ingredients406},
-    {3.5f, 3, 803, 2, s_ingredients407},
-    {0.5f, 1, 832, 3, s_ingredients408},
-    {1.5f, 2, 861, 4, s_ingredients409},
-    {2.5f, 3, 890, 0, nullptr},
-    {3.5f, 1, 919, 1, s_ingredients411},
-    {0.5f, 2, 948, 2, s_ingredients412},
-    {1.5f, 3, 977, 3, s_ingredients413},
-    {2.5f, 1, 6, 4, s_ingredients414},
-    {3.5f, 2, 35, 0, nullptr},
-    {0.5f, 3, 64, 1, s_ingredients416},
-    {1.5f, 1, 93, 2, s_ingredients417},
-    {2.5f, 2, 122, 3, s_ingredients418},
-    {3.5f, 3, 151, 4, s_ingredients419},
-    {0.5f, 1, 180, 0, nullptr},
-    {1.5f, 2, 209, 1, s_ingredients421},
-    {2.5f, 3, 238, 2, s_ingredients422},
-    {3.5f, 1, 267, 3, s_ingredients423},
-    {0.5f, 2, 296, 4, s_ingredients424},
-    {1.5f, 3, 325, 0, nullptr},
-    {2.5f, 1, 354, 1, s_ingredients426},
-    {3.5f, 2, 383, 2, s_ingredients427},
-    {0.5f, 3, 412, 3, s_ingredients428},
-    {1.5f, 1, 441, 4, s_ingredients429},
-    {2.5f, 2, 470, 0, nullptr},
-    {3.5f, 3, 499, 1, s_ingredients431},
-    {0.5f, 1, 528, 2, s_ingredients432},
-    {1.5f, 2, 557, 3, s_ingredients433},
-    {2.5f, 3, 586, 4, s_ingredients434},
-    {3.5f, 1, 615, 0, nullptr},
-    {0.5f, 2, 644, 1, s_ingredients436},
-    {1.5f, 3, 673, 2, s_ingredients437},
-    {2.5f, 1, 702, 3, s_ingredients438},
-    {3.5f, 2, 731, 4, s_ingredients439},
-    {0.5f, 3, 760, 0, nullptr},
-    {1.5f, 1, 789, 1, s_ingredients441},
-    {2.5f, 2, 818, 2, s_ingredients442},
-    {3.5f, 3, 847, 3, s_ingredients443},
-    {0.5f, 1, 876, 4, s_ingredients444},
-    {1.5f, 2, 905, 0, nullptr},
-    {2.5f, 3, 934, 1, s_ingredients446},
-    {3.5f, 1, 963, 2, s_ingredients447},
-    {0.5f, 2, 992, 3, s_ingredients448},
-    {1.5f, 3, 21, 4, s_ingredients449},
-    {2.5f, 1, 50, 0, nullptr},
-    {3.5f, 2, 79, 1, s_ingredients451},
-    {0.5f, 3, 108, 2, s_ingredients452},
-    {1.5f, 1, 137, 3, s_ingredients453},
-    {2.5f, 2, 166, 4, s_ingredients454},
-    {3.5f, 3, 195, 0, nullptr},
-    {0.5f, 1, 224, 1, s_ingredients456},
-    {1.5f, 2, 253, 2, s_ingredients457},
-    {2.5f, 3, 282, 3, s_ingredients458},
-    {3.5f, 1, 311, 4, s_ingredients459},
-    {0.5f, 2, 340, 0, nullptr},
-    {1.5f, 3, 369, 1, s_ingredients461},
-    {2.5f, 1, 398, 2, s_ingredients462},
-    {3.5f, 2, 427, 3, s_ingredients463},
-    {0.5f, 3, 456, 4, s_ingredients464},
-    {1.5f, 1, 485, 0, nullptr},
-    {2.5f, 2, 514, 1, s_ingredients466},
-    {3.5f, 3, 543, 2, s_ingredients467},
-    {0.5f, 1, 572, 3, s_ingredients468},
-    {1.5f, 2, 601, 4, s_ingredients469},
-    {2.5f, 3, 630, 0, nullptr},
-    {3.5f, 1, 659, 1, s_ingredients471},
-    {0.5f, 2, 688, 2, s_ingredients472},
-    {1.5f, 3, 717, 3, s_ingredients473},
-    {2.5f, 1, 746, 4, s_ingredients474},
-    {3.5f, 2, 775, 0, nullptr},
-    {0.5f, 3, 804, 1, s_ingredients476},
-    {1.5f, 1, 833, 2, s_ingredients477},
-    {2.5f, 2, 862, 3, s_ingredients478},
-    {3.5f, 3, 891, 4, s_ingredients479},
-    {0.5f, 1, 920, 0, nullptr},
-    {1.5f, 2, 949, 1, s_ingredients481},
-    {2.5f, 3, 978, 2, s_ingredients482},
-    {3.5f, 1, 7, 3, s_ingredients483},
-    {0.5f, 2, 36, 4, s_ingredients484},
-    {1.5f, 3, 65, 0, nullptr},
-    {2.5f, 1, 94, 1, s_ingredients486},
-    {3.5f, 2, 123, 2, s_ingredients487},
-    {0.5f, 3, 152, 3, s_ingredients488},
-    {1.5f, 1, 181, 4, s_ingredients489},
-    {2.5f, 2, 210, 0, nullptr},
-    {3.5f, 3, 239, 1, s_ingredients491},
-    {0.5f, 1, 268, 2, s_ingredients492},
-    {1.5f, 2, 297, 3, s_ingredients493},
-    {2.5f, 3, 326, 4, s_ingredients494},
-    {3.5f, 1, 355, 0, nullptr},
-    {0.5f, 2, 384, 1, s_ingredients496},
-    {1.5f, 3, 413, 2, s_ingredients497},
-    {2.5f, 1, 442, 3, s_ingredients498},
-    {3.5f, 2, 471, 4, s_ingredients499},
-    {0.5f, 3, 500, 0, nullptr},
-    {1.5f, 1, 529, 1, s_ingredients501},
-    {2.5f, 2, 558, 2, s_ingredients502},
-    {3.5f, 3, 587, 3, s_ingredients503},
-    {0.5f, 1, 616, 4, s_ingredients504},
-    {1.5f, 2, 645, 0, nullptr},
-    {2.5f, 3, 674, 1, s_ingredients506},
-    {3.5f, 1, 703, 2, s_ingredients507},
-    {0.5f, 2, 732, 3, s_ingredients508},
-    {1.5f, 3, 761, 4, s_ingredients509},
-    {2.5f, 1, 790, 0, nullptr},
-    {3.5f, 2, 819, 1, s_ingredients511},
-    {0.5f, 3, 848, 2, s_ingredients512},
-    {1.5f, 1, 877, 3, s_ingredients513},
-    {2.5f, 2, 906, 4, s_ingredients514},
-    {3.5f, 3, 935, 0, nullptr},
-    {0.5f, 1, 964, 1, s_ingredients516},
-    {1.5f, 2, 993, 2, s_ingredients517},
-    {2.5f, 3, 22, 3, s_ingredients518},
-    {3.5f, 1, 51, 4, s_ingredients519},
-    {0.5f, 2, 80, 0, nullptr},
-    {1.5f, 3, 109, 1, s_ingredients521},
-    {2.5f, 1, 138, 2, s_ingredients522},
-    {3.5f, 2, 167, 3, s_ingredients523},
-    {0.5f, 3, 196, 4, s_ingredients524},
-    {1.5f, 1, 225, 0, nullptr},
-    {2.5f, 2, 254, 1, s_ingredients526},
-    {3.5f, 3, 283, 2, s_ingredients527},
-    {0.5f, 1, 312, 3, s_ingredients528},
-    {1.5f, 2, 341, 4, s_ingredients529},
-    {2.5f, 3, 370, 0, nullptr},
-    {3.5f, 1, 399, 1, s_ingredients531},
-    {0.5f, 2, 428, 2, s_ingredients532},
-    {1.5f, 3, 457, 3, s_ingredients533},
-    {2.5f, 1, 486, 4, s_ingredients534},
-    {3.5f, 2, 515, 0, nullptr},
-    {0.5f, 3, 544, 1, s_ingredients536},
-    {1.5f, 1, 573, 2, s_ingredients537},
-    {2.5f, 2, 602, 3, s_ingredients538},
-    {3.5f, 3, 631, 4, s_ingredients539},
-    {0.5f, 1, 660, 0, nullptr},
-    {1.5f, 2, 689, 1, s_ingredients541},
-    {2.5f, 3, 718, 2, s_ingredients542},
-    {3.5f, 1, 747, 3, s_ingredients543},
-    {0.5f, 2, 776, 4, s_ingredients544},
-    {1.5f, 3, 805, 0, nullptr},
-    {2.5f, 1, 834, 1, s_ingredients546},
-    {3.5f, 2, 863, 2, s_ingredients547},
-    {0.5f, 3, 892, 3, s_ingredients548},
-    {1.5f, 1, 921, 4, s_ingredients549},
-    {2.5f, 2, 950, 0, nullptr},
-    {3.5f, 3, 979, 1, s_ingredients551},
-    {0.5f, 1, 8, 2, s_ingredients552},
-    {1.5f, 2, 37, 3, s_ingredients553},
-    {2.5f, 3, 66, 4, s_ingredients554},
-    {3.5f, 1, 95, 0, nullptr},
-    {0.5f, 2, 124, 1, s_ingredients556},
-    {1.5f, 3, 153, 2, s_ingredients557},
-    {2.5f, 1, 182, 3, s_ingredients558},
-    {3.5f, 2, 211, 4, s_ingredients559},
-    {0.5f, 3, 240, 0, nullptr},
-    {1.5f, 1, 269, 1, s_ingredients561},
-    {2.5f, 2, 298, 2, s_ingredients562},
-    {3.5f, 3, 327, 3, s_ingredients563},
-    {0.5f, 1, 356, 4, s_ingredients564},
-    {1.5f, 2, 385, 0, nullptr},
-    {2.5f, 3, 414, 1, s_ingredients566},
-    {3.5f, 1, 443, 2, s_ingredients567},
-    {0.5f, 2, 472, 3, s_ingredients568},
-    {1.5f, 3, 501, 4, s_ingredients569},
-    {2.5f, 1, 530, 0, nullptr},
-    {3.5f, 2, 559, 1, s_ingredients571},
-    {0.5f, 3, 588, 2, s_ingredients572},
-    {1.5f, 1, 617, 3, s_ingredients573},
-    {2.5f, 2, 646, 4, s_ingredients574},
-    {3.5f, 3, 675, 0, nullptr},
-    {0.5f, 1, 704, 1, s_ingredients576},
-    {1.5f, 2, 733, 2, s_ingredients577},
-    {2.5f, 3, 762, 3, s_ingredients578},
-    {3.5f, 1, 791, 4, s_ingredients579},
-    {0.5f, 2, 820, 0, nullptr},
-    {1.5f, 3, 849, 1, s_ingredients581},
-    {2.5f, 1, 878, 2, s_ingredients582},
-    {3.5f, 2, 907, 3, s_ingredients583},
-    {0.5f, 3, 936, 4, s_ingredients584},
-    {1.5f, 1, 965, 0, nullptr},
-    {2.5f, 2, 994, 1, s_ingredients586},
-    {3.5f, 3, 23, 2, s_ingredients587},
-    {0.5f, 1, 52, 3, s_ingredients588},
-    {1.5f, 2, 81, 4, s_ingredients589},
-    {2.5f, 3, 110, 0, nullptr},
-    {3.5f, 1, 139, 1, s_ingredients591},
-    {0.5f, 2, 168, 2, s_ingredients592},
-    {1.5f, 3, 197, 3, s_ingredients593},
-    {2.5f, 1, 226, 4, s_ingredients594},
-    {3.5f, 2, 255, 0, nullptr},
-    {0.5f, 3, 284, 1, s_ingredients596},
-    {1.5f, 1, 313, 2, s_ingredients597},
-    {2.5f, 2, 342, 3, s_ingredients598},
-    {3.5f, 3, 371, 4, s_ingredients599},
-    {0.5f, 1, 400, 0, nullptr},
-    {1.5f, 2, 429, 1, s_ingredients601},
-    {2.5f, 3, 458, 2, s_ingredients602},
-    {3.5f, 1, 487, 3, s_ingredients603},
-    {0.5f, 2, 516, 4, s_ingredients604},
-    {1.5f, 3, 545, 0, nullptr},
-    {2.5f, 1, 574, 1, s_ingredients606},
-    {3.5f, 2, 603, 2, s_ingredients607},
-    {0.5f, 3, 632, 3, s_ingredients608},
-    {1.5f, 1, 661, 4, s_ingredients609},
-    {2.5f, 2, 690, 0, nullptr},
-    {3.5f, 3, 719, 1, s_ingredients611},
-    {0.5f, 1, 748, 2, s_ingredients612},
-    {1.5f, 2, 777, 3, s_ingredients613},
-    {2.5f, 3, 806, 4, s_ingredients614},
-    {3.5f, 1, 835, 0, nullptr},
-    {0.5f, 2, 864, 1, s_ingredients616},
-    {1.5f, 3, 893, 2, s_ingredients617},
-    {2.5f, 1, 922, 3, s_ingredients618},
-    {3.5f, 2, 951, 4, s_ingredients619},
-    {0.5f, 3, 980, 0, nullptr},
-    {1.5f, 1, 9, 1, s_ingredients621},
-    {2.5f, 2, 38, 2, s_ingredients622},
-    {3.5f, 3, 67, 3, s_ingredients623},
-    {0.5f, 1, 96, 4, s_ingredients624},
-    {1.5f, 2, 125, 0, nullptr},
-    {2.5f, 3, 154, 1, s_ingredients626},
-    {3.5f, 1, 183, 2, s_ingredients627},
-    {0.5f, 2, 212, 3, s_ingredients628},
-    {1.5f, 3, 241, 4, s_ingredients629},
-    {2.5f, 1, 270, 0, nullptr},
-    {3.5f, 2, 299, 1, s_ingredients631},
-    {0.5f, 3, 328, 2, s_ingredients632},
-    {1.5f, 1, 357, 3, s_ingredients633},
-    {2.5f, 2, 386, 4, s_ingredients634},
-    {3.5f, 3, 415, 0, nullptr},
-    {0.5f, 1, 444, 1, s_ingredients636},
-    {1.5f, 2, 473, 2, s_ingredients637},
-    {2.5f, 3, 502, 3, s_ingredients638},
-    {3.5f, 1, 531, 4, s_ingredients639},
-    {0.5f, 2, 560, 0, nullptr},
-    {1.5f, 3, 589, 1, s_ingredients641},
-    {2.5f, 1, 618, 2, s_ingredients642},
-    {3.5f, 2, 647, 3, s_ingredients643},
-    {0.5f, 3, 676, 4, s_ingredients644},
-    {1.5f, 1, 705, 0, nullptr},
-    {2.5f, 2, 734, 1, s_ingredients646},
-    {3.5f, 3, 763, 2, s_ingredients647},
-    {0.5f, 1, 792, 3, s_ingredients648},
-    {1.5f, 2, 821, 4, s_ingredients649},
-    {2.5f, 3, 850, 0, nullptr},
-    {3.5f, 1, 879, 1, s_ingredients651},
-    {0.5f, 2, 908, 2, s_ingredients652},
-    {1.5f, 3, 937, 3, s_ingredients653},
-    {2.5f, 1, 966, 4, s_ingredients654},
-    {3.5f, 2, 995, 0, nullptr},
-    {0.5f, 3, 24, 1, s_ingredients656},
-    {1.5f, 1, 53, 2, s_ingredients657},
-    {2.5f, 2, 82, 3, s_ingredients658},
-    {3.5f, 3, 111, 4, s_ingredients659},
-    {0.5f, 1, 140, 0, nullptr},
-    {1.5f, 2, 169, 1, s_ingredients661},
-    {2.5f, 3, 198, 2, s_ingredients662},
-    {3.5f, 1, 227, 3, s_ingredients663},
-    {0.5f, 2, 256, 4, s_ingredients664},
-    {1.5f, 3, 285, 0, nullptr},
-    {2.5f, 1, 314, 1, s_ingredients666},
-    {3.5f, 2, 343, 2, s_ingredients667},
-    {0.5f, 3, 372, 3, s_ingredients668},
-    {1.5f, 1, 401, 4, s_ingredients669},
-    {2.5f, 2, 430, 0, nullptr},
-    {3.5f, 3, 459, 1, s_ingredients671},
-    {0.5f, 1, 488, 2, s_ingredients672},
-    {1.5f, 2, 517, 3, s_ingredients673},
-    {2.5f, 3, 546, 4, s_ingredients674},
-    {3.5f, 1, 575, 0, nullptr},
-    {0.5f, 2, 604, 1, s_ingredients676},
-    {1.5f, 3, 633, 2, s_ingredients677},
-    {2.5f, 1, 662, 3, s_ingredients678},
-    {3.5f, 2, 691, 4, s_ingredients679},
-    {0.5f, 3, 720, 0, nullptr},
-    {1.5f, 1, 749, 1, s_ingredients681},
-    {2.5f, 2, 778, 2, s_ingredients682},
-    {3.5f, 3, 807, 3, s_ingredients683},
-    {0.5f, 1, 836, 4, s_ingredients684},
-    {1.5f, 2, 865, 0, nullptr},
-    {2.5f, 3, 894, 1, s_ingredients686},
-    {3.5f, 1, 923, 2, s_ingredients687},
-    {0.5f, 2, 952, 3, s_ingredients688},
-    {1.5f, 3, 981, 4, s_ingredients689},
-    {2.5f, 1, 10, 0, nullptr},
-    {3.5f, 2, 39, 1, s_ingredients691},
-    {0.5f, 3, 68, 2, s_ingredients692},
-    {1.5f, 1, 97, 3, s_ingredients693},
-    {2.5f, 2, 126, 4, s_ingredients694},
-    {3.5f, 3, 155, 0, nullptr},
-    {0.5f, 1, 184, 1, s_ingredients696},
-    {1.5f, 2, 213, 2, s_ingredients697},
-    {2.5f, 3, 242, 3, s_ingredients698},
-    {3.5f, 1, 271, 4, s_ingredients699},
-    {0.5f, 2, 300, 0, nullptr},
-    {1.5f, 3, 329, 1, s_ingredients701},
-    {2.5f, 1, 358, 2, s_ingredients702},
-    {3.5f, 2, 387, 3, s_ingredients703},
-    {0.5f, 3, 416, 4, s_ingredients704},
-    {1.5f, 1, 445, 0, nullptr},
-    {2.5f, 2, 474, 1, s_ingredients706},
-    {3.5f, 3, 503, 2, s_ingredients707},
-    {0.5f, 1, 532, 3, s_ingredients708},
-    {1.5f, 2, 561, 4, s_ingredients709},
-    {2.5f, 3, 590, 0, nullptr},
-    {3.5f, 1, 619, 1, s_ingredients711},
-    {0.5f, 2, 648, 2, s_ingredients712},
-    {1.5f, 3, 677, 3, s_ingredients713},
-    {2.5f, 1, 706, 4, s_ingredients714},
-    {3.5f, 2, 735, 0, nullptr},
-    {0.5f, 3, 764, 1, s_ingredients716},
-    {1.5f, 1, 793, 2, s_ingredients717},
-    {2.5f, 2, 822, 3, s_ingredients718},
-    {3.5f, 3, 851, 4, s_ingredients719},
-    {0.5f, 1, 880, 0, nullptr},
-    {1.5f, 2, 909, 1, s_ingredients721},
-    {2.5f, 3, 938, 2, s_ingredients722},
-    {3.5f, 1, 967, 3, s_ingredients723},
-    {0.5f, 2, 996, 4, s_ingredients724},
-    {1.5f, 3, 25, 0, nullptr},
-    {2.5f, 1, 54, 1, s_ingredients726},
-    {3.5f, 2, 83, 2, s_ingredients727},
-    {0.5f, 3, 112, 3, s_ingredients728},
-    {1.5f, 1, 141, 4, s_ingredients729},
-    {2.5f, 2, 170, 0, nullptr},
-    {3.5f, 3, 199, 1, s_ingredients731},
-    {0.5f, 1, 228, 2, s_ingredients732},
-    {1.5f, 2, 257, 3, s_ingredients733},
-    {2.5f, 3, 286, 4, s_ingredients734},
-    {3.5f, 1, 315, 0, nullptr},
-    {0.5f, 2, 344, 1, s_ingredients736},
-    {1.5f, 3, 373, 2, s_ingredients737},
-    {2.5f, 1, 402, 3, s_ingredients738},
-    {3.5f, 2, 431, 4, s_ingredients739},
-    {0.5f, 3, 460, 0, nullptr},
-    {1.5f, 1, 489, 1, s_ingredients741},
-    {2.5f, 2, 518, 2, s_ingredients742},
-    {3.5f, 3, 547, 3, s_ingredients743},
-    {0.5f, 1, 576, 4, s_ingredients744},
-    {1.5f, 2, 605, 0, nullptr},
-    {2.5f, 3, 634, 1, s_ingredients746},
-    {3.5f, 1, 663, 2, s_ingredients747},
-    {0.5f, 2, 692, 3, s_ingredients748},
-    {1.5f, 3, 721, 4, s_ingredients749},
-    {2.5f, 1, 750, 0, nullptr},
-    {3.5f, 2, 779, 1, s_ingredients751},
-    {0.5f, 3, 808, 2, s_ingredients752},
-    {1.5f, 1, 837, 3, s_ingredients753},
-    {2.5f, 2, 866, 4, s_ingredients754},
-    {3.5f, 3, 895, 0, nullptr},
-    {0.5f, 1, 924, 1, s_ingredients756},
-    {1.5f, 2, 953, 2, s_ingredients757},
-    {2.5f, 3, 982, 3, s_ingredients758},
-    {3.5f, 1, 11, 4, s_ingredients759},
-    {0.5f, 2, 40, 0, nullptr},
-    {1.5f, 3, 69, 1, s_ingredients761},
-    {2.5f, 1, 98, 2, s_ingredients762},
-    {3.5f, 2, 127, 3, s_ingredients763},
-    {0.5f, 3, 156, 4, s_ingredients764},
-    {1.5f, 1, 185, 0, nullptr},
-    {2.5f, 2, 214, 1, s_ingredients766},
-    {3.5f, 3, 243, 2, s_ingredients767},
-    {0.5f, 1, 272, 3, s_ingredients768},
-    {1.5f, 2, 301, 4, s_ingredients769},
-    {2.5f, 3, 330, 0, nullptr},
-    {3.5f, 1, 359, 1, s_ingredients771},
-    {0.5f, 2, 388, 2, s_ingredients772},
-    {1.5f, 3, 417, 3, s_ingredients773},
-    {2.5f, 1, 446, 4, s_ingredients774},
-    {3.5f, 2, 475, 0, nullptr},
-    {0.5f, 3, 504, 1, s_ingredients776},
-    {1.5f, 1, 533, 2, s_ingredients777},
-    {2.5f, 2, 562, 3, s_ingredients778},
-    {3.5f, 3, 591, 4, s_ingredients779},
-    {0.5f, 1, 620, 0, nullptr},
-    {1.5f, 2, 649, 1, s_ingredients781},
-    {2.5f, 3, 678, 2, s_ingredients782},
-    {3.5f, 1, 707, 3, s_ingredients783},
-    {0.5f, 2, 736, 4, s_ingredients784},
-    {1.5f, 3, 765, 0, nullptr},
-    {2.5f, 1, 794, 1, s_ingredients786},
-    {3.5f, 2, 823, 2, s_ingredients787},
-    {0.5f, 3, 852, 3, s_ingredients788},
-    {1.5f, 1, 881, 4, s_ingredients789},
-    {2.5f, 2, 910, 0, nullptr},
-    {3.5f, 3, 939, 1, s_ingredients791},
-    {0.5f, 1, 968, 2, s_ingredients792},
-    {1.5f, 2, 997, 3, s_ingredients793},
-    {2.5f, 3, 26, 4, s_ingredients794},
-    {3.5f, 1, 55, 0, nullptr},
-    {0.5f, 2, 84, 1, s_ingredients796},
-    {1.5f, 3, 113, 2, s_ingredients797},
-    {2.5f, 1, 142, 3, s_ingredients798},
-    {3.5f, 2, 171, 4, s_ingredients799},
-    {0.5f, 3, 200, 0, nullptr},
-    {1.5f, 1, 229, 1, s_ingredients801},
-    {2.5f, 2, 258, 2, s_ingredients802},
-    {3.5f, 3, 287, 3, s_ingredients803},
-    {0.5f, 1, 316, 4, s_ingredients804},
-    {1.5f, 2, 345, 0, nullptr},
-    {2.5f, 3, 374, 1, s_ingredients806},
-    {3.5f, 1, 403, 2, s_ingredients807},
-    {0.5f, 2, 432, 3, s_ingredients808},
-    {1.5f, 3, 461, 4, s_ingredients809},
-    {2.5f, 1, 490, 0, nullptr},
-    {3.5f, 2, 519, 1, s_ingredients811},
-    {0.5f, 3, 548, 2, s_ingredients812},
-    {1.5f, 1, 577, 3, s_ingredients813},
-    {2.5f, 2, 606, 4, s_ingredients814},
-    {3.5f, 3, 635, 0, nullptr},
-    {0.5f, 1, 664, 1, s_ingredients816},
-    {1.5f, 2, 693, 2, s_ingredients817},
-    {2.5f, 3, 722, 3, s_ingredients818},
-    {3.5f, 1, 751, 4, s_ingredients819},
-    {0.5f, 2, 780, 0, nullptr},
-    {1.5f, 3, 809, 1, s_ingredients821},
-    {2.5f, 1, 838, 2, s_ingredients822},
-    {3.5f, 2, 867, 3, s_ingredients823},
-    {0.5f, 3, 896, 4, s_ingredients824},
-    {1.5f, 1, 925, 0, nullptr},
-    {2.5f, 2, 954, 1, s_ingredients826},
-    {3.5f, 3, 983, 2, s_ingredients827},
-    {0.5f, 1, 12, 3, s_ingredients828},
-    {1.5f, 2, 41, 4, s_ingredients829},
-    {2.5f, 3, 70, 0, nullptr},
-    {3.5f, 1, 99, 1, s_ingredients831},
-    {0.5f, 2, 128, 2, s_ingredients832},
-    {1.5f, 3, 157, 3, s_ingredients833},
-    {2.5f, 1, 186, 4, s_ingredients834},
-    {3.5f, 2, 215, 0, nullptr},
-    {0.5f, 3, 244, 1, s_ingredients836},
-    {1.5f, 1, 273, 2, s_ingredients837},
-    {2.5f, 2, 302, 3, s_ingredients838},
-    {3.5f, 3, 331, 4, s_ingredients839},
-    {0.5f, 1, 360, 0, nullptr},
-    {1.5f, 2, 389, 1, s_ingredients841},
-    {2.5f, 3, 418, 2, s_ingredients842},
-    {3.5f, 1, 447, 3, s_ingredients843},
-    {0.5f, 2, 476, 4, s_ingredients844},
-    {1.5f, 3, 505, 0, nullptr},
-    {2.5f, 1, 534, 1, s_ingredients846},
-    {3.5f, 2, 563, 2, s_ingredients847},
-    {0.5f, 3, 592, 3, s_ingredients848},
-    {1.5f, 1, 621, 4, s_ingredients849},
-    {2.5f, 2, 650, 0, nullptr},
-    {3.5f, 3, 679, 1, s_ingredients851},
-    {0.5f, 1, 708, 2, s_ingredients852},
-    {1.5f, 2, 737, 3, s_ingredients853},
-    {2.5f, 3, 766, 4, s_ingredients854},
-    {3.5f, 1, 795, 0, nullptr},
-    {0.5f, 2, 824, 1, s_ingredients856},
-    {1.5f, 3, 853, 2, s_ingredients857},
-    {2.5f, 1, 882, 3, s_ingredients858},
-    {3.5f, 2, 911, 4, s_ingredients859},
-    {0.5f, 3, 940, 0, nullptr},
-    {1.5f, 1, 969, 1, s_ingredients861},
-    {2.5f, 2, 998, 2, s_ingredients862},
-    {3.5f, 3, 27, 3, s_ingredients863},
-    {0.5f, 1, 56, 4, s_ingredients864},
-    {1.5f, 2, 85, 0, nullptr},
-    {2.5f, 3, 114, 1, s_ingredients866},
-    {3.5f, 1, 143, 2, s_ingredients867},
-    {0.5f, 2, 172, 3, s_ingredients868},
-    {1.5f, 3, 201, 4, s_ingredients869},
-    {2.5f, 1, 230, 0, nullptr},
-    {3.5f, 2, 259, 1, s_ingredients871},
-    {0.5f, 3, 288, 2, s_ingredients872},
-    {1.5f, 1, 317, 3, s_ingredients873},
-    {2.5f, 2, 346, 4, s_ingredients874},
-    {3.5f, 3, 375, 0, nullptr},
-    {0.5f, 1, 404, 1, s_ingredients876},
-    {1.5f, 2, 433, 2, s_ingredients877},
-    {2.5f, 3, 462, 3, s_ingredients878},
-    {3.5f, 1, 491, 4, s_ingredients879},
-    {0.5f, 2, 520, 0, nullptr},
-    {1.5f, 3, 549, 1, s_ingredients881},
-    {2.5f, 1, 578, 2, s_ingredients882},
-    {3.5f, 2, 607, 3, s_ingredients883},
-    {0.5f, 3, 636, 4, s_ingredients884},
-    {1.5f, 1, 665, 0, nullptr},
-    {2.5f, 2, 694, 1, s_ingredients886},
-    {3.5f, 3, 723, 2, s_ingredients887},
-    {0.5f, 1, 752, 3, s_ingredients888},
-    {1.5f, 2, 781, 4, s_ingredients889},
-    {2.5f, 3, 810, 0, nullptr},
-    {3.5f, 1, 839, 1, s_ingredients891},
-    {0.5f, 2, 868, 2, s_ingredients892},
-    {1.5f, 3, 897, 3, s_ingredients893},
-    {2.5f, 1, 926, 4, s_ingredients894},
-    {3.5f, 2, 955, 0, nullptr},
-    {0.5f, 3, 984, 1, s_ingredients896},
-    {1.5f, 1, 13, 2, s_ingredients897},
-    {2.5f, 2, 42, 3, s_ingredients898},
-    {3.5f, 3, 71, 4, s_ingredients899},
-    {0.5f, 1, 100, 0, nullptr},
-    {1.5f, 2, 129, 1, s_ingredients901},
-    {2.5f, 3, 158, 2, s_ingredients902},
-    {3.5f, 1, 187, 3, s_ingredients903},
-    {0.5f, 2, 216, 4, s_ingredients904},
-    {1.5f, 3, 245, 0, nullptr},
-    {2.5f, 1, 274, 1, s_ingredients906},
-    {3.5f, 2, 303, 2, s_ingredients907},
-    {0.5f, 3, 332, 3, s_ingredients908},
-    {1.5f, 1, 361, 4, s_ingredients909},
-    {2.5f, 2, 390, 0, nullptr},
-    {3.5f, 3, 419, 1, s_ingredients911},
-    {0.5f, 1, 448, 2, s_ingredients912},
-    {1.5f, 2, 477, 3, s_ingredients913},
-    {2.5f, 3, 506, 4, s_ingredients914},
-    {3.5f, 1, 535, 0, nullptr},
-    {0.5f, 2, 564, 1, s_ingredients916},
-    {1.5f, 3, 593, 2, s_ingredients917},
-    {2.5f, 1, 622, 3, s_ingredients918},
-    {3.5f, 2, 651, 4, s_ingredients919},
-    {0.5f, 3, 680, 0, nullptr},
-    {1.5f, 1, 709, 1, s_ingredients921},
-    {2.5f, 2, 738, 2, s_ingredients922},
-    {3.5f, 3, 767, 3, s_ingredients923},
-    {0.5f, 1, 796, 4, s_ingredients924},
-    {1.5f, 2, 825, 0, nullptr},
-    {2.5f, 3, 854, 1, s_ingredients926},
-    {3.5f, 1, 883, 2, s_ingredients927},
-    {0.5f, 2, 912, 3, s_ingredients928},
-    {1.5f, 3, 941, 4, s_ingredients929},
-    {2.5f, 1, 970, 0, nullptr},
-    {3.5f, 2, 999, 1, s_ingredients931},
-    {0.5f, 3, 28, 2, s_ingredients932},
-    {1.5f, 1, 57, 3, s_ingredients933},
-    {2.5f, 2, 86, 4, s_ingredients934},
-    {3.5f, 3, 115, 0, nullptr},
-    {0.5f, 1, 144, 1, s_ingredients936},
-    {1.5f, 2, 173, 2, s_ingredients937},
-    {2.5f, 3, 202, 3, s_ingredients938},
-    {3.5f, 1, 231, 4, s_ingredients939},
-    {0.5f, 2, 260, 0, nullptr},
-    {1.5f, 3, 289, 1, s_ingredients941},
-    {2.5f, 1, 318, 2, s_ingredients942},
-    {3.5f, 2, 347, 3, s_ingredients943},
-    {0.5f, 3, 376, 4, s_ingredients944},
-    {1.5f, 1, 405, 0, nullptr},
-    {2.5f, 2, 434, 1, s_ingredients946},
-    {3.5f, 3, 463, 2, s_ingredients947},
-    {0.5f, 1, 492, 3, s_ingredients948},
-    {1.5f, 2, 521, 4, s_ingredients949},
-    {2.5f, 3, 550, 0, nullptr},
-    {3.5f, 1, 579, 1, s_ingredients951},
-    {0.5f, 2, 608, 2, s_ingredients952},
-    {1.5f, 3, 637, 3, s_ingredients953},
-    {2.5f, 1, 666, 4, s_ingredients954},
-    {3.5f, 2, 695, 0, nullptr},
-    {0.5f, 3, 724, 1, s_ingredients956},
-    {1.5f, 1, 753, 2, s_ingredients957},
-    {2.5f, 2, 782, 3, s_ingredients958},
-    {3.5f, 3, 811, 4, s_ingredients959},
-    {0.5f, 1, 840, 0, nullptr},
-    {1.5f, 2, 869, 1, s_ingredients961},
-    {2.5f, 3, 898, 2, s_ingredients962},
-    {3.5f, 1, 927, 3, s_ingredients963},
-    {0.5f, 2, 956, 4, s_ingredients964},
-    {1.5f, 3, 985, 0, nullptr},
-    {2.5f, 1, 14, 1, s_ingredients966},
-    {3.5f, 2, 43, 2, s_ingredients967},
-    {0.5f, 3, 72, 3, s_ingredients968},
-    {1.5f, 1, 101, 4, s_ingredients969},
-    {2.5f, 2, 130, 0, nullptr},
-    {3.5f, 3, 159, 1, s_ingredients971},
-    {0.5f, 1, 188, 2, s_ingredients972},
-    {1.5f, 2, 217, 3, s_ingredients973},
-    {2.5f, 3, 246, 4, s_ingredients974},
-    {3.5f, 1, 275, 0, nullptr},
-    {0.5f, 2, 304, 1, s_ingredients976},
-    {1.5f, 3, 333, 2, s_ingredients977},
-    {2.5f, 1, 362, 3, s_ingredients978},
-    {3.5f, 2, 391, 4, s_ingredients979},
-    {0.5f, 3, 420, 0, nullptr},
-    {1.5f, 1, 449, 1, s_ingredients981},
-    {2.5f, 2, 478, 2, s_ingredients982},
-    {3.5f, 3, 507, 3, s_ingredients983},
-    {0.5f, 1, 536, 4, s_ingredients984},
-    {1.5f, 2, 565, 0, nullptr},
-    {2.5f, 3, 594, 1, s_ingredients986},
-    {3.5f, 1, 623, 2, s_ingredients987},
-    {0.5f, 2, 652, 3, s_ingredients988},
-    {1.5f, 3, 681, 4, s_ingredients989},
-    {2.5f, 1, 710, 0, nullptr},
-    {3.5f, 2, 739, 1, s_ingredients991},
-    {0.5f, 3, 768, 2, s_ingredients992},
-    {1.5f, 1, 797, 3, s_ingredients993},
-    {2.5f, 2, 826, 4, s_ingredients994},
-    {3.5f, 3, 855, 0, nullptr},
-    {0.5f, 1, 884, 1, s_ingredients996},
-    {1.5f, 2, 913, 2, s_ingredients997},
-    {2.5f, 3, 942, 3, s_ingredients998},
-    {3.5f, 1, 971, 4, s_ingredients999},
-    {0.5f, 2, 0, 0, nullptr},
-    {1.5f, 3, 29, 1, s_ingredients1001},
-    {2.5f, 1, 58, 2, s_ingredients1002},
-    {3.5f, 2, 87, 3, s_ingredients1003},
-    {0.5f, 3, 116, 4, s_ingredients1004},
-    {1.5f, 1, 145, 0, nullptr},
-    {2.5f, 2, 174, 1, s_ingredients1006},
-    {3.5f, 3, 203, 2, s_ingredients1007},
-    {0.5f, 1, 232, 3, s_ingredients1008},
-    {1.5f, 2, 261, 4, s_ingredients1009},
-    {2.5f, 3, 290, 0, nullptr},
-    {3.5f, 1, 319, 1, s_ingredients1011},
-    {0.5f, 2, 348, 2, s_ingredients1012},
-    {1.5f, 3, 377, 3, s_ingredients1013},
-    {2.5f, 1, 406, 4, s_ingredients1014},
-    {3.5f, 2, 435, 0, nullptr},
-    {0.5f, 3, 464, 1, s_ingredients1016},
-    {1.5f, 1, 493, 2, s_ingredients1017},
-    {2.5f, 2, 522, 3, s_ingredients1018},
-    {3.5f, 3, 551, 4, s_ingredients1019},
-    {0.5f, 1, 580, 0, nullptr},
-    {1.5f, 2, 609, 1, s_ingredients1021},
-    {2.5f, 3, 638, 2, s_ingredients1022},
-    {3.5f, 1, 667, 3, s_ingredients1023},
-    {0.5f, 2, 696, 4, s_ingredients1024},
-    {1.5f, 3, 725, 0, nullptr},
-    {2.5f, 1, 754, 1, s_ingredients1026},
-    {3.5f, 2, 783, 2, s_ingredients1027},
-    {0.5f, 3, 812, 3, s_ingredients1028},
-    {1.5f, 1, 841, 4, s_ingredients1029},
-    {2.5f, 2, 870, 0, nullptr},
-    {3.5f, 3, 899, 1, s_ingredients1031},
-    {0.5f, 1, 928, 2, s_ingredients1032},
-    {1.5f, 2, 957, 3, s_ingredients1033},
-    {2.5f, 3, 986, 4, s_ingredients1034},
-    {3.5f, 1, 15, 0, nullptr},
-    {0.5f, 2, 44, 1, s_ingredients1036},
-    {1.5f, 3, 73, 2, s_ingredients1037},
-    {2.5f, 1, 102, 3, s_ingredients1038},
-    {3.5f, 2, 131, 4, s_ingredients1039},
-    {0.5f, 3, 160, 0, nullptr},
-    {1.5f, 1, 189, 1, s_ingredients1041},
-    {2.5f, 2, 218, 2, s_ingredients1042},
-    {3.5f, 3, 247, 3, s_ingredients1043},
-    {0.5f, 1, 276, 4, s_ingredients1044},
-    {1.5f, 2, 305, 0, nullptr},
-    {2.5f, 3, 334, 1, s_ingredients1046},
-    {3.5f, 1, 363, 2, s_ingredients1047},
-    {0.5f, 2, 392, 3, s_ingredients1048},
-    {1.5f, 3, 421, 4, s_ingredients1049},
-    {2.5f, 1, 450, 0, nullptr},
-    {3.5f, 2, 479, 1, s_ingredients1051},
-    {0.5f, 3, 508, 2, s_ingredients1052},
-    {1.5f, 1, 537, 3, s_ingredients1053},
-    {2.5f, 2, 566, 4, s_ingredients1054},
-    {3.5f, 3, 595, 0, nullptr},
-    {0.5f, 1, 624, 1, s_ingredients1056},
-    {1.5f, 2, 653, 2, s_ingredients1057},
-    {2.5f, 3, 682, 3, s_ingredients1058},
-    {3.5f, 1, 711, 4, s_ingredients1059},
-    {0.5f, 2, 740, 0, nullptr},
-    {1.5f, 3, 769, 1, s_ingredients1061},
-    {2.5f, 1, 798, 2, s_ingredients1062},
-    {3.5f, 2, 827, 3, s_ingredients1063},
-    {0.5f, 3, 856, 4, s_ingredients1064},
-    {1.5f, 1, 885, 0, nullptr},
-    {2.5f, 2, 914, 1, s_ingredients1066},
-    {3.5f, 3, 943, 2, s_ingredients1067},
-    {0.5f, 1, 972, 3, s_ingredients1068},
-    {1.5f, 2, 1, 4, s_ingredients1069},
-    {2.5f, 3, 30, 0, nullptr},
-    {3.5f, 1, 59, 1, s_ingredients1071},
-    {0.5f, 2, 88, 2, s_ingredients1072},
-    {1.5f, 3, 117, 3, s_ingredients1073},
-    {2.5f, 1, 146, 4, s_ingredients1074},
-    {3.5f, 2, 175, 0, nullptr},
-    {0.5f, 3, 204, 1, s_ingredients1076},
-    {1.5f, 1, 233, 2, s_ingredients1077},
-    {2.5f, 2, 262, 3, s_ingredients1078},
-    {3.5f, 3, 291, 4, s_ingredients1079},
-    {0.5f, 1, 320, 0, nullptr},
-    {1.5f, 2, 349, 1, s_ingredients1081},
-    {2.5f, 3, 378, 2, s_ingredients1082},
-    {3.5f, 1, 407, 3, s_ingredients1083},
-    {0.5f, 2, 436, 4, s_ingredients1084},
-    {1.5f, 3, 465, 0, nullptr},
-    {2.5f, 1, 494, 1, s_ingredients1086},
-    {3.5f, 2, 523, 2, s_ingredients1087},
-    {0.5f, 3, 552, 3, s_ingredients1088},
-    {1.5f, 1, 581, 4, s_ingredients1089},
-    {2.5f, 2, 610, 0, nullptr},
-    {3.5f, 3, 639, 1, s_ingredients1091},
-    {0.5f, 1, 668, 2, s_ingredients1092},
-    {1.5f, 2, 697, 3, s_ingredients1093},
-    {2.5f, 3, 726, 4, s_ingredients1094},
-    {3.5f, 1, 755, 0, nullptr},
-    {0.5f, 2, 784, 1, s_ingredients1096},
-    {1.5f, 3, 813, 2, s_ingredients1097},
-    {2.5f, 1, 842, 3, s_ingredients1098},
-    {3.5f, 2, 871, 4, s_ingredients1099},
-    {0.5f, 3, 900, 0, nullptr},
-    {1.5f, 1, 929, 1, s_ingredients1101},
-    {2.5f, 2, 958, 2, s_ingredients1102},
-    {3.5f, 3, 987, 3, s_ingredients1103},
-    {0.5f, 1, 16, 4, s_ingredients1104},
-    {1.5f, 2, 45, 0, nullptr},
-    {2.5f, 3, 74, 1, s_ingredients1106},
-    {3.5f, 1, 103, 2, s_ingredients1107},
-    {0.5f, 2, 132, 3, s_ingredients1108},
-    {1.5f, 3, 161, 4, s_ingredients1109},
-    {2.5f, 1, 190, 0, nullptr},
-    {3.5f, 2, 219, 1, s_ingredients1111},
-    {0.5f, 3, 248, 2, s_ingredients1112},
-    {1.5f, 1, 277, 3, s_ingredients1113},
-    {2.5f, 2, 306, 4, s_ingredients1114},
-    {3.5f, 3, 335, 0, nullptr},
-    {0.5f, 1, 364, 1, s_ingredients1116},
-    {1.5f, 2, 393, 2, s_ingredients1117},
-    {2.5f, 3, 422, 3, s_ingredients1118},
-    {3.5f, 1, 451, 4, s_ingredients1119},
-    {0.5f, 2, 480, 0, nullptr},
-    {1.5f, 3, 509, 1, s_ingredients1121},
-    {2.5f, 1, 538, 2, s_ingredients1122},
-    {3.5f, 2, 567, 3, s_ingredients1123},
-    {0.5f, 3, 596, 4, s_ingredients1124},
-    {1.5f, 1, 625, 0, nullptr},
-    {2.5f, 2, 654, 1, s_ingredients1126},
-    {3.5f, 3, 683, 2, s_ingredients1127},
-    {0.5f, 1, 712, 3, s_ingredients1128},
-    {1.5f, 2, 741, 4, s_ingredients1129},
-    {2.5f, 3, 770, 0, nullptr},
-    {3.5f, 1, 799, 1, s_ingredients1131},
-    {0.5f, 2, 828, 2, s_ingredients1132},
-    {1.5f, 3, 857, 3, s_ingredients1133},
-    {2.5f, 1, 886, 4, s_ingredients1134},
-    {3.5f, 2, 915, 0, nullptr},
-    {0.5f, 3, 944, 1, s_ingredients1136},
-    {1.5f, 1, 973, 2, s_ingredients1137},
-    {2.5f, 2, 2, 3, s_ingredients1138},
-    {3.5f, 3, 31, 4, s_ingredients1139},
-    {0.5f, 1, 60, 0, nullptr},
-    {1.5f, 2, 89, 1, s_ingredients1141},
-    {2.5f, 3, 118, 2, s_ingredients1142},
-    {3.5f, 1, 147, 3, s_ingredients1143},
-    {0.5f, 2, 176, 4, s_ingredients1144},
-    {1.5f, 3, 205, 0, nullptr},
-    {2.5f, 1, 234, 1, s_ingredients1146},
-    {3.5f, 2, 263, 2, s_ingredients1147},
-    {0.5f, 3, 292, 3, s_ingredients1148},
-    {1.5f, 1, 321, 4, s_ingredients1149},
-    {2.5f, 2, 350, 0, nullptr},
-    {3.5f, 3, 379, 1, s_ingredients1151},
-    {0.5f, 1, 408, 2, s_ingredients1152},
-    {1.5f, 2, 437, 3, s_ingredients1153},
-    {2.5f, 3, 466, 4, s_ingredients1154},
-    {3.5f, 1, 495, 0, nullptr},
-    {0.5f, 2, 524, 1, s_ingredients1156},
-    {1.5f, 3, 553, 2, s_ingredients1157},
-    {2.5f, 1, 582, 3, s_ingredients1158},
-    {3.5f, 2, 611, 4, s_ingredients1159},
-    {0.5f, 3, 640, 0, nullptr},
-    {1.5f, 1, 669, 1, s_ingredients1161},
-    {2.5f, 2, 698, 2, s_ingredients1162},
-    {3.5f, 3, 727, 3, s_ingredients1163},
-    {0.5f, 1, 756, 4, s_ingredients1164},
-    {1.5f, 2, 785, 0, nullptr},
-    {2.5f, 3, 814, 1, s_ingredients1166},
-    {3.5f, 1, 843, 2, s_ingredients1167},
-    {0.5f, 2, 872, 3, s_ingredients1168},
-    {1.5f, 3, 901, 4, s_ingredients1169},
-    {2.5f, 1, 930, 0, nullptr},
-    {3.5f, 2, 959, 1, s_ingredients1171},
-    {0.5f, 3, 988, 2, s_ingredients1172},
-    {1.5f, 1, 17, 3, s_ingredients1173},
-    {2.5f, 2, 46, 4, s_ingredients1174},
-    {3.5f, 3, 75, 0, nullptr},
-    {0.5f, 1, 104, 1, s_ingredients1176},
-    {1.5f, 2, 133, 2, s_ingredients1177},
-    {2.5f, 3, 162, 3, s_ingredients1178},
-    {3.5f, 1, 191, 4, s_ingredients1179},
-    {0.5f, 2, 220, 0, nullptr},
-    {1.5f, 3, 249, 1, s_ingredients1181},
-    {2.5f, 1, 278, 2, s_ingredients1182},
-    {3.5f, 2, 307, 3, s_ingredients1183},
-    {0.5f, 3, 336, 4, s_ingredients1184},
-    {1.5f, 1, 365, 0, nullptr},
-    {2.5f, 2, 394, 1, s_ingredients1186},
-    {3.5f, 3, 423, 2, s_ingredients1187},
-    {0.5f, 1, 452, 3, s_ingredients1188},
-    {1.5f, 2, 481, 4, s_ingredients1189},
-    {2.5f, 3, 510, 0, nullptr},
-    {3.5f, 1, 539, 1, s_ingredients1191},
-    {0.5f, 2, 568, 2, s_ingredients1192},
-    {1.5f, 3, 597, 3, s_ingredients1193},
-    {2.5f, 1, 626, 4, s_ingredients1194},
-    {3.5f, 2, 655, 0, nullptr},
-    {0.5f, 3, 684, 1, s_ingredients1196},
-    {1.5f, 1, 713, 2, s_ingredients1197},
-    {2.5f, 2, 742, 3, s_ingredients1198},
-    {3.5f, 3, 771, 4, s_ingredients1199},
-    {0.5f, 1, 800, 0, nullptr},
-    {1.5f, 2, 829, 1, s_ingredients1201},
-    {2.5f, 3, 858, 2, s_ingredients1202},
-    {3.5f, 1, 887, 3, s_ingredients1203},
-    {0.5f, 2, 916, 4, s_ingredients1204},
-    {1.5f, 3, 945, 0, nullptr},
-    {2.5f, 1, 974, 1, s_ingredients1206},
-    {3.5f, 2, 3, 2, s_ingredients1207},
-    {0.5f, 3, 32, 3, s_ingredients1208},
-    {1.5f, 1, 61, 4, s_ingredients1209},
-    {2.5f, 2, 90, 0, nullptr},
-    {3.5f, 3, 119, 1, s_ingredients1211},
-    {0.5f, 1, 148, 2, s_ingredients1212},
-    {1.5f, 2, 177, 3, s_ingredients1213},
-    {2.5f, 3, 206, 4, s_ingredients1214},
-    {3.5f, 1, 235, 0, nullptr},
-    {0.5f, 2, 264, 1, s_ingredients1216},
-    {1.5f, 3, 293, 2, s_ingredients1217},
-    {2.5f, 1, 322, 3, s_ingredients1218},
-    {3.5f, 2, 351, 4, s_ingredients1219},
-    {0.5f, 3, 380, 0, nullptr},
-    {1.5f, 1, 409, 1, s_ingredients1221},
-    {2.5f, 2, 438, 2, s_ingredients1222},
-    {3.5f, 3, 467, 3, s_ingredients1223},
-    {0.5f, 1, 496, 4, s_ingredients1224},
-    {1.5f, 2, 525, 0, nullptr},
-    {2.5f, 3, 554, 1, s_ingredients1226},
-    {3.5f, 1, 583, 2, s_ingredients1227},
-    {0.5f, 2, 612, 3, s_ingredients1228},
-    {1.5f, 3, 641, 4, s_ingredients1229},
-    {2.5f, 1, 670, 0, nullptr},
-    {3.5f, 2, 699, 1, s_ingredients1231},
-    {0.5f, 3, 728, 2, s_ingredients1232},
-    {1.5f, 1, 757, 3, s_ingredients1233},
-    {2.5f, 2, 786, 4, s_ingredients1234},
-    {3.5f, 3, 815, 0, nullptr},
-    {0.5f, 1, 844, 1, s_ingredients1236},
-    {1.5f, 2, 873, 2, s_ingredients1237},
-    {2.5f, 3, 902, 3, s_ingredients1238},
-    {3.5f, 1, 931, 4, s_ingredients1239},
-    {0.5f, 2, 960, 0, nullptr},
-    {1.5f, 3, 989, 1, s_ingredients1241},
-    {2.5f, 1, 18, 2, s_ingredients1242},
-    {3.5f, 2, 47, 3, s_ingredients1243},
-    {0.5f, 3, 76, 4, s_ingredients1244},
-    {1.5f, 1, 105, 0, nullptr},
-    {2.5f, 2, 134, 1, s_ingredients1246},
-    {3.5f, 3, 163, 2, s_ingredients1247},
-    {0.5f, 1, 192, 3, s_ingredients1248},
-    {1.5f, 2, 221, 4, s_ingredients1249},
-    {2.5f, 3, 250, 0, nullptr},
-    {3.5f, 1, 279, 1, s_ingredients1251},
-    {0.5f, 2, 308, 2, s_ingredients1252},
-    {1.5f, 3, 337, 3, s_ingredients1253},
-    {2.5f, 1, 366, 4, s_ingredients1254},
-    {3.5f, 2, 395, 0, nullptr},
-    {0.5f, 3, 424, 1, s_ingredients1256},
-    {1.5f, 1, 453, 2, s_ingredients1257},
-    {2.5f, 2, 482, 3, s_ingredients1258},
-    {3.5f, 3, 511, 4, s_ingredients1259},
-    {0.5f, 1, 540, 0, nullptr},
-    {1.5f, 2, 569, 1, s_ingredients1261},
-    {2.5f, 3, 598, 2, s_ingredients1262},
-    {3.5f, 1, 627, 3, s_ingredients1263},
-    {0.5f, 2, 656, 4, s_ingredients1264},
-    {1.5f, 3, 685, 0, nullptr},
-    {2.5f, 1, 714, 1, s_ingredients1266},
-    {3.5f, 2, 743, 2, s_ingredients1267},
-    {0.5f, 3, 772, 3, s_ingredients1268},
-    {1.5f, 1, 801, 4, s_ingredients1269},
-    {2.5f, 2, 830, 0, nullptr},
-    {3.5f, 3, 859, 1, s_ingredients1271},
-    {0.5f, 1, 888, 2, s_ingredients1272},
-    {1.5f, 2, 917, 3, s_ingredients1273},
-    {2.5f, 3, 946, 4, s_ingredients1274},
-    {3.5f, 1, 975, 0, nullptr},
-    {0.5f, 2, 4, 1, s_ingredients1276},
-    {1.5f, 3, 33, 2, s_ingredients1277},
-    {2.5f, 1, 62, 3, s_ingredients1278},
-    {3.5f, 2, 91, 4, s_ingredients1279},
-    {0.5f, 3, 120, 0, nullptr},
-    {1.5f, 1, 149, 1, s_ingredients1281},
-    {2.5f, 2, 178, 2, s_ingredients1282},
-    {3.5f, 3, 207, 3, s_ingredients1283},
-    {0.5f, 1, 236, 4, s_ingredients1284},
-    {1.5f, 2, 265, 0, nullptr},
-    {2.5f, 3, 294, 1, s_ingredients1286},
-    {3.5f, 1, 323, 2, s_ingredients1287},
-    {0.5f, 2, 352, 3, s_ingredients1288},
-    {1.5f, 3, 381, 4, s_ingredients1289},
-    {2.5f, 1, 410, 0, nullptr},
-    {3.5f, 2, 439, 1, s_ingredients1291},
-    {0.5f, 3, 468, 2, s_ingredients1292},
-    {1.5f, 1, 497, 3, s_ingredients1293},
-    {2.5f, 2, 526, 4, s_ingredients1294},
-    {3.5f, 3, 555, 0, nullptr},
-    {0.5f, 1, 584, 1, s_ingredients1296},
-    {1.5f, 2, 613, 2, s_ingredients1297},
-    {2.5f, 3, 642, 3, s_ingredients1298},
-    {3.5f, 1, 671, 4, s_ingredients1299},
-    {0.5f, 2, 700, 0, nullptr},
-    {1.5f, 3, 729, 1, s_ingredients1301},
-    {2.5f, 1, 758, 2, s_ingredients1302},
-    {3.5f, 2, 787, 3, s_ingredients1303},
-    {0.5f, 3, 816, 4, s_ingredients1304},
-    {1.5f, 1, 845, 0, nullptr},
-    {2.5f, 2, 874, 1, s_ingredients1306},
-    {3.5f, 3, 903, 2, s_ingredients1307},
-    {0.5f, 1, 932, 3, s_ingredients1308},
-    {1.5f, 2, 961, 4, s_ingredients1309},
-    {2.5f, 3, 990, 0, nullptr},
-    {3.5f, 1, 19, 1, s_ingredients1311},
-    {0.5f, 2, 48, 2, s_ingredients1312},
-    {1.5f, 3, 77, 3, s_ingredients1313},
-    {2.5f, 1, 106, 4, s_ingredients1314},
-    {3.5f, 2, 135, 0, nullptr},
-    {0.5f, 3, 164, 1, s_ingredients1316},
-    {1.5f, 1, 193, 2, s_ingredients1317},
-    {2.5f, 2, 222, 3, s_ingredients1318},
-    {3.5f, 3, 251, 4, s_ingredients1319},
-    {0.5f, 1, 280, 0, nullptr},
-    {1.5f, 2, 309, 1, s_ingredients1321},
-    {2.5f, 3, 338, 2, s_ingredients1322},
-    {3.5f, 1, 367, 3, s_ingredients1323},
-    {0.5f, 2, 396, 4, s_ingredients1324},
-    {1.5f, 3, 425, 0, nullptr},
-    {2.5f, 1, 454, 1, s_ingredients1326},
-    {3.5f, 2, 483, 2, s_ingredients1327},
-    {0.5f, 3, 512, 3, s_ingredients1328},
-    {1.5f, 1, 541, 4, s_ingredients1329},
-    {2.5f, 2, 570, 0, nullptr},
-    {3.5f, 3, 599, 1, s_ingredients1331},
-    {0.5f, 1, 628, 2, s_ingredients1332},
-    {1.5f, 2, 657, 3, s_ingredients1333},
-    {2.5f, 3, 686, 4, s_ingredients1334},
-    {3.5f, 1, 715, 0, nullptr},
-    {0.5f, 2, 744, 1, s_ingredients1336},
-    {1.5f, 3, 773, 2, s_ingredients1337},
-    {2.5f, 1, 802, 3, s_ingredients1338},
-    {3.5f, 2, 831, 4, s_ingredients1339},
-    {0.5f, 3, 860, 0, nullptr},
-    {1.5f, 1, 889, 1, s_ingredients1341},
-    {2.5f, 2, 918, 2, s_ingredients1342},
-    {3.5f, 3, 947, 3, s_ingredients1343},
-    {0.5f, 1, 976, 4, s_ingredients1344},
-    {1.5f, 2, 5, 0, nullptr},
-    {2.5f, 3, 34, 1, s_ingredients1346},
-    {3.5f, 1, 63, 2, s_ingredients1347},
-    {0.5f, 2, 92, 3, s_ingredients1348},
-    {1.5f, 3, 121, 4, s_ingredients1349},
-    {2.5f, 1, 150, 0, nullptr},
-    {3.5f, 2, 179, 1, s_ingredients1351},
-    {0.5f, 3, 208, 2, s_ingredients1352},
-    {1.5f, 1, 237, 3, s_ingredients1353},
-    {2.5f, 2, 266, 4, s_ingredients1354},
-    {3.5f, 3, 295, 0, nullptr},
-    {0.5f, 1, 324, 1, s_ingredients1356},
-    {1.5f, 2, 353, 2, s_ingredients1357},
-    {2.5f, 3, 382, 3, s_ingredients1358},
-    {3.5f, 1, 411, 4, s_ingredients1359},
-    {0.5f, 2, 440, 0, nullptr},
-    {1.5f, 3, 469, 1, s_ingredients1361},
-    {2.5f, 1, 498, 2, s_ingredients1362},
-    {3.5f, 2, 527, 3, s_ingredients1363},
-    {0.5f, 3, 556, 4, s_ingredients1364},
-    {1.5f, 1, 585, 0, nullptr},
-    {2.5f, 2, 614, 1, s_ingredients1366},
-    {3.5f, 3, 643, 2, s_ingredients1367},
-    {0.5f, 1, 672, 3, s_ingredients1368},
-    {1.5f, 2, 701, 4, s_ingredients1369},
-    {2.5f, 3, 730, 0, nullptr},
-    {3.5f, 1, 759, 1, s_ingredients1371},
-    {0.5f, 2, 788, 2, s_ingredients1372},
-    {1.5f, 3, 817, 3, s_ingredients1373},
-    {2.5f, 1, 846, 4, s_ingredients1374},
-    {3.5f, 2, 875, 0, nullptr},
-    {0.5f, 3, 904, 1, s_ingredients1376},
-    {1.5f, 1, 933, 2, s_ingredients1377},
-    {2.5f, 2, 962, 3, s_ingredients1378},
-    {3.5f, 3, 991, 4, s_ingredients1379},
-    {0.5f, 1, 20, 0, nullptr},
-    {1.5f, 2, 49, 1, s_ingredients1381},
-    {2.5f, 3, 78, 2, s_ingredients1382},
-    {3.5f, 1, 107, 3, s_ingredients1383},
-    {0.5f, 2, 136, 4, s_ingredients1384},
-    {1.5f, 3, 165, 0, nullptr},
-    {2.5f, 1, 194, 1, s_ingredients1386},
-    {3.5f, 2, 223, 2, s_ingredients1387},
-    {0.5f, 3, 252, 3, s_ingredients1388},
-    {1.5f, 1, 281, 4, s_ingredients1389},
-    {2.5f, 2, 310, 0, nullptr},
-    {3.5f, 3, 339, 1, s_ingredients1391},
-    {0.5f, 1, 368, 2, s_ingredients1392},
-    {1.5f, 2, 397, 3, s_ingredients1393},
-    {2.5f, 3, 426, 4, s_ingredients1394},
-    {3.5f, 1, 455, 0, nullptr},
-    {0.5f, 2, 484, 1, s_ingredients1396},
-    {1.5f, 3, 513, 2, s_ingredients1397},
-    {2.5f, 1, 542, 3, s_ingredients1398},
-    {3.5f, 2, 571, 4, s_ingredients1399},
-    {0.5f, 3, 600, 0, nullptr},
-    {1.5f, 1, 629, 1, s_ingredients1401},
-    {2.5f, 2, 658, 2, s_ingredients1402},
-    {3.5f, 3, 687, 3, s_ingredients1403},
-    {0.5f, 1, 716, 4, s_ingredients1404},
-    {1.5f, 2, 745, 0, nullptr},
-    {2.5f, 3, 774, 1, s_ingredients1406},
-    {3.5f, 1, 803, 2, s_ingredients1407},
-    {0.5f, 2, 832, 3, s_ingredients1408},
-    {1.5f, 3, 861, 4, s_ingredients1409},
-    {2.5f, 1, 890, 0, nullptr},
-    {3.5f, 2, 919, 1, s_ingredients1411},
-    {0.5f, 3, 948, 2, s_ingredients1412},
-    {1.5f, 1, 977, 3, s_ingredients1413},
-    {2.5f, 2, 6, 4, s_ingredients1414},
-    {3.5f, 3, 35, 0, nullptr},
-    {0.5f, 1, 64, 1, s_ingredients1416},
-    {1.5f, 2, 93, 2, s_ingredients1417},
-    {2.5f, 3, 122, 3, s_ingredients1418},
-    {3.5f, 1, 151, 4, s_ingredients1419},
-    {0.5f, 2, 180, 0, nullptr},
-    {1.5f, 3, 209, 1, s_ingredients1421},
-    {2.5f, 1, 238, 2, s_ingredients1422},
-    {3.5f, 2, 267, 3, s_ingredients1423},
-    {0.5f, 3, 296, 4, s_ingredients1424},
-    {1.5f, 1, 325, 0, nullptr},
-    {2.5f, 2, 354, 1, s_ingredients1426},
-    {3.5f, 3, 383, 2, s_ingredients1427},
-    {0.5f, 1, 412, 3, s_ingredients1428},
-    {1.5f, 2, 441, 4, s_ingredients1429},
-    {2.5f, 3, 470, 0, nullptr},
-    {3.5f, 1, 499, 1, s_ingredients1431},
-    {0.5f, 2, 528, 2, s_ingredients1432},
-    {1.5f, 3, 557, 3, s_ingredients1433},
-    {2.5f, 1, 586, 4, s_ingredients1434},
-    {3.5f, 2, 615, 0, nullptr},
-    {0.5f, 3, 644, 1, s_ingredients1436},
-    {1.5f, 1, 673, 2, s_ingredients1437},
-    {2.5f, 2, 702, 3, s_ingredients1438},
-    {3.5f, 3, 731, 4, s_ingredients1439},
-    {0.5f, 1, 760, 0, nullptr},
-    {1.5f, 2, 789, 1, s_ingredients1441},
-    {2.5f, 3, 818, 2, s_ingredients1442},
-    {3.5f, 1, 847, 3, s_ingredients1443},
-    {0.5f, 2, 876, 4, s_ingredients1444},
-    {1.5f, 3, 905, 0, nullptr},
-    {2.5f, 1, 934, 1, s_ingredients1446},
-    {3.5f, 2, 963, 2, s_ingredients1447},
-    {0.5f, 3, 992, 3, s_ingredients1448},
-    {1.5f, 1, 21, 4, s_ingredients1449},
-    {2.5f, 2, 50, 0, nullptr},
-    {3.5f, 3, 79, 1, s_ingredients1451},
-    {0.5f, 1, 108, 2, s_ingredients1452},
-    {1.5f, 2, 137, 3, s_ingredients1453},
-    {2.5f, 3, 166, 4, s_ingredients1454},
-    {3.5f, 1, 195, 0, nullptr},
-    {0.5f, 2, 224, 1, s_ingredients1456},
-    {1.5f, 3, 253, 2, s_ingredients1457},
-    {2.5f, 1, 282, 3, s_ingredients1458},
-    {3.5f, 2, 311, 4, s_ingredients1459},
-    {0.5f, 3, 340, 0, nullptr},
-    {1.5f, 1, 369, 1, s_ingredients1461},
-    {2.5f, 2, 398, 2, s_ingredients1462},
-    {3.5f, 3, 427, 3, s_ingredients1463},
-    {0.5f, 1, 456, 4, s_ingredients1464},
-    {1.5f, 2, 485, 0, nullptr},
-    {2.5f, 3, 514, 1, s_ingredients1466},
-    {3.5f, 1, 543, 2, s_ingredients1467},
-    {0.5f, 2, 572, 3, s_ingredients1468},
-    {1.5f, 3, 601, 4, s_ingredients1469},
-    {2.5f, 1, 630, 0, nullptr},
-    {3.5f, 2, 659, 1, s_ingredients1471},
-    {0.5f, 3, 688, 2, s_ingredients1472},
-    {1.5f, 1, 717, 3, s_ingredients1473},
-    {2.5f, 2, 746, 4, s_ingredients1474},
-    {3.5f, 3, 775, 0, nullptr},
-    {0.5f, 1, 804, 1, s_ingredients1476},
-    {1.5f, 2, 833, 2, s_ingredients1477},
-    {2.5f, 3, 862, 3, s_ingredients1478},
-    {3.5f, 1, 891, 4, s_ingredients1479},
-    {0.5f, 2, 920, 0, nullptr},
-    {1.5f, 3, 949, 1, s_ingredients1481},
-    {2.5f, 1, 978, 2, s_ingredients1482},
-    {3.5f, 2, 7, 3, s_ingredients1483},
-    {0.5f, 3, 36, 4, s_ingredients1484},
-    {1.5f, 1, 65, 0, nullptr},
-    {2.5f, 2, 94, 1, s_ingredients1486},
-    {3.5f, 3, 123, 2, s_ingredients1487},
-    {0.5f, 1, 152, 3, s_ingredients1488},
-    {1.5f, 2, 181, 4, s_ingredients1489},
-    {2.5f, 3, 210, 0, nullptr},
-    {3.5f, 1, 239, 1, s_ingredients1491},
-    {0.5f, 2, 268, 2, s_ingredients1492},
-    {1.5f, 3, 297, 3, s_ingredients1493},
-    {2.5f, 1, 326, 4, s_ingredients1494},
-    {3.5f, 2, 355, 0, nullptr},
-    {0.5f, 3, 384, 1, s_ingredients1496},
-    {1.5f, 1, 413, 2, s_ingredients1497},
+    {0.5f, 0, 0, 0, nullptr},
+    {1.5f, 29, 1, 1, s_ingredients1},
+    {2.5f, 58, 2, 2, s_ingredients2},
+    {3.5f, 87, 0, 3, s_ingredients3},
+    {0.5f, 116, 1, 4, s_ingredients4},
+    {1.5f, 145, 2, 0, nullptr},
+    {2.5f, 174, 0, 1, s_ingredients6},
+    {3.5f, 203, 1, 2, s_ingredients7},
+    {0.5f, 232, 2, 3, s_ingredients8},
+    {1.5f, 261, 0, 4, s_ingredients9},
+    {2.5f, 290, 1, 0, nullptr},
+    {3.5f, 319, 2, 1, s_ingredients11},
+    {0.5f, 348, 0, 2, s_ingredients12},
+    {1.5f, 377, 1, 3, s_ingredients13},
+    {2.5f, 406, 2, 4, s_ingredients14},
+    {3.5f, 435, 0, 0, nullptr},
+    {0.5f, 464, 1, 1, s_ingredients16},
+    {1.5f, 493, 2, 2, s_ingredients17},
+    {2.5f, 522, 0, 3, s_ingredients18},
+    {3.5f, 551, 1, 4, s_ingredients19},
+    {0.5f, 580, 2, 0, nullptr},
+    {1.5f, 609, 0, 1, s_ingredients21},
+    {2.5f, 638, 1, 2, s_ingredients22},
+    {3.5f, 667, 2, 3, s_ingredients23},
+    {0.5f, 696, 0, 4, s_ingredients24},
+    {1.5f, 725, 1, 0, nullptr},
+    {2.5f, 754, 2, 1, s_ingredients26},
+    {3.5f, 783, 0, 2, s_ingredients27},
+    {0.5f, 812, 1, 3, s_ingredients28},
+    {1.5f, 841, 2, 4, s_ingredients29},
+    {2.5f, 870, 0, 0, nullptr},
+    {3.5f, 899, 1, 1, s_ingredients31},
+    {0.5f, 928, 2, 2, s_ingredients32},
+    {1.5f, 957, 0, 3, s_ingredients33},
+    {2.5f, 986, 1, 4, s_ingredients34},
+    {3.5f, 15, 2, 0, nullptr},
+    {0.5f, 44, 0, 1, s_ingredients36},
+    {1.5f, 73, 1, 2, s_ingredients37},
+    {2.5f, 102, 2, 3, s_ingredients38},
+    {3.5f, 131, 0, 4, s_ingredients39},
+    {0.5f, 160, 1, 0, nullptr},
+    {1.5f, 189, 2, 1, s_ingredients41},
+    {2.5f, 218, 0, 2, s_ingredients42},
+    {3.5f, 247, 1, 3, s_ingredients43},
+    {0.5f, 276, 2, 4, s_ingredients44},
+    {1.5f, 305, 0, 0, nullptr},
+    {2.5f, 334, 1, 1, s_ingredients46},
+    {3.5f, 363, 2, 2, s_ingredients47},
+    {0.5f, 392, 0, 3, s_ingredients48},
+    {1.5f, 421, 1, 4, s_ingredients49},
+    {2.5f, 450, 2, 0, nullptr},
+    {3.5f, 479, 0, 1, s_ingredients51},
+    {0.5f, 508, 1, 2, s_ingredients52},
+    {1.5f, 537, 2, 3, s_ingredients53},
+    {2.5f, 566, 0, 4, s_ingredients54},
+    {3.5f, 595, 1, 0, nullptr},
+    {0.5f, 624, 2, 1, s_ingredients56},
+    {1.5f, 653, 0, 2, s_ingredients57},
+    {2.5f, 682, 1, 3, s_ingredients58},
+    {3.5f, 711, 2, 4, s_ingredients59},
+    {0.5f, 740, 0, 0, nullptr},
+    {1.5f, 769, 1, 1, s_ingredients61},
+    {2.5f, 798, 2, 2, s_ingredients62},
+    {3.5f, 827, 0, 3, s_ingredients63},
+    {0.5f, 856, 1, 4, s_ingredients64},
+    {1.5f, 885, 2, 0, nullptr},
+    {2.5f, 914, 0, 1, s_ingredients66},
+    {3.5f, 943, 1, 2, s_ingredients67},
+    {0.5f, 972, 2, 3, s_ingredients68},
+    {1.5f, 1, 0, 4, s_ingredients69},
+    {2.5f, 30, 1, 0, nullptr},
+    {3.5f, 59, 2, 1, s_ingredients71},
+    {0.5f, 88, 0, 2, s_ingredients72},
+    {1.5f, 117, 1, 3, s_ingredients73},
+    {2.5f, 146, 2, 4, s_ingredients74},
+    {3.5f, 175, 0, 0, nullptr},
+    {0.5f, 204, 1, 1, s_ingredients76},
+    {1.5f, 233, 2, 2, s_ingredients77},
+    {2.5f, 262, 0, 3, s_ingredients78},
+    {3.5f, 291, 1, 4, s_ingredients79},
+    {0.5f, 320, 2, 0, nullptr},
+    {1.5f, 349, 0, 1, s_ingredients81},
+    {2.5f, 378, 1, 2, s_ingredients82},
+    {3.5f, 407, 2, 3, s_ingredients83},
+    {0.5f, 436, 0, 4, s_ingredients84},
+    {1.5f, 465, 1, 0, nullptr},
+    {2.5f, 494, 2, 1, s_ingredients86},
+    {3.5f, 523, 0, 2, s_ingredients87},
+    {0.5f, 552, 1, 3, s_ingredients88},
+    {1.5f, 581, 2, 4, s_ingredients89},
+    {2.5f, 610, 0, 0, nullptr},
+    {3.5f, 639, 1, 1, s_ingredients91},
+    {0.5f, 668, 2, 2, s_ingredients92},
+    {1.5f, 697, 0, 3, s_ingredients93},
+    {2.5f, 726, 1, 4, s_ingredients94},
+    {3.5f, 755, 2, 0, nullptr},
+    {0.5f, 784, 0, 1, s_ingredients96},
+    {1.5f, 813, 1, 2, s_ingredients97},
+    {2.5f, 842, 2, 3, s_ingredients98},
+    {3.5f, 871, 0, 4, s_ingredients99},
+    {0.5f, 900, 1, 0, nullptr},
+    {1.5f, 929, 2, 1, s_ingredients101},
+    {2.5f, 958, 0, 2, s_ingredients102},
+    {3.5f, 987, 1, 3, s_ingredients103},
+    {0.5f, 16, 2, 4, s_ingredients104},
+    {1.5f, 45, 0, 0, nullptr},
+    {2.5f, 74, 1, 1, s_ingredients106},
+    {3.5f, 103, 2, 2, s_ingredients107},
+    {0.5f, 132, 0, 3, s_ingredients108},
+    {1.5f, 161, 1, 4, s_ingredients109},
+    {2.5f, 190, 2, 0, nullptr},
+    {3.5f, 219, 0, 1, s_ingredients111},
+    {0.5f, 248, 1, 2, s_ingredients112},
+    {1.5f, 277, 2, 3, s_ingredients113},
+    {2.5f, 306, 0, 4, s_ingredients114},
+    {3.5f, 335, 1, 0, nullptr},
+    {0.5f, 364, 2, 1, s_ingredients116},
+    {1.5f, 393, 0, 2, s_ingredients117},
+    {2.5f, 422, 1, 3, s_ingredients118},
+    {3.5f, 451, 2, 4, s_ingredients119},
+    {0.5f, 480, 0, 0, nullptr},
+    {1.5f, 509, 1, 1, s_ingredients121},
+    {2.5f, 538, 2, 2, s_ingredients122},
+    {3.5f, 567, 0, 3, s_ingredients123},
+    {0.5f, 596, 1, 4, s_ingredients124},
+    {1.5f, 625, 2, 0, nullptr},
+    {2.5f, 654, 0, 1, s_ingredients126},
+    {3.5f, 683, 1, 2, s_ingredients127},
+    {0.5f, 712, 2, 3, s_ingredients128},
+    {1.5f, 741, 0, 4, s_ingredients129},
+    {2.5f, 770, 1, 0, nullptr},
+    {3.5f, 799, 2, 1, s_ingredients131},
+    {0.5f, 828, 0, 2, s_ingredients132},
+    {1.5f, 857, 1, 3, s_ingredients133},
+    {2.5f, 886, 2, 4, s_ingredients134},
+    {3.5f, 915, 0, 0, nullptr},
+    {0.5f, 944, 1, 1, s_ingredients136},
+    {1.5f, 973, 2, 2, s_ingredients137},
+    {2.5f, 2, 0, 3, s_ingredients138},
+    {3.5f, 31, 1, 4, s_ingredients139},
+    {0.5f, 60, 2, 0, nullptr},
+    {1.5f, 89, 0, 1, s_ingredients141},
+    {2.5f, 118, 1, 2, s_ingredients142},
+    {3.5f, 147, 2, 3, s_ingredients143},
+    {0.5f, 176, 0, 4, s_ingredients144},
+    {1.5f, 205, 1, 0, nullptr},
+    {2.5f, 234, 2, 1, s_ingredients146},
+    {3.5f, 263, 0, 2, s_ingredients147},
+    {0.5f, 292, 1, 3, s_ingredients148},
+    {1.5f, 321, 2, 4, s_ingredients149},
+    {2.5f, 350, 0, 0, nullptr},
+    {3.5f, 379, 1, 1, s_ingredients151},
+    {0.5f, 408, 2, 2, s_ingredients152},
+    {1.5f, 437, 0, 3, s_ingredients153},
+    {2.5f, 466, 1, 4, s_ingredients154},
+    {3.5f, 495, 2, 0, nullptr},
+    {0.5f, 524, 0, 1, s_ingredients156},
+    {1.5f, 553, 1, 2, s_ingredients157},
+    {2.5f, 582, 2, 3, s_ingredients158},
+    {3.5f, 611, 0, 4, s_ingredients159},
+    {0.5f, 640, 1, 0, nullptr},
+    {1.5f, 669, 2, 1, s_ingredients161},
+    {2.5f, 698, 0, 2, s_ingredients162},
+    {3.5f, 727, 1, 3, s_ingredients163},
+    {0.5f, 756, 2, 4, s_ingredients164},
+    {1.5f, 785, 0, 0, nullptr},
+    {2.5f, 814, 1, 1, s_ingredients166},
+    {3.5f, 843, 2, 2, s_ingredients167},
+    {0.5f, 872, 0, 3, s_ingredients168},
+    {1.5f, 901, 1, 4, s_ingredients169},
+    {2.5f, 930, 2, 0, nullptr},
+    {3.5f, 959, 0, 1, s_ingredients171},
+    {0.5f, 988, 1, 2, s_ingredients172},
+    {1.5f, 17, 2, 3, s_ingredients173},
+    {2.5f, 46, 0, 4, s_ingredients174},
+    {3.5f, 75, 1, 0, nullptr},
+    {0.5f, 104, 2, 1, s_ingredients176},
+    {1.5f, 133, 0, 2, s_ingredients177},
+    {2.5f, 162, 1, 3, s_ingredients178},
+    {3.5f, 191, 2, 4, s_ingredients179},
+    {0.5f, 220, 0, 0, nullptr},
+    {1.5f, 249, 1, 1, s_ingredients181},
+    {2.5f, 278, 2, 2, s_ingredients182},
+    {3.5f, 307, 0, 3, s_ingredients183},
+    {0.5f, 336, 1, 4, s_ingredients184},
+    {1.5f, 365, 2, 0, nullptr},
+    {2.5f, 394, 0, 1, s_ingredients186},
+    {3.5f, 423, 1, 2, s_ingredients187},
+    {0.5f, 452, 2, 3, s_ingredients188},
+    {1.5f, 481, 0, 4, s_ingredients189},
+    {2.5f, 510, 1, 0, nullptr},
+    {3.5f, 539, 2, 1, s_ingredients191},
+    {0.5f, 568, 0, 2, s_ingredients192},
+    {1.5f, 597, 1, 3, s_ingredients193},
+    {2.5f, 626, 2, 4, s_ingredients194},
+    {3.5f, 655, 0, 0, nullptr},
+    {0.5f, 684, 1, 1, s_ingredients196},
+    {1.5f, 713, 2, 2, s_ingredients197},
+    {2.5f, 742, 0, 3, s_ingredients198},
+    {3.5f, 771, 1, 4, s_ingredients199},
+    {0.5f, 800, 2, 0, nullptr},
+    {1.5f, 829, 0, 1, s_ingredients201},
+    {2.5f, 858, 1, 2, s_ingredients202},
+    {3.5f, 887, 2, 3, s_ingredients203},
+    {0.5f, 916, 0, 4, s_ingredients204},
+    {1.5f, 945, 1, 0, nullptr},
+    {2.5f, 974, 2, 1, s_ingredients206},
+    {3.5f, 3, 0, 2, s_ingredients207},
+    {0.5f, 32, 1, 3, s_ingredients208},
+    {1.5f, 61, 2, 4, s_ingredients209},
+    {2.5f, 90, 0, 0, nullptr},
+    {3.5f, 119, 1, 1, s_ingredients211},
+    {0.5f, 148, 2, 2, s_ingredients212},
+    {1.5f, 177, 0, 3, s_ingredients213},
+    {2.5f, 206, 1, 4, s_ingredients214},
+    {3.5f, 235, 2, 0, nullptr},
+    {0.5f, 264, 0, 1, s_ingredients216},
+    {1.5f, 293, 1, 2, s_ingredients217},
+    {2.5f, 322, 2, 3, s_ingredients218},
+    {3.5f, 351, 0, 4, s_ingredients219},
+    {0.5f, 380, 1, 0, nullptr},
+    {1.5f, 409, 2, 1, s_ingredients221},
+    {2.5f, 438, 0, 2, s_ingredients222},
+    {3.5f, 467, 1, 3, s_ingredients223},
+    {0.5f, 496, 2, 4, s_ingredients224},
+    {1.5f, 525, 0, 0, nullptr},
+    {2.5f, 554, 1, 1, s_ingredients226},
+    {3.5f, 583, 2, 2, s_ingredients227},
+    {0.5f, 612, 0, 3, s_ingredients228},
+    {1.5f, 641, 1, 4, s_ingredients229},
+    {2.5f, 670, 2, 0, nullptr},
+    {3.5f, 699, 0, 1, s_ingredients231},
+    {0.5f, 728, 1, 2, s_ingredients232},
+    {1.5f, 757, 2, 3, s_ingredients233},
+    {2.5f, 786, 0, 4, s_ingredients234},
+    {3.5f, 815, 1, 0, nullptr},
+    {0.5f, 844, 2, 1, s_ingredients236},
+    {1.5f, 873, 0, 2, s_ingredients237},
+    {2.5f, 902, 1, 3, s_ingredients238},
+    {3.5f, 931, 2, 4, s_ingredients239},
+    {0.5f, 960, 0, 0, nullptr},
+    {1.5f, 989, 1, 1, s_ingredients241},
+    {2.5f, 18, 2, 2, s_ingredients242},
+    {3.5f, 47, 0, 3, s_ingredients243},
+    {0.5f, 76, 1, 4, s_ingredients244},
+    {1.5f, 105, 2, 0, nullptr},
+    {2.5f, 134, 0, 1, s_ingredients246},
+    {3.5f, 163, 1, 2, s_ingredients247},
+    {0.5f, 192, 2, 3, s_ingredients248},
+    {1.5f, 221, 0, 4, s_ingredients249},
+    {2.5f, 250, 1, 0, nullptr},
+    {3.5f, 279, 2, 1, s_ingredients251},
+    {0.5f, 308, 0, 2, s_ingredients252},
+    {1.5f, 337, 1, 3, s_ingredients253},
+    {2.5f, 366, 2, 4, s_ingredients254},
+    {3.5f, 395, 0, 0, nullptr},
+    {0.5f, 424, 1, 1, s_ingredients256},
+    {1.5f, 453, 2, 2, s_ingredients257},
+    {2.5f, 482, 0, 3, s_ingredients258},
+    {3.5f, 511, 1, 4, s_ingredients259},
+    {0.5f, 540, 2, 0, nullptr},
+    {1.5f, 569, 0, 1, s_ingredients261},
+    {2.5f, 598, 1, 2, s_ingredients262},
+    {3.5f, 627, 2, 3, s_ingredients263},
+    {0.5f, 656, 0, 4, s_ingredients264},
+    {1.5f, 685, 1, 0, nullptr},
+    {2.5f, 714, 2, 1, s_ingredients266},
+    {3.5f, 743, 0, 2, s_ingredients267},
+    {0.5f, 772, 1, 3, s_ingredients268},
+    {1.5f, 801, 2, 4, s_ingredients269},
+    {2.5f, 830, 0, 0, nullptr},
+    {3.5f, 859, 1, 1, s_ingredients271},
+    {0.5f, 888, 2, 2, s_ingredients272},
+    {1.5f, 917, 0, 3, s_ingredients273},
+    {2.5f, 946, 1, 4, s_ingredients274},
+    {3.5f, 975, 2, 0, nullptr},
+    {0.5f, 4, 0, 1, s_ingredients276},
+    {1.5f, 33, 1, 2, s_ingredients277},
+    {2.5f, 62, 2, 3, s_ingredients278},
+    {3.5f, 91, 0, 4, s_ingredients279},
+    {0.5f, 120, 1, 0, nullptr},
+    {1.5f, 149, 2, 1, s_ingredients281},
+    {2.5f, 178, 0, 2, s_ingredients282},
+    {3.5f, 207, 1, 3, s_ingredients283},
+    {0.5f, 236, 2, 4, s_ingredients284},
+    {1.5f, 265, 0, 0, nullptr},
+    {2.5f, 294, 1, 1, s_ingredients286},
+    {3.5f, 323, 2, 2, s_ingredients287},
+    {0.5f, 352, 0, 3, s_ingredients288},
+    {1.5f, 381, 1, 4, s_ingredients289},
+    {2.5f, 410, 2, 0, nullptr},
+    {3.5f, 439, 0, 1, s_ingredients291},
+    {0.5f, 468, 1, 2, s_ingredients292},
+    {1.5f, 497, 2, 3, s_ingredients293},
+    {2.5f, 526, 0, 4, s_ingredients294},
+    {3.5f, 555, 1, 0, nullptr},
+    {0.5f, 584, 2, 1, s_ingredients296},
+    {1.5f, 613, 0, 2, s_ingredients297},
+    {2.5f, 642, 1, 3, s_ingredients298},
+    {3.5f, 671, 2, 4, s_ingredients299},
+    {0.5f, 700, 0, 0, nullptr},
+    {1.5f, 729, 1, 1, s_ingredients301},
+    {2.5f, 758, 2, 2, s_ingredients302},
+    {3.5f, 787, 0, 3, s_ingredients303},
+    {0.5f, 816, 1, 4, s_ingredients304},
+    {1.5f, 845, 2, 0, nullptr},
+    {2.5f, 874, 0, 1, s_ingredients306},
+    {3.5f, 903, 1, 2, s_ingredients307},
+    {0.5f, 932, 2, 3, s_ingredients308},
+    {1.5f, 961, 0, 4, s_ingredients309},
+    {2.5f, 990, 1, 0, nullptr},
+    {3.5f, 19, 2, 1, s_ingredients311},
+    {0.5f, 48, 0, 2, s_ingredients312},
+    {1.5f, 77, 1, 3, s_ingredients313},
+    {2.5f, 106, 2, 4, s_ingredients314},
+    {3.5f, 135, 0, 0, nullptr},
+    {0.5f, 164, 1, 1, s_ingredients316},
+    {1.5f, 193, 2, 2, s_ingredients317},
+    {2.5f, 222, 0, 3, s_ingredients318},
+    {3.5f, 251, 1, 4, s_ingredients319},
+    {0.5f, 280, 2, 0, nullptr},
+    {1.5f, 309, 0, 1, s_ingredients321},
+    {2.5f, 338, 1, 2, s_ingredients322},
+    {3.5f, 367, 2, 3, s_ingredients323},
+    {0.5f, 396, 0, 4, s_ingredients324},
+    {1.5f, 425, 1, 0, nullptr},
+    {2.5f, 454, 2, 1, s_ingredients326},
+    {3.5f, 483, 0, 2, s_ingredients327},
+    {0.5f, 512, 1, 3, s_ingredients328},
+    {1.5f, 541, 2, 4, s_ingredients329},
+    {2.5f, 570, 0, 0, nullptr},
+    {3.5f, 599, 1, 1, s_ingredients331},
+    {0.5f, 628, 2, 2, s_ingredients332},
+    {1.5f, 657, 0, 3, s_ingredients333},
+    {2.5f, 686, 1, 4, s_ingredients334},
+    {3.5f, 715, 2, 0, nullptr},
+    {0.5f, 744, 0, 1, s_ingredients336},
+    {1.5f, 773, 1, 2, s_ingredients337},
+    {2.5f, 802, 2, 3, s_ingredients338},
+    {3.5f, 831, 0, 4, s_ingredients339},
+    {0.5f, 860, 1, 0, nullptr},
+    {1.5f, 889, 2, 1, s_ingredients341},
+    {2.5f, 918, 0, 2, s_ingredients342},
+    {3.5f, 947, 1, 3, s_ingredients343},
+    {0.5f, 976, 2, 4, s_ingredients344},
+    {1.5f, 5, 0, 0, nullptr},
+    {2.5f, 34, 1, 1, s_ingredients346},
+    {3.5f, 63, 2, 2, s_ingredients347},
+    {0.5f, 92, 0, 3, s_ingredients348},
+    {1.5f, 121, 1, 4, s_ingredients349},
+    {2.5f, 150, 2, 0, nullptr},
+    {3.5f, 179, 0, 1, s_ingredients351},
+    {0.5f, 208, 1, 2, s_ingredients352},
+    {1.5f, 237, 2, 3, s_ingredients353},
+    {2.5f, 266, 0, 4, s_ingredients354},
+    {3.5f, 295, 1, 0, nullptr},
+    {0.5f, 324, 2, 1, s_ingredients356},
+    {1.5f, 353, 0, 2, s_ingredients357},
+    {2.5f, 382, 1, 3, s_ingredients358},
+    {3.5f, 411, 2, 4, s_ingredients359},
+    {0.5f, 440, 0, 0, nullptr},
+    {1.5f, 469, 1, 1, s_ingredients361},
+    {2.5f, 498, 2, 2, s_ingredients362},
+    {3.5f, 527, 0, 3, s_ingredients363},
+    {0.5f, 556, 1, 4, s_ingredients364},
+    {1.5f, 585, 2, 0, nullptr},
+    {2.5f, 614, 0, 1, s_ingredients366},
+    {3.5f, 643, 1, 2, s_ingredients367},
+    {0.5f, 672, 2, 3, s_ingredients368},
+    {1.5f, 701, 0, 4, s_ingredients369},
+    {2.5f, 730, 1, 0, nullptr},
+    {3.5f, 759, 2, 1, s_ingredients371},
+    {0.5f, 788, 0, 2, s_ingredients372},
+    {1.5f, 817, 1, 3, s_ingredients373},
+    {2.5f, 846, 2, 4, s_ingredients374},
+    {3.5f, 875, 0, 0, nullptr},
+    {0.5f, 904, 1, 1, s_ingredients376},
+    {1.5f, 933, 2, 2, s_ingredients377},
+    {2.5f, 962, 0, 3, s_ingredients378},
+    {3.5f, 991, 1, 4, s_ingredients379},
+    {0.5f, 20, 2, 0, nullptr},
+    {1.5f, 49, 0, 1, s_ingredients381},
+    {2.5f, 78, 1, 2, s_ingredients382},
+    {3.5f, 107, 2, 3, s_ingredients383},
+    {0.5f, 136, 0, 4, s_ingredients384},
+    {1.5f, 165, 1, 0, nullptr},
+    {2.5f, 194, 2, 1, s_ingredients386},
+    {3.5f, 223, 0, 2, s_ingredients387},
+    {0.5f, 252, 1, 3, s_ingredients388},
+    {1.5f, 281, 2, 4, s_ingredients389},
+    {2.5f, 310, 0, 0, nullptr},
+    {3.5f, 339, 1, 1, s_ingredients391},
+    {0.5f, 368, 2, 2, s_ingredients392},
+    {1.5f, 397, 0, 3, s_ingredients393},
+    {2.5f, 426, 1, 4, s_ingredients394},
+    {3.5f, 455, 2, 0, nullptr},
+    {0.5f, 484, 0, 1, s_ingredients396},
+    {1.5f, 513, 1, 2, s_ingredients397},
+    {2.5f, 542, 2, 3, s_ingredients398},
+    {3.5f, 571, 0, 4, s_ingredients399},
+    {0.5f, 600, 1, 0, nullptr},
+    {1.5f, 629, 2, 1, s_ingredients401},
+    {2.5f, 658, 0, 2, s_ingredients402},
+    {3.5f, 687, 1, 3, s_ingredients403},
+    {0.5f, 716, 2, 4, s_ingredients404},
+    {1.5f, 745, 0, 0, nullptr},
+    {2.5f, 774, 1, 1, s_ingredients406},
+    {3.5f, 803, 2, 2, s_ingredients407},
+    {0.5f, 832, 0, 3, s_ingredients408},
+    {1.5f, 861, 1, 4, s_ingredients409},
+    {2.5f, 890, 2, 0, nullptr},
+    {3.5f, 919, 0, 1, s_ingredients411},
+    {0.5f, 948, 1, 2, s_ingredients412},
+    {1.5f, 977, 2, 3, s_ingredients413},
+    {2.5f, 6, 0, 4, s_ingredients414},
+    {3.5f, 35, 1, 0, nullptr},
+    {0.5f, 64, 2, 1, s_ingredients416},
+    {1.5f, 93, 0, 2, s_ingredients417},
+    {2.5f, 122, 1, 3, s_ingredients418},
+    {3.5f, 151, 2, 4, s_ingredients419},
+    {0.5f, 180, 0, 0, nullptr},
+    {1.5f, 209, 1, 1, s_ingredients421},
+    {2.5f, 238, 2, 2, s_ingredients422},
+    {3.5f, 267, 0, 3, s_ingredients423},
+    {0.5f, 296, 1, 4, s_ingredients424},
+    {1.5f, 325, 2, 0, nullptr},
+    {2.5f, 354, 0, 1, s_ingredients426},
+    {3.5f, 383, 1, 2, s_ingredients427},
+    {0.5f, 412, 2, 3, s_ingredients428},
+    {1.5f, 441, 0, 4, s_ingredients429},
+    {2.5f, 470, 1, 0, nullptr},
+    {3.5f, 499, 2, 1, s_ingredients431},
+    {0.5f, 528, 0, 2, s_ingredients432},
+    {1.5f, 557, 1, 3, s_ingredients433},
+    {2.5f, 586, 2, 4, s_ingredients434},
+    {3.5f, 615, 0, 0, nullptr},
+    {0.5f, 644, 1, 1, s_ingredients436},
+    {1.5f, 673, 2, 2, s_ingredients437},
+    {2.5f, 702, 0, 3, s_ingredients438},
+    {3.5f, 731, 1, 4, s_ingredients439},
+    {0.5f, 760, 2, 0, nullptr},
+    {1.5f, 789, 0, 1, s_ingredients441},
+    {2.5f, 818, 1, 2, s_ingredients442},
+    {3.5f, 847, 2, 3, s_ingredients443},
+    {0.5f, 876, 0, 4, s_ingredients444},
+    {1.5f, 905, 1, 0, nullptr},
+    {2.5f, 934, 2, 1, s_ingredients446},
+    {3.5f, 963, 0, 2, s_ingredients447},
+    {0.5f, 992, 1, 3, s_ingredients448},
+    {1.5f, 21, 2, 4, s_ingredients449},
+    {2.5f, 50, 0, 0, nullptr},
+    {3.5f, 79, 1, 1, s_ingredients451},
+    {0.5f, 108, 2, 2, s_ingredients452},
+    {1.5f, 137, 0, 3, s_ingredients453},
+    {2.5f, 166, 1, 4, s_ingredients454},
+    {3.5f, 195, 2, 0, nullptr},
+    {0.5f, 224, 0, 1, s_ingredients456},
+    {1.5f, 253, 1, 2, s_ingredients457},
+    {2.5f, 282, 2, 3, s_ingredients458},
+    {3.5f, 311, 0, 4, s_ingredients459},
+    {0.5f, 340, 1, 0, nullptr},
+    {1.5f, 369, 2, 1, s_ingredients461},
+    {2.5f, 398, 0, 2, s_ingredients462},
+    {3.5f, 427, 1, 3, s_ingredients463},
+    {0.5f, 456, 2, 4, s_ingredients464},
+    {1.5f, 485, 0, 0, nullptr},
+    {2.5f, 514, 1, 1, s_ingredients466},
+    {3.5f, 543, 2, 2, s_ingredients467},
+    {0.5f, 572, 0, 3, s_ingredients468},
+    {1.5f, 601, 1, 4, s_ingredients469},
+    {2.5f, 630, 2, 0, nullptr},
+    {3.5f, 659, 0, 1, s_ingredients471},
+    {0.5f, 688, 1, 2, s_ingredients472},
+    {1.5f, 717, 2, 3, s_ingredients473},
+    {2.5f, 746, 0, 4, s_ingredients474},
+    {3.5f, 775, 1, 0, nullptr},
+    {0.5f, 804, 2, 1, s_ingredients476},
+    {1.5f, 833, 0, 2, s_ingredients477},
+    {2.5f, 862, 1, 3, s_ingredients478},
+    {3.5f, 891, 2, 4, s_ingredients479},
+    {0.5f, 920, 0, 0, nullptr},
+    {1.5f, 949, 1, 1, s_ingredients481},
+    {2.5f, 978, 2, 2, s_ingredients482},
+    {3.5f, 7, 0, 3, s_ingredients483},
+    {0.5f, 36, 1, 4, s_ingredients484},
+    {1.5f, 65, 2, 0, nullptr},
+    {2.5f, 94, 0, 1, s_ingredients486},
+    {3.5f, 123, 1, 2, s_ingredients487},
+    {0.5f, 152, 2, 3, s_ingredients488},
+    {1.5f, 181, 0, 4, s_ingredients489},
+    {2.5f, 210, 1, 0, nullptr},
+    {3.5f, 239, 2, 1, s_ingredients491},
+    {0.5f, 268, 0, 2, s_ingredients492},
+    {1.5f, 297, 1, 3, s_ingredients493},
+    {2.5f, 326, 2, 4, s_ingredients494},
+    {3.5f, 355, 0, 0, nullptr},
+    {0.5f, 384, 1, 1, s_ingredients496},
+    {1.5f, 413, 2, 2, s_ingredients497},
+    {2.5f, 442, 0, 3, s_ingredients498},
+    {3.5f, 471, 1, 4, s_ingredients499},
+    {0.5f, 500, 2, 0, nullptr},
+    {1.5f, 529, 0, 1, s_ingredients501},
+    {2.5f, 558, 1, 2, s_ingredients502},
+    {3.5f, 587, 2, 3, s_ingredients503},
+    {0.5f, 616, 0, 4, s_ingredients504},
+    {1.5f, 645, 1, 0, nullptr},
+    {2.5f, 674, 2, 1, s_ingredients506},
+    {3.5f, 703, 0, 2, s_ingredients507},
+    {0.5f, 732, 1, 3, s_ingredients508},
+    {1.5f, 761, 2, 4, s_ingredients509},
+    {2.5f, 790, 0, 0, nullptr},
+    {3.5f, 819, 1, 1, s_ingredients511},
+    {0.5f, 848, 2, 2, s_ingredients512},
+    {1.5f, 877, 0, 3, s_ingredients513},
+    {2.5f, 906, 1, 4, s_ingredients514},
+    {3.5f, 935, 2, 0, nullptr},
+    {0.5f, 964, 0, 1, s_ingredients516},
+    {1.5f, 993, 1, 2, s_ingredients517},
+    {2.5f, 22, 2, 3, s_ingredients518},
+    {3.5f, 51, 0, 4, s_ingredients519},
+    {0.5f, 80, 1, 0, nullptr},
+    {1.5f, 109, 2, 1, s_ingredients521},
+    {2.5f, 138, 0, 2, s_ingredients522},
+    {3.5f, 167, 1, 3, s_ingredients523},
+    {0.5f, 196, 2, 4, s_ingredients524},
+    {1.5f, 225, 0, 0, nullptr},
+    {2.5f, 254, 1, 1, s_ingredients526},
+    {3.5f, 283, 2, 2, s_ingredients527},
+    {0.5f, 312, 0, 3, s_ingredients528},
+    {1.5f, 341, 1, 4, s_ingredients529},
+    {2.5f, 370, 2, 0, nullptr},
+    {3.5f, 399, 0, 1, s_ingredients531},
+    {0.5f, 428, 1, 2, s_ingredients532},
+    {1.5f, 457, 2, 3, s_ingredients533},
+    {2.5f, 486, 0, 4, s_ingredients534},
+    {3.5f, 515, 1, 0, nullptr},
+    {0.5f, 544, 2, 1, s_ingredients536},
+    {1.5f, 573, 0, 2, s_ingredients537},
+    {2.5f, 602, 1, 3, s_ingredients538},
+    {3.5f, 631, 2, 4, s_ingredients539},
+    {0.5f, 660, 0, 0, nullptr},
+    {1.5f, 689, 1, 1, s_ingredients541},
+    {2.5f, 718, 2, 2, s_ingredients542},
+    {3.5f, 747, 0, 3, s_ingredients543},
+    {0.5f, 776, 1, 4, s_ingredients544},
+    {1.5f, 805, 2, 0, nullptr},
+    {2.5f, 834, 0, 1, s_ingredients546},
+    {3.5f, 863, 1, 2, s_ingredients547},
+    {0.5f, 892, 2, 3, s_ingredients548},
+    {1.5f, 921, 0, 4, s_ingredients549},
+    {2.5f, 950, 1, 0, nullptr},
+    {3.5f, 979, 2, 1, s_ingredients551},
+    {0.5f, 8, 0, 2, s_ingredients552},
+    {1.5f, 37, 1, 3, s_ingredients553},
+    {2.5f, 66, 2, 4, s_ingredients554},
+    {3.5f, 95, 0, 0, nullptr},
+    {0.5f, 124, 1, 1, s_ingredients556},
+    {1.5f, 153, 2, 2, s_ingredients557},
+    {2.5f, 182, 0, 3, s_ingredients558},
+    {3.5f, 211, 1, 4, s_ingredients559},
+    {0.5f, 240, 2, 0, nullptr},
+    {1.5f, 269, 0, 1, s_ingredients561},
+    {2.5f, 298, 1, 2, s_ingredients562},
+    {3.5f, 327, 2, 3, s_ingredients563},
+    {0.5f, 356, 0, 4, s_ingredients564},
+    {1.5f, 385, 1, 0, nullptr},
+    {2.5f, 414, 2, 1, s_ingredients566},
+    {3.5f, 443, 0, 2, s_ingredients567},
+    {0.5f, 472, 1, 3, s_ingredients568},
+    {1.5f, 501, 2, 4, s_ingredients569},
+    {2.5f, 530, 0, 0, nullptr},
+    {3.5f, 559, 1, 1, s_ingredients571},
+    {0.5f, 588, 2, 2, s_ingredients572},
+    {1.5f, 617, 0, 3, s_ingredients573},
+    {2.5f, 646, 1, 4, s_ingredients574},
+    {3.5f, 675, 2, 0, nullptr},
+    {0.5f, 704, 0, 1, s_ingredients576},
+    {1.5f, 733, 1, 2, s_ingredients577},
+    {2.5f, 762, 2, 3, s_ingredients578},
+    {3.5f, 791, 0, 4, s_ingredients579},
+    {0.5f, 820, 1, 0, nullptr},
+    {1.5f, 849, 2, 1, s_ingredients581},
+    {2.5f, 878, 0, 2, s_ingredients582},
+    {3.5f, 907, 1, 3, s_ingredients583},
+    {0.5f, 936, 2, 4, s_ingredients584},
+    {1.5f, 965, 0, 0, nullptr},
+    {2.5f, 994, 1, 1, s_ingredients586},
+    {3.5f, 23, 2, 2, s_ingredients587},
+    {0.5f, 52, 0, 3, s_ingredients588},
+    {1.5f, 81, 1, 4, s_ingredients589},
+    {2.5f, 110, 2, 0, nullptr},
+    {3.5f, 139, 0, 1, s_ingredients591},
+    {0.5f, 168, 1, 2, s_ingredients592},
+    {1.5f, 197, 2, 3, s_ingredients593},
+    {2.5f, 226, 0, 4, s_ingredients594},
+    {3.5f, 255, 1, 0, nullptr},
+    {0.5f, 284, 2, 1, s_ingredients596},
+    {1.5f, 313, 0, 2, s_ingredients597},
+    {2.5f, 342, 1, 3, s_ingredients598},
+    {3.5f, 371, 2, 4, s_ingredients599},
+    {0.5f, 400, 0, 0, nullptr},
+    {1.5f, 429, 1, 1, s_ingredients601},
+    {2.5f, 458, 2, 2, s_ingredients602},
+    {3.5f, 487, 0, 3, s_ingredients603},
+    {0.5f, 516, 1, 4, s_ingredients604},
+    {1.5f, 545, 2, 0, nullptr},
+    {2.5f, 574, 0, 1, s_ingredients606},
+    {3.5f, 603, 1, 2, s_ingredients607},
+    {0.5f, 632, 2, 3, s_ingredients608},
+    {1.5f, 661, 0, 4, s_ingredients609},
+    {2.5f, 690, 1, 0, nullptr},
+    {3.5f, 719, 2, 1, s_ingredients611},
+    {0.5f, 748, 0, 2, s_ingredients612},
+    {1.5f, 777, 1, 3, s_ingredients613},
+    {2.5f, 806, 2, 4, s_ingredients614},
+    {3.5f, 835, 0, 0, nullptr},
+    {0.5f, 864, 1, 1, s_ingredients616},
+    {1.5f, 893, 2, 2, s_ingredients617},
+    {2.5f, 922, 0, 3, s_ingredients618},
+    {3.5f, 951, 1, 4, s_ingredients619},
+    {0.5f, 980, 2, 0, nullptr},
+    {1.5f, 9, 0, 1, s_ingredients621},
+    {2.5f, 38, 1, 2, s_ingredients622},
+    {3.5f, 67, 2, 3, s_ingredients623},
+    {0.5f, 96, 0, 4, s_ingredients624},
+    {1.5f, 125, 1, 0, nullptr},
+    {2.5f, 154, 2, 1, s_ingredients626},
+    {3.5f, 183, 0, 2, s_ingredients627},
+    {0.5f, 212, 1, 3, s_ingredients628},
+    {1.5f, 241, 2, 4, s_ingredients629},
+    {2.5f, 270, 0, 0, nullptr},
+    {3.5f, 299, 1, 1, s_ingredients631},
+    {0.5f, 328, 2, 2, s_ingredients632},
+    {1.5f, 357, 0, 3, s_ingredients633},
+    {2.5f, 386, 1, 4, s_ingredients634},
+    {3.5f, 415, 2, 0, nullptr},
+    {0.5f, 444, 0, 1, s_ingredients636},
+    {1.5f, 473, 1, 2, s_ingredients637},
+    {2.5f, 502, 2, 3, s_ingredients638},
+    {3.5f, 531, 0, 4, s_ingredients639},
+    {0.5f, 560, 1, 0, nullptr},
+    {1.5f, 589, 2, 1, s_ingredients641},
+    {2.5f, 618, 0, 2, s_ingredients642},
+    {3.5f, 647, 1, 3, s_ingredients643},
+    {0.5f, 676, 2, 4, s_ingredients644},
+    {1.5f, 705, 0, 0, nullptr},
+    {2.5f, 734, 1, 1, s_ingredients646},
+    {3.5f, 763, 2, 2, s_ingredients647},
+    {0.5f, 792, 0, 3, s_ingredients648},
+    {1.5f, 821, 1, 4, s_ingredients649},
+    {2.5f, 850, 2, 0, nullptr},
+    {3.5f, 879, 0, 1, s_ingredients651},
+    {0.5f, 908, 1, 2, s_ingredients652},
+    {1.5f, 937, 2, 3, s_ingredients653},
+    {2.5f, 966, 0, 4, s_ingredients654},
+    {3.5f, 995, 1, 0, nullptr},
+    {0.5f, 24, 2, 1, s_ingredients656},
+    {1.5f, 53, 0, 2, s_ingredients657},
+    {2.5f, 82, 1, 3, s_ingredients658},
+    {3.5f, 111, 2, 4, s_ingredients659},
+    {0.5f, 140, 0, 0, nullptr},
+    {1.5f, 169, 1, 1, s_ingredients661},
+    {2.5f, 198, 2, 2, s_ingredients662},
+    {3.5f, 227, 0, 3, s_ingredients663},
+    {0.5f, 256, 1, 4, s_ingredients664},
+    {1.5f, 285, 2, 0, nullptr},
+    {2.5f, 314, 0, 1, s_ingredients666},
+    {3.5f, 343, 1, 2, s_ingredients667},
+    {0.5f, 372, 2, 3, s_ingredients668},
+    {1.5f, 401, 0, 4, s_ingredients669},
+    {2.5f, 430, 1, 0, nullptr},
+    {3.5f, 459, 2, 1, s_ingredients671},
+    {0.5f, 488, 0, 2, s_ingredients672},
+    {1.5f, 517, 1, 3, s_ingredients673},
+    {2.5f, 546, 2, 4, s_ingredients674},
+    {3.5f, 575, 0, 0, nullptr},
+    {0.5f, 604, 1, 1, s_ingredients676},
+    {1.5f, 633, 2, 2, s_ingredients677},
+    {2.5f, 662, 0, 3, s_ingredients678},
+    {3.5f, 691, 1, 4, s_ingredients679},
+    {0.5f, 720, 2, 0, nullptr},
+    {1.5f, 749, 0, 1, s_ingredients681},
+    {2.5f, 778, 1, 2, s_ingredients682},
+    {3.5f, 807, 2, 3, s_ingredients683},
+    {0.5f, 836, 0, 4, s_ingredients684},
+    {1.5f, 865, 1, 0, nullptr},
+    {2.5f, 894, 2, 1, s_ingredients686},
+    {3.5f, 923, 0, 2, s_ingredients687},
+    {0.5f, 952, 1, 3, s_ingredients688},
+    {1.5f, 981, 2, 4, s_ingredients689},
+    {2.5f, 10, 0, 0, nullptr},
+    {3.5f, 39, 1, 1, s_ingredients691},
+    {0.5f, 68, 2, 2, s_ingredients692},
+    {1.5f, 97, 0, 3, s_ingredients693},
+    {2.5f, 126, 1, 4, s_ingredients694},
+    {3.5f, 155, 2, 0, nullptr},
+    {0.5f, 184, 0, 1, s_ingredients696},
+    {1.5f, 213, 1, 2, s_ingredients697},
+    {2.5f, 242, 2, 3, s_ingredients698},
+    {3.5f, 271, 0, 4, s_ingredients699},
+    {0.5f, 300, 1, 0, nullptr},
+    {1.5f, 329, 2, 1, s_ingredients701},
+    {2.5f, 358, 0, 2, s_ingredients702},
+    {3.5f, 387, 1, 3, s_ingredients703},
+    {0.5f, 416, 2, 4, s_ingredients704},
+    {1.5f, 445, 0, 0, nullptr},
+    {2.5f, 474, 1, 1, s_ingredients706},
+    {3.5f, 503, 2, 2, s_ingredients707},
+    {0.5f, 532, 0, 3, s_ingredients708},
+    {1.5f, 561, 1, 4, s_ingredients709},
+    {2.5f, 590, 2, 0, nullptr},
+    {3.5f, 619, 0, 1, s_ingredients711},
+    {0.5f, 648, 1, 2, s_ingredients712},
+    {1.5f, 677, 2, 3, s_ingredients713},
+    {2.5f, 706, 0, 4, s_ingredients714},
+    {3.5f, 735, 1, 0, nullptr},
+    {0.5f, 764, 2, 1, s_ingredients716},
+    {1.5f, 793, 0, 2, s_ingredients717},
+    {2.5f, 822, 1, 3, s_ingredients718},
+    {3.5f, 851, 2, 4, s_ingredients719},
+    {0.5f, 880, 0, 0, nullptr},
+    {1.5f, 909, 1, 1, s_ingredients721},
+    {2.5f, 938, 2, 2, s_ingredients722},
+    {3.5f, 967, 0, 3, s_ingredients723},
+    {0.5f, 996, 1, 4, s_ingredients724},
+    {1.5f, 25, 2, 0, nullptr},
+    {2.5f, 54, 0, 1, s_ingredients726},
+    {3.5f, 83, 1, 2, s_ingredients727},
+    {0.5f, 112, 2, 3, s_ingredients728},
+    {1.5f, 141, 0, 4, s_ingredients729},
+    {2.5f, 170, 1, 0, nullptr},
+    {3.5f, 199, 2, 1, s_ingredients731},
+    {0.5f, 228, 0, 2, s_ingredients732},
+    {1.5f, 257, 1, 3, s_ingredients733},
+    {2.5f, 286, 2, 4, s_ingredients734},
+    {3.5f, 315, 0, 0, nullptr},
+    {0.5f, 344, 1, 1, s_ingredients736},
+    {1.5f, 373, 2, 2, s_ingredients737},
+    {2.5f, 402, 0, 3, s_ingredients738},
+    {3.5f, 431, 1, 4, s_ingredients739},
+    {0.5f, 460, 2, 0, nullptr},
+    {1.5f, 489, 0, 1, s_ingredients741},
+    {2.5f, 518, 1, 2, s_ingredients742},
+    {3.5f, 547, 2, 3, s_ingredients743},
+    {0.5f, 576, 0, 4, s_ingredients744},
+    {1.5f, 605, 1, 0, nullptr},
+    {2.5f, 634, 2, 1, s_ingredients746},
+    {3.5f, 663, 0, 2, s_ingredients747},
+    {0.5f, 692, 1, 3, s_ingredients748},
+    {1.5f, 721, 2, 4, s_ingredients749},
+    {2.5f, 750, 0, 0, nullptr},
+    {3.5f, 779, 1, 1, s_ingredients751},
+    {0.5f, 808, 2, 2, s_ingredients752},
+    {1.5f, 837, 0, 3, s_ingredients753},
+    {2.5f, 866, 1, 4, s_ingredients754},
+    {3.5f, 895, 2, 0, nullptr},
+    {0.5f, 924, 0, 1, s_ingredients756},
+    {1.5f, 953, 1, 2, s_ingredients757},
+    {2.5f, 982, 2, 3, s_ingredients758},
+    {3.5f, 11, 0, 4, s_ingredients759},
+    {0.5f, 40, 1, 0, nullptr},
+    {1.5f, 69, 2, 1, s_ingredients761},
+    {2.5f, 98, 0, 2, s_ingredients762},
+    {3.5f, 127, 1, 3, s_ingredients763},
+    {0.5f, 156, 2, 4, s_ingredients764},
+    {1.5f, 185, 0, 0, nullptr},
+    {2.5f, 214, 1, 1, s_ingredients766},
+    {3.5f, 243, 2, 2, s_ingredients767},
+    {0.5f, 272, 0, 3, s_ingredients768},
+    {1.5f, 301, 1, 4, s_ingredients769},
+    {2.5f, 330, 2, 0, nullptr},
+    {3.5f, 359, 0, 1, s_ingredients771},
+    {0.5f, 388, 1, 2, s_ingredients772},
+    {1.5f, 417, 2, 3, s_ingredients773},
+    {2.5f, 446, 0, 4, s_ingredients774},
+    {3.5f, 475, 1, 0, nullptr},
+    {0.5f, 504, 2, 1, s_ingredients776},
+    {1.5f, 533, 0, 2, s_ingredients777},
+    {2.5f, 562, 1, 3, s_ingredients778},
+    {3.5f, 591, 2, 4, s_ingredients779},
+    {0.5f, 620, 0, 0, nullptr},
+    {1.5f, 649, 1, 1, s_ingredients781},
+    {2.5f, 678, 2, 2, s_ingredients782},
+    {3.5f, 707, 0, 3, s_ingredients783},
+    {0.5f, 736, 1, 4, s_ingredients784},
+    {1.5f, 765, 2, 0, nullptr},
+    {2.5f, 794, 0, 1, s_ingredients786},
+    {3.5f, 823, 1, 2, s_ingredients787},
+    {0.5f, 852, 2, 3, s_ingredients788},
+    {1.5f, 881, 0, 4, s_ingredients789},
+    {2.5f, 910, 1, 0, nullptr},
+    {3.5f, 939, 2, 1, s_ingredients791},
+    {0.5f, 968, 0, 2, s_ingredients792},
+    {1.5f, 997, 1, 3, s_ingredients793},
+    {2.5f, 26, 2, 4, s_ingredients794},
+    {3.5f, 55, 0, 0, nullptr},
+    {0.5f, 84, 1, 1, s_ingredients796},
+    {1.5f, 113, 2, 2, s_ingredients797},
+    {2.5f, 142, 0, 3, s_ingredients798},
+    {3.5f, 171, 1, 4, s_ingredients799},
+    {0.5f, 200, 2, 0, nullptr},
+    {1.5f, 229, 0, 1, s_ingredients801},
+    {2.5f, 258, 1, 2, s_ingredients802},
+    {3.5f, 287, 2, 3, s_ingredients803},
+    {0.5f, 316, 0, 4, s_ingredients804},
+    {1.5f, 345, 1, 0, nullptr},
+    {2.5f, 374, 2, 1, s_ingredients806},
+    {3.5f, 403, 0, 2, s_ingredients807},
+    {0.5f, 432, 1, 3, s_ingredients808},
+    {1.5f, 461, 2, 4, s_ingredients809},
+    {2.5f, 490, 0, 0, nullptr},
+    {3.5f, 519, 1, 1, s_ingredients811},
+    {0.5f, 548, 2, 2, s_ingredients812},
+    {1.5f, 577, 0, 3, s_ingredients813},
+    {2.5f, 606, 1, 4, s_ingredients814},
+    {3.5f, 635, 2, 0, nullptr},
+    {0.5f, 664, 0, 1, s_ingredients816},
+    {1.5f, 693, 1, 2, s_ingredients817},
+    {2.5f, 722, 2, 3, s_ingredients818},
+    {3.5f, 751, 0, 4, s_ingredients819},
+    {0.5f, 780, 1, 0, nullptr},
+    {1.5f, 809, 2, 1, s_ingredients821},
+    {2.5f, 838, 0, 2, s_ingredients822},
+    {3.5f, 867, 1, 3, s_ingredients823},
+    {0.5f, 896, 2, 4, s_ingredients824},
+    {1.5f, 925, 0, 0, nullptr},
+    {2.5f, 954, 1, 1, s_ingredients826},
+    {3.5f, 983, 2, 2, s_ingredients827},
+    {0.5f, 12, 0, 3, s_ingredients828},
+    {1.5f, 41, 1, 4, s_ingredients829},
+    {2.5f, 70, 2, 0, nullptr},
+    {3.5f, 99, 0, 1, s_ingredients831},
+    {0.5f, 128, 1, 2, s_ingredients832},
+    {1.5f, 157, 2, 3, s_ingredients833},
+    {2.5f, 186, 0, 4, s_ingredients834},
+    {3.5f, 215, 1, 0, nullptr},
+    {0.5f, 244, 2, 1, s_ingredients836},
+    {1.5f, 273, 0, 2, s_ingredients837},
+    {2.5f, 302, 1, 3, s_ingredients838},
+    {3.5f, 331, 2, 4, s_ingredients839},
+    {0.5f, 360, 0, 0, nullptr},
+    {1.5f, 389, 1, 1, s_ingredients841},
+    {2.5f, 418, 2, 2, s_ingredients842},
+    {3.5f, 447, 0, 3, s_ingredients843},
+    {0.5f, 476, 1, 4, s_ingredients844},
+    {1.5f, 505, 2, 0, nullptr},
+    {2.5f, 534, 0, 1, s_ingredients846},
+    {3.5f, 563, 1, 2, s_ingredients847},
+    {0.5f, 592, 2, 3, s_ingredients848},
+    {1.5f, 621, 0, 4, s_ingredients849},
+    {2.5f, 650, 1, 0, nullptr},
+    {3.5f, 679, 2, 1, s_ingredients851},
+    {0.5f, 708, 0, 2, s_ingredients852},
+    {1.5f, 737, 1, 3, s_ingredients853},
+    {2.5f, 766, 2, 4, s_ingredients854},
+    {3.5f, 795, 0, 0, nullptr},
+    {0.5f, 824, 1, 1, s_ingredients856},
+    {1.5f, 853, 2, 2, s_ingredients857},
+    {2.5f, 882, 0, 3, s_ingredients858},
+    {3.5f, 911, 1, 4, s_ingredients859},
+    {0.5f, 940, 2, 0, nullptr},
+    {1.5f, 969, 0, 1, s_ingredients861},
+    {2.5f, 998, 1, 2, s_ingredients862},
+    {3.5f, 27, 2, 3, s_ingredients863},
+    {0.5f, 56, 0, 4, s_ingredients864},
+    {1.5f, 85, 1, 0, nullptr},
+    {2.5f, 114, 2, 1, s_ingredients866},
+    {3.5f, 143, 0, 2, s_ingredients867},
+    {0.5f, 172, 1, 3, s_ingredients868},
+    {1.5f, 201, 2, 4, s_ingredients869},
+    {2.5f, 230, 0, 0, nullptr},
+    {3.5f, 259, 1, 1, s_ingredients871},
+    {0.5f, 288, 2, 2, s_ingredients872},
+    {1.5f, 317, 0, 3, s_ingredients873},
+    {2.5f, 346, 1, 4, s_ingredients874},
+    {3.5f, 375, 2, 0, nullptr},
+    {0.5f, 404, 0, 1, s_ingredients876},
+    {1.5f, 433, 1, 2, s_ingredients877},
+    {2.5f, 462, 2, 3, s_ingredients878},
+    {3.5f, 491, 0, 4, s_ingredients879},
+    {0.5f, 520, 1, 0, nullptr},
+    {1.5f, 549, 2, 1, s_ingredients881},
+    {2.5f, 578, 0, 2, s_ingredients882},
+    {3.5f, 607, 1, 3, s_ingredients883},
+    {0.5f, 636, 2, 4, s_ingredients884},
+    {1.5f, 665, 0, 0, nullptr},
+    {2.5f, 694, 1, 1, s_ingredients886},
+    {3.5f, 723, 2, 2, s_ingredients887},
+    {0.5f, 752, 0, 3, s_ingredients888},
+    {1.5f, 781, 1, 4, s_ingredients889},
+    {2.5f, 810, 2, 0, nullptr},
+    {3.5f, 839, 0, 1, s_ingredients891},
+    {0.5f, 868, 1, 2, s_ingredients892},
+    {1.5f, 897, 2, 3, s_ingredients893},
+    {2.5f, 926, 0, 4, s_ingredients894},
+    {3.5f, 955, 1, 0, nullptr},
+    {0.5f, 984, 2, 1, s_ingredients896},
+    {1.5f, 13, 0, 2, s_ingredients897},
+    {2.5f, 42, 1, 3, s_ingredients898},
+    {3.5f, 71, 2, 4, s_ingredients899},
+    {0.5f, 100, 0, 0, nullptr},
+    {1.5f, 129, 1, 1, s_ingredients901},
+    {2.5f, 158, 2, 2, s_ingredients902},
+    {3.5f, 187, 0, 3, s_ingredients903},
+    {0.5f, 216, 1, 4, s_ingredients904},
+    {1.5f, 245, 2, 0, nullptr},
+    {2.5f, 274, 0, 1, s_ingredients906},
+    {3.5f, 303, 1, 2, s_ingredients907},
+    {0.5f, 332, 2, 3, s_ingredients908},
+    {1.5f, 361, 0, 4, s_ingredients909},
+    {2.5f, 390, 1, 0, nullptr},
+    {3.5f, 419, 2, 1, s_ingredients911},
+    {0.5f, 448, 0, 2, s_ingredients912},
+    {1.5f, 477, 1, 3, s_ingredients913},
+    {2.5f, 506, 2, 4, s_ingredients914},
+    {3.5f, 535, 0, 0, nullptr},
+    {0.5f, 564, 1, 1, s_ingredients916},
+    {1.5f, 593, 2, 2, s_ingredients917},
+    {2.5f, 622, 0, 3, s_ingredients918},
+    {3.5f, 651, 1, 4, s_ingredients919},
+    {0.5f, 680, 2, 0, nullptr},
+    {1.5f, 709, 0, 1, s_ingredients921},
+    {2.5f, 738, 1, 2, s_ingredients922},
+    {3.5f, 767, 2, 3, s_ingredients923},
+    {0.5f, 796, 0, 4, s_ingredients924},
+    {1.5f, 825, 1, 0, nullptr},
+    {2.5f, 854, 2, 1, s_ingredients926},
+    {3.5f, 883, 0, 2, s_ingredients927},
+    {0.5f, 912, 1, 3, s_ingredients928},
+    {1.5f, 941, 2, 4, s_ingredients929},
+    {2.5f, 970, 0, 0, nullptr},
+    {3.5f, 999, 1, 1, s_ingredients931},
+    {0.5f, 28, 2, 2, s_ingredients932},
+    {1.5f, 57, 0, 3, s_ingredients933},
+    {2.5f, 86, 1, 4, s_ingredients934},
+    {3.5f, 115, 2, 0, nullptr},
+    {0.5f, 144, 0, 1, s_ingredients936},
+    {1.5f, 173, 1, 2, s_ingredients937},
+    {2.5f, 202, 2, 3, s_ingredients938},
+    {3.5f, 231, 0, 4, s_ingredients939},
+    {0.5f, 260, 1, 0, nullptr},
+    {1.5f, 289, 2, 1, s_ingredients941},
+    {2.5f, 318, 0, 2, s_ingredients942},
+    {3.5f, 347, 1, 3, s_ingredients943},
+    {0.5f, 376, 2, 4, s_ingredients944},
+    {1.5f, 405, 0, 0, nullptr},
+    {2.5f, 434, 1, 1, s_ingredients946},
+    {3.5f, 463, 2, 2, s_ingredients947},
+    {0.5f, 492, 0, 3, s_ingredients948},
+    {1.5f, 521, 1, 4, s_ingredients949},
+    {2.5f, 550, 2, 0, nullptr},
+    {3.5f, 579, 0, 1, s_ingredients951},
+    {0.5f, 608, 1, 2, s_ingredients952},
+    {1.5f, 637, 2, 3, s_ingredients953},
+    {2.5f, 666, 0, 4, s_ingredients954},
+    {3.5f, 695, 1, 0, nullptr},
+    {0.5f, 724, 2, 1, s_ingredients956},
+    {1.5f, 753, 0, 2, s_ingredients957},
+    {2.5f, 782, 1, 3, s_ingredients958},
+    {3.5f, 811, 2, 4, s_ingredients959},
+    {0.5f, 840, 0, 0, nullptr},
+    {1.5f, 869, 1, 1, s_ingredients961},
+    {2.5f, 898, 2, 2, s_ingredients962},
+    {3.5f, 927, 0, 3, s_ingredients963},
+    {0.5f, 956, 1, 4, s_ingredients964},
+    {1.5f, 985, 2, 0, nullptr},
+    {2.5f, 14, 0, 1, s_ingredients966},
+    {3.5f, 43, 1, 2, s_ingredients967},
+    {0.5f, 72, 2, 3, s_ingredients968},
+    {1.5f, 101, 0, 4, s_ingredients969},
+    {2.5f, 130, 1, 0, nullptr},
+    {3.5f, 159, 2, 1, s_ingredients971},
+    {0.5f, 188, 0, 2, s_ingredients972},
+    {1.5f, 217, 1, 3, s_ingredients973},
+    {2.5f, 246, 2, 4, s_ingredients974},
+    {3.5f, 275, 0, 0, nullptr},
+    {0.5f, 304, 1, 1, s_ingredients976},
+    {1.5f, 333, 2, 2, s_ingredients977},
+    {2.5f, 362, 0, 3, s_ingredients978},
+    {3.5f, 391, 1, 4, s_ingredients979},
+    {0.5f, 420, 2, 0, nullptr},
+    {1.5f, 449, 0, 1, s_ingredients981},
+    {2.5f, 478, 1, 2, s_ingredients982},
+    {3.5f, 507, 2, 3, s_ingredients983},
+    {0.5f, 536, 0, 4, s_ingredients984},
+    {1.5f, 565, 1, 0, nullptr},
+    {2.5f, 594, 2, 1, s_ingredients986},
+    {3.5f, 623, 0, 2, s_ingredients987},
+    {0.5f, 652, 1, 3, s_ingredients988},
+    {1.5f, 681, 2, 4, s_ingredients989},
+    {2.5f, 710, 0, 0, nullptr},
+    {3.5f, 739, 1, 1, s_ingredients991},
+    {0.5f, 768, 2, 2, s_ingredients992},
+    {1.5f, 797, 0, 3, s_ingredients993},
+    {2.5f, 826, 1, 4, s_ingredients994},
+    {3.5f, 855, 2, 0, nullptr},
+    {0.5f, 884, 0, 1, s_ingredients996},
+    {1.5f, 913, 1, 2, s_ingredients997},
+    {2.5f, 942, 2, 3, s_ingredients998},
+    {3.5f, 971, 0, 4, s_ingredients999},
+    {0.5f, 0, 1, 0, nullptr},
+    {1.5f, 29, 2, 1, s_ingredients1001},
+    {2.5f, 58, 0, 2, s_ingredients1002},
+    {3.5f, 87, 1, 3, s_ingredients1003},
+    {0.5f, 116, 2, 4, s_ingredients1004},
+    {1.5f, 145, 0, 0, nullptr},
+    {2.5f, 174, 1, 1, s_ingredients1006},
+    {3.5f, 203, 2, 2, s_ingredients1007},
+    {0.5f, 232, 0, 3, s_ingredients1008},
+    {1.5f, 261, 1, 4, s_ingredients1009},
+    {2.5f, 290, 2, 0, nullptr},
+    {3.5f, 319, 0, 1, s_ingredients1011},
+    {0.5f, 348, 1, 2, s_ingredients1012},
+    {1.5f, 377, 2, 3, s_ingredients1013},
+    {2.5f, 406, 0, 4, s_ingredients1014},
+    {3.5f, 435, 1, 0, nullptr},
+    {0.5f, 464, 2, 1, s_ingredients1016},
+    {1.5f, 493, 0, 2, s_ingredients1017},
+    {2.5f, 522, 1, 3, s_ingredients1018},
+    {3.5f, 551, 2, 4, s_ingredients1019},
+    {0.5f, 580, 0, 0, nullptr},
+    {1.5f, 609, 1, 1, s_ingredients1021},
+    {2.5f, 638, 2, 2, s_ingredients1022},
+    {3.5f, 667, 0, 3, s_ingredients1023},
+    {0.5f, 696, 1, 4, s_ingredients1024},
+    {1.5f, 725, 2, 0, nullptr},
+    {2.5f, 754, 0, 1, s_ingredients1026},
+    {3.5f, 783, 1, 2, s_ingredients1027},
+    {0.5f, 812, 2, 3, s_ingredients1028},
+    {1.5f, 841, 0, 4, s_ingredients1029},
+    {2.5f, 870, 1, 0, nullptr},
+    {3.5f, 899, 2, 1, s_ingredients1031},
+    {0.5f, 928, 0, 2, s_ingredients1032},
+    {1.5f, 957, 1, 3, s_ingredients1033},
+    {2.5f, 986, 2, 4, s_ingredients1034},
+    {3.5f, 15, 0, 0, nullptr},
+    {0.5f, 44, 1, 1, s_ingredients1036},
+    {1.5f, 73, 2, 2, s_ingredients1037},
+    {2.5f, 102, 0, 3, s_ingredients1038},
+    {3.5f, 131, 1, 4, s_ingredients1039},
+    {0.5f, 160, 2, 0, nullptr},
+    {1.5f, 189, 0, 1, s_ingredients1041},
+    {2.5f, 218, 1, 2, s_ingredients1042},
+    {3.5f, 247, 2, 3, s_ingredients1043},
+    {0.5f, 276, 0, 4, s_ingredients1044},
+    {1.5f, 305, 1, 0, nullptr},
+    {2.5f, 334, 2, 1, s_ingredients1046},
+    {3.5f, 363, 0, 2, s_ingredients1047},
+    {0.5f, 392, 1, 3, s_ingredients1048},
+    {1.5f, 421, 2, 4, s_ingredients1049},
+    {2.5f, 450, 0, 0, nullptr},
+    {3.5f, 479, 1, 1, s_ingredients1051},
+    {0.5f, 508, 2, 2, s_ingredients1052},
+    {1.5f, 537, 0, 3, s_ingredients1053},
+    {2.5f, 566, 1, 4, s_ingredients1054},
+    {3.5f, 595, 2, 0, nullptr},
+    {0.5f, 624, 0, 1, s_ingredients1056},
+    {1.5f, 653, 1, 2, s_ingredients1057},
+    {2.5f, 682, 2, 3, s_ingredients1058},
+    {3.5f, 711, 0, 4, s_ingredients1059},
+    {0.5f, 740, 1, 0, nullptr},
+    {1.5f, 769, 2, 1, s_ingredients1061},
+    {2.5f, 798, 0, 2, s_ingredients1062},
+    {3.5f, 827, 1, 3, s_ingredients1063},
+    {0.5f, 856, 2, 4, s_ingredients1064},
+    {1.5f, 885, 0, 0, nullptr},
+    {2.5f, 914, 1, 1, s_ingredients1066},
+    {3.5f, 943, 2, 2, s_ingredients1067},
+    {0.5f, 972, 0, 3, s_ingredients1068},
+    {1.5f, 1, 1, 4, s_ingredients1069},
+    {2.5f, 30, 2, 0, nullptr},
+    {3.5f, 59, 0, 1, s_ingredients1071},
+    {0.5f, 88, 1, 2, s_ingredients1072},
+    {1.5f, 117, 2, 3, s_ingredients1073},
+    {2.5f, 146, 0, 4, s_ingredients1074},
+    {3.5f, 175, 1, 0, nullptr},
+    {0.5f, 204, 2, 1, s_ingredients1076},
+    {1.5f, 233, 0, 2, s_ingredients1077},
+    {2.5f, 262, 1, 3, s_ingredients1078},
+    {3.5f, 291, 2, 4, s_ingredients1079},
+    {0.5f, 320, 0, 0, nullptr},
+    {1.5f, 349, 1, 1, s_ingredients1081},
+    {2.5f, 378, 2, 2, s_ingredients1082},
+    {3.5f, 407, 0, 3, s_ingredients1083},
+    {0.5f, 436, 1, 4, s_ingredients1084},
+    {1.5f, 465, 2, 0, nullptr},
+    {2.5f, 494, 0, 1, s_ingredients1086},
+    {3.5f, 523, 1, 2, s_ingredients1087},
+    {0.5f, 552, 2, 3, s_ingredients1088},
+    {1.5f, 581, 0, 4, s_ingredients1089},
+    {2.5f, 610, 1, 0, nullptr},
+    {3.5f, 639, 2, 1, s_ingredients1091},
+    {0.5f, 668, 0, 2, s_ingredients1092},
+    {1.5f, 697, 1, 3, s_ingredients1093},
+    {2.5f, 726, 2, 4, s_ingredients1094},
+    {3.5f, 755, 0, 0, nullptr},
+    {0.5f, 784, 1, 1, s_ingredients1096},
+    {1.5f, 813, 2, 2, s_ingredients1097},
+    {2.5f, 842, 0, 3, s_ingredients1098},
+    {3.5f, 871, 1, 4, s_ingredients1099},
+    {0.5f, 900, 2, 0, nullptr},
+    {1.5f, 929, 0, 1, s_ingredients1101},
+    {2.5f, 958, 1, 2, s_ingredients1102},
+    {3.5f, 987, 2, 3, s_ingredients1103},
+    {0.5f, 16, 0, 4, s_ingredients1104},
+    {1.5f, 45, 1, 0, nullptr},
+    {2.5f, 74, 2, 1, s_ingredients1106},
+    {3.5f, 103, 0, 2, s_ingredients1107},
+    {0.5f, 132, 1, 3, s_ingredients1108},
+    {1.5f, 161, 2, 4, s_ingredients1109},
+    {2.5f, 190, 0, 0, nullptr},
+    {3.5f, 219, 1, 1, s_ingredients1111},
+    {0.5f, 248, 2, 2, s_ingredients1112},
+    {1.5f, 277, 0, 3, s_ingredients1113},
+    {2.5f, 306, 1, 4, s_ingredients1114},
+    {3.5f, 335, 2, 0, nullptr},
+    {0.5f, 364, 0, 1, s_ingredients1116},
+    {1.5f, 393, 1, 2, s_ingredients1117},
+    {2.5f, 422, 2, 3, s_ingredients1118},
+    {3.5f, 451, 0, 4, s_ingredients1119},
+    {0.5f, 480, 1, 0, nullptr},
+    {1.5f, 509, 2, 1, s_ingredients1121},
+    {2.5f, 538, 0, 2, s_ingredients1122},
+    {3.5f, 567, 1, 3, s_ingredients1123},
+    {0.5f, 596, 2, 4, s_ingredients1124},
+    {1.5f, 625, 0, 0, nullptr},
+    {2.5f, 654, 1, 1, s_ingredients1126},
+    {3.5f, 683, 2, 2, s_ingredients1127},
+    {0.5f, 712, 0, 3, s_ingredients1128},
+    {1.5f, 741, 1, 4, s_ingredients1129},
+    {2.5f, 770, 2, 0, nullptr},
+    {3.5f, 799, 0, 1, s_ingredients1131},
+    {0.5f, 828, 1, 2, s_ingredients1132},
+    {1.5f, 857, 2, 3, s_ingredients1133},
+    {2.5f, 886, 0, 4, s_ingredients1134},
+    {3.5f, 915, 1, 0, nullptr},
+    {0.5f, 944, 2, 1, s_ingredients1136},
+    {1.5f, 973, 0, 2, s_ingredients1137},
+    {2.5f, 2, 1, 3, s_ingredients1138},
+    {3.5f, 31, 2, 4, s_ingredients1139},
+    {0.5f, 60, 0, 0, nullptr},
+    {1.5f, 89, 1, 1, s_ingredients1141},
+    {2.5f, 118, 2, 2, s_ingredients1142},
+    {3.5f, 147, 0, 3, s_ingredients1143},
+    {0.5f, 176, 1, 4, s_ingredients1144},
+    {1.5f, 205, 2, 0, nullptr},
+    {2.5f, 234, 0, 1, s_ingredients1146},
+    {3.5f, 263, 1, 2, s_ingredients1147},
+    {0.5f, 292, 2, 3, s_ingredients1148},
+    {1.5f, 321, 0, 4, s_ingredients1149},
+    {2.5f, 350, 1, 0, nullptr},
+    {3.5f, 379, 2, 1, s_ingredients1151},
+    {0.5f, 408, 0, 2, s_ingredients1152},
+    {1.5f, 437, 1, 3, s_ingredients1153},
+    {2.5f, 466, 2, 4, s_ingredients1154},
+    {3.5f, 495, 0, 0, nullptr},
+    {0.5f, 524, 1, 1, s_ingredients1156},
+    {1.5f, 553, 2, 2, s_ingredients1157},
+    {2.5f, 582, 0, 3, s_ingredients1158},
+    {3.5f, 611, 1, 4, s_ingredients1159},
+    {0.5f, 640, 2, 0, nullptr},
+    {1.5f, 669, 0, 1, s_ingredients1161},
+    {2.5f, 698, 1, 2, s_ingredients1162},
+    {3.5f, 727, 2, 3, s_ingredients1163},
+    {0.5f, 756, 0, 4, s_ingredients1164},
+    {1.5f, 785, 1, 0, nullptr},
+    {2.5f, 814, 2, 1, s_ingredients1166},
+    {3.5f, 843, 0, 2, s_ingredients1167},
+    {0.5f, 872, 1, 3, s_ingredients1168},
+    {1.5f, 901, 2, 4, s_ingredients1169},
+    {2.5f, 930, 0, 0, nullptr},
+    {3.5f, 959, 1, 1, s_ingredients1171},
+    {0.5f, 988, 2, 2, s_ingredients1172},
+    {1.5f, 17, 0, 3, s_ingredients1173},
+    {2.5f, 46, 1, 4, s_ingredients1174},
+    {3.5f, 75, 2, 0, nullptr},
+    {0.5f, 104, 0, 1, s_ingredients1176},
+    {1.5f, 133, 1, 2, s_ingredients1177},
+    {2.5f, 162, 2, 3, s_ingredients1178},
+    {3.5f, 191, 0, 4, s_ingredients1179},
+    {0.5f, 220, 1, 0, nullptr},
+    {1.5f, 249, 2, 1, s_ingredients1181},
+    {2.5f, 278, 0, 2, s_ingredients1182},
+    {3.5f, 307, 1, 3, s_ingredients1183},
+    {0.5f, 336, 2, 4, s_ingredients1184},
+    {1.5f, 365, 0, 0, nullptr},
+    {2.5f, 394, 1, 1, s_ingredients1186},
+    {3.5f, 423, 2, 2, s_ingredients1187},
+    {0.5f, 452, 0, 3, s_ingredients1188},
+    {1.5f, 481, 1, 4, s_ingredients1189},
+    {2.5f, 510, 2, 0, nullptr},
+    {3.5f, 539, 0, 1, s_ingredients1191},
+    {0.5f, 568, 1, 2, s_ingredients1192},
+    {1.5f, 597, 2, 3, s_ingredients1193},
+    {2.5f, 626, 0, 4, s_ingredients1194},
+    {3.5f, 655, 1, 0, nullptr},
+    {0.5f, 684, 2, 1, s_ingredients1196},
+    {1.5f, 713, 0, 2, s_ingredients1197},
+    {2.5f, 742, 1, 3, s_ingredients1198},
+    {3.5f, 771, 2, 4, s_ingredients1199},
+    {0.5f, 800, 0, 0, nullptr},
+    {1.5f, 829, 1, 1, s_ingredients1201},
+    {2.5f, 858, 2, 2, s_ingredients1202},
+    {3.5f, 887, 0, 3, s_ingredients1203},
+    {0.5f, 916, 1, 4, s_ingredients1204},
+    {1.5f, 945, 2, 0, nullptr},
+    {2.5f, 974, 0, 1, s_ingredients1206},
+    {3.5f, 3, 1, 2, s_ingredients1207},
+    {0.5f, 32, 2, 3, s_ingredients1208},
+    {1.5f, 61, 0, 4, s_ingredients1209},
+    {2.5f, 90, 1, 0, nullptr},
+    {3.5f, 119, 2, 1, s_ingredients1211},
+    {0.5f, 148, 0, 2, s_ingredients1212},
+    {1.5f, 177, 1, 3, s_ingredients1213},
+    {2.5f, 206, 2, 4, s_ingredients1214},
+    {3.5f, 235, 0, 0, nullptr},
+    {0.5f, 264, 1, 1, s_ingredients1216},
+    {1.5f, 293, 2, 2, s_ingredients1217},
+    {2.5f, 322, 0, 3, s_ingredients1218},
+    {3.5f, 351, 1, 4, s_ingredients1219},
+    {0.5f, 380, 2, 0, nullptr},
+    {1.5f, 409, 0, 1, s_ingredients1221},
+    {2.5f, 438, 1, 2, s_ingredients1222},
+    {3.5f, 467, 2, 3, s_ingredients1223},
+    {0.5f, 496, 0, 4, s_ingredients1224},
+    {1.5f, 525, 1, 0, nullptr},
+    {2.5f, 554, 2, 1, s_ingredients1226},
+    {3.5f, 583, 0, 2, s_ingredients1227},
+    {0.5f, 612, 1, 3, s_ingredients1228},
+    {1.5f, 641, 2, 4, s_ingredients1229},
+    {2.5f, 670, 0, 0, nullptr},
+    {3.5f, 699, 1, 1, s_ingredients1231},
+    {0.5f, 728, 2, 2, s_ingredients1232},
+    {1.5f, 757, 0, 3, s_ingredients1233},
+    {2.5f, 786, 1, 4, s_ingredients1234},
+    {3.5f, 815, 2, 0, nullptr},
+    {0.5f, 844, 0, 1, s_ingredients1236},
+    {1.5f, 873, 1, 2, s_ingredients1237},
+    {2.5f, 902, 2, 3, s_ingredients1238},
+    {3.5f, 931, 0, 4, s_ingredients1239},
+    {0.5f, 960, 1, 0, nullptr},
+    {1.5f, 989, 2, 1, s_ingredients1241},
+    {2.5f, 18, 0, 2, s_ingredients1242},
+    {3.5f, 47, 1, 3, s_ingredients1243},
+    {0.5f, 76, 2, 4, s_ingredients1244},
+    {1.5f, 105, 0, 0, nullptr},
+    {2.5f, 134, 1, 1, s_ingredients1246},
+    {3.5f, 163, 2, 2, s_ingredients1247},
+    {0.5f, 192, 0, 3, s_ingredients1248},
+    {1.5f, 221, 1, 4, s_ingredients1249},
+    {2.5f, 250, 2, 0, nullptr},
+    {3.5f, 279, 0, 1, s_ingredients1251},
+    {0.5f, 308, 1, 2, s_ingredients1252},
+    {1.5f, 337, 2, 3, s_ingredients1253},
+    {2.5f, 366, 0, 4, s_ingredients1254},
+    {3.5f, 395, 1, 0, nullptr},
+    {0.5f, 424, 2, 1, s_ingredients1256},
+    {1.5f, 453, 0, 2, s_ingredients1257},
+    {2.5f, 482, 1, 3, s_ingredients1258},
+    {3.5f, 511, 2, 4, s_ingredients1259},
+    {0.5f, 540, 0, 0, nullptr},
+    {1.5f, 569, 1, 1, s_ingredients1261},
+    {2.5f, 598, 2, 2, s_ingredients1262},
+    {3.5f, 627, 0, 3, s_ingredients1263},
+    {0.5f, 656, 1, 4, s_ingredients1264},
+    {1.5f, 685, 2, 0, nullptr},
+    {2.5f, 714, 0, 1, s_ingredients1266},
+    {3.5f, 743, 1, 2, s_ingredients1267},
+    {0.5f, 772, 2, 3, s_ingredients1268},
+    {1.5f, 801, 0, 4, s_ingredients1269},
+    {2.5f, 830, 1, 0, nullptr},
+    {3.5f, 859, 2, 1, s_ingredients1271},
+    {0.5f, 888, 0, 2, s_ingredients1272},
+    {1.5f, 917, 1, 3, s_ingredients1273},
+    {2.5f, 946, 2, 4, s_ingredients1274},
+    {3.5f, 975, 0, 0, nullptr},
+    {0.5f, 4, 1, 1, s_ingredients1276},
+    {1.5f, 33, 2, 2, s_ingredients1277},
+    {2.5f, 62, 0, 3, s_ingredients1278},
+    {3.5f, 91, 1, 4, s_ingredients1279},
+    {0.5f, 120, 2, 0, nullptr},
+    {1.5f, 149, 0, 1, s_ingredients1281},
+    {2.5f, 178, 1, 2, s_ingredients1282},
+    {3.5f, 207, 2, 3, s_ingredients1283},
+    {0.5f, 236, 0, 4, s_ingredients1284},
+    {1.5f, 265, 1, 0, nullptr},
+    {2.5f, 294, 2, 1, s_ingredients1286},
+    {3.5f, 323, 0, 2, s_ingredients1287},
+    {0.5f, 352, 1, 3, s_ingredients1288},
+    {1.5f, 381, 2, 4, s_ingredients1289},
+    {2.5f, 410, 0, 0, nullptr},
+    {3.5f, 439, 1, 1, s_ingredients1291},
+    {0.5f, 468, 2, 2, s_ingredients1292},
+    {1.5f, 497, 0, 3, s_ingredients1293},
+    {2.5f, 526, 1, 4, s_ingredients1294},
+    {3.5f, 555, 2, 0, nullptr},
+    {0.5f, 584, 0, 1, s_ingredients1296},
+    {1.5f, 613, 1, 2, s_ingredients1297},
+    {2.5f, 642, 2, 3, s_ingredients1298},
+    {3.5f, 671, 0, 4, s_ingredients1299},
+    {0.5f, 700, 1, 0, nullptr},
+    {1.5f, 729, 2, 1, s_ingredients1301},
+    {2.5f, 758, 0, 2, s_ingredients1302},
+    {3.5f, 787, 1, 3, s_ingredients1303},
+    {0.5f, 816, 2, 4, s_ingredients1304},
+    {1.5f, 845, 0, 0, nullptr},
+    {2.5f, 874, 1, 1, s_ingredients1306},
+    {3.5f, 903, 2, 2, s_ingredients1307},
+    {0.5f, 932, 0, 3, s_ingredients1308},
+    {1.5f, 961, 1, 4, s_ingredients1309},
+    {2.5f, 990, 2, 0, nullptr},
+    {3.5f, 19, 0, 1, s_ingredients1311},
+    {0.5f, 48, 1, 2, s_ingredients1312},
+    {1.5f, 77, 2, 3, s_ingredients1313},
+    {2.5f, 106, 0, 4, s_ingredients1314},
+    {3.5f, 135, 1, 0, nullptr},
+    {0.5f, 164, 2, 1, s_ingredients1316},
+    {1.5f, 193, 0, 2, s_ingredients1317},
+    {2.5f, 222, 1, 3, s_ingredients1318},
+    {3.5f, 251, 2, 4, s_ingredients1319},
+    {0.5f, 280, 0, 0, nullptr},
+    {1.5f, 309, 1, 1, s_ingredients1321},
+    {2.5f, 338, 2, 2, s_ingredients1322},
+    {3.5f, 367, 0, 3, s_ingredients1323},
+    {0.5f, 396, 1, 4, s_ingredients1324},
+    {1.5f, 425, 2, 0, nullptr},
+    {2.5f, 454, 0, 1, s_ingredients1326},
+    {3.5f, 483, 1, 2, s_ingredients1327},
+    {0.5f, 512, 2, 3, s_ingredients1328},
+    {1.5f, 541, 0, 4, s_ingredients1329},
+    {2.5f, 570, 1, 0, nullptr},
+    {3.5f, 599, 2, 1, s_ingredients1331},
+    {0.5f, 628, 0, 2, s_ingredients1332},
+    {1.5f, 657, 1, 3, s_ingredients1333},
+    {2.5f, 686, 2, 4, s_ingredients1334},
+    {3.5f, 715, 0, 0, nullptr},
+    {0.5f, 744, 1, 1, s_ingredients1336},
+    {1.5f, 773, 2, 2, s_ingredients1337},
+    {2.5f, 802, 0, 3, s_ingredients1338},
+    {3.5f, 831, 1, 4, s_ingredients1339},
+    {0.5f, 860, 2, 0, nullptr},
+    {1.5f, 889, 0, 1, s_ingredients1341},
+    {2.5f, 918, 1, 2, s_ingredients1342},
+    {3.5f, 947, 2, 3, s_ingredients1343},
+    {0.5f, 976, 0, 4, s_ingredients1344},
+    {1.5f, 5, 1, 0, nullptr},
+    {2.5f, 34, 2, 1, s_ingredients1346},
+    {3.5f, 63, 0, 2, s_ingredients1347},
+    {0.5f, 92, 1, 3, s_ingredients1348},
+    {1.5f, 121, 2, 4, s_ingredients1349},
+    {2.5f, 150, 0, 0, nullptr},
+    {3.5f, 179, 1, 1, s_ingredients1351},
+    {0.5f, 208, 2, 2, s_ingredients1352},
+    {1.5f, 237, 0, 3, s_ingredients1353},
+    {2.5f, 266, 1, 4, s_ingredients1354},
+    {3.5f, 295, 2, 0, nullptr},
+    {0.5f, 324, 0, 1, s_ingredients1356},
+    {1.5f, 353, 1, 2, s_ingredients1357},
+    {2.5f, 382, 2, 3, s_ingredients1358},
+    {3.5f, 411, 0, 4, s_ingredients1359},
+    {0.5f, 440, 1, 0, nullptr},
+    {1.5f, 469, 2, 1, s_ingredients1361},
+    {2.5f, 498, 0, 2, s_ingredients1362},
+    {3.5f, 527, 1, 3, s_ingredients1363},
+    {0.5f, 556, 2, 4, s_ingredients1364},
+    {1.5f, 585, 0, 0, nullptr},
+    {2.5f, 614, 1, 1, s_ingredients1366},
+    {3.5f, 643, 2, 2, s_ingredients1367},
+    {0.5f, 672, 0, 3, s_ingredients1368},
+    {1.5f, 701, 1, 4, s_ingredients1369},
+    {2.5f, 730, 2, 0, nullptr},
+    {3.5f, 759, 0, 1, s_ingredients1371},
+    {0.5f, 788, 1, 2, s_ingredients1372},
+    {1.5f, 817, 2, 3, s_ingredients1373},
+    {2.5f, 846, 0, 4, s_ingredients1374},
+    {3.5f, 875, 1, 0, nullptr},
+    {0.5f, 904, 2, 1, s_ingredients1376},
+    {1.5f, 933, 0, 2, s_ingredients1377},
+    {2.5f, 962, 1, 3, s_ingredients1378},
+    {3.5f, 991, 2, 4, s_ingredients1379},
+    {0.5f, 20, 0, 0, nullptr},
+    {1.5f, 49, 1, 1, s_ingredients1381},
+    {2.5f, 78, 2, 2, s_ingredients1382},
+    {3.5f, 107, 0, 3, s_ingredients1383},
+    {0.5f, 136, 1, 4, s_ingredients1384},
+    {1.5f, 165, 2, 0, nullptr},
+    {2.5f, 194, 0, 1, s_ingredients1386},
+    {3.5f, 223, 1, 2, s_ingredients1387},
+    {0.5f, 252, 2, 3, s_ingredients1388},
+    {1.5f, 281, 0, 4, s_ingredients1389},
+    {2.5f, 310, 1, 0, nullptr},
+    {3.5f, 339, 2, 1, s_ingredients1391},
+    {0.5f, 368, 0, 2, s_ingredients1392},
+    {1.5f, 397, 1, 3, s_ingredients1393},
+    {2.5f, 426, 2, 4, s_ingredients1394},
+    {3.5f, 455, 0, 0, nullptr},
+    {0.5f, 484, 1, 1, s_ingredients1396},
+    {1.5f, 513, 2, 2, s_ingredients1397},
+    {2.5f, 542, 0, 3, s_ingredients1398},
+    {3.5f, 571, 1, 4, s_ingredients1399},
+    {0.5f, 600, 2, 0, nullptr},
+    {1.5f, 629, 0, 1, s_ingredients1401},
+    {2.5f, 658, 1, 2, s_ingredients1402},
+    {3.5f, 687, 2, 3, s_ingredients1403},
+    {0.5f, 716, 0, 4, s_ingredients1404},
+    {1.5f, 745, 1, 0, nullptr},
+    {2.5f, 774, 2, 1, s_ingredients1406},
+    {3.5f, 803, 0, 2, s_ingredients1407},
+    {0.5f, 832, 1, 3, s_ingredients1408},
+    {1.5f, 861, 2, 4, s_ingredients1409},
+    {2.5f, 890, 0, 0, nullptr},
+    {3.5f, 919, 1, 1, s_ingredients1411},
+    {0.5f, 948, 2, 2, s_ingredients1412},
+    {1.5f, 977, 0, 3, s_ingredients1413},
+    {2.5f, 6, 1, 4, s_ingredients1414},
+    {3.5f, 35, 2, 0, nullptr},
+    {0.5f, 64, 0, 1, s_ingredients1416},
+    {1.5f, 93, 1, 2, s_ingredients1417},
+    {2.5f, 122, 2, 3, s_ingredients1418},
+    {3.5f, 151, 0, 4, s_ingredients1419},
+    {0.5f, 180, 1, 0, nullptr},
+    {1.5f, 209, 2, 1, s_ingredients1421},
+    {2.5f, 238, 0, 2, s_ingredients1422},
+    {3.5f, 267, 1, 3, s_ingredients1423},
+    {0.5f, 296, 2, 4, s_ingredients1424},
+    {1.5f, 325, 0, 0, nullptr},
+    {2.5f, 354, 1, 1, s_ingredients1426},
+    {3.5f, 383, 2, 2, s_ingredients1427},
+    {0.5f, 412, 0, 3, s_ingredients1428},
+    {1.5f, 441, 1, 4, s_ingredients1429},
+    {2.5f, 470, 2, 0, nullptr},
+    {3.5f, 499, 0, 1, s_ingredients1431},
+    {0.5f, 528, 1, 2, s_ingredients1432},
+    {1.5f, 557, 2, 3, s_ingredients1433},
+    {2.5f, 586, 0, 4, s_ingredients1434},
+    {3.5f, 615, 1, 0, nullptr},
+    {0.5f, 644, 2, 1, s_ingredients1436},
+    {1.5f, 673, 0, 2, s_ingredients1437},
+    {2.5f, 702, 1, 3, s_ingredients1438},
+    {3.5f, 731, 2, 4, s_ingredients1439},
+    {0.5f, 760, 0, 0, nullptr},
+    {1.5f, 789, 1, 1, s_ingredients1441},
+    {2.5f, 818, 2, 2, s_ingredients1442},
+    {3.5f, 847, 0, 3, s_ingredients1443},
+    {0.5f, 876, 1, 4, s_ingredients1444},
+    {1.5f, 905, 2, 0, nullptr},
+    {2.5f, 934, 0, 1, s_ingredients1446},
+    {3.5f, 963, 1, 2, s_ingredients1447},
+    {0.5f, 992, 2, 3, s_ingredients1448},
+    {1.5f, 21, 0, 4, s_ingredients1449},
+    {2.5f, 50, 1, 0, nullptr},
+    {3.5f, 79, 2, 1, s_ingredients1451},
+    {0.5f, 108, 0, 2, s_ingredients1452},
+    {1.5f, 137, 1, 3, s_ingredients1453},
+    {2.5f, 166, 2, 4, s_ingredients1454},
+    {3.5f, 195, 0, 0, nullptr},
+    {0.5f, 224, 1, 1, s_ingredients1456},
+    {1.5f, 253, 2, 2, s_ingredients1457},
+    {2.5f, 282, 0, 3, s_ingredients1458},
+    {3.5f, 311, 1, 4, s_ingredients1459},
+    {0.5f, 340, 2, 0, nullptr},
+    {1.5f, 369, 0, 1, s_ingredients1461},
+    {2.5f, 398, 1, 2, s_ingredients1462},
+    {3.5f, 427, 2, 3, s_ingredients1463},
+    {0.5f, 456, 0, 4, s_ingredients1464},
+    {1.5f, 485, 1, 0, nullptr},
+    {2.5f, 514, 2, 1, s_ingredients1466},
+    {3.5f, 543, 0, 2, s_ingredients1467},
+    {0.5f, 572, 1, 3, s_ingredients1468},
+    {1.5f, 601, 2, 4, s_ingredients1469},
+    {2.5f, 630, 0, 0, nullptr},
+    {3.5f, 659, 1, 1, s_ingredients1471},
+    {0.5f, 688, 2, 2, s_ingredients1472},
+    {1.5f, 717, 0, 3, s_ingredients1473},
+    {2.5f, 746, 1, 4, s_ingredients1474},
+    {3.5f, 775, 2, 0, nullptr},
+    {0.5f, 804, 0, 1, s_ingredients1476},
+    {1.5f, 833, 1, 2, s_ingredients1477},
+    {2.5f, 862, 2, 3, s_ingredients1478},
+    {3.5f, 891, 0, 4, s_ingredients1479},
+    {0.5f, 920, 1, 0, nullptr},
+    {1.5f, 949, 2, 1, s_ingredients1481},
+    {2.5f, 978, 0, 2, s_ingredients1482},
+    {3.5f, 7, 1, 3, s_ingredients1483},
+    {0.5f, 36, 2, 4, s_ingredients1484},
+    {1.5f, 65, 0, 0, nullptr},
+    {2.5f, 94, 1, 1, s_ingredients1486},
+    {3.5f, 123, 2, 2, s_ingredients1487},
+    {0.5f, 152, 0, 3, s_ingredients1488},
+    {1.5f, 181, 1, 4, s_ingredients1489},
+    {2.5f, 210, 2, 0, nullptr},
+    {3.5f, 239, 0, 1, s_ingredients1491},
+    {0.5f, 268, 1, 2, s_ingredients1492},
+    {1.5f, 297, 2, 3, s_ingredients1493},
+    {2.5f, 326, 0, 4, s_ingredients1494},
+    {3.5f, 355, 1, 0, nullptr},
+    {0.5f, 384, 2, 1, s_ingredients1496},
+    {1.5f, 413, 0, 2, s_ingredients1497},
 };
 
 const uint32_t s_starterItem[MISSION_CHAPTER_COUNT][ITEM_STARTER_TYPES][CHAR_PROFESSIONS] = {

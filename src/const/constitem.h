@@ -90,12 +90,21 @@ struct ConstItemElement {
     uint32_t value;
 };
 
+// A crafting formula's material: `amount` of element `element` per unit made.
+struct ConstItemIngredient {
+    uint32_t element;
+    uint32_t amount;
+    uint32_t value2;
+    uint32_t value3;
+};
+
+// A crafting formula: the gold and the skill points one unit costs, and its `count` materials.
 struct ConstItemFormula {
     float value0;
-    uint32_t quantity;
-    uint32_t value;
+    uint32_t goldCost;
+    uint32_t skillPointCost;
     uint32_t count;
-    const uint32_t* ingredients;
+    const ConstItemIngredient* ingredients;
 };
 
 // The colour entry of `color` (below ITEM_COLORS) on `material` (below ITEM_MATERIALS), and the

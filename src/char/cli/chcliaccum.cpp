@@ -31,10 +31,7 @@ struct DialogSpeaker {
 // Posts a dialogue element: the head, then `tail`, in one payload.
 template <class Tail>
 void PostDialog(uint32_t kind, uint32_t word, const Tail& tail) {
-    struct {
-        CharCliDialogHead head;
-        Tail tail;
-    } message = {{kind, s_speaker.agent, word, s_speaker.isNew}, tail};
+    CharCliDialogMessage<Tail> message = {{kind, s_speaker.agent, word, s_speaker.isNew}, tail};
     FrameBroadcast(UI_MSG_AGENT_DIALOG, &message, 0);
     s_speaker.isNew = 0;
 }
@@ -172,13 +169,7 @@ void CharCliDialogValue(uint32_t kind, uint32_t value) {
 void CharCliDialogText(uint32_t kind, const wchar_t* text) {
     TArray<uint32_t>& list = List(0);
     ASSERT_MSG(list.Count() >= 1, "context->accumIntList[0].Count() >= 1");
-    struct {
-        float one;
-        uint32_t count;
-        const uint32_t* items;
-        const wchar_t* text;
-        uint32_t first;
-    } tail = {1.0f, list.Count() - 1, list.Ptr() + 1, text, list[0]};
+    CharCliDialogItemText tail = {1.0f, list.Count() - 1, list.Ptr() + 1, text, list[0]};
     PostDialog(kind, 0, tail);
     list.SetCount(0);
 }
@@ -205,11 +196,7 @@ void CharCliDialogOne(uint32_t kind, uint32_t a) {
 
 void CharCliDialogFloat(uint32_t kind, float x) {
     TArray<uint32_t>& list = List(0);
-    struct {
-        float x;
-        uint32_t count;
-        const uint32_t* items;
-    } tail = {x, list.Count(), list.Ptr()};
+    CharCliDialogPriceList tail = {x, list.Count(), list.Ptr()};
     PostDialog(kind, 0, tail);
     list.SetCount(0);
 }

@@ -184,6 +184,29 @@ struct CharCliDialogHead {
     uint32_t word;     // its meaning depends on the kind
     uint32_t isNew;    // 1 for the first element of a new transaction with a vendor
 };
+// A whole payload: the head, then the element's own words. The vendor pages read an offer
+// through these, so that a pointer after a count sits where the poster put it on either target.
+template <class Tail>
+struct CharCliDialogMessage {
+    CharCliDialogHead head;
+    Tail tail;
+};
+// The tail of a priced list (the merchant's and the crafter's goods): a price multiplier and
+// the items.
+struct CharCliDialogPriceList {
+    float multiplier;
+    uint32_t count;
+    const uint32_t* items;
+};
+// The tail of a text with items (the collector's offer): the items after the first, the text,
+// and the first item.
+struct CharCliDialogItemText {
+    float one;
+    uint32_t count;
+    const uint32_t* items;
+    const wchar_t* text;
+    uint32_t first;
+};
 const uint32_t UI_MSG_VENDOR_TRANSACT_FAILED = 0x100000B4;
 const uint32_t UI_MSG_VENDOR_UNLOCK_ITEM_LIST = 0x100000B6;
 const uint32_t UI_MSG_VENDOR_TRADE_LIST = 0x100000B7;

@@ -6,10 +6,9 @@
 #include "engine/frame/frame.h"
 
 uint32_t VnAcctNameCompare(uint32_t rowA, uint32_t rowB) {
-    const uint32_t rowMsgGetName = 72;
     TArray<wchar_t> nameA, nameB;
-    FrameSendMessage(rowA, rowMsgGetName, nullptr, &nameA);
-    FrameSendMessage(rowB, rowMsgGetName, nullptr, &nameB);
+    FrameSendMessage(rowA, VN_ACCT_NAME_ROW_MSG_GET_NAME, nullptr, &nameA);
+    FrameSendMessage(rowB, VN_ACCT_NAME_ROW_MSG_GET_NAME, nullptr, &nameB);
     // The counts hold the terminators, so a name that is the start of another sorts first.
     uint32_t chars = nameA.Count() < nameB.Count() ? nameA.Count() : nameB.Count();
     return chars && StrCmp(nameA.Ptr(), nameB.Ptr(), chars) > 0;

@@ -7,6 +7,7 @@
 #include "base/rtl/mem.h"
 #include "item/itemcli.h"
 #include "ui/game/vendor/vnint.h"
+#include "ui/game/vendor/vnpage.h"
 
 namespace {
 
@@ -82,13 +83,10 @@ bool ElementFind(const ElementTable& table, uint32_t itemId, uint32_t* element, 
 // The element of a material item; false for other items and for materials without an element,
 // which the server should never send.
 bool ElementOfMaterial(uint32_t itemId, uint32_t* element) {
-    if (!itemId || !ItemCliValidate(itemId))
-        return false;
     ItemCliData data;
-    ItemCliGetData(itemId, &data);
-    if (data.type != ITEM_TYPE_MATERIAL)
+    if (!VnItemData(itemId, &data) || data.type != ITEM_TYPE_MATERIAL)
         return false;
-    *element = ItemCliGetElement(itemId);
+    *element = VnItemElement(itemId);
     if (*element < ITEM_ELEMENTS)
         return true;
     LogMsg(VN_LOG_WARNING, "VnElementCache: material item %u has no element", itemId);

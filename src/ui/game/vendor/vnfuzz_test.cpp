@@ -12,7 +12,9 @@
 #include "char/cli/chcliui.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
+#include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlpage.h"
+#include "engine/controls/ctlview.h"
 #include "engine/controls/ctlscroll.h"
 #include "item/itemcliui.h"
 #include "pref/pref_test.h"
@@ -23,11 +25,13 @@
 #include "ui/game/vendor/vnitem.h"
 #include "ui/game/vendor/vnquantity.h"
 #include "ui/game/vendor/vntransacterror.h"
+#include "ui/uictlskins.h"
 
 namespace {
 
 const uint32_t FUZZ_BAG = 170;
-const uint32_t FUZZ_MATERIAL = 50, FUZZ_SWORD = 51;
+const uint32_t FUZZ_MATERIAL = 50, FUZZ_SWORD = 51, FUZZ_CRAFTED = 52;
+const uint32_t FUZZ_FORMULA = 7;
 const uint32_t FUZZ_CASES = 60;
 const size_t FUZZ_WORDS_MAX = 64;
 
@@ -43,6 +47,8 @@ protected:
         InvTestAddItem({FUZZ_SWORD, 2, 1, 0, ITEM_FORMULAS, 0, 0});
         InvTestPlace(FUZZ_MATERIAL, FUZZ_BAG, 0);
         InvTestPlace(FUZZ_SWORD, FUZZ_BAG, 1);
+        InvTestAddItem({FUZZ_CRAFTED, 2, 1, 0, FUZZ_FORMULA, 0, 0});
+        InvTestSetGold(5000, 0);
     }
     void TearDown() override {
         ItemCliReset();
@@ -70,8 +76,16 @@ protected:
         case 0: {
             if (!pages)
                 return;
-            VnServiceRecord record = {w[1], w[2], w[3], w[1] >> 31};
-            FrameSendMessage(window, VN_FRAME_MSG_ADD_SERVICE, &record, nullptr);
+            // Every tail the pages read: a price multiplier of any bits, items and a text.
+            const uint32_t items[5] = {FUZZ_MATERIAL, FUZZ_CRAFTED, FUZZ_SWORD, w[2], w[3]};
+            float multiplier;
+            std::memcpy(&multiplier, &w[3], sizeof(multiplier));
+            // Mostly kinds with a page, now and then any kind at all.
+            const uint32_t kind = w[1] & 0x40000000 ? w[1] & 0x7FFFFFFF : (w[1] & 0x7FFFFFFF) % (CHAR_TRANSACTIONS + 1);
+            const uint32_t trophy = w[3] & 1 ? FUZZ_MATERIAL : w[3];
+            CharCliDialogMessage<CharCliDialogItemText> record = {{kind, w[2], w[3], w[1] >> 31},
+                                                                   {multiplier, w[2] % 6, items, L"Fuzz", trophy}};
+            FrameSendMessage(window, VN_FRAME_MSG_ADD_SERVICE, &record.head, nullptr);
             return;
         }
         case 1:
@@ -79,8 +93,23 @@ protected:
                 CtlBtnPress(tab);
             return;
         case 2:
-            if (uint32_t page = pages ? CtlPageGetPageFrame(pages, w[1] % 24) : 0)
-                FrameNotify(page, 6 + w[2] % 3, w[3], nullptr);
+            if (uint32_t page = pages ? CtlPageGetPageFrame(pages, w[1] % 24) : 0) {
+                // A row chosen, the quantity typed, a button pressed as the player does.
+                const uint32_t view = FrameGetChild(page, 2);
+                const uint32_t list = view && FrameHasClass(view, UiCtlViewProc) ? CtlViewGetPageFrame(view) : 0;
+                uint32_t row = 0, code = 0;
+                if (list && FrameHasClass(list, CtlFrameListSelectProc))
+                    CtlFrameListGetShownItemRelative(list, CTL_FRAMELIST_FIRST, 0, &row, &code);
+                if (row && w[2] & 1)
+                    CtlFrameListSelect(list, code);
+                const uint32_t detail = FrameGetChild(page, 4);
+                const uint32_t field = detail ? FrameGetChild(detail, w[3] % 2 ? 5 : 6) : 0;
+                if (field && FrameHasClass(field, VnQuantityProc))
+                    FrameSendMessage(field, VN_QUANTITY_MSG_SET_VALUE, reinterpret_cast<void*>(uintptr_t(w[3])), nullptr);
+                // The exit button a quarter of the time: it ends the window.
+                if (uint32_t button = FrameGetChild(page, (w[2] & 6) == 6 ? 1 : 0))
+                    FrameSendMessage(button, CTLBTN_MSG_PRESS, nullptr, nullptr);
+            }
             return;
         case 3: {
             // Ten digits at most, as the edit admits.
@@ -126,9 +155,9 @@ protected:
             return;
         }
         case 8: {
-            uint32_t failed[2] = {w[1], w[2]};
+            uint32_t failed[2] = {w[1] % 4, w[2]};
             FrameBroadcast(UI_MSG_VENDOR_TRANSACT_FAILED, failed, 0);
-            uint32_t done = w[3];
+            uint32_t done = w[3] % 4;
             FrameBroadcast(UI_MSG_VENDOR_TRANSACT_DONE, &done, 0);
             VnGetTransactErrorText(w[1], w[2]);
             return;

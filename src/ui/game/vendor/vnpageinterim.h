@@ -3,10 +3,6 @@
 
 #include "ui/game/gminterim.h"
 
-const FrameProc VnAcctNameProc = GmInterimPanelProc;
-const FrameProc VnBuyProc = GmInterimPanelProc;
-const FrameProc VnCollectProc = GmInterimPanelProc;
-const FrameProc VnCraftProc = GmInterimPanelProc;
 const FrameProc VnCustomizeProc = GmInterimPanelProc;
 const FrameProc VnGuildServicesProc = GmInterimPanelProc;
 const FrameProc VnGuildAdjustFactionProc = GmInterimPanelProc;

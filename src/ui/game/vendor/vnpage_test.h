@@ -1,0 +1,40 @@
+// For the vendor pages' tests: the requests the pages send, each written as one line
+// "kind gold [given] gold [received]" with every item as "id" or, with its quantity, "id:quantity".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ui/game/vendor/vnpage.h"
+
+inline std::vector<std::string>& VnTestRequests() {
+    static std::vector<std::string> s_requests;
+    return s_requests;
+}
+
+inline std::string VnTestItems(uint32_t count, const uint32_t* items, const uint8_t* quantities) {
+    std::string text;
+    for (uint32_t i = 0; i < count; ++i) {
+        text += (i ? " " : "") + std::to_string(items[i]);
+        if (quantities)
+            text += ":" + std::to_string(quantities[i]);
+    }
+    return text;
+}
+
+inline void VnTestRecordRequest(const VnTransactRequest& r) {
+    VnTestRequests().push_back(std::to_string(r.kind) + " " + std::to_string(r.goldGiven) + " [" +
+                               VnTestItems(r.givenCount, r.given, r.givenQuantities) + "] " +
+                               std::to_string(r.goldReceived) + " [" +
+                               VnTestItems(r.receivedCount, r.received, r.receivedQuantities) + "]");
+}
+
+// Records the pages' requests while it lives.
+class CVnTestRequestRecorder {
+public:
+    CVnTestRequestRecorder() {
+        VnTestRequests().clear();
+        VnTestSetTransactRecorder(VnTestRecordRequest);
+    }
+    ~CVnTestRequestRecorder() { VnTestSetTransactRecorder(nullptr); }
+};
