@@ -1,5 +1,5 @@
 // The panels of the in-game view's floating dialogs, opened before they are built: the dialogs of
-// the game screen, the inventory, character, world map, template and quest windows
+// the game screen, the inventory, character, world map and template windows
 // that have no folder yet. Each is interim: an empty frame.
 #pragma once
 
@@ -14,7 +14,6 @@ const FrameProc GmHelpGuideProc = GmInterimPanelProc;
 const FrameProc GmMapWindowProc = GmInterimPanelProc;
 const FrameProc GmMercenaryRosterProc = GmInterimPanelProc;
 const FrameProc PvpItemCreateProc = GmInterimPanelProc;
-const FrameProc QuestLogProc = GmInterimPanelProc;
 const FrameProc GmSkillCaptureProc = GmInterimPanelProc;
 const FrameProc GmSkPlaceProc = GmInterimPanelProc;
 const FrameProc GmSkillTomeProc = GmInterimPanelProc;
