@@ -1,16 +1,15 @@
 // TemplatesEquipPreviewProc of templatesint.h: an equipment template's profession and its items
 // with their upgrades, one row per item.
 #include <algorithm>
-#include <cstring>
 
 #include "char/cli/chcliapi.h"
 #include "const/constchar.h"
-#include "engine/controls/ctl.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/text/text.h"
 #include "ui/game/controls/gmctlitemimage.h"
 #include "ui/game/templates/templates.h"
 #include "ui/game/templates/templatesint.h"
+#include "ui/game/templates/templatespreview.h"
 #include "ui/game/templates/templatessummary.h"
 
 namespace templatesequippreview {
@@ -25,7 +24,7 @@ uint32_t UpgradeChild(uint32_t entry, uint32_t upgrade) {
     return TEMPLATES_EQUIP_CHILD_UPGRADE_FIRST + TEMPLATES_EQUIP_UPGRADE_STRIDE * upgrade + entry;
 }
 
-class EquipPreview : public CtlInstance {
+class EquipPreview : public TemplatesPreview<AccountTemplateDataEquip> {
 public:
     void OnCreate(void*) override {
         FrameCreate(m_frameId, 0, TEMPLATES_EQUIP_CHILD_PROFESSION, CtlTextMlProc, nullptr, nullptr);
@@ -36,23 +35,7 @@ public:
         }
     }
 
-    bool OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t* answer) override {
-        switch (hdr->msgId) {
-        case TEMPLATES_PREVIEW_MSG_SET_AGENT:
-            m_agent = uint32_t(reinterpret_cast<uintptr_t>(data));
-            Refill();
-            break;
-        case TEMPLATES_PREVIEW_MSG_SET_DATA: SetData(*static_cast<const AccountTemplateDataEquip*>(data)); break;
-        case FRAME_MSG_LAYOUT: Place(*static_cast<const FrameMsgLayout*>(data)); return false;
-        case FRAME_MSG_MEASURE: Measure(*static_cast<const FrameMsgMeasure*>(data)); break;
-        default: return false;
-        }
-        *answer = 0;
-        return true;
-    }
-
 private:
-    uint32_t Child(uint32_t code) const { return FrameGetChild(m_frameId, code); }
 
     void CreateImage(uint32_t code) {
         const uint32_t image = FrameCreate(m_frameId, 0, code, GmItemImageProc, nullptr, nullptr);
@@ -62,23 +45,15 @@ private:
     }
 
     // Entries the codec refuses name items the tables do not hold: they are left out.
-    void SetData(const AccountTemplateDataEquip& data) {
-        if (m_filled && !std::memcmp(&data, &m_given, sizeof(m_given)))
-            return;
-        m_given = data;
+    void Accept(const AccountTemplateDataEquip& data) override {
         m_data = data;
         TemplatesEquipmentDropInvalid(&m_data);
-        m_filled = true;
-        Refill();
     }
 
-    void Refill() {
-        if (!m_filled)
-            return;
+    void Fill() override {
         FillProfession();
         for (uint32_t entry = 0; entry < ACCOUNT_TEMPLATE_EQUIP_ITEMS; ++entry)
             FillEntry(entry);
-        FrameInvalidateLayout(m_frameId);
     }
 
     void FillProfession() {
@@ -132,7 +107,7 @@ private:
     }
 
     // Frame coordinates grow upwards: the profession at the top, then a row per shown entry.
-    void Place(const FrameMsgLayout& layout) const {
+    void Place(const FrameMsgLayout& layout) const override {
         const float profession = ProfessionHeight(layout.clientWidth);
         FrameSetRect(Child(TEMPLATES_EQUIP_CHILD_PROFESSION), Vec2{0, layout.clientHeight - profession},
                      Vec2{layout.clientWidth, profession});
@@ -149,7 +124,7 @@ private:
         }
     }
 
-    void Measure(const FrameMsgMeasure& measure) const {
+    void Measure(const FrameMsgMeasure& measure) const override {
         float width = 0, rows = 0;
         for (uint32_t entry = 0; entry < ACCOUNT_TEMPLATE_EQUIP_ITEMS; ++entry) {
             if (!EntryShown(entry))
@@ -160,11 +135,6 @@ private:
         }
         *measure.result = Vec2{width, ProfessionHeight(width) + rows};
     }
-
-    uint32_t m_agent = 0;
-    bool m_filled = false;
-    AccountTemplateDataEquip m_given = {};
-    AccountTemplateDataEquip m_data = {};
 };
 
 }  // namespace templatesequippreview

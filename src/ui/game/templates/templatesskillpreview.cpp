@@ -1,6 +1,5 @@
 // TemplatesSkillPreviewProc of templatesint.h: a skill template's professions, attributes and the
 // eight skills as the current map would show them.
-#include <cstring>
 #include <utility>
 
 #include "base/rtl/array.h"
@@ -8,7 +7,6 @@
 #include "const/constchar.h"
 #include "const/constmission.h"
 #include "const/constskill.h"
-#include "engine/controls/ctl.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
@@ -17,6 +15,7 @@
 #include "ui/game/gmtipskill.h"
 #include "ui/game/templates/templates.h"
 #include "ui/game/templates/templatesint.h"
+#include "ui/game/templates/templatespreview.h"
 #include "ui/game/templates/templatessummary.h"
 
 namespace templatesskillpreview {
@@ -37,7 +36,7 @@ const uint32_t TIP_POWER_AT_LEVEL = 2;
 const uint32_t TIP_ATTRIBUTE_MAX = 50;
 const float CODE_BUTTON_IMAGE_SIDE = 32;
 
-class SkillPreview : public CtlInstance {
+class SkillPreview : public TemplatesPreview<AccountTemplateDataSkill> {
 public:
     void OnCreate(void*) override {
         for (uint32_t slot = 0; slot < ACCOUNT_TEMPLATE_SKILLS; ++slot)
@@ -47,41 +46,14 @@ public:
         FrameShow(Child(TEMPLATES_SKILL_CHILD_ATTRIBUTES), false);
     }
 
-    bool OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t* answer) override {
-        switch (hdr->msgId) {
-        case TEMPLATES_PREVIEW_MSG_SET_AGENT:
-            m_agent = uint32_t(reinterpret_cast<uintptr_t>(data));
-            Refill();
-            break;
-        case TEMPLATES_PREVIEW_MSG_SET_DATA: SetData(*static_cast<const AccountTemplateDataSkill*>(data)); break;
-        case FRAME_MSG_LAYOUT: Place(*static_cast<const FrameMsgLayout*>(data)); return false;
-        case FRAME_MSG_MEASURE: Measure(*static_cast<const FrameMsgMeasure*>(data)); break;
-        default: return false;
-        }
-        *answer = 0;
-        return true;
-    }
-
 private:
-    uint32_t Child(uint32_t code) const { return FrameGetChild(m_frameId, code); }
     bool CodeButton() const { return FrameTestStyles(m_frameId, TEMPLATES_SUMMARY_STYLE_CODE_BUTTON) != 0; }
 
-    void SetData(const AccountTemplateDataSkill& data) {
-        if (m_filled && !std::memcmp(&data, &m_data, sizeof(m_data)))
-            return;
-        m_data = data;
-        m_filled = true;
-        Refill();
-    }
-
-    void Refill() {
-        if (!m_filled)
-            return;
+    void Fill() override {
         FillProfessions();
         for (uint32_t slot = ACCOUNT_TEMPLATE_SKILLS; slot-- > 0;)
             FillSkill(slot);
         FillAttributes();
-        FrameInvalidateLayout(m_frameId);
     }
 
     static const wchar_t* ProfessionName(uint32_t profession) {
@@ -192,7 +164,7 @@ private:
     }
 
     // Frame coordinates grow upwards: the lines at the top, the skills in a row under them.
-    void Place(const FrameMsgLayout& layout) const {
+    void Place(const FrameMsgLayout& layout) const override {
         const float width = layout.clientWidth;
         float top = layout.clientHeight;
         for (uint32_t code : {TEMPLATES_SKILL_CHILD_PROFESSIONS, TEMPLATES_SKILL_CHILD_ATTRIBUTES}) {
@@ -206,16 +178,12 @@ private:
                          Vec2{side, side});
     }
 
-    void Measure(const FrameMsgMeasure& measure) const {
+    void Measure(const FrameMsgMeasure& measure) const override {
         const float width = CodeButton() ? CODE_BUTTON_IMAGE_SIDE * ACCOUNT_TEMPLATE_SKILLS : measure.availWidth;
         const float lines =
             LineHeight(TEMPLATES_SKILL_CHILD_PROFESSIONS, width) + LineHeight(TEMPLATES_SKILL_CHILD_ATTRIBUTES, width);
         *measure.result = Vec2{width, lines + ImageSide(width)};
     }
-
-    uint32_t m_agent = 0;
-    bool m_filled = false;
-    AccountTemplateDataSkill m_data = {};
 };
 
 }  // namespace templatesskillpreview
