@@ -37,6 +37,7 @@
 #include "ui/game/party/ptinterim.h"
 #include "ui/game/party/ptminionroster.h"
 #include "ui/game/party/ptsearch.h"
+#include "ui/game/quest/questlog.h"
 #include "ui/game/score/scorecharttop.h"
 #include "ui/game/vendor/vnframe.h"
 #include "ui/uictldlg.h"
@@ -112,7 +113,7 @@ const GmFloatingDialog s_floatingDialogs[] = {
     {GmPetCommanderProc, L"PetCommanderHero5", 0x63, POPUP, 0, TITLE_NONE, 256, ITEM_NONE, 100},
     {GmPetCommanderProc, L"PetCommanderHero6", 0x63, POPUP, 0, TITLE_NONE, 257, ITEM_NONE, 101},
     {PvpItemCreateProc, L"PvpItemCreate", 0x59, POPUP, 0, 50515, 218, ITEM_NONE, 78},
-    {QuestLogProc, L"Quest", 0x59, POPUP, 1, 1116, 142, 15, 79},
+    {GmQuestLogProc, L"Quest", 0x59, POPUP, 1, 1116, 142, 15, 79},
     {InvSalvageProc, L"Salvage", 0x41, POPUP_MODAL, 0, 38526, KEY_NONE, ITEM_NONE, 80},
     {ScoreChartProc, L"ScoreChart", 0x59, POPUP, 1, 1151, 189, 16, 81},
     {GmSelectMissionProc, L"SelectMission", 0x59, POPUP, 0, 836, KEY_NONE, ITEM_NONE, 83},

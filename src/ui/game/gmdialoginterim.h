@@ -1,6 +1,6 @@
 // The panels of the in-game view's floating dialogs, opened before they are built: the dialogs of
-// the game screen, the world map, template and quest windows that have no folder yet. Each is
-// interim: an empty frame.
+// the game screen, the world map and template windows that have no folder yet. Each is interim:
+// an empty frame.
 #pragma once
 
 #include "ui/game/gminterim.h"
@@ -13,7 +13,6 @@ const FrameProc GmHelpGuideProc = GmInterimPanelProc;
 const FrameProc GmMapWindowProc = GmInterimPanelProc;
 const FrameProc GmMercenaryRosterProc = GmInterimPanelProc;
 const FrameProc PvpItemCreateProc = GmInterimPanelProc;
-const FrameProc QuestLogProc = GmInterimPanelProc;
 const FrameProc GmSkillCaptureProc = GmInterimPanelProc;
 const FrameProc GmSkPlaceProc = GmInterimPanelProc;
 const FrameProc GmSkillTomeProc = GmInterimPanelProc;

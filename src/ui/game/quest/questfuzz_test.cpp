@@ -1,11 +1,13 @@
 // Seeded mutations of what the quest pages take from the server: a quest's caption, description
 // and objectives (coded, and as the decoded text the page splits), the caption's map id, and a
 // mission objective's text and flags. Each case runs through the character client into the pages,
-// which are laid out as the next frame would; nothing may crash, hang or assert.
+// which are laid out as the next frame would; nothing may crash, hang or assert. The quest log
+// takes mutated quest ids, flags, group names and names the same way.
 #include <string>
 #include <vector>
 
 #include "testkit/fuzz.h"
+#include "ui/game/quest/questlog.h"
 #include "ui/game/quest/questpage_test.h"
 
 namespace {
@@ -89,4 +91,36 @@ TEST_F(QuestFuzzTest, ServerTextsNeverBreakTheQuestPages) {
     });
     Layout();
     FrameDestroy(mission);
+}
+
+// Quests of any id, flags, group name and name reach an open log, which lays them out, selects
+// them, makes one current and loses them again.
+TEST_F(QuestFuzzTest, ServerQuestsNeverBreakTheQuestLog) {
+    const std::wstring sep(1, FIELD_SEPARATOR);
+    const std::vector<std::string> samples = {
+        Bytes({7, 0x4}, QuestLiteral(L"Ruins") + sep + QuestLiteral(L"Find the key")),
+        Bytes({0x7FFFFFFF, 0x7E}, sep + TextEncodeArgs(1121, TEXT_PARAM_SEG1, QuestLiteral(L"x").c_str(), TEXT_PARAM_END)),
+        Bytes({0x80000000, 0x10}, L"<b>" + sep + TextEncode(9)),
+    };
+    const uint32_t log = FrameCreate(m_view, 0, PAGE_CODE, GmQuestLogProc, nullptr, nullptr);
+    FrameSetRect(log, Vec2{0, 0}, Vec2{300, 400});
+    CharCliQuestAdd(1, 0x1, QuestLiteral(L"Reach the gate").c_str());
+    size_t cases = 0;
+    TestFuzz(samples, 0x9E58, FUZZ_CASES, [&](const uint8_t* data, size_t bytes) {
+        const uint32_t id = Word(data, bytes, 0);
+        // The message's receive entry refuses the flag that says the details arrived.
+        const uint32_t flags = Word(data, bytes, 4) & ~CHAR_CHALLENGE_FLAG_DESC_FILLED;
+        const std::vector<std::wstring> fields = Fields(data, bytes, 2);
+        CharCliChallengeAddUnplaced(id, flags, fields[0].c_str(), fields[1].c_str(), L"", CHAR_CHALLENGE_NO_MAP);
+        if (++cases % 2) {
+            const CharCliMsgPoint point = {1, 1, 0, 0};
+            CharCliChallengeMakeCurrent(id, &point, CHAR_CHALLENGE_NO_MAP);
+        }
+        Layout();
+        if (cases % 3 == 0)
+            CharCliChallengeRemove(id);
+        TextFlushTempBuffers();
+    });
+    Layout();
+    FrameDestroy(log);
 }

@@ -23,6 +23,7 @@
 #include "ui/game/gmchat.h"
 #include "ui/game/templates/templates.h"
 #include "ui/game/templates/templatesint.h"
+#include "ui/game/templates/templatessummary.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictledit.h"
 
@@ -36,6 +37,8 @@ const uint32_t CODE_TEXT_NAME_LABEL = 59956;
 const uint32_t CODE_TEXT_CODE_LABEL = 50801;
 const uint32_t CODE_TEXT_DEFAULT_NAME_EQUIP = 59955;
 const uint32_t CODE_TEXT_DEFAULT_NAME_SKILL = 44160;
+const uint32_t CODE_TEXT_TITLE_EQUIP = 58903;
+const uint32_t CODE_TEXT_TITLE_SKILL = 58904;
 
 // The longest name a chat link carries.
 const uint32_t CODE_LINK_NAME_CHARS = 260;
@@ -51,6 +54,8 @@ public:
         CreateChildren();
         m_sourceAgent = open.zero;
         if (m_sourceAgent) {
+            FrameSendMessage(Summary(), TEMPLATES_SUMMARY_MSG_SET_AGENT, reinterpret_cast<void*>(uintptr_t(m_sourceAgent)),
+                             nullptr);
             // The equipment description of a source arrives later; until it does the dialog has
             // nothing to show.
             if (m_type == ACCOUNT_TEMPLATE_TYPE_SKILL) {
@@ -60,6 +65,7 @@ public:
                 UpdateButtons(false);
             }
         } else {
+            FrameSendMessage(Summary(), TEMPLATES_SUMMARY_MSG_SET_NAME, const_cast<wchar_t*>(open.name), nullptr);
             if (open.name)
                 CtlEditSetText(Child(TEMPLATES_CODE_CHILD_NAME), open.name);
             if (open.code)
@@ -80,6 +86,7 @@ public:
 
 private:
     uint32_t Child(uint32_t code) const { return FrameGetChild(m_frameId, code); }
+    uint32_t Summary() const { return Child(TEMPLATES_CODE_CHILD_SUMMARY); }
     bool IsSkill() const { return m_type == ACCOUNT_TEMPLATE_TYPE_SKILL; }
 
     void CreateChildren() {
@@ -94,6 +101,7 @@ private:
         }
         FrameCreate(m_frameId, 0, TEMPLATES_CODE_CHILD_CODE, UiCtlEditProc, nullptr, nullptr);
         FrameCreate(m_frameId, 0, TEMPLATES_CODE_CHILD_NAME, UiCtlEditProc, nullptr, nullptr);
+        FrameCreate(m_frameId, 0, TEMPLATES_CODE_CHILD_SUMMARY, TemplatesSummaryProc, nullptr, nullptr);
     }
 
     void OnNotify(const FrameNotifyRecord& note) {
@@ -176,6 +184,29 @@ private:
         FrameEnable(Child(TEMPLATES_CODE_CHILD_APPLY), valid && Applicable());
         FrameEnable(Child(TEMPLATES_CODE_CHILD_SAVE), valid);
         FrameEnable(Child(TEMPLATES_CODE_CHILD_LINK), valid && CtlEditGetTextLength(Child(TEMPLATES_CODE_CHILD_NAME)) != 0);
+        UpdateSummary();
+    }
+
+    // A source names the preview; the preview shows the build while there is one.
+    void UpdateSummary() const {
+        if (m_sourceAgent) {
+            const wchar_t* agentName = CharCliAgentGetName(m_sourceAgent);
+            const wchar_t* title =
+                agentName ? TextEncodeArgs(IsSkill() ? CODE_TEXT_TITLE_SKILL : CODE_TEXT_TITLE_EQUIP, TEXT_PARAM_STR1,
+                                           agentName, TEXT_PARAM_END)
+                          : nullptr;
+            FrameSendMessage(Summary(), TEMPLATES_SUMMARY_MSG_SET_TITLE, const_cast<wchar_t*>(title), nullptr);
+        }
+        if (!m_valid) {
+            FrameSendMessage(Summary(), TEMPLATES_SUMMARY_MSG_SET_TEMPLATE, nullptr, nullptr);
+            return;
+        }
+        if (IsSkill())
+            FrameSendMessage(Summary(), TEMPLATES_SUMMARY_MSG_SET_SKILL, const_cast<AccountTemplateDataSkill*>(&m_skill),
+                             nullptr);
+        else
+            FrameSendMessage(Summary(), TEMPLATES_SUMMARY_MSG_SET_EQUIP, const_cast<AccountTemplateDataEquip*>(&m_equip),
+                             nullptr);
     }
 
     // The rules may have changed since the buttons were last set (the player left the outpost).
@@ -226,6 +257,8 @@ private:
     void BuildLayout() {
         m_layout.Clear();
         m_layout.BeginColumn(0, 0, true);
+        m_layout.AddFrame(TEMPLATES_CODE_CHILD_SUMMARY, 0, 0, true);
+        m_layout.AddMargin(8, 0, 0);
         AddEditRow(TEMPLATES_CODE_CHILD_CODE_LABEL, TEMPLATES_CODE_CHILD_CODE);
         AddEditRow(TEMPLATES_CODE_CHILD_NAME_LABEL, TEMPLATES_CODE_CHILD_NAME);
         m_layout.BeginRow(0, 0, true);

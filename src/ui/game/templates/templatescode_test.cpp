@@ -19,7 +19,7 @@
 #include "party/partycliint.h"
 #include "party/partycliui.h"
 #include "ui/game/gmchat.h"
-#include "ui/game/gmitem_test.h"
+#include "ui/game/templates/templates_test.h"
 #include "ui/game/templates/templates.h"
 
 namespace {
@@ -65,10 +65,10 @@ std::wstring SkillCode(uint32_t primary) {
     return code.Ptr();
 }
 
-class TemplatesCodeTest : public GmItemWindowTest {
+class TemplatesCodeTest : public TemplatesDeviceTest {
 protected:
     void SetUp() override {
-        GmItemWindowTest::SetUp();
+        TemplatesDeviceTest::SetUp();
         s_chatInserted.clear();
         s_saveAsked.clear();
         s_applied.clear();
@@ -86,7 +86,7 @@ protected:
         FrameDestroy(m_listener);
         ConstSkillTestSetSkills(nullptr);
         TemplatesTestSetRequests(nullptr);
-        GmItemWindowTest::TearDown();
+        TemplatesDeviceTest::TearDown();
     }
 
     void Open(uint32_t source, const wchar_t* code, const wchar_t* name, uint32_t type = ACCOUNT_TEMPLATE_TYPE_SKILL) {

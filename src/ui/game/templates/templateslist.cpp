@@ -10,6 +10,7 @@
 #include "engine/controls/ctltext.h"
 #include "ui/game/templates/templateslistint.h"
 #include "ui/game/templates/templatespath.h"
+#include "ui/game/templates/templatessummary.h"
 
 namespace {
 
@@ -68,8 +69,10 @@ public:
             OnDeleted(*static_cast<const uint32_t*>(data));
             return false;
         case UI_MSG_ACCOUNT_TEMPLATES_LOADED:
-            if (*static_cast<const uint32_t*>(data) == m_type)
+            if (*static_cast<const uint32_t*>(data) == m_type) {
+                EndWait();
                 Refill();
+            }
             return false;
         case FRAME_MSG_NOTIFY:
             OnRowsNotify(*static_cast<const FrameNotifyRecord*>(data));
@@ -78,6 +81,9 @@ public:
             const auto& layout = *static_cast<const FrameMsgLayout*>(data);
             FrameSetRect(Header(), Vec2{0, 0}, Vec2{layout.clientWidth, HEADER_HEIGHT});
             FrameSetRect(Rows(), Vec2{0, HEADER_HEIGHT}, Vec2{layout.clientWidth, layout.clientHeight - HEADER_HEIGHT});
+            // The notice stands over the rows.
+            if (const uint32_t wait = FrameGetChild(m_frameId, TEMPLATES_LIST_CHILD_WAIT))
+                FrameSetRect(wait, Vec2{0, HEADER_HEIGHT}, Vec2{layout.clientWidth, layout.clientHeight - HEADER_HEIGHT});
             return false;
         }
         default:
@@ -100,6 +106,7 @@ private:
         ASSERT_MSG(type <= ACCOUNT_TEMPLATE_TYPES, "templateType <= ACCOUNT_TEMPLATE_TYPES");
         if (type == m_type)
             return;
+        EndWait();
         m_type = type;
         TemplatesPathSetRoot(m_path);
         if (m_type == ACCOUNT_TEMPLATE_TYPES)
@@ -126,8 +133,19 @@ private:
         AccountCliTemplateUnload(m_type);
         AccountCliTemplateLoad(m_type);
         UpdateHeader();
-        if (AccountCliTemplateIsReady(m_type))
+        if (AccountCliTemplateIsReady(m_type)) {
             Refill();
+            return;
+        }
+        if (!FrameGetChild(m_frameId, TEMPLATES_LIST_CHILD_WAIT)) {
+            TemplatesWaitCreate wait = {m_type, 0};
+            FrameCreate(m_frameId, 0, TEMPLATES_LIST_CHILD_WAIT, TemplatesWaitProc, &wait, nullptr);
+        }
+    }
+
+    void EndWait() const {
+        if (const uint32_t wait = FrameGetChild(m_frameId, TEMPLATES_LIST_CHILD_WAIT))
+            FrameDestroy(wait);
     }
 
     void UpdateHeader() const {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "account/accountcli.h"
@@ -16,10 +17,13 @@
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frinput.h"
+#include "engine/frame/frtimer.h"
+#include "engine/text/text.h"
 #include "testkit/child.h"
 #include "testkit/linux.h"
-#include "ui/game/gmitem_test.h"
+#include "ui/game/templates/templates_test.h"
 #include "ui/game/templates/templatespath.h"
+#include "ui/game/templates/templatessummary.h"
 
 namespace {
 
@@ -51,12 +55,12 @@ std::string ListNarrow(const wchar_t* text) {
     return out;
 }
 
-class TemplatesListTest : public GmItemWindowTest {
+class TemplatesListTest : public TemplatesDeviceTest {
 protected:
     void SetUp() override {
         static const std::wstring dataDir = TestScratchFolder() + L"templatesuser";
         OsSetDataDir(dataDir.c_str());
-        GmItemWindowTest::SetUp();
+        TemplatesDeviceTest::SetUp();
         wchar_t folder[MAX_PATH];
         AccountCliTemplateGetFolder(ACCOUNT_TEMPLATE_TYPE_SKILL, 0, folder);
         PathCreateDirectory(folder, PATH_DIR_ALL);
@@ -77,7 +81,7 @@ protected:
     void TearDown() override {
         FrameDestroy(m_parent);
         AccountCliTemplateUnload(ACCOUNT_TEMPLATE_TYPE_SKILL);
-        GmItemWindowTest::TearDown();
+        TemplatesDeviceTest::TearDown();
     }
 
     static uint32_t Save(const wchar_t* name, uint32_t primary, uint32_t secondary = 0) {
@@ -234,4 +238,46 @@ TEST_F(TemplatesListTest, AnUnlockedSecondaryMovesATemplateBackAmongTheUsable) {
     EXPECT_EQ(Shown(), (std::vector<std::string>{"Sub", "a10b", "a9c", "item10", "aa (refused)", "bmonk (refused)"}));
     CharCliProfessionSetSecondaryBits(LIST_AGENT, 1u << LIST_MONK);
     EXPECT_EQ(Shown(), (std::vector<std::string>{"Sub", "a10b", "a9c", "aa", "item10", "bmonk (refused)"}));
+}
+
+// Template rows preview their template in a tooltip; folder rows have none.
+TEST_F(TemplatesListTest, TemplateRowsPreviewTheirTemplateInATip) {
+    Send(TEMPLATES_LIST_MSG_SET_TYPE, ACCOUNT_TEMPLATE_TYPE_SKILL);
+    EXPECT_TRUE(FrameHasTooltip(RowNamed("a9c")));
+    EXPECT_FALSE(FrameHasTooltip(RowNamed("Sub")));
+}
+
+// A stored template shows under its name and follows the store; one whose file cannot be read
+// shows its error text instead.
+TEST_F(TemplatesListTest, AStoredTemplateIsPreviewedOrItsErrorShown) {
+    Save(L"good", LIST_WARRIOR);
+    Save(L"bad", LIST_WARRIOR);
+    wchar_t folder[MAX_PATH];
+    AccountCliTemplateGetFolder(ACCOUNT_TEMPLATE_TYPE_SKILL, 0, folder);
+    const LinuxResult spoiled =
+        LinuxRun({}, "for f in " + LinuxQuote(LinuxPathOf(folder)) + "/bad*; do printf 'x' > \"$f\"; done");
+    ASSERT_EQ(spoiled.exitCode, 0) << spoiled.err;
+    // Listed anew, the store reads each file on first use.
+    AccountCliTemplateUnload(ACCOUNT_TEMPLATE_TYPE_SKILL);
+    AccountCliTemplateLoad(ACCOUNT_TEMPLATE_TYPE_SKILL);
+    uint32_t id = 0;
+    std::vector<std::pair<uint32_t, bool>> shown;
+    while (AccountCliTemplateEnum(ACCOUNT_TEMPLATE_TYPE_SKILL, L"", &id)) {
+        const std::wstring name = AccountCliTemplateGetName(id);
+        if (name == L"good" || name == L"bad")
+            shown.emplace_back(id, name == L"good");
+    }
+    ASSERT_EQ(shown.size(), 2u);
+    for (const auto& [templateId, good] : shown) {
+        const TemplatesTipCreate create = {templateId, LIST_AGENT};
+        const uint32_t tip = FrameCreate(0, 0, 0, TemplatesTipProc, const_cast<TemplatesTipCreate*>(&create), nullptr);
+        const uint32_t summary = FrameGetChild(tip, TEMPLATES_TIP_CHILD_SUMMARY);
+        TArray<wchar_t> title;
+        CtlTextGetCodedText(FrameGetChild(summary, TEMPLATES_SUMMARY_CHILD_TITLE), &title);
+        EXPECT_EQ(std::wstring(title.Ptr()),
+                  TextEncodeArgs(8, TEXT_PARAM_STR1, AccountCliTemplateGetName(templateId), TEXT_PARAM_END));
+        EXPECT_EQ(FrameGetChild(summary, TEMPLATES_SUMMARY_CHILD_SKILLS) != 0, good);
+        EXPECT_EQ(FrameGetChild(summary, TEMPLATES_SUMMARY_CHILD_ERROR) != 0, !good);
+        FrameDestroy(tip);
+    }
 }

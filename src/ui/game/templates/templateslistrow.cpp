@@ -5,13 +5,15 @@
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/frame/frinput.h"
+#include "engine/frame/frtimer.h"
 #include "ui/game/templates/templates.h"
+#include "ui/game/templates/templatesint.h"
 #include "ui/game/templates/templateslistint.h"
 #include "ui/game/templates/templatesrow.h"
+#include "ui/game/templates/templatessummary.h"
 
 namespace {
 
-const uint32_t UI_MSG_ACCOUNT_TEMPLATE_CHANGED = 0x10000005;
 const float ROW_HEIGHT = 20;
 
 // A template the target cannot take, or whose data cannot be read; nothing is refused without
@@ -91,6 +93,7 @@ public:
         m_templateId = create.templateId;
         m_target = create.target;
         m_refused = IsRefused(m_templateId, m_target);
+        SetTip();
         FrameSubscribe(m_frameId, UI_MSG_ACCOUNT_TEMPLATE_CHANGED);
         FrameSubscribe(m_frameId, UI_MSG_PROFESSION_SECONDARY_BITS);
     }
@@ -110,6 +113,7 @@ private:
             return true;
         case ITEMPLATES_ROW_MSG_SET_TARGET:
             m_target = uint32_t(reinterpret_cast<uintptr_t>(data));
+            SetTip();
             Reassess();
             return true;
         case UI_MSG_ACCOUNT_TEMPLATE_CHANGED:
@@ -123,6 +127,12 @@ private:
         default:
             return false;
         }
+    }
+
+    // The tooltip previews the template for the target.
+    void SetTip() const {
+        const TemplatesTipCreate tip = {m_templateId, m_target};
+        FrameSetTooltip(m_frameId, 0, TemplatesTipProc, &tip, sizeof(tip));
     }
 
     void Reassess() {
