@@ -673,6 +673,17 @@ TEST_P(GmRouteTest, ASecondTradeStartKeepsTheOpenTradeWindow) {
     EXPECT_EQ(GmDialogGetFrame(view, DLG_TRADE), trade);
 }
 
+namespace {
+
+// A merchant's or crafter's offer of no goods, whole as the character client posts it: its page
+// reads the list after the head.
+using PriceListOffer = CharCliDialogMessage<CharCliDialogPriceList>;
+PriceListOffer Offer(uint32_t kind, uint32_t isNew) {
+    return {{kind, PARTNER_AGENT, 0, isNew}, {1.0f, 0, nullptr}};
+}
+
+}  // namespace
+
 // Every small vendor window keeps its place in preference 92; a guild service makes it big once;
 // kinds without a window open nothing.
 TEST_P(GmRouteTest, VendorServicesOpenTheirWindows) {
@@ -685,8 +696,8 @@ TEST_P(GmRouteTest, VendorServicesOpenTheirWindows) {
         EXPECT_EQ(GmDialogGetFrame(view, DLG_VENDOR), 0u) << kind;
         EXPECT_EQ(GmDialogGetFrame(view, DLG_VENDOR_SERVICE), 0u) << kind;
     }
-    uint32_t buy[] = {3, PARTNER_AGENT, 0, 1};
-    FrameBroadcast(0x100000B3, buy, 0);
+    PriceListOffer craft = Offer(CHAR_TRANSACTION_CRAFT, 1);
+    FrameBroadcast(0x100000B3, &craft, 0);
     const uint32_t vendor = GmDialogGetFrame(view, DLG_VENDOR);
     ASSERT_NE(vendor, 0u);
     EXPECT_EQ(GmViewGetVendorAgent(), PARTNER_AGENT);
@@ -711,14 +722,14 @@ TEST_P(GmRouteTest, VendorOffersAreTabsOfOneWindow) {
             ++count;
         return count;
     };
-    uint32_t buy[] = {CHAR_TRANSACTION_BUY, PARTNER_AGENT, 0, 1};
+    PriceListOffer buy = Offer(CHAR_TRANSACTION_BUY, 1);
     uint32_t sell[] = {CHAR_TRANSACTION_SELL, PARTNER_AGENT, 0, 0};
-    FrameBroadcast(0x100000B3, buy, 0);
+    FrameBroadcast(0x100000B3, &buy, 0);
     FrameBroadcast(0x100000B3, sell, 0);
     const uint32_t vendor = GmDialogGetFrame(view, DLG_VENDOR);
     ASSERT_NE(vendor, 0u);
     EXPECT_EQ(tabs(vendor), 2u);
-    FrameBroadcast(0x100000B3, buy, 0);
+    FrameBroadcast(0x100000B3, &buy, 0);
     EXPECT_FALSE(FrameIsValid(vendor));
     EXPECT_EQ(tabs(GmDialogGetFrame(view, DLG_VENDOR)), 1u);
 }
