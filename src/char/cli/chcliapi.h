@@ -515,8 +515,17 @@ uint32_t CharCliSkillbarIsActive(uint32_t agent, uint32_t hotKey);
 const uint32_t CHAR_MARKERS_MAX = 1024;
 const uint32_t CHAR_TITLES_MAX = 1024;
 const uint32_t CHAR_TITLE_TIERS_MAX = 1024;
-// The words of a title's block; word 1 is its value.
+// The words of a title's block and what each holds; word 1 is its value. Word 6 ranks the title
+// skills: the title pages name every other word.
 const uint32_t CHAR_TITLE_WORDS = 8;
+const uint32_t CHAR_TITLE_WORD_FLAGS = 0;
+const uint32_t CHAR_TITLE_WORD_POINTS = 1;
+const uint32_t CHAR_TITLE_WORD_TIER = 2;
+const uint32_t CHAR_TITLE_WORD_TIER_START = 3;
+const uint32_t CHAR_TITLE_WORD_NEXT_TIER = 4;
+const uint32_t CHAR_TITLE_WORD_NEXT_POINTS = 5;
+const uint32_t CHAR_TITLE_WORD_RANK_DIVISOR = 6;
+const uint32_t CHAR_TITLE_WORD_DISPLAYABLE_TIER = 7;
 
 // Message 174 and its reader: the local player's own (coded) name, null before it came.
 void CharCliSetPlayerName(const wchar_t* name);

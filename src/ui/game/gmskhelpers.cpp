@@ -38,9 +38,7 @@ const uint32_t SK_HELP_PREF_DECK_SEED = 34;
 // The elite-barring map rule spares the maps whose secondary kind is this.
 const uint32_t SK_HELP_MAP_ELITE_KIND = 1;
 const uint32_t SK_HELP_MAP_SECONDARY_KIND_ELITES = 20;
-// Words of a title's block and the tier flag the rank rule reads.
-const uint32_t SK_HELP_TITLE_WORD_TIER = 2;
-const uint32_t SK_HELP_TITLE_WORD_RANK_DIVISOR = 7;
+// The tier flag the rank rule reads.
 const uint32_t SK_HELP_TIER_FLAG_UNRANKED = 0x1;
 
 const uint32_t SK_HELP_TEXT_NUMBER = 4;
@@ -226,8 +224,8 @@ uint32_t SkHelpTitleLevel(uint32_t title) {
         if (uint32_t(index) != title)
             continue;
         const uint32_t* block = CharCliTitleGetData(title);
-        uint32_t tierIndex = block[SK_HELP_TITLE_WORD_TIER];
-        uint32_t divisor = block[SK_HELP_TITLE_WORD_RANK_DIVISOR];
+        uint32_t tierIndex = block[CHAR_TITLE_WORD_TIER];
+        uint32_t divisor = block[CHAR_TITLE_WORD_RANK_DIVISOR];
         if (!CharCliTitleHasTier(tierIndex))
             return 0;
         CharCliTierData tier = {};

@@ -125,7 +125,10 @@ protected:
     }
     // The character holds the title at tier TIER of `value` with `flags`, ranked by `divisor`.
     static void Rank(uint32_t value, uint32_t flags, uint32_t divisor) {
-        const uint32_t block[CHAR_TITLE_WORDS] = {0, 1000, TIER, 0, 0, 0, 0, divisor};
+        uint32_t block[CHAR_TITLE_WORDS] = {0, 1000, TIER};
+        // The displayable tier beside it is the title page's, not the rank's.
+        block[CHAR_TITLE_WORD_RANK_DIVISOR] = divisor;
+        block[CHAR_TITLE_WORD_DISPLAYABLE_TIER] = 7;
         CharCliTitleSet(TITLE, block, L"", L"");
         const uint32_t tier[2] = {flags, value};
         CharCliTitleTierSet(TIER, tier, L"");

@@ -15,15 +15,6 @@
 
 namespace {
 
-// Words of a title's block.
-const uint32_t WORD_FLAGS = 0;
-const uint32_t WORD_POINTS = 1;
-const uint32_t WORD_TIER = 2;
-const uint32_t WORD_TIER_START = 3;
-const uint32_t WORD_NEXT_TIER = 4;
-const uint32_t WORD_NEXT_POINTS = 5;
-const uint32_t WORD_DISPLAYABLE_TIER = 7;
-
 const uint32_t TITLE_TEXT_NONE = 100298;
 const uint32_t TITLE_TEXT_LINE_BREAK = 2;
 const uint32_t TEXT_TIP_COMPLETE = 27531;
@@ -97,8 +88,10 @@ UiTipContent* TitleTipFactory(const UiTipFactoryRecord* record) {
 
 AttribTitle AttribTitleGet(uint32_t title) {
     const uint32_t* block = CharCliTitleGetData(title);
-    return {block[WORD_FLAGS],    block[WORD_POINTS],      block[WORD_TIER],           block[WORD_TIER_START],
-            block[WORD_NEXT_TIER], block[WORD_NEXT_POINTS], block[WORD_DISPLAYABLE_TIER]};
+    return {block[CHAR_TITLE_WORD_FLAGS],         block[CHAR_TITLE_WORD_POINTS],
+            block[CHAR_TITLE_WORD_TIER],          block[CHAR_TITLE_WORD_TIER_START],
+            block[CHAR_TITLE_WORD_NEXT_TIER],     block[CHAR_TITLE_WORD_NEXT_POINTS],
+            block[CHAR_TITLE_WORD_DISPLAYABLE_TIER]};
 }
 
 bool AttribTitleIsComplete(const AttribTitle& title) {
