@@ -436,6 +436,13 @@ TEST(AudNetIcecast, BodyEqualsACurlCaptureLessMetadata) {
     TestPeer peer = TestPeerStart({"python3", "icecast2", "ezstream", "curl", "sox", "lame"}, KV_SOURCE_ROOT,
                                   "icecastpeer.py", "--seconds 1.5 --hold 12 --metaint 4096");
     ASSERT_NE(0u, peer.port) << TestReadFile(peer.folder + L"log");
+    // icecast2 holds the stream's last block back until its source ends, by its source timeout 5 s
+    // after the audio: the reader waits at that edge for longer than the engine's usual limit, which
+    // a listener connected late on a loaded machine reached first (it ended 7 KB short).
+    struct WaitingForTheSourcesEnd {
+        WaitingForTheSourcesEnd() { AudNetTestSetTimeLimit(30000); }
+        ~WaitingForTheSourcesEnd() { AudNetTestSetTimeLimit(0); }
+    } waiting;
     AudSystem* system = AudTestSystem(AUD_OUTPUT_NOSOUND_NRT, 8, AUD_INIT_STREAM_FROM_UPDATE);
     ASSERT_NE(nullptr, system);
     std::string url = "http://127.0.0.1:" + std::to_string(peer.port) + "/live.mp3";
