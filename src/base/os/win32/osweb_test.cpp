@@ -126,10 +126,12 @@ TEST(OsWebTest, WebAddressesReachTheBrowserUnchanged) {
         SetEnvironmentVariableW(RECORD_VARIABLE, record.c_str());
         EXPECT_TRUE(OsOpenWebAddress(address)) << address;
         SetEnvironmentVariableW(RECORD_VARIABLE, nullptr);
-        for (ULONGLONG start = GetTickCount64(); GetFileAttributesW(record.c_str()) == INVALID_FILE_ATTRIBUTES &&
-                                                 GetTickCount64() - start < RECORD_TIMEOUT_MS;)
+        // The record is there once it can be read: the rename that makes it appear holds the file
+        // open, and a reader that comes in between is refused as if it were not there yet.
+        std::string line;
+        for (ULONGLONG start = GetTickCount64();
+             (line = TestReadFile(record)).empty() && GetTickCount64() - start < RECORD_TIMEOUT_MS;)
             Sleep(50);
-        std::string line = TestReadFile(record);
         std::string quoted = "\"" + std::string(address, address + wcslen(address)) + "\"";
         bool endsWithAddress =
             line.size() >= quoted.size() && line.compare(line.size() - quoted.size(), quoted.size(), quoted) == 0;
