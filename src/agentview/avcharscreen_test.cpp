@@ -190,7 +190,6 @@ protected:
         const GrPoint2u dims = {SCREEN_PIXELS, SCREEN_PIXELS};
         EXPECT_TRUE(GrDeviceReadBackBuffer(m_device, GR_FORMAT_ARGB8888, &dims, pixels.data()));
         GrDeviceEndFrame(m_device);
-        GrDevicePresent(m_device);
         for (uint32_t i = mapModels; i < models.Count(); ++i)
             HandleClose(models[i]);
         return pixels;

@@ -92,7 +92,6 @@ protected:
         const GrPoint2u dims = {BUMP_PIXELS, BUMP_PIXELS};
         EXPECT_TRUE(GrDeviceReadBackBuffer(m_device, GR_FORMAT_ARGB8888, &dims, pixels.data()));
         GrDeviceEndFrame(m_device);
-        GrDevicePresent(m_device);
         return pixels[(BUMP_PIXELS / 2) * BUMP_PIXELS + BUMP_PIXELS / 2];
     }
 

@@ -49,7 +49,6 @@ protected:
     void TearDown() override {
         // The next test starts with no frame of the device open.
         GrDeviceEndFrame(nullptr);
-        GrDevicePresent(nullptr);
     }
 
     // One frame of the whole interface over `background` (ARGB): the back buffer, rows from the top.
@@ -66,7 +65,6 @@ protected:
         const GrPoint2u dims = {UI_PIXELS, UI_PIXELS};
         EXPECT_TRUE(GrDeviceReadBackBuffer(nullptr, GR_FORMAT_ARGB8888, &dims, pixels.data()));
         GrDeviceEndFrame(nullptr);
-        GrDevicePresent(nullptr);
         return pixels;
     }
     // The pixel under the interface point `at` (units of the root frame, y upward).

@@ -84,7 +84,6 @@ protected:
         GrDeviceClear(nullptr, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &colour);
         UiScreenshotComplete();
         GrDeviceEndFrame(nullptr);
-        GrDevicePresent(nullptr);
     }
     uint32_t m_listener = 0;
 };
@@ -176,7 +175,6 @@ TEST_F(UiScreenshotTest, TheRootsKeyShootsTheNextRenderedFrame) {
             GrDeviceClear(nullptr, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &colour);
             IFramePublish(FRAME_MSG_RENDERED, nullptr, 0);
             GrDeviceEndFrame(nullptr);
-            GrDevicePresent(nullptr);
         }
         EXPECT_FALSE(UiScreenshotIsPending()) << modifiers;
         EXPECT_TRUE(FrameIsUiShown()) << modifiers;

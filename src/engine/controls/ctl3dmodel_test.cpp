@@ -208,7 +208,6 @@ protected:
         const GrPoint2u dims = {PIXELS, PIXELS};
         EXPECT_TRUE(GrDeviceReadBackBuffer(m_device, GR_FORMAT_ARGB8888, &dims, pixels.data()));
         GrDeviceEndFrame(m_device);
-        GrDevicePresent(m_device);
         return pixels;
     }
 };

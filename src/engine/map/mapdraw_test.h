@@ -11,7 +11,7 @@
 #include "engine/map/mapupdate.h"
 
 // Sets the camera, updates and collects the map, and clears and draws what it renders. The frame
-// is left open so that the caller can read its pixels back before `MapTestEndFrame`. Returns the
+// is left open so that the caller can read its pixels back before `GrDeviceEndFrame`. Returns the
 // number of models drawn.
 inline uint32_t MapTestDrawFrame(HGrDevice device, const Vec3& eye, const Vec3& target, float fov,
                                  int32_t fovType) {
@@ -32,9 +32,4 @@ inline uint32_t MapTestDrawFrame(HGrDevice device, const Vec3& eye, const Vec3& 
     GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, clear ? &clearColor : &black);
     GrDeviceDraw(device, models.Count(), models.Ptr(), 0);
     return models.Count();
-}
-
-inline void MapTestEndFrame(HGrDevice device) {
-    GrDeviceEndFrame(device);
-    GrDevicePresent(device);
 }

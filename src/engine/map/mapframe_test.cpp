@@ -132,7 +132,7 @@ protected:
                 ASSERT_TRUE(GrDeviceReadBackBuffer(m_device, GR_FORMAT_ARGB8888, &dims, pixels->data()));
                 EXPECT_GE(drawn, 3u);
             }
-            MapTestEndFrame(m_device);
+            GrDeviceEndFrame(m_device);
         }
     }
 

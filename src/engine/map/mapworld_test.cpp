@@ -298,7 +298,7 @@ protected:
                 const GrPoint2u dims = {DRAWN_PIXELS, DRAWN_PIXELS};
                 EXPECT_TRUE(GrDeviceReadBackBuffer(m_device, GR_FORMAT_ARGB8888, &dims, pixels.data()));
             }
-            MapTestEndFrame(m_device);
+            GrDeviceEndFrame(m_device);
             if (last)
                 return pixels;
         }

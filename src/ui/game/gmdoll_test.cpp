@@ -107,7 +107,6 @@ protected:
         const GrPoint2u dims = {PIXELS, PIXELS};
         EXPECT_TRUE(GrDeviceReadBackBuffer(m_device, GR_FORMAT_ARGB8888, &dims, pixels.data()));
         GrDeviceEndFrame(m_device);
-        GrDevicePresent(m_device);
         uint32_t covered = 0;
         for (uint32_t pixel : pixels)
             covered += (pixel & 0xFFFFFF) != (DOLL_TEST_BACKGROUND & 0xFFFFFF) ? 1 : 0;

@@ -264,7 +264,6 @@ protected:
         const GrPoint2u dims = {PIXELS, PIXELS};
         EXPECT_TRUE(GrDeviceReadBackBuffer(m_device, GR_FORMAT_ARGB8888, &dims, pixels.data()));
         GrDeviceEndFrame(m_device);
-        GrDevicePresent(m_device);
         return pixels;
     }
     // The pixel at the middle of slot `hotKey`.

@@ -100,7 +100,6 @@ protected:
         const GrPoint2u dims = {RENDER_WIDTH, RENDER_HEIGHT};
         EXPECT_TRUE(GrDeviceReadBackBuffer(m_device, GR_FORMAT_ARGB8888, &dims, pixels.data()));
         GrDeviceEndFrame(m_device);
-        GrDevicePresent(m_device);
         return pixels;
     }
 

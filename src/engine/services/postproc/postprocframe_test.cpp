@@ -59,7 +59,6 @@ protected:
         const GrPoint2u dims = {SIZE, SIZE};
         EXPECT_TRUE(GrDeviceReadBackBuffer(m_device, GR_FORMAT_ARGB8888, &dims, pixels.data()));
         GrDeviceEndFrame(m_device);
-        GrDevicePresent(m_device);
         return pixels;
     }
 

@@ -81,7 +81,6 @@ protected:
         for (uint32_t frame = 0; frame < 15; ++frame) {
             Frame(step);
             GrDeviceEndFrame(nullptr);
-            GrDevicePresent(nullptr);
         }
         Frame(step);
         return ReadBack();
