@@ -121,7 +121,7 @@ TEST_F(VnSellTest, ItemsThePlayerMayMissAreSoldOnlyAfterAYes) {
         ASSERT_EQ(Selected(page), item) << c.name;
         VnTestRequests().clear();
         SellSelected(page);
-        EXPECT_EQ(Confirmation(page) != 0, c.asks) << c.name;
+        ASSERT_EQ(Confirmation(page) != 0, c.asks) << c.name;
         if (!c.asks) {
             EXPECT_EQ(VnTestRequests().size(), 1u) << c.name;
             InvTestPlace(item, VN_INV_POUCH, item - 199);
