@@ -64,6 +64,18 @@ TEST_F(VnSellTest, ASaleOffersTheChosenQuantityForItsValue) {
     EXPECT_EQ(VnTestRequests(), (std::vector<std::string>{"11 0 [91:7] 14 []", "11 0 [92:1] 100 []"}));
 }
 
+// A request names at most 250 of a stack, whatever the server's stack holds.
+TEST_F(VnSellTest, ASaleNamesAtMostWhatARequestCarries) {
+    CVnTestRequestRecorder recorder;
+    AddItem(120, 5, 300, 0x80000, 1);
+    InvTestPlace(120, VN_INV_BACKPACK, 6);
+    const uint32_t page = Offer(CHAR_TRANSACTION_SELL);
+    Press(page, VN_INV_GROUP_BACKPACK, 120);
+    FrameSendMessage(Quantity(page), VN_QUANTITY_MSG_SET_VALUE, reinterpret_cast<void*>(uintptr_t(300)), nullptr);
+    SellSelected(page);
+    EXPECT_EQ(VnTestRequests(), std::vector<std::string>(1, "11 0 [120:250] 250 []"));
+}
+
 // One sale at a time: the button is off from the press to the answer, a double click too; a
 // refusal shows its text; answers of other services, or with nothing asked, change nothing.
 TEST_F(VnSellTest, ASaleKeepsTheButtonOffUntilTheServerAnswers) {
