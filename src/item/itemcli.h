@@ -143,6 +143,13 @@ uint32_t ItemCliIsEquippable(uint32_t itemId);
 uint32_t ItemCliGetEquipMask(uint32_t itemId);
 uint32_t ItemCliGetProfession(uint32_t itemId);
 
+// Item data flag: the item may be given a customisation text (its name tag) by a vendor.
+const uint32_t ITEM_DATA_FLAG_CUSTOMIZABLE = 0x2000000;
+// Of any item id: whether the item carries a customisation text; whether a vendor may still
+// customise it (customizable and without one). 0 for an item without a record with details.
+uint32_t ItemCliHasCustomText(uint32_t itemId);
+uint32_t ItemCliCanCustomize(uint32_t itemId);
+
 // The item's modifiers, each past its table read as its `none`: dye (the full value into
 // `*colorWord`, 0 without; the result ITEM_COLORS without), element (41), damage type (14),
 // variant (0), upgrade target type (ITEM_TYPES; only components have one), tool kind (10), unlock

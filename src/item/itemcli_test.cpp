@@ -651,6 +651,40 @@ TEST_F(ItemCliTest, FullNamesGainTheNameTagAndTheClosingLineOnRequest) {
     EXPECT_EQ(Tree(ItemCliGetFullName(6, 0x14, 0)), "2464{n1=7}");
 }
 
+// A customisation text is the name tag; only a customizable item without one may get it, and an
+// item the client cannot describe answers no to both.
+TEST_F(ItemCliTest, OnlyACustomizableItemWithoutANameTagCanBeCustomized) {
+    const struct {
+        const char* name;
+        uint32_t flags;
+        bool details;
+        bool tagged;
+        uint32_t hasText;
+        uint32_t canCustomize;
+    } cases[] = {
+        {"customizable", ITEM_DATA_FLAG_CUSTOMIZABLE, true, false, 0, 1},
+        {"customized", ITEM_DATA_FLAG_CUSTOMIZABLE, true, true, 1, 0},
+        {"not customizable", 0x80000, true, false, 0, 0},
+        {"tagged otherwise", 0, true, true, 1, 0},
+        {"without details", ITEM_DATA_FLAG_CUSTOMIZABLE, false, false, 0, 0},
+    };
+    uint32_t item = 20;
+    for (const auto& c : cases) {
+        General(++item, WEAPON_TYPE, c.flags);
+        if (c.details)
+            Details(item, 1, {});
+        if (c.tagged) {
+            std::vector<uint32_t> tag = {313, item, 'K' | 'e' << 16};
+            tag.resize(2 + 16 + 1);
+            Receive(tag);
+        }
+        EXPECT_EQ(ItemCliHasCustomText(item), c.hasText) << c.name;
+        EXPECT_EQ(ItemCliCanCustomize(item), c.canCustomize) << c.name;
+    }
+    EXPECT_EQ(ItemCliHasCustomText(999), 0u);
+    EXPECT_EQ(ItemCliCanCustomize(999), 0u);
+}
+
 TEST_F(ItemCliTest, DetailsWhoseBaseNameIsNoCodedTextAreRefused) {
     General(5, WEAPON_TYPE);
     CTestLogCapture log;

@@ -95,6 +95,16 @@ uint32_t ItemCliHasNameTag(uint32_t itemId) {
     return IItemDetailed(itemId)->nameTag != nullptr;
 }
 
+uint32_t ItemCliHasCustomText(uint32_t itemId) {
+    const CItem* item = IItemFind(itemId);
+    return item && item->IsDetailHigh() && item->nameTag != nullptr;
+}
+
+uint32_t ItemCliCanCustomize(uint32_t itemId) {
+    const CItem* item = IItemFind(itemId);
+    return item && item->IsDetailHigh() && (item->data.flags & ITEM_DATA_FLAG_CUSTOMIZABLE) && !item->nameTag;
+}
+
 uint32_t ItemCliIsEquippable(uint32_t itemId) {
     const CItem* item = IItemDetailed(itemId);
     if (item->holdingBag && item->holdingBag->bagSlot == ITEM_BAG_SLOT_SIXTH)

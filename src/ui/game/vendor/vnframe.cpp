@@ -8,8 +8,10 @@
 #include "ui/game/vendor/vnbuy.h"
 #include "ui/game/vendor/vncollect.h"
 #include "ui/game/vendor/vncraft.h"
+#include "ui/game/vendor/vncustomize.h"
 #include "ui/game/vendor/vnint.h"
 #include "ui/game/vendor/vnpageinterim.h"
+#include "ui/game/vendor/vnsell.h"
 #include "ui/uictlbase.h"
 #include "ui/uictlskins.h"
 

@@ -1,6 +1,7 @@
 // Seeded fuzz of what the server and the player feed the vendor window: offers of any kind,
 // refusals and completions, item lists naming any item, quantities of any size and typed text,
-// all run through the window, its rows, its quantity control and the element cache.
+// the player's items and bags coming and going, all run through the window, its rows, its
+// quantity control and the element cache, and laid out and drawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "base/rtl/time.h"
 #include "char/cli/chcliui.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
@@ -16,13 +16,19 @@
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctlview.h"
 #include "engine/controls/ctlscroll.h"
+#include "engine/frame/frameint.h"
+#include "engine/text/text.h"
 #include "item/itemcliui.h"
 #include "pref/pref_test.h"
 #include "testkit/fuzz.h"
+#include "ui/game/gmdoll_test.h"
 #include "ui/game/inventory/inv_test.h"
+#include "ui/game/vendor/vnbagselect.h"
 #include "ui/game/vendor/vnelementcache.h"
 #include "ui/game/vendor/vnframe.h"
+#include "ui/game/vendor/vninventorypage.h"
 #include "ui/game/vendor/vnitem.h"
+#include "ui/game/vendor/vnplayerinventory.h"
 #include "ui/game/vendor/vnquantity.h"
 #include "ui/game/vendor/vntransacterror.h"
 #include "ui/uictlskins.h"
@@ -30,21 +36,22 @@
 namespace {
 
 const uint32_t FUZZ_BAG = 170;
-const uint32_t FUZZ_MATERIAL = 50, FUZZ_SWORD = 51, FUZZ_CRAFTED = 52;
+const uint32_t FUZZ_MATERIAL = 50, FUZZ_SWORD = 51, FUZZ_CRAFTED = 52, FUZZ_POUCH = 53;
 const uint32_t FUZZ_FORMULA = 7;
 const uint32_t FUZZ_CASES = 60;
 const size_t FUZZ_WORDS_MAX = 64;
 
-class VnFuzzTest : public GmItemWindowTest {
+// The pages are drawn with a device of their own.
+class VnFuzzTest : public GmDollWindowTest {
 protected:
     void SetUp() override {
-        GmItemWindowTest::SetUp();
-        TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
+        GmDollWindowTest::SetUp();
         PrefTestInitializeOnce();
         InvTestCreateInventory();
-        InvTestAddBag(INV_TEST_BAG_KIND_BASIC, 1, FUZZ_BAG, 10, 0);
+        InvTestAddItem({FUZZ_POUCH, 8, 1, 0, ITEM_FORMULAS, 0, 0});
+        InvTestAddBag(INV_TEST_BAG_KIND_BASIC, 1, FUZZ_BAG, 10, FUZZ_POUCH);
         InvTestAddItem({FUZZ_MATERIAL, 11, 4, 0, ITEM_FORMULAS, INV_TEST_MODIFIER_ELEMENT, 3});
-        InvTestAddItem({FUZZ_SWORD, 2, 1, 0, ITEM_FORMULAS, 0, 0});
+        InvTestAddItem({FUZZ_SWORD, 2, 1, ITEM_DATA_FLAG_CUSTOMIZABLE, ITEM_FORMULAS, 0, 0});
         InvTestPlace(FUZZ_MATERIAL, FUZZ_BAG, 0);
         InvTestPlace(FUZZ_SWORD, FUZZ_BAG, 1);
         InvTestAddItem({FUZZ_CRAFTED, 2, 1, 0, FUZZ_FORMULA, 0, 0});
@@ -52,7 +59,7 @@ protected:
     }
     void TearDown() override {
         ItemCliReset();
-        GmItemWindowTest::TearDown();
+        GmDollWindowTest::TearDown();
     }
 
     // One case: the window and its controls anew, then the words as steps, each step's kind
@@ -64,15 +71,58 @@ protected:
         VnElementCacheCreate();
         for (size_t at = 0; at + 3 < count; at += 4)
             Step(window, quantity, row, words + at);
+        // What the steps left is laid out and drawn.
+        IFrameLayoutPass();
+        IFrameContentPass(0);
+        TextFlushTempBuffers();
         VnElementCacheDestroy();
         for (uint32_t frame : {window, quantity, row})
             if (FrameIsValid(frame))
                 FrameDestroy(frame);
     }
 
+    // The pages that list the player's own items: a bag shown or hidden, a row pressed, the
+    // player's items and bags moved by the server, now and then of another inventory.
+    static void InventoryStep(uint32_t page, const uint32_t* w) {
+        const uint32_t inventory = page ? FrameGetChild(page, VN_INVENTORY_PAGE_CHILD_INVENTORY) : 0;
+        if (!inventory || !FrameHasClass(inventory, VnPlayerInventoryProc))
+            return;
+        const uint32_t groups[] = {VN_BAG_SELECT_GROUP_EQUIPPED, 0, 1, 2, 3, 4};
+        const uint32_t owner = w[3] & 0x100 ? w[3] : INV_TEST_INVENTORY;
+        uint32_t words[4] = {owner, w[2] & 1 ? FUZZ_SWORD : w[2], w[3] % 8, w[3] >> 8 & 15};
+        switch (w[1] >> 8 & 7) {
+        case 0:
+            if (uint32_t button = FrameGetChild(FrameGetChild(inventory, VN_PLAYER_INVENTORY_CHILD_BAG_SELECT),
+                                                groups[w[2] % 6]))
+                CtlBtnPress(button);
+            return;
+        case 1: {
+            const uint32_t list = CtlViewGetPageFrame(FrameGetChild(inventory, VN_PLAYER_INVENTORY_CHILD_LIST));
+            const uint32_t group = CtlFrameListGetItemFrameId(list, 7 + w[2] % 6);
+            uint32_t item = 0, code = 0;
+            CtlFrameListGetItemRelative(group, CTL_FRAMELIST_FIRST, 0, &item, &code);
+            if (item)
+                FrameNotify(item, w[3] & 1 ? VN_ITEM_NOTIFY_DOUBLE_CLICKED : VN_ITEM_NOTIFY_PRESSED, 0, nullptr);
+            return;
+        }
+        case 2: FrameBroadcast(UI_MSG_ITEM_SLOT_ADDED, words, 0); return;
+        case 3: FrameBroadcast(UI_MSG_ITEM_SLOT_REMOVED, words, 0); return;
+        case 4: FrameBroadcast(w[3] & 1 ? UI_MSG_ITEM_EQUIP_SLOT_ADDED : UI_MSG_ITEM_EQUIP_SLOT_REMOVED, words, 0); return;
+        case 5: FrameBroadcast(w[3] & 1 ? UI_MSG_ITEM_BAG_ADDED : UI_MSG_ITEM_BAG_REMOVED, words, 0); return;
+        case 6: InvTestPlace(w[2] & 1 ? FUZZ_SWORD : FUZZ_MATERIAL, FUZZ_BAG, w[3] % 12); return;
+        default: {
+            // A customisation text, as the customize service gives one.
+            std::vector<uint32_t> tag = {313, w[2] & 1 ? FUZZ_SWORD : FUZZ_MATERIAL, w[3] | 1};
+            tag.resize(2 + 16 + 1);
+            GmItemTestReceive(ItemMsgGetTables(), tag);
+            return;
+        }
+        }
+    }
+
     static void Step(uint32_t window, uint32_t quantity, uint32_t row, const uint32_t* w) {
         const uint32_t pages = FrameIsValid(window) ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
-        switch (w[0] % 10) {
+        switch (w[0] % 11) {
         case 0: {
             if (!pages)
                 return;
@@ -162,6 +212,7 @@ protected:
             VnGetTransactErrorText(w[1], w[2]);
             return;
         }
+        case 9: InventoryStep(pages ? CtlPageGetPageFrame(pages, w[1] % 24) : 0, w); return;
         default:
             FrameSendMessage(row, VN_ITEM_MSG_SELECT - (w[1] & 1), nullptr, nullptr);
             if (w[2] & 1)
@@ -179,6 +230,8 @@ TEST_F(VnFuzzTest, FuzzedOffersItemsAndQuantitiesRunSafely) {
                        3, 3, 12, 34, 5, 4, 1, 23, 1, 2, 0, 6, 0}),
         TestFuzzWords({7, 0, 0, 3, 7, 2, 0, 3, 6, FUZZ_MATERIAL, 1, 9, 7, 4, 0, 3, 8, CHAR_TRANSACTION_BUY, 2,
                        CHAR_TRANSACTION_BUY, 9, 0, 1, 0}),
+        TestFuzzWords({0, CHAR_TRANSACTION_SELL, 30, 0, 0, CHAR_TRANSACTION_CUSTOMIZE, 30, 200, 9, 0, 1, 0, 9, 0x100, 1,
+                       1, 9, 0x300, 51, 2, 2, 0, 1, 0, 9, 0x700, 51, 0, 9, 0x501, 1, 1}),
         TestFuzzWords({0, 0x8000000B, 30, 0, 0, 16, 30, 0, 4, 0, 0xFFFFFFFF, 0, 3, 4294967295u, 9, 10, 5, 1, 99, 7, 4, 0, 0, 1,
                        4, 1, 50, 1, 3, 7, 0, 2}),
     };

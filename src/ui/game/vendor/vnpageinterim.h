@@ -3,13 +3,11 @@
 
 #include "ui/game/gminterim.h"
 
-const FrameProc VnCustomizeProc = GmInterimPanelProc;
 const FrameProc VnGuildServicesProc = GmInterimPanelProc;
 const FrameProc VnGuildAdjustFactionProc = GmInterimPanelProc;
 const FrameProc VnGuildRegisterProc = GmInterimPanelProc;
 const FrameProc VnGuildTabardProc = GmInterimPanelProc;
 const FrameProc VnLearnSkillProc = GmInterimPanelProc;
-const FrameProc VnSellProc = GmInterimPanelProc;
 const FrameProc VnTradeBuyProc = GmInterimPanelProc;
 const FrameProc VnTradeSellProc = GmInterimPanelProc;
 const FrameProc VnUnlockHeroProc = GmInterimPanelProc;

@@ -1,0 +1,135 @@
+// The player inventory list of the sell and customize pages, seen through the sell page: groups
+// shown as the bag selector chooses, rows following the item client, and the selection moving
+// when its row goes.
+#include "ui/game/vendor/vnplayerinventory.h"
+
+#include "ui/game/vendor/vninventory_test.h"
+
+namespace {
+
+
+class VnPlayerInventoryTest : public VnInventoryTest {
+protected:
+    static void Broadcast(uint32_t msgId, std::vector<uint32_t> words) { FrameBroadcast(msgId, words.data(), 0); }
+    static void Toggle(uint32_t page, uint32_t group) { CtlBtnPress(BagButton(page, group)); }
+};
+
+}  // namespace
+
+// The equipped items show only when the selector's style asks; the bags as the preferences say;
+// the bundle never; an empty group's header says so.
+TEST_F(VnPlayerInventoryTest, GroupsShowAsTheSelectorAndThePreferencesSay) {
+    const struct {
+        const char* name;
+        uint32_t backpack, pouch;
+        std::vector<std::string> rows;
+        uint32_t selected;
+    } cases[] = {
+        {"both bags", 1, 1, {"1:91", "1:92", "1:93", "2:94"}, VN_INV_ARROWS},
+        {"the pouch", 0, 1, {"2:94"}, VN_INV_CLOAK},
+        {"no bag", 0, 0, {}, 0},
+    };
+    for (const auto& c : cases) {
+        PrefSetFlag(VnBagShowPref(0), c.backpack);
+        PrefSetFlag(VnBagShowPref(1), c.pouch);
+        const uint32_t page = Offer(CHAR_TRANSACTION_SELL);
+        EXPECT_EQ(ShownRows(page), c.rows) << c.name;
+        EXPECT_EQ(Selected(page), c.selected) << c.name;
+        EXPECT_EQ(CtlBtnIsChecked(BagButton(page, 0)), c.backpack != 0) << c.name;
+        EXPECT_FALSE(CtlBtnIsChecked(BagButton(page, VN_BAG_SELECT_GROUP_EQUIPPED))) << c.name;
+    }
+    // The empty slots' buttons are off; the equipped group's header names it, and the third bag's
+    // says it is empty.
+    const uint32_t page = Offer(CHAR_TRANSACTION_SELL);
+    EXPECT_TRUE(FrameIsEnabled(BagButton(page, 1)));
+    EXPECT_FALSE(FrameIsEnabled(BagButton(page, 2)));
+    EXPECT_EQ(HeaderText(page, VN_INV_GROUP_EQUIPPED), std::wstring(TextEncode(1042)));
+    EXPECT_EQ(HeaderText(page, 3), std::wstring(TextEncodeArgs(1041, TEXT_PARAM_SEG1, TextEncode(1), TEXT_PARAM_END)));
+    Toggle(page, VN_BAG_SELECT_GROUP_EQUIPPED);
+    EXPECT_EQ(ShownRows(page)[0], "0:90");
+}
+
+// The bag buttons store their choice in the bags' preference flags; the equipped button in none.
+TEST_F(VnPlayerInventoryTest, BagButtonsRememberTheirChoice) {
+    const uint32_t flags[] = {61, 62, 63, 64, 79};
+    for (uint32_t bag = 0; bag < VN_BAG_SELECT_BAGS; ++bag)
+        EXPECT_EQ(VnBagShowPref(bag), flags[bag]);
+    const uint32_t page = Offer(CHAR_TRANSACTION_SELL);
+    Toggle(page, 1);
+    EXPECT_EQ(PrefGetFlag(62), 0u);
+    EXPECT_EQ(ShownRows(page), (std::vector<std::string>{"1:91", "1:92", "1:93"}));
+    Toggle(page, 1);
+    EXPECT_EQ(PrefGetFlag(62), 1u);
+    EXPECT_EQ(PrefGetFlag(61), 1u);
+}
+
+// Hiding the selected item's group, or taking its item away, moves the selection to the next
+// shown item after it, else the one before it, else none.
+TEST_F(VnPlayerInventoryTest, TheSelectionMovesWhenItsRowGoes) {
+    const uint32_t page = Offer(CHAR_TRANSACTION_SELL);
+    Press(page, VN_INV_GROUP_BACKPACK, VN_INV_JUNK);
+    ASSERT_EQ(Selected(page), VN_INV_JUNK);
+    // The junk goes: the pouch's cloak follows it.
+    InvTestPlace(VN_INV_JUNK, VN_INV_POUCH, 1);
+    EXPECT_EQ(Selected(page), VN_INV_CLOAK);
+    EXPECT_EQ(ShownRows(page), (std::vector<std::string>{"1:91", "1:92", "2:94", "2:93"}));
+    // The last row of the last shown group goes: the one before it.
+    Press(page, VN_INV_GROUP_POUCH, VN_INV_JUNK);
+    Toggle(page, 1);
+    EXPECT_EQ(Selected(page), VN_INV_GEM);
+    // Hiding the backpack too leaves nothing: nothing is selected and Sell is off.
+    Toggle(page, 0);
+    EXPECT_EQ(Selected(page), 0u);
+    EXPECT_FALSE(FrameIsEnabled(Action(page)));
+    // Showing a group selects its first row again.
+    Toggle(page, 1);
+    EXPECT_EQ(Selected(page), VN_INV_CLOAK);
+}
+
+// Items placed, moved and changed follow in the list; other inventories' items and bags do not.
+TEST_F(VnPlayerInventoryTest, TheListFollowsThePlayersItemsOnly) {
+    const uint32_t page = Offer(CHAR_TRANSACTION_SELL);
+    AddItem(96, 11, 1, 0, 5);
+    InvTestPlace(96, VN_INV_POUCH, 2);
+    EXPECT_EQ(ShownRows(page), (std::vector<std::string>{"1:91", "1:92", "1:93", "2:94", "2:96"}));
+    Broadcast(UI_MSG_ITEM_SLOT_ADDED, {VN_INV_OTHER_OWNER, 97, 0, 5});
+    Broadcast(UI_MSG_ITEM_SLOT_REMOVED, {VN_INV_OTHER_OWNER, VN_INV_GEM, 0, 1});
+    Broadcast(UI_MSG_ITEM_EQUIP_SLOT_REMOVED, {VN_INV_OTHER_OWNER, VN_INV_SWORD, 0});
+    Broadcast(UI_MSG_ITEM_SLOT_ADDED, {INV_TEST_INVENTORY, 98, 7, 0});
+    EXPECT_EQ(ShownRows(page), (std::vector<std::string>{"1:91", "1:92", "1:93", "2:94", "2:96"}));
+    // A bag of another inventory leaves the player's buttons alone.
+    Broadcast(UI_MSG_ITEM_BAG_REMOVED, {VN_INV_OTHER_OWNER, 0});
+    EXPECT_TRUE(FrameIsEnabled(BagButton(page, 0)));
+    EXPECT_TRUE(CtlBtnIsChecked(BagButton(page, 0)));
+    Broadcast(UI_MSG_ITEM_BAG_ADDED, {VN_INV_OTHER_OWNER, 2, 70});
+    EXPECT_FALSE(FrameIsEnabled(BagButton(page, 2)));
+    // The player's bag taken from its slot: its button goes off and its group hides.
+    Broadcast(UI_MSG_ITEM_BAG_REMOVED, {INV_TEST_INVENTORY, 1});
+    EXPECT_FALSE(FrameIsEnabled(BagButton(page, 1)));
+    EXPECT_EQ(ShownRows(page), (std::vector<std::string>{"1:91", "1:92", "1:93"}));
+    Broadcast(UI_MSG_ITEM_BAG_ADDED, {INV_TEST_INVENTORY, 1, VN_INV_POUCH_ITEM});
+    EXPECT_TRUE(FrameIsEnabled(BagButton(page, 1)));
+    EXPECT_EQ(ShownRows(page).size(), 5u);
+    // The worn sword comes off into the backpack: its row moves there.
+    Toggle(page, VN_BAG_SELECT_GROUP_EQUIPPED);
+    InvTestPlace(VN_INV_SWORD, VN_INV_BACKPACK, 4);
+    EXPECT_EQ(ShownRows(page)[3], "1:90");
+    EXPECT_EQ(HeaderText(page, VN_INV_GROUP_EQUIPPED),
+              std::wstring(TextEncodeArgs(1041, TEXT_PARAM_SEG1, TextEncode(1042), TEXT_PARAM_END)));
+}
+
+// The bag rows answer the page's questions; the equipped ones are not found.
+TEST_F(VnPlayerInventoryTest, OnlyBagRowsAreFound) {
+    const uint32_t page = Offer(CHAR_TRANSACTION_SELL);
+    Toggle(page, VN_BAG_SELECT_GROUP_EQUIPPED);
+    for (uint32_t item : {VN_INV_GEM, VN_INV_SWORD, VN_INV_BUNDLE}) {
+        uint32_t frame = 7;
+        VnPlayerInventoryRow row = {item, &frame};
+        FrameSendMessage(Inventory(page), VN_PLAYER_INVENTORY_MSG_GET_ROW, &row, nullptr);
+        bool shown = false;
+        VnPlayerInventoryShown query = {item, &shown};
+        FrameSendMessage(Inventory(page), VN_PLAYER_INVENTORY_MSG_IS_SHOWN, &query, nullptr);
+        EXPECT_EQ(frame != 0, item == VN_INV_GEM) << item;
+        EXPECT_EQ(shown, item == VN_INV_GEM) << item;
+    }
+}
