@@ -213,6 +213,11 @@ void ProcessAdjustColor(CIGrTexture2dData* data, const float adjust[5]) {
 void ProcessUnpack(CIGrTexture2dData* data, uint32_t flag) {
     if (!data->m_hasContent || !data->m_bits)
         return;
+    // A texture from an archive file has the file's format, which may have no unpacking.
+    if (!ImgUnpackHas(data->m_format, flag)) {
+        LogMsg(2, "GrTextureUnpack: format %u has no unpacking", data->m_format);
+        return;
+    }
     ImgUnpack(data->m_bits, data->m_format, data->m_dims, data->m_levels, flag);
     WholeDirty(data);
     AddCost(1);

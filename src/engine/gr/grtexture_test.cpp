@@ -413,6 +413,27 @@ TEST_F(GrTexture, ABltTheImageLibraryCannotServeIsLeftOutLogged) {
     HandleClose(base);
 }
 
+// A texture read from a file has the file's format: one without an alpha unpacking is left as it
+// is, logged, where an unpackable one is unpacked.
+TEST_F(GrTexture, AnUnpackingTheFormatLacksIsLeftOutLogged) {
+    const struct {
+        uint32_t format;
+        bool unpacks;
+    } cases[] = {{GR_FORMAT_DXT3, false}, {GR_FORMAT_DXT1, false}, {GR_FORMAT_DXT5, true}};
+    for (const auto& c : cases) {
+        ImgLevels image = ImgAlloc(c.format, {8, 8}, 1, nullptr);
+        MemZero(image[0], ImgFmtCalcLevelSize(c.format, {8, 8}, 0));
+        HGrTexture texture = GrTextureCreate(image, c.format, {8, 8}, 1, GR_TEXTURE_ENABLE_MODIFICATION);
+        MemFree(image);
+        CTestLogCapture log;
+        GrTextureUnpack(texture, 1);
+        EXPECT_EQ(nullptr, DataOf(texture)->m_modHead) << c.format;
+        EXPECT_EQ(log.Has(L"GrTextureUnpack: format " + std::to_wstring(c.format) + L" has no unpacking"), !c.unpacks)
+            << c.format;
+        HandleClose(texture);
+    }
+}
+
 TEST_F(GrTexture, RemovingLevelsStopsAtTheBlock) {
     CTestLogCapture log;
     HGrTexture texture = GrTextureCreateEmpty(GR_FORMAT_DXT1, {8, 8}, 0, 0);

@@ -56,6 +56,10 @@ ImgUnpackOp::ImgUnpackOp(uint32_t format, uint32_t key) : m_key(key) {
 
 ImgUnpackOp::~ImgUnpackOp() { TImgRegistry<ImgUnpackOp>::Remove(&m_node); }
 
+bool ImgUnpackHas(uint32_t format, uint32_t key) {
+    return TImgRegistry<ImgUnpackOp>::Find(UnpackKey(format, key)) != nullptr;
+}
+
 void ImgUnpack(ImgLevels levels, uint32_t format, const Coord2u& dims, uint32_t levelCount, uint32_t key) {
     const ImgUnpackOp* unpack = TImgRegistry<ImgUnpackOp>::Find(UnpackKey(format, key));
     ASSERT(unpack);

@@ -12,6 +12,10 @@
 const uint32_t IMG_UNPACK_UPPER = 0;
 const uint32_t IMG_UNPACK_LOWER = 1;
 
+// Whether an image of `format` can be unpacked with `key`: textures read from files may come in any
+// format.
+bool ImgUnpackHas(uint32_t format, uint32_t key);
+
 // Rewrites the alpha of every level of the image whose level table is `levels`; a (format, key)
 // without an operation is a fatal assertion.
 void ImgUnpack(ImgLevels levels, uint32_t format, const Coord2u& dims, uint32_t levelCount, uint32_t key);
