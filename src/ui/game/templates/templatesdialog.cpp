@@ -11,6 +11,9 @@ namespace {
 
 const uint32_t DIALOG_TEXT_UP = 27;
 const uint32_t DIALOG_WARNING_COLOR = 0xFFFC423B;
+const Vec2 DIALOG_LIST_SIZE = {240, 300};
+const float DIALOG_GAP = 8;
+const float DIALOG_BUTTON_GAP = 5;
 
 }  // namespace
 
@@ -57,4 +60,35 @@ void TemplatesDialogShowWarning(uint32_t frameId, uint32_t code, uint32_t textId
     CtlTextSetCodedText(warning, TextEncodeArgs(textId, TEXT_PARAM_SEG1, agentName, TEXT_PARAM_END));
     FrameShow(warning, true);
     FrameInvalidateLayout(frameId);
+}
+
+void TemplatesDialogAddBrowser(Ui::CLayout* layout, uint32_t list, uint32_t summary) {
+    layout->BeginRow(0, 0, true);
+    layout->AddFrame(list, 0, 0, true)->SetMaxDims(DIALOG_LIST_SIZE, Ui::CLayout::DIMS_MIN);
+    layout->AddMargin(DIALOG_GAP, 0, 0);
+    layout->AddFrame(summary, 0, 0, true);
+    layout->EndGroup();
+}
+
+void TemplatesDialogAddWarning(Ui::CLayout* layout, uint32_t frameId, uint32_t code) {
+    // The warning exists once the character is gone.
+    const uint32_t warning = FrameGetChild(frameId, code);
+    if (!warning || !FrameIsShown(warning))
+        return;
+    layout->AddMargin(DIALOG_BUTTON_GAP, 0, 0);
+    layout->AddFrame(code, 0, 0, true);
+}
+
+void TemplatesDialogAddButtons(Ui::CLayout* layout, std::initializer_list<uint32_t> buttons, uint32_t openButton,
+                               uint32_t actionButton) {
+    layout->AddMargin(DIALOG_GAP, 0, 0);
+    layout->BeginRow(0, 0, true);
+    for (uint32_t button : buttons) {
+        layout->AddFrame(button, 0, 0, true);
+        layout->AddMargin(DIALOG_BUTTON_GAP, 0, 0);
+    }
+    // Only one of the two shows, and a hidden frame takes no room.
+    layout->AddFrame(openButton, 0, 0, true);
+    layout->AddFrame(actionButton, 0, 0, true);
+    layout->EndGroup();
 }

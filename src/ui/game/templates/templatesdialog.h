@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
+#include "engine/controls/ctllayout.h"
 #include "ui/game/templates/templateslist.h"
 #include "ui/game/templates/templatespath.h"
 
@@ -33,3 +35,11 @@ void TemplatesDialogShowOpenFolder(uint32_t openButton, uint32_t actionButton, c
 // Shows child `code` of `frameId` as the warning text `textId` naming the character of coded name
 // `agentName`, over the other children; creates it the first time.
 void TemplatesDialogShowWarning(uint32_t frameId, uint32_t code, uint32_t textId, const wchar_t* agentName);
+
+// Layout pieces, each a row of the dialog's column: the list with the summary beside it; the
+// warning of child `code` of `frameId` while it shows; the buttons `buttons` in order, then the
+// open-folder and the action button in their shared place.
+void TemplatesDialogAddBrowser(Ui::CLayout* layout, uint32_t list, uint32_t summary);
+void TemplatesDialogAddWarning(Ui::CLayout* layout, uint32_t frameId, uint32_t code);
+void TemplatesDialogAddButtons(Ui::CLayout* layout, std::initializer_list<uint32_t> buttons, uint32_t openButton,
+                               uint32_t actionButton);

@@ -33,8 +33,6 @@ const uint32_t LOAD_TEXT_FAILED = 54098;
 const uint32_t LOAD_TEXT_TARGET_GONE = 54099;
 const uint32_t LOAD_SUMMARY_STYLE = TEMPLATES_SUMMARY_STYLE_CODE_BUTTON | FRAME_STYLE_PARENT_RELAYOUT;
 
-const Vec2 LOAD_LIST_SIZE = {240, 300};
-
 class TemplatesLoad : public CtlInstance {
 public:
     void OnCreate(void* createParam) override {
@@ -207,25 +205,10 @@ private:
     void BuildLayout() {
         m_layout.Clear();
         m_layout.BeginColumn(0, 0, true);
-        m_layout.BeginRow(0, 0, true);
-        m_layout.AddFrame(TEMPLATES_LOAD_CHILD_LIST, 0, 0, true)->SetMaxDims(LOAD_LIST_SIZE, Ui::CLayout::DIMS_MIN);
-        m_layout.AddMargin(8, 0, 0);
-        m_layout.AddFrame(TEMPLATES_LOAD_CHILD_SUMMARY, 0, 0, true);
-        m_layout.EndGroup();
-        // The warning exists once the character is gone.
-        if (const uint32_t warning = Child(TEMPLATES_LOAD_CHILD_WARNING); warning && FrameIsShown(warning)) {
-            m_layout.AddMargin(4, 0, 0);
-            m_layout.AddFrame(TEMPLATES_LOAD_CHILD_WARNING, 0, 0, true);
-        }
-        m_layout.AddMargin(8, 0, 0);
-        m_layout.BeginRow(0, 0, true);
-        m_layout.AddFrame(TEMPLATES_LOAD_CHILD_CLOSE, 0, 0, true);
-        m_layout.AddMargin(5, 0, 0);
-        m_layout.AddFrame(TEMPLATES_LOAD_CHILD_REFRESH, 0, 0, true);
-        m_layout.AddMargin(5, 0, 0);
-        m_layout.AddFrame(TEMPLATES_LOAD_CHILD_OPEN_FOLDER, 0, 0, true);
-        m_layout.AddFrame(TEMPLATES_LOAD_CHILD_LOAD, 0, 0, true);
-        m_layout.EndGroup();
+        TemplatesDialogAddBrowser(&m_layout, TEMPLATES_LOAD_CHILD_LIST, TEMPLATES_LOAD_CHILD_SUMMARY);
+        TemplatesDialogAddWarning(&m_layout, m_frameId, TEMPLATES_LOAD_CHILD_WARNING);
+        TemplatesDialogAddButtons(&m_layout, {TEMPLATES_LOAD_CHILD_CLOSE, TEMPLATES_LOAD_CHILD_REFRESH},
+                                  TEMPLATES_LOAD_CHILD_OPEN_FOLDER, TEMPLATES_LOAD_CHILD_LOAD);
         m_layout.EndGroup();
     }
 

@@ -179,17 +179,10 @@ private:
         m_layout.Clear();
         m_layout.BeginColumn(0, 0, true);
         m_layout.AddFrame(TEMPLATES_MANAGE_PAGE_CHILD_LIST, 0, 0, true);
-        m_layout.AddMargin(8, 0, 0);
-        m_layout.BeginRow(0, 0, true);
-        m_layout.AddFrame(TEMPLATES_MANAGE_PAGE_CHILD_CLOSE, 0, 0, true);
-        m_layout.AddMargin(5, 0, 0);
-        m_layout.AddFrame(TEMPLATES_MANAGE_PAGE_CHILD_REFRESH, 0, 0, true);
-        m_layout.AddMargin(5, 0, 0);
-        m_layout.AddFrame(TEMPLATES_MANAGE_PAGE_CHILD_RENAME, 0, 0, true);
-        m_layout.AddMargin(5, 0, 0);
-        m_layout.AddFrame(TEMPLATES_MANAGE_PAGE_CHILD_OPEN_FOLDER, 0, 0, true);
-        m_layout.AddFrame(TEMPLATES_MANAGE_PAGE_CHILD_DELETE, 0, 0, true);
-        m_layout.EndGroup();
+        TemplatesDialogAddButtons(&m_layout,
+                                  {TEMPLATES_MANAGE_PAGE_CHILD_CLOSE, TEMPLATES_MANAGE_PAGE_CHILD_REFRESH,
+                                   TEMPLATES_MANAGE_PAGE_CHILD_RENAME},
+                                  TEMPLATES_MANAGE_PAGE_CHILD_OPEN_FOLDER, TEMPLATES_MANAGE_PAGE_CHILD_DELETE);
         m_layout.EndGroup();
     }
 

@@ -48,7 +48,6 @@ const uint32_t SAVE_SKIPPED_SLOT_FIRST = 7;
 const uint32_t SAVE_SKIPPED_SLOT_LAST = 8;
 
 const uint32_t SAVE_NAME_CHARS = TEMPLATES_PATH_CHARS;
-const Vec2 SAVE_LIST_SIZE = {240, 300};
 
 static_assert(sizeof(AccountTemplateDataEquip) == ITEM_EQUIP_SPEC_WORDS * sizeof(uint32_t),
               "an equipment description has the words of an equipment template");
@@ -343,29 +342,14 @@ private:
     void BuildLayout() {
         m_layout.Clear();
         m_layout.BeginColumn(0, 0, true);
-        m_layout.BeginRow(0, 0, true);
-        m_layout.AddFrame(TEMPLATES_SAVE_CHILD_LIST, 0, 0, true)->SetMaxDims(SAVE_LIST_SIZE, Ui::CLayout::DIMS_MIN);
-        m_layout.AddMargin(8, 0, 0);
-        m_layout.AddFrame(TEMPLATES_SAVE_CHILD_SUMMARY, 0, 0, true);
-        m_layout.EndGroup();
-        // The warning exists once the character is gone.
-        if (const uint32_t warning = Child(TEMPLATES_SAVE_CHILD_WARNING); warning && FrameIsShown(warning)) {
-            m_layout.AddMargin(4, 0, 0);
-            m_layout.AddFrame(TEMPLATES_SAVE_CHILD_WARNING, 0, 0, true);
-        }
+        TemplatesDialogAddBrowser(&m_layout, TEMPLATES_SAVE_CHILD_LIST, TEMPLATES_SAVE_CHILD_SUMMARY);
+        TemplatesDialogAddWarning(&m_layout, m_frameId, TEMPLATES_SAVE_CHILD_WARNING);
         m_layout.AddMargin(8, 0, 0);
         m_layout.AddFrame(TEMPLATES_SAVE_CHILD_LABEL, 0, 0, true);
         m_layout.AddMargin(1, 0, 0);
         m_layout.AddFrame(TEMPLATES_SAVE_CHILD_NAME, 0, 0, true);
-        m_layout.AddMargin(8, 0, 0);
-        m_layout.BeginRow(0, 0, true);
-        m_layout.AddFrame(TEMPLATES_SAVE_CHILD_CLOSE, 0, 0, true);
-        m_layout.AddMargin(5, 0, 0);
-        m_layout.AddFrame(TEMPLATES_SAVE_CHILD_REFRESH, 0, 0, true);
-        m_layout.AddMargin(5, 0, 0);
-        m_layout.AddFrame(TEMPLATES_SAVE_CHILD_OPEN_FOLDER, 0, 0, true);
-        m_layout.AddFrame(TEMPLATES_SAVE_CHILD_SAVE, 0, 0, true);
-        m_layout.EndGroup();
+        TemplatesDialogAddButtons(&m_layout, {TEMPLATES_SAVE_CHILD_CLOSE, TEMPLATES_SAVE_CHILD_REFRESH},
+                                  TEMPLATES_SAVE_CHILD_OPEN_FOLDER, TEMPLATES_SAVE_CHILD_SAVE);
         m_layout.EndGroup();
     }
 
