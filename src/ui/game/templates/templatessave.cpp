@@ -82,6 +82,8 @@ public:
                 LogMsg(TEMPLATES_LOG_WARNING, "Templates: agent %u has no inventory to save", m_source);
         } else {
             m_equip = open.equip;
+            // Given data is checked as data read from elsewhere: entries the tables do not hold go.
+            TemplatesEquipmentDropInvalid(&m_equip);
             m_ready = true;
         }
         FrameSendMessage(List(), TEMPLATES_LIST_MSG_SET_TARGET, reinterpret_cast<void*>(uintptr_t(m_source)), nullptr);
