@@ -76,6 +76,8 @@ protected:
         FrameSubscribe(m_chat, UI_MSG_CHAT_PRINT);
     }
     void TearDown() override {
+        if (m_dialog && FrameIsValid(m_dialog))
+            FrameDestroy(m_dialog);
         FrameDestroy(m_chat);
         for (uint32_t type : {ACCOUNT_TEMPLATE_TYPE_SKILL, ACCOUNT_TEMPLATE_TYPE_EQUIP})
             AccountCliTemplateUnload(type);
@@ -158,6 +160,7 @@ protected:
     static inline std::vector<std::wstring> s_lines;
     static inline std::vector<std::string> s_applied;
     uint32_t m_chat = 0;
+    uint32_t m_dialog = 0;  // the dialog under test, destroyed at the end unless it closed itself
 
 private:
     static uint32_t ChatProc(const FrameMsgHdr* hdr, void* data, void* result) {

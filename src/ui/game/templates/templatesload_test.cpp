@@ -23,12 +23,6 @@ const uint32_t TEXT_FAILED_FILE = 54097;
 
 class TemplatesLoadTest : public TemplatesFolderTest {
 protected:
-    void TearDown() override {
-        if (m_dialog && FrameIsValid(m_dialog))
-            FrameDestroy(m_dialog);
-        TemplatesFolderTest::TearDown();
-    }
-
     void Open(uint32_t type, uint32_t target) {
         TemplatesLoadOpen open = {type, target};
         m_dialog = FrameCreate(0, 0, 0, TemplatesLoadProc, &open, nullptr);
@@ -44,8 +38,6 @@ protected:
         EXPECT_FALSE(FrameIsEnabled(load));
         return "open";
     }
-
-    uint32_t m_dialog = 0;
 };
 
 }  // namespace

@@ -18,12 +18,6 @@ const uint32_t TEXT_RENAME_FAILED = 63270;
 
 class TemplatesManageTest : public TemplatesFolderTest {
 protected:
-    void TearDown() override {
-        if (m_dialog && FrameIsValid(m_dialog))
-            FrameDestroy(m_dialog);
-        TemplatesFolderTest::TearDown();
-    }
-
     void Open(uint32_t type) { m_dialog = FrameCreate(0, 0, 0, TemplatesManageProc, &type, nullptr); }
     uint32_t Pages() const { return FrameGetChild(m_dialog, TEMPLATES_MANAGE_CHILD_PAGES); }
     uint32_t Page(uint32_t type) const { return CtlPageGetPageFrame(Pages(), type); }
@@ -42,8 +36,6 @@ protected:
         return state + (FrameIsEnabled(Child(TEMPLATES_MANAGE_PAGE_CHILD_RENAME)) ? " rename" : " -");
     }
     uint32_t RenameDialog() const { return Child(TEMPLATES_MANAGE_PAGE_CHILD_RENAME_DIALOG); }
-
-    uint32_t m_dialog = 0;
 };
 
 }  // namespace

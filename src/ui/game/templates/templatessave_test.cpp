@@ -19,12 +19,6 @@ const uint32_t TEXT_FAILED = 54104;
 
 class TemplatesSaveTest : public TemplatesFolderTest {
 protected:
-    void TearDown() override {
-        if (m_dialog && FrameIsValid(m_dialog))
-            FrameDestroy(m_dialog);
-        TemplatesFolderTest::TearDown();
-    }
-
     void Open(uint32_t type, uint32_t source, const AccountTemplateDataSkill& skill = {}) {
         TemplatesSaveOpen open = {};
         open.type = type;
@@ -50,8 +44,6 @@ protected:
     }
     // Enter in the name field, as the player saves.
     void Enter() const { FrameNotify(Name(), CTLEDIT_NOTIFY_ENTER, 0, nullptr); }
-
-    uint32_t m_dialog = 0;
 };
 
 bool SameSkill(const AccountTemplateDataSkill& a, const AccountTemplateDataSkill& b) {
