@@ -1,5 +1,5 @@
 // The panels of the in-game view's floating dialogs, opened before they are built: the dialogs of
-// the game screen, the world map and template windows that have no folder yet. Each is interim:
+// the game screen, the world map and skill windows that have no folder yet. Each is interim:
 // an empty frame.
 #pragma once
 
@@ -16,6 +16,3 @@ const FrameProc PvpItemCreateProc = GmInterimPanelProc;
 const FrameProc GmSkillCaptureProc = GmInterimPanelProc;
 const FrameProc GmSkPlaceProc = GmInterimPanelProc;
 const FrameProc GmSkillTomeProc = GmInterimPanelProc;
-const FrameProc TemplatesLoadProc = GmInterimPanelProc;
-const FrameProc TemplatesManageProc = GmInterimPanelProc;
-const FrameProc TemplatesSaveProc = GmInterimPanelProc;

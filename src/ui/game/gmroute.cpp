@@ -706,11 +706,21 @@ bool TemplateOpenOnce(uint32_t view, uint32_t row, void* data) {
     return true;
 }
 
+// A template goes onto, or is read off, a character the view knows.
+bool TemplateAgentKnown(uint32_t agent) {
+    if (AvValidate(agent))
+        return true;
+    LogMsg(LOG_WARNING, "GmView: a template dialog for agent %u, which the view does not know, is ignored", agent);
+    return false;
+}
+
 bool TemplateLoadOpen(uint32_t view, uint32_t, void* data) {
     if (MissionCliGetMap() == MISSION_MAP_GAME)
         return true;
-    const uint32_t kind = *static_cast<const uint32_t*>(data);
-    return TemplateOpenOnce(view, TemplateRow(kind, DLG_TEMPLATE_LOAD_SKILL, DLG_TEMPLATE_LOAD_EQUIP), data);
+    const TemplatesLoadOpen& open = *static_cast<const TemplatesLoadOpen*>(data);
+    if (!open.targetAgent || !TemplateAgentKnown(open.targetAgent))
+        return true;
+    return TemplateOpenOnce(view, TemplateRow(open.type, DLG_TEMPLATE_LOAD_SKILL, DLG_TEMPLATE_LOAD_EQUIP), data);
 }
 
 bool TemplateManageOpen(uint32_t view, uint32_t, void* data) {
@@ -718,8 +728,10 @@ bool TemplateManageOpen(uint32_t view, uint32_t, void* data) {
 }
 
 bool TemplateSaveOpen(uint32_t view, uint32_t, void* data) {
-    const uint32_t kind = *static_cast<const uint32_t*>(data);
-    return TemplateOpenOnce(view, TemplateRow(kind, DLG_TEMPLATE_SAVE_SKILL, DLG_TEMPLATE_SAVE_EQUIP), data);
+    const TemplatesSaveOpen& open = *static_cast<const TemplatesSaveOpen*>(data);
+    if (open.sourceAgent && !TemplateAgentKnown(open.sourceAgent))
+        return true;
+    return TemplateOpenOnce(view, TemplateRow(open.type, DLG_TEMPLATE_SAVE_SKILL, DLG_TEMPLATE_SAVE_EQUIP), data);
 }
 
 bool TemplateCodeOpen(uint32_t view, uint32_t, void* data) {

@@ -42,6 +42,7 @@
 #include "ui/game/gmlabel.h"
 #include "ui/game/gmunlockblurb.h"
 #include "ui/game/gmviewinput.h"
+#include "ui/game/templates/templates.h"
 #include "ui/game/vendor/vnframe.h"
 #include "ui/game/gmview_test.h"
 #include "ui/uiframequeue.h"
@@ -94,10 +95,11 @@ bool IsSubscribed(uint32_t frame, uint32_t msgId) {
 }
 
 // A payload as the posting module lays it out, and the child of the view it makes. The words not
-// given are 0: room for the longest record, whose pointers past the words given are then null.
+// given are 0: room for the longest record (a template to save), whose pointers past the words
+// given are then null.
 struct RouteCase {
     uint32_t msgId;
-    uint32_t words[6];
+    uint32_t words[sizeof(TemplatesSaveOpen) / sizeof(uint32_t)];
     uint32_t child;
 };
 
@@ -137,6 +139,25 @@ TEST_P(GmRouteTest, RoutedMessagesOpenTheirWindowsInBothViews) {
         RouteCase payload = c;
         FrameBroadcast(c.msgId, payload.words, 0);
         EXPECT_NE(FrameGetChild(m_view, c.child), 0u) << std::hex << c.msgId;
+    }
+}
+
+// A template load or save dialog opens for a character the view knows, and for no other.
+TEST_P(GmRouteTest, TemplateDialogsOpenForKnownCharactersOnly) {
+    const struct {
+        RouteCase route;
+        bool opens;
+    } cases[] = {
+        {{0x100001B6, {0, VIEW_AGENT}, 67}, true},
+        {{0x100001B6, {1, 0}, 66}, false},
+        {{0x100001B6, {0, 99}, 67}, false},
+        {{0x100001B8, {0, 99}, 70}, false},
+    };
+    for (const auto& c : cases) {
+        CloseDialogs();
+        RouteCase payload = c.route;
+        FrameBroadcast(c.route.msgId, payload.words, 0);
+        EXPECT_EQ(FrameGetChild(m_view, c.route.child) != 0, c.opens) << std::hex << c.route.msgId << " " << c.route.words[1];
     }
 }
 

@@ -8,15 +8,13 @@
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
+#include "ui/game/templates/templatesint.h"
 #include "ui/game/templates/templateslistint.h"
 #include "ui/game/templates/templatespath.h"
 #include "ui/game/templates/templatessummary.h"
 
 namespace {
 
-const uint32_t UI_MSG_ACCOUNT_TEMPLATE_ADDED = 0x10000002;
-const uint32_t UI_MSG_ACCOUNT_TEMPLATE_DELETED = 0x10000003;
-const uint32_t UI_MSG_ACCOUNT_TEMPLATES_LOADED = 0x10000004;
 const uint32_t HEADER_TEXT_STYLE = 3;
 const float HEADER_HEIGHT = 20;
 

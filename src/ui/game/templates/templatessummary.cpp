@@ -25,20 +25,10 @@ const uint32_t TEXT_CODE_BUTTON = 59953;
 const uint32_t TEXT_ERROR_INVALID = 47349;
 const uint32_t TEXT_ERROR_FILE = 47351;
 const uint32_t TEXT_ERROR_OTHER = 47350;
-const uint32_t TEXT_LITERAL = 8;
 const uint32_t TITLE_TEXT_STYLE = 7;
 const uint32_t TITLE_COLOR = 0xFFFFEAB8;
 const uint32_t TEXT_GROWTH = 128;
 const uint32_t NO_TYPE = ACCOUNT_TEMPLATE_TYPES;
-
-// Text `text` as it stands, or null when a literal cannot carry it (which is logged).
-const wchar_t* Literal(const wchar_t* text) {
-    if (const wchar_t unfit = TextLiteralUnfit(text)) {
-        LogMsg(TEMPLATES_LOG_WARNING, "Templates: a name holds character %u; not shown", uint32_t(unfit));
-        return nullptr;
-    }
-    return TextEncodeArgs(TEXT_LITERAL, TEXT_PARAM_STR1, text, TEXT_PARAM_END);
-}
 
 void SetText(TArray<wchar_t>* text, const wchar_t* value) {
     text->Clear();
@@ -110,10 +100,9 @@ private:
     }
 
     // The type shown, with its data read; `error` gets the text of a stored template that cannot be read.
-    uint32_t Load(const wchar_t** title, uint32_t* error) {
+    uint32_t Load(uint32_t* error) {
         if (!m_templateId)
             return m_givenType;
-        *title = Literal(AccountCliTemplateGetName(m_templateId));
         const uint32_t type = AccountCliTemplateGetType(m_templateId);
         uint32_t code = ACCOUNT_TEMPLATE_ERROR_NONE;
         const bool read = type == ACCOUNT_TEMPLATE_TYPE_SKILL ? AccountCliTemplateGetSkill(m_templateId, &m_skill, &code)
@@ -127,13 +116,8 @@ private:
     }
 
     void Refresh() {
-        const wchar_t* title = nullptr;
         uint32_t error = 0;
-        const uint32_t type = Load(&title, &error);
-        if (m_name.Count())
-            title = Literal(m_name.Ptr());
-        if (m_title.Count())
-            title = m_title.Ptr();
+        const uint32_t type = Load(&error);
         ShowType(type);
         if (type == ACCOUNT_TEMPLATE_TYPE_SKILL || type == ACCOUNT_TEMPLATE_TYPE_EQUIP) {
             const uint32_t preview = Child(type + 1);
@@ -142,6 +126,13 @@ private:
             FrameSendMessage(preview, TEMPLATES_PREVIEW_MSG_SET_DATA, data, nullptr);
         }
         ShowError(error);
+        // A literal title is a temporary text, which the texts made above (the code button's
+        // caption, the previews' lines) would overwrite: it is made last.
+        const wchar_t* title = m_templateId ? TemplatesLiteral(AccountCliTemplateGetName(m_templateId)) : nullptr;
+        if (m_name.Count())
+            title = TemplatesLiteral(m_name.Ptr());
+        if (m_title.Count())
+            title = m_title.Ptr();
         ShowTitle(title);
         FrameInvalidateLayout(m_frameId);
     }
@@ -283,7 +274,19 @@ private:
 
 }  // namespace templatessummary
 
+const wchar_t* TemplatesLiteral(const wchar_t* text) {
+    if (const wchar_t unfit = TextLiteralUnfit(text)) {
+        LogMsg(TEMPLATES_LOG_WARNING, "Templates: a name holds character %u; not shown", uint32_t(unfit));
+        return nullptr;
+    }
+    return TextEncodeArgs(TEMPLATES_TEXT_LITERAL, TEXT_PARAM_STR1, text, TEXT_PARAM_END);
+}
+
 void TemplatesAppendMarked(TArray<wchar_t>* line, const wchar_t* text, bool warn) {
+    // A coded string begins with an item, never with a markup run (the decoder refuses it): an
+    // empty line gets an empty literal first.
+    if (warn && !line->Count())
+        TextAppendArgsTo(line, TEMPLATES_TEXT_LITERAL, TEXT_PARAM_STR1, L"", TEXT_PARAM_END);
     if (warn)
         TextAppendMarkupTo(line, L"<c=@Warning>");
     TextAppendCodedTo(line, text);
