@@ -41,8 +41,11 @@ protected:
     }
     // The page number the open spread shows.
     std::wstring ShownNumber() const {
+        const uint32_t number = FrameGetChild(PageHalf(1), 7);
+        if (!PageHalf(1) || !number)
+            return L"";
         TArray<wchar_t> coded;
-        CtlTextGetCodedText(FrameGetChild(PageHalf(1), 7), &coded);
+        CtlTextGetCodedText(number, &coded);
         return coded.Count() ? coded.Ptr() : L"";
     }
     static std::wstring Number(uint32_t page) { return TextEncodeArgs(4, TEXT_PARAM_NUM1, page, TEXT_PARAM_END); }
