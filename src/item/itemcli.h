@@ -168,8 +168,10 @@ uint32_t ItemCliGetBookPageMask(uint32_t itemId);
 // The PvP item index of a PvP item (item flag 0x10000000) whose table record is in use, else 0.
 uint32_t ItemCliGetPvpItemIndex(uint32_t itemId);
 
-// The four texts of page `page` of the item's book into `texts` and 1; four nulls and 0 when the
-// server sent no such page.
+// The ITEM_BOOK_PAGE_TEXTS coded texts of page `page` of the item's book (title, missing text, body
+// and a fourth text) into `texts` and 1, null for one the server left empty or sent malformed;
+// nulls and 0 when the server sent no such page.
+const uint32_t ITEM_BOOK_PAGE_TEXTS = 4;
 uint32_t ItemCliGetBookPage(uint32_t itemId, uint32_t page, const wchar_t** texts);
 
 // The attribute and rank PvP item `pvpItemIndex` requires: 1 with its requirement modifier; 0

@@ -15,6 +15,7 @@
 #include "download/dnapi.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frameint.h"
+#include "engine/text/text.h"
 #include "item/itemcliint.h"
 #include "item/itemmsg.h"
 #include "item/itemtree_test.h"
@@ -82,6 +83,17 @@ protected:
     }
 
     // The receive entry of `words` (id first, one slot per field), with room for the longest record.
+    // Message 311: the four texts of page index `page` of `book`, each in its 8 characters.
+    static std::vector<uint32_t> BookTextWords(uint32_t book, uint32_t page, std::vector<std::wstring> texts) {
+        std::vector<uint32_t> words = {311, book, page};
+        for (const std::wstring& text : texts) {
+            std::wstring field = text;
+            field.resize(8, L'\0');
+            for (size_t i = 0; i < 8; i += 2)
+                words.push_back(uint32_t(uint16_t(field[i])) | uint32_t(uint16_t(field[i + 1])) << 16);
+        }
+        return words;
+    }
     static void Receive(std::vector<uint32_t> words) {
         words.resize(512);
         const MsgTables* tables = ItemMsgGetTables();
@@ -404,13 +416,26 @@ TEST_F(ItemCliTest, TheResetForgetsItemsBagsAndInventoriesButNotBookTexts) {
     MakeInventory();
     General(5, WEAPON_TYPE);
     Receive({317, OWNER, 5, BACKPACK, 0});
-    Receive({311, 3, 1, 'a', 0, 0, 0, 'b', 0, 0, 0, 'c', 0, 0, 0, 'd', 0, 0, 0});
+    const std::wstring coded = TextEncode(4);
+    Receive(BookTextWords(3, 1, {L"a", L"b", L"c", coded}));
     ItemCliReset();
     EXPECT_FALSE(ItemCliValidate(5));
     EXPECT_FALSE(ItemCliHasPlayerInventory());
     const ItemCliContext* context = IItemCliGetContext();
     ASSERT_GT(context->bookTexts.Count(), 3u);
-    EXPECT_EQ(std::wstring((*context->bookTexts[3])[ITEM_BOOK_PAGE_TEXTS + 3]), L"d");
+    EXPECT_EQ(std::wstring((*context->bookTexts[3])[ITEM_BOOK_PAGE_TEXTS + 3]), coded);
+}
+
+TEST_F(ItemCliTest, BookPageTextsThatAreNoCodedTextsAreDropped) {
+    const std::wstring coded = TextEncode(4);
+    Receive(BookTextWords(2, 0, {coded, L"", L"x", L"Body"}));
+    const ItemCliContext* context = IItemCliGetContext();
+    ASSERT_GT(context->bookTexts.Count(), 2u);
+    const TArray<wchar_t*>& texts = *context->bookTexts[2];
+    EXPECT_EQ(std::wstring(texts[0]), coded);
+    EXPECT_EQ(texts[1], nullptr);
+    EXPECT_EQ(texts[2], nullptr);
+    EXPECT_EQ(texts[3], nullptr);
 }
 
 TEST_F(ItemCliTest, AMoveToTheFirstBackpackWithRoomFindsNoneWhenAllAreFull) {

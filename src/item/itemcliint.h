@@ -14,7 +14,6 @@ const uint32_t ITEM_ID_LIMIT = 0x40000;
 // Book rows and their pages are indexed by server values too.
 const uint32_t ITEM_BOOK_ROW_LIMIT = 1024;
 const uint32_t ITEM_BOOK_PAGE_LIMIT = 256;
-const uint32_t ITEM_BOOK_PAGE_TEXTS = 4;
 
 // The parts of a modifier word: its id, its high value (10 bits), low value (8 bits) and full
 // value (18 bits).

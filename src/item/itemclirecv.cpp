@@ -247,7 +247,15 @@ int ItemCliOnBookText(const void* record, void*) {
     for (uint32_t i = 0; i < ITEM_BOOK_PAGE_TEXTS; ++i) {
         wchar_t*& text = texts[msg->page * ITEM_BOOK_PAGE_TEXTS + i];
         MemFree(text);
-        text = StrDup(msg->texts[i]);
+        text = nullptr;
+        // The book window shows these as coded texts: an empty one is none, a malformed one is
+        // dropped here rather than reach the text decoder.
+        if (!msg->texts[i][0])
+            continue;
+        if (TextValidateCoded(msg->texts[i]))
+            text = StrDup(msg->texts[i]);
+        else
+            MsgWarnIgnored(msg->id, "page text that is no coded text of book", msg->book);
     }
     return 1;
 }

@@ -16,10 +16,6 @@
 
 namespace {
 
-// While this preference is set no dialog closes on its key.
-const uint32_t UI_DLG_PREF_NO_CLOSE_KEY = 69;
-const uint32_t UI_DLG_CLOSE_KEY = 9;
-
 const uint32_t UI_DLG_ART_BACKGROUND = 134710;
 const uint32_t UI_DLG_ART_BODY = 134731;
 const uint32_t UI_DLG_ART_TITLE = 134712;
@@ -63,10 +59,10 @@ float CloseOffsetY(uint32_t flags) {
 }
 
 void SetCloseKey(uint32_t frameId, uint32_t flags) {
-    if ((flags & UI_CTL_DLG_CLOSE) && !(flags & UI_CTL_DLG_NO_CLOSE_KEY) && !PrefGetFlag(UI_DLG_PREF_NO_CLOSE_KEY))
-        FrameRegisterKey(frameId, UI_DLG_CLOSE_KEY, 0);
+    if ((flags & UI_CTL_DLG_CLOSE) && !(flags & UI_CTL_DLG_NO_CLOSE_KEY))
+        UiCtlRegisterCloseKey(frameId);
     else
-        FrameUnregisterKey(frameId, UI_DLG_CLOSE_KEY, 0);
+        FrameUnregisterKey(frameId, UI_CTL_CLOSE_KEY, 0);
 }
 
 uint32_t TitleColor(const FrameMsgHdr* hdr) {
@@ -197,7 +193,7 @@ uint32_t UiCtlDlgProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     }
     case FRAME_MSG_KEY_DOWN:
-        if (static_cast<const FrameMsgKey*>(data)->key == UI_DLG_CLOSE_KEY) {
+        if (static_cast<const FrameMsgKey*>(data)->key == UI_CTL_CLOSE_KEY) {
             FrameClose(frameId);
             return 0;
         }
@@ -212,7 +208,7 @@ uint32_t UiCtlDlgProc(const FrameMsgHdr* hdr, void* data, void* result) {
             FrameBroadcast(UI_MSG_DIALOG_PLACED, reinterpret_cast<void*>(uintptr_t(frameId)), 0);
         break;
     case PREF_MSG_FLAG_CHANGED:
-        if (static_cast<const PrefChange*>(data)->pref == UI_DLG_PREF_NO_CLOSE_KEY)
+        if (static_cast<const PrefChange*>(data)->pref == UI_CTL_PREF_NO_CLOSE_KEY)
             SetCloseKey(frameId, hdr->classFlags);
         break;
     case UI_CTL_DLG_MSG_SET_TITLE_COLOR: {
@@ -226,4 +222,11 @@ uint32_t UiCtlDlgProc(const FrameMsgHdr* hdr, void* data, void* result) {
     default: break;
     }
     return FrameDefProc(hdr, data, result);
+}
+
+void UiCtlRegisterCloseKey(uint32_t frameId) {
+    if (PrefGetFlag(UI_CTL_PREF_NO_CLOSE_KEY))
+        FrameUnregisterKey(frameId, UI_CTL_CLOSE_KEY, 0);
+    else
+        FrameRegisterKey(frameId, UI_CTL_CLOSE_KEY, 0);
 }

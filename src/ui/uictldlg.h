@@ -24,6 +24,13 @@ const uint32_t UI_MSG_DIALOG_PLACED = 0x10000083;
 
 uint32_t UiCtlDlgProc(const FrameMsgHdr* hdr, void* data, void* result);
 
+// The key that closes a dialog, and the flag preference under which it closes nothing.
+const uint32_t UI_CTL_CLOSE_KEY = 9;
+const uint32_t UI_CTL_PREF_NO_CLOSE_KEY = 69;
+// Registers the close key for the frame, or unregisters it while the preference is set; a frame
+// calls it again when the preference changes.
+void UiCtlRegisterCloseKey(uint32_t frameId);
+
 // The non-client margins of a dialog with `flags`.
 MathRect UiCtlDlgMargins(uint32_t flags);
 // The hit part at (`x`, `y`) of a dialog of `width` x `height` with `flags`; `current` when none.

@@ -23,6 +23,7 @@
 #include "engine/text/text.h"
 #include "friend/friendcli.h"
 #include "guild/guildcli.h"
+#include "item/itemcliui.h"
 #include "mission/missioncli.h"
 #include "net/gamelib/gc.h"
 #include "party/partycli.h"
@@ -34,6 +35,7 @@
 #include "ui/game/agenttext/atmodeltext.h"
 #include "ui/game/agenttext/atmonolog.h"
 #include "ui/game/agenttext/atname.h"
+#include "ui/game/book/bkmain.h"
 #include "ui/game/controls/gmctlsklistcontext.h"
 #include "ui/game/dialog/gmagentdialogue.h"
 #include "ui/game/dialog/gmnpc.h"
@@ -314,6 +316,21 @@ bool AnimReport(uint32_t view, uint32_t msgId, void* data) {
         FrameLoadForm(view, L"GmView");
     }
     FrameSendMessage(monitor, msgId, data, nullptr);
+    return true;
+}
+
+// --- The book window ---
+
+// The book takes the place of the interaction windows.
+bool BookOpen(uint32_t view, uint32_t msgId, void* data) {
+    (void)msgId;
+    GmDialogCloseInteraction(view);
+    uint32_t book = FrameGetChild(view, BK_MAIN_CHILD_CODE);
+    if (!book) {
+        book = FrameCreate(view, BK_MAIN_STYLE, BK_MAIN_CHILD_CODE, BkMainProc, nullptr, BK_MAIN_NAME);
+        FrameLoadForm(view, L"GmView");
+    }
+    FrameSendMessage(book, BK_MAIN_MSG_OPEN, data, nullptr);
     return true;
 }
 
@@ -1217,7 +1234,6 @@ const char* const WAITS_GUILD_INVITES = "the guild invitation lines";
 const char* const WAITS_KEYS = "the key commands";
 const char* const WAITS_CREDITS = "the credits windows";
 const char* const WAITS_NOTICES = "the notices, hints and blurbs";
-const char* const WAITS_BOOK = "the book window";
 const char* const WAITS_INVENTORY = "the inventory's first-item rule";
 const char* const WAITS_SKILL_TOME = "the skill tome's item record";
 const char* const WAITS_PARTY = "the party windows";
@@ -1308,7 +1324,7 @@ const Route ROUTES[] = {
     {0x100000E0, HintRemoved, nullptr},
     {0x100000E1, FirstUse, nullptr},
     {0x100000EF, nullptr, WAITS_NOTICES},
-    {0x100000F2, nullptr, WAITS_BOOK},
+    {UI_MSG_ITEM_BOOK_OPEN, BookOpen, nullptr},
     {0x100000F4, nullptr, WAITS_INVENTORY},
     {0x100000F7, ItemIconForget, nullptr},
     {0x100000FB, GmViewSalvagePrompt, nullptr},
