@@ -35,6 +35,7 @@
 #include "ui/game/inventory/invequipset.h"
 #include "ui/game/inventory/invsalvage.h"
 #include "ui/game/inventory/invupgrade.h"
+#include "ui/game/map/gmmapwindow.h"
 #include "ui/game/observe/obinterim.h"
 #include "ui/game/party/ptframe.h"
 #include "ui/game/party/ptinterim.h"

@@ -1,6 +1,5 @@
 // The panels of the in-game view's floating dialogs, opened before they are built: the dialogs of
-// the game screen, the world map and skill windows that have no folder yet. Each is interim:
-// an empty frame.
+// the game screen and skill windows that have no folder yet. Each is interim: an empty frame.
 #pragma once
 
 #include "ui/game/gminterim.h"
@@ -10,7 +9,6 @@ const FrameProc GmDyeProc = GmInterimPanelProc;
 const FrameProc FeatBoardProc = GmInterimPanelProc;
 const FrameProc GmHairStyleProc = GmInterimPanelProc;
 const FrameProc GmHelpGuideProc = GmInterimPanelProc;
-const FrameProc GmMapWindowProc = GmInterimPanelProc;
 const FrameProc GmMercenaryRosterProc = GmInterimPanelProc;
 const FrameProc PvpItemCreateProc = GmInterimPanelProc;
 const FrameProc GmSkillCaptureProc = GmInterimPanelProc;

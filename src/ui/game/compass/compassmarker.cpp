@@ -22,6 +22,7 @@
 #include "ui/game/compass/compassgeom.h"
 #include "ui/game/compass/compassquad.h"
 #include "ui/game/map/gmmaphelpers.h"
+#include "ui/game/map/gmmapicon.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ const uint32_t MARKER_FLAG_ALWAYS = 0x1;
 const uint32_t MARKER_FLAG_COMPASS = 0x2;
 
 // Icons sit in cells of 32 x 32 texels, 4 x 4 to a page of 128 x 128.
-const uint32_t MARKER_CELL = 32;
+const uint32_t MARKER_CELL = GM_MAP_ICON_CELL;
 const uint32_t MARKER_CELLS_ACROSS = 4;
 const uint32_t MARKER_PAGE_SLOTS = MARKER_CELLS_ACROSS * MARKER_CELLS_ACROSS;
 const uint32_t MARKER_PAGE_SIDE = MARKER_CELL * MARKER_CELLS_ACROSS;
@@ -37,7 +38,7 @@ const uint32_t MARKER_PAGES = COMPASS_MARKERS / MARKER_PAGE_SLOTS;
 const uint32_t MARKER_PAGE_VERTICES = MARKER_PAGE_SLOTS * 4;
 const uint32_t MARKER_NO_SLOT = 0xFFFFFFFF;
 
-const uint32_t MARKER_TEXTURE_FLAGS = 0x70;
+const uint32_t MARKER_TEXTURE_FLAGS = GM_MAP_ICON_TEXTURE_FLAGS;
 const uint32_t MARKER_TEX_OP = 7;
 const uint32_t MARKER_LAYER_FLAGS = 482;
 const uint32_t MARKER_SORT_ORDER = 11;
@@ -153,39 +154,23 @@ void MarkerDropIcon(CompassMarkerEntry* entry) {
     entry->icon = nullptr;
 }
 
-// Starts loading the record's icon for the entry, in place of any icon still awaited.
+// Starts loading the record's icon for the entry, in place of any icon still awaited; an id that
+// names no file leaves the cell as it was.
 void MarkerAwaitIcon(CompassMarkerEntry* entry, const CharCliMarkerData& record) {
     MarkerDropIcon(entry);
-    // An id that names no file (0, or past what a file-id name holds) leaves the cell as it was.
-    if (!record.c || record.c > FILE_ID_NAME_LAST)
-        return;
-    wchar_t name[FILE_ID_NAME_CHARS];
-    FileMakeIdName(record.c, name);
-    entry->icon = GrTextureCreateFromFile(name, MARKER_TEXTURE_FLAGS);
+    entry->icon = GmMapIconLoad(record.c);
     entry->iconColor = record.a;
 }
 
-// Copies the awaited icon, in the marker's colour, into the slot's own cell once the icon has
-// loaded and the page has worked off its earlier copies: an icon larger than a cell is cut to it
-// rather than drawn over its neighbours.
+// Copies the awaited icon into the slot's own cell once the icon has loaded and the page has
+// worked off its earlier copies.
 void MarkerCopyIcon(const CompassMarkerPage& page, CompassMarkerEntry* entry) {
     if (!entry->icon || !GrTextureIsReady(entry->icon) || !GrTextureIsReady(page.texture))
         return;
-    HGrTexture cell = GrTextureCreateEmpty(GR_FORMAT_ARGB8888, Coord2u(MARKER_CELL, MARKER_CELL), 0,
-                                           MARKER_TEXTURE_FLAGS);
-    if (cell) {
-        GrTextureBlt(cell, Coord2u(0, 0), entry->icon, ImgRect{0, 0, MARKER_CELL, MARKER_CELL}, 0, 0);
-        if (entry->iconColor) {
-            const ConstColorInfo* color = ConstColorGetInfo(entry->iconColor);
-            GrTextureAdjustColor(cell, color->brightness, color->contrast, color->hue, color->saturation,
-                                 color->value);
-        }
-        uint32_t inPage = entry->slot % MARKER_PAGE_SLOTS;
-        GrTextureCopy(page.texture,
-                      Coord2u(inPage % MARKER_CELLS_ACROSS * MARKER_CELL, inPage / MARKER_CELLS_ACROSS * MARKER_CELL),
-                      cell, 0);
-    }
-    HandleCloseSafe(cell);
+    uint32_t inPage = entry->slot % MARKER_PAGE_SLOTS;
+    GmMapIconCopy(page.texture,
+                  Coord2u(inPage % MARKER_CELLS_ACROSS * MARKER_CELL, inPage / MARKER_CELLS_ACROSS * MARKER_CELL),
+                  entry->icon, entry->iconColor);
     MarkerDropIcon(entry);
 }
 
