@@ -27,7 +27,8 @@ void* MemRealloc(void* block, size_t bytes, uint32_t flags, const char* file, ui
 // Releases `block`; null is ignored.
 void MemFree(void* block);
 
-// The usable size of `block` in bytes, at least what was asked for.
+// The usable size of `block` in bytes, at least what was asked for; 0 for a block the heap does not
+// hold (on the stack, say).
 size_t MemSize(const void* block);
 
 // MemAlloc followed by a copy of `bytes` bytes from `source`.

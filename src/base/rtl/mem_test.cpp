@@ -17,7 +17,7 @@ TEST(MemTest, CompareTakesBytesAsUnsignedInOrder) {
         {"abcdefgh", "abcdefgh", 8, 0},
         {"abcdefgh", "abcdefgi", 8, -1},  // differs in the last of two words
         {"abcdefgh", "abcdefgi", 7, 0},   // ... which lies outside the range
-        {"\x80", "\x7F", 1, 1},          // unsigned, not signed bytes
+        {"\x80", "\x7F", 1, 1},           // unsigned, not signed bytes
         {"abcde\x01", "abcde\xFF", 6, -1},
         {"b", "a", 1, 1},
         {"", "", 0, 0},
@@ -56,6 +56,15 @@ TEST(MemTest, GlobalNewAllocatesFromTheClientHeapUnderItsOwnTag) {
             tooMuch[0] = 1;
         },
         "Out of memory\nFile: p:\\code\\base\\rtl\\mem.cpp\nLine: 25");
+}
+
+// Callers that take a block over check its size: what the heap does not hold has none.
+TEST(MemTest, ABlockTheHeapDoesNotHoldHasNoSize) {
+    char onTheStack[64] = {};
+    EXPECT_EQ(0u, MemSize(onTheStack));
+    void* block = MemAlloc(64, 0, __FILE__, __LINE__);
+    EXPECT_GE(MemSize(block), 64u);
+    MemFree(block);
 }
 
 TEST(MemTest, ObjectMadeWithoutArgumentsIsZeroFilledInAReusedBlock) {

@@ -5,6 +5,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/math.h"
+#include "base/rtl/mem.h"
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grgeoset.h"
@@ -157,28 +158,34 @@ HGrGeoset CreateQuad() {
     return GrGeosetCreate(4, GR_FVF_POSITION, vertices, 6, indices, 0);
 }
 
+// The geoset takes both blocks over, so they are heap blocks of their own.
 HGrGeoset CreateGrid() {
-    TArray<float> vertices;
-    TArray<uint16_t> indices;
+    const uint32_t cells = (GRID_SIDE - 1) * (GRID_SIDE - 1);
+    float* vertices = static_cast<float*>(MemAlloc(sizeof(float) * 3 * GRID_SIDE * GRID_SIDE, 0, __FILE__, __LINE__));
+    uint16_t* indices = static_cast<uint16_t*>(MemAlloc(sizeof(uint16_t) * 6 * cells, 0, __FILE__, __LINE__));
     for (uint32_t i = 0; i < GRID_SIDE; ++i) {
         for (uint32_t j = 0; j < GRID_SIDE; ++j) {
-            const float vertex[3] = {float(j) / (GRID_SIDE - 1), float(i) / (GRID_SIDE - 1), 0};
-            vertices.AddRange(vertex, 3);
+            float* vertex = vertices + 3 * (GRID_SIDE * i + j);
+            vertex[0] = float(j) / (GRID_SIDE - 1);
+            vertex[1] = float(i) / (GRID_SIDE - 1);
+            vertex[2] = 0;
         }
     }
+    uint16_t* cell = indices;
     for (uint32_t i = 0; i + 1 < GRID_SIDE; ++i) {
-        for (uint32_t j = 0; j + 1 < GRID_SIDE; ++j) {
-            uint16_t k = uint16_t(GRID_SIDE * i + j);
-            const uint16_t cell[6] = {k,
-                                      uint16_t(k + 1),
-                                      uint16_t(k + GRID_SIDE),
-                                      uint16_t(k + GRID_SIDE),
-                                      uint16_t(k + 1),
-                                      uint16_t(k + GRID_SIDE + 1)};
-            indices.AddRange(cell, 6);
+        for (uint32_t j = 0; j + 1 < GRID_SIDE; ++j, cell += 6) {
+            const uint16_t k = uint16_t(GRID_SIDE * i + j);
+            const uint16_t corners[6] = {k,
+                                         uint16_t(k + 1),
+                                         uint16_t(k + GRID_SIDE),
+                                         uint16_t(k + GRID_SIDE),
+                                         uint16_t(k + 1),
+                                         uint16_t(k + GRID_SIDE + 1)};
+            MemCopy(cell, corners, sizeof(corners));
         }
     }
-    return GrGeosetCreate(GRID_SIDE * GRID_SIDE, GR_FVF_POSITION, vertices.Ptr(), indices.Count(), indices.Ptr(), 3);
+    return GrGeosetCreate(GRID_SIDE * GRID_SIDE, GR_FVF_POSITION, vertices, 6 * cells, indices,
+                          GR_GEOSET_TAKE_VERTICES | GR_GEOSET_TAKE_INDICES);
 }
 
 // Identity world, view and projection stored in the model with a view snapshot of them, the

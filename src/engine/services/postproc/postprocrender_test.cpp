@@ -4,20 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
+#include "base/rtl/mem.h"
 #include "engine/gr/ddi.h"
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grdeviceint.h"
+#include "engine/gr/grgeoset.h"
 #include "engine/gr/grmatconst.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grmodelint.h"
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grtestddi_test.h"
-#include "engine/gr/grtransform.h"
 #include "engine/gr/grtextureint.h"
+#include "engine/gr/grtransform.h"
 #include "engine/services/postproc/postproc.h"
+#include "engine/services/postproc/postprocmat.h"
 
 namespace {
 
@@ -83,8 +87,8 @@ protected:
 
     CGrTestDdi m_ddi;
     HGrDevice m_device = nullptr;
-    uint32_t m_copies = 0;   // back-buffer copies of the last frame
-    uint32_t m_batches = 0;  // draw batches of the last frame
+    uint32_t m_copies = 0;               // back-buffer copies of the last frame
+    uint32_t m_batches = 0;              // draw batches of the last frame
     std::vector<uint32_t> m_frustumIds;  // of the parts the last frame drew
 };
 
@@ -141,6 +145,36 @@ TEST_F(PostProcRenderTest, ALatchedWaveDrawsTheWaveCompositeOverTheGrid) {
     for (uint32_t i = 0; i < 4; ++i)
         EXPECT_FLOAT_EQ(expected[i], Constant("DistortAFT", i)) << i;
     EXPECT_FLOAT_EQ(3 * 3.14159265f, Constant("DistortAFT", 1));
+}
+
+// The wave grid is made once and drawn for as long as post-processing runs: its vertices must stay
+// its own while the heap hands out and fills other blocks.
+TEST_F(PostProcRenderTest, TheWaveGridKeepsItsVerticesWhileTheHeapMovesOn) {
+    PostProcInit();
+    const PostProcPassMaterial& data = POSTPROC_PASS_MATERIALS[POSTPROC_MAT_DOWNSAMPLE];
+    const HGrTexture texture = PostProcGetRenderTarget(1);
+    ASSERT_TRUE(texture);
+    HGrModel model = PostProcGetPassModel(POSTPROC_PASS_SLOTS - 1, data.bytes, data.data, 1, &texture, true);
+    ASSERT_TRUE(model);
+    const uint32_t side = 40;
+    std::vector<void*> blocks;
+    for (size_t bytes = 4096; bytes <= 65536; bytes += 1024) {
+        blocks.push_back(MemAlloc(bytes, 0, __FILE__, __LINE__));
+        std::memset(blocks.back(), 0xFF, bytes);
+    }
+    const CIGrGeosetData* grid = IGrGeosetFromId(uint32_t(IGrModelGet(model)->m_submodel[0].geosetId));
+    ASSERT_EQ(side * side, grid->m_vertexCount);
+    const float* position = reinterpret_cast<const float*>(grid->m_vertices);
+    for (uint32_t i = 0; i < side; i += 13) {
+        for (uint32_t j = 0; j < side; j += 13) {
+            const float* vertex = position + 3 * (i * side + j);
+            EXPECT_FLOAT_EQ(float(j) / (side - 1), vertex[0]) << i << ", " << j;
+            EXPECT_FLOAT_EQ(float(i) / (side - 1), vertex[1]) << i << ", " << j;
+        }
+    }
+    EXPECT_EQ(side, grid->m_indices[2]);
+    for (void* block : blocks)
+        MemFree(block);
 }
 
 TEST_F(PostProcRenderTest, AnOverlayIsDrawnOverTheCopiedSceneOnlyWhenPostProcessingRuns) {

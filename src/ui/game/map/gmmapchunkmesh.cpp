@@ -1,12 +1,14 @@
 // The chunk mesh of gmmapchunkcache.h.
 #include "ui/game/map/gmmapchunkcache.h"
+
+#include "base/rtl/mem.h"
 #include "ui/game/map/gmmapexplored.h"
 
 namespace {
 
 // Position and two texture-coordinate sets.
 const uint32_t CHUNK_VERTEX_FORMAT = 0x301;
-const uint32_t CHUNK_GEOSET_FLAGS = 3;
+const uint32_t CHUNK_GEOSET_FLAGS = GR_GEOSET_TAKE_VERTICES | GR_GEOSET_TAKE_INDICES;
 const float CELL_UNITS = float(GM_MAP_CHUNK_UNITS / GM_MAP_CHUNK_CELLS);
 
 struct ChunkVertex {
@@ -19,8 +21,9 @@ struct ChunkVertex {
 
 HGrGeoset GmMapChunkMeshCreate(uint32_t x, uint32_t y) {
     const uint32_t cells = GM_MAP_CHUNK_CELLS * GM_MAP_CHUNK_CELLS;
-    ChunkVertex vertices[cells * 4];
-    uint16_t indices[cells * 6];
+    // Heap blocks, since the geoset takes them over.
+    ChunkVertex* vertices = static_cast<ChunkVertex*>(MemAlloc(sizeof(ChunkVertex) * cells * 4, 0, __FILE__, __LINE__));
+    uint16_t* indices = static_cast<uint16_t*>(MemAlloc(sizeof(uint16_t) * cells * 6, 0, __FILE__, __LINE__));
     static const uint16_t CELL_INDICES[6] = {0, 3, 2, 0, 1, 3};
     const float x0 = float(x) * GM_MAP_CHUNK_UNITS, y0 = float(y) * GM_MAP_CHUNK_UNITS;
     const float step = 1.0f / GM_MAP_CHUNK_CELLS;

@@ -9,8 +9,8 @@
 
 namespace {
 
-HANDLE s_heap;           // null: the process heap
-LONG s_outOfMemory;      // set once, by the first thread that runs out
+HANDLE s_heap;       // null: the process heap
+LONG s_outOfMemory;  // set once, by the first thread that runs out
 
 HANDLE Heap() {
     return s_heap ? s_heap : GetProcessHeap();
@@ -72,7 +72,10 @@ void MemFree(void* block) {
 size_t MemSize(const void* block) {
     if (IHeapGuardOwns(block))
         return IHeapGuardSize(block);
-    return HeapSize(Heap(), 0, block);
+    // The heap answers all ones for a block it does not hold: a caller checking that a block it
+    // takes over is big enough must see that no block is there.
+    const SIZE_T size = HeapSize(Heap(), 0, block);
+    return size == SIZE_T(-1) ? 0 : size;
 }
 
 void* MemAllocCopy(const void* source, size_t bytes, uint32_t flags, const char* file, uint32_t line) {
