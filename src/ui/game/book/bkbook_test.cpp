@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctlscroll.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextbtn.h"
 #include "engine/frame/frinput.h"
@@ -107,6 +108,27 @@ TEST_F(BkBookTest, EntriesOfferOnlyMissingPagesWhoseItemIsCarried) {
         // The title still turns to a present page.
         EXPECT_TRUE(FrameIsShown(FrameGetChild(entry, 1))) << c.page;
     }
+}
+
+// A page's scroll view gives its bars the book's own art: 16 texels thick, drawn with the frame.
+TEST_F(BkBookTest, PageViewsScrollOnTheBooksOwnBars) {
+    CtlViewChild body = {0, BkTextMlBodyProc, nullptr};
+    const uint32_t view = FrameCreate(m_view, 0, 0, BkViewProc, &body, nullptr);
+    FrameProc barProc = nullptr;
+    FrameSendMessage(view, CTL_VIEW_MSG_GET_SCROLL_CLASS, nullptr, &barProc);
+    ASSERT_EQ(barProc, BkScrollArtProc);
+    const uint32_t bar = FrameCreate(m_view, 0, 1, BkScrollArtProc, nullptr, nullptr);
+    FrameSetRect(bar, {10, 10}, {16, 200});
+    Vec2 size = {};
+    FrameMeasure(&size, bar, {500, 300});
+    EXPECT_EQ(16, size.x);
+    EXPECT_EQ(300, size.y);
+    // Arrows, track and thumb all drawn.
+    CtlScrollSetRange(bar, {0, 1000});
+    CtlScrollSetPageSize(bar, 100);
+    Frame(16);
+    FrameDestroy(bar);
+    FrameDestroy(view);
 }
 
 TEST_F(BkBookTest, StatusImagesFollowStateAndKind) {

@@ -7,18 +7,12 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextmlctl.h"
-#include "engine/controls/ctlview.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frimglist.h"
 #include "engine/frame/frinput.h"
 #include "ui/game/book/bkint.h"
 
 namespace {
-
-// The image lists' creation arguments, as the toolkit takes them.
-const uint32_t IMAGE_FORMAT = 0;
-const uint32_t IMAGE_TEX_OP = 7;
-const uint32_t IMAGE_LAYER_FLAGS = 18;
 
 const uint32_t ART_CLOSE = 329767;
 const uint32_t ART_TOC = 332772;
@@ -37,17 +31,6 @@ const uint32_t LAYER_BUTTON = 0;
 HFrameImageList s_imgListClose;
 HFrameImageList s_imgListToc;
 HFrameImageList s_imgList;
-
-HFrameImageList CreateList(uint32_t art, Coord2u image, Coord2u dims, uint32_t count) {
-    wchar_t name[FILE_ID_NAME_CHARS];
-    FileMakeIdName(art, name);
-    return FrameImageListCreate(IMAGE_FORMAT, IMAGE_TEX_OP, IMAGE_LAYER_FLAGS, image, dims, name, count);
-}
-
-void CloseList(HFrameImageList* list) {
-    HandleCloseSafe(*list);
-    *list = nullptr;
-}
 
 bool IsDisabledOrPushed(uint32_t frameId) {
     return !FrameIsEnabled(frameId) || CtlBtnIsPushed(frameId);
@@ -74,8 +57,11 @@ public:
         case FRAME_MSG_MOUSE_OVER:
             FrameInvalidate(m_frameId);
             return false;
-        case FRAME_MSG_MEASURE: *static_cast<const FrameMsgMeasure*>(data)->result = STATUS_SIZE; break;
-        default: return false;
+        case FRAME_MSG_MEASURE:
+            *static_cast<const FrameMsgMeasure*>(data)->result = STATUS_SIZE;
+            break;
+        default:
+            return false;
         }
         *answer = 0;
         return true;
@@ -98,13 +84,16 @@ private:
 uint32_t TextProc(FrameProc base, int32_t textStyle, bool ignoreMouse, const FrameMsgHdr* hdr, void* data,
                   void* result) {
     switch (hdr->msgId) {
-    case FRAME_MSG_BASE_QUERY: static_cast<FrameBaseQuery*>(data)->baseProc = base; return 0;
+    case FRAME_MSG_BASE_QUERY:
+        static_cast<FrameBaseQuery*>(data)->baseProc = base;
+        return 0;
     case FRAME_MSG_CREATE:
         FrameSetTextStyle(hdr->frameId, textStyle);
         if (ignoreMouse)
             FrameSetMouseFlags(hdr->frameId, 0, 0xFFFFFFFF);
         return 0;
-    default: return FrameDefProc(hdr, data, result);
+    default:
+        return FrameDefProc(hdr, data, result);
     }
 }
 
@@ -114,6 +103,19 @@ const int32_t TEXT_STYLE_HEADER = 14;
 
 }  // namespace
 
+HFrameImageList BkImageListCreate(uint32_t art, Coord2u image, Coord2u dims, uint32_t count) {
+    // The creation arguments every list of the book shares, as the toolkit takes them.
+    const uint32_t format = 0, texOp = 7, layerFlags = 18;
+    wchar_t name[FILE_ID_NAME_CHARS];
+    FileMakeIdName(art, name);
+    return FrameImageListCreate(format, texOp, layerFlags, image, dims, name, count);
+}
+
+void BkImageListClose(HFrameImageList* list) {
+    HandleCloseSafe(*list);
+    *list = nullptr;
+}
+
 uint32_t BkStatusButtonImage(uint32_t state, uint32_t kind, bool disabledOrPushed, bool hovered) {
     if (state == BK_STATUS_STATE_FOLLOW)
         state = disabledOrPushed ? IMAGE_DOWN : hovered ? IMAGE_HOVER : IMAGE_NORMAL;
@@ -122,20 +124,22 @@ uint32_t BkStatusButtonImage(uint32_t state, uint32_t kind, bool disabledOrPushe
 
 uint32_t BkButtonProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
-    case FRAME_MSG_BASE_QUERY: static_cast<FrameBaseQuery*>(data)->baseProc = CtlBtnProc; return 0;
+    case FRAME_MSG_BASE_QUERY:
+        static_cast<FrameBaseQuery*>(data)->baseProc = CtlBtnProc;
+        return 0;
     case FRAME_MSG_CLASS_INIT:
-        s_imgListClose = CreateList(ART_CLOSE, Coord2u(64, 36), Coord2u(64, 128), 3);
-        s_imgListToc = CreateList(ART_TOC, Coord2u(64, 36), Coord2u(64, 128), 3);
+        s_imgListClose = BkImageListCreate(ART_CLOSE, Coord2u(64, 36), Coord2u(64, 128), 3);
+        s_imgListToc = BkImageListCreate(ART_TOC, Coord2u(64, 36), Coord2u(64, 128), 3);
         return 0;
     case FRAME_MSG_CLASS_SHUTDOWN:
-        CloseList(&s_imgListClose);
-        CloseList(&s_imgListToc);
+        BkImageListClose(&s_imgListClose);
+        BkImageListClose(&s_imgListToc);
         return 0;
     case FRAME_MSG_DRAWN: {
         if (!BkDrawsLayer(data, LAYER_BUTTON))
             break;
         HFrameImageList list = (hdr->style & BK_BUTTON_STYLE_CLOSE) ? s_imgListClose : s_imgListToc;
-        const uint32_t image = IsDisabledOrPushed(hdr->frameId)  ? IMAGE_DOWN
+        const uint32_t image = IsDisabledOrPushed(hdr->frameId) ? IMAGE_DOWN
                                : FrameIsMouseOver(hdr->frameId) ? IMAGE_HOVER
                                                                 : IMAGE_NORMAL;
         if (list)
@@ -143,9 +147,14 @@ uint32_t BkButtonProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     }
     case FRAME_MSG_ENABLE:
-    case FRAME_MSG_MOUSE_OVER: FrameInvalidate(hdr->frameId); break;
-    case FRAME_MSG_MEASURE: *static_cast<const FrameMsgMeasure*>(data)->result = BUTTON_SIZE; return 0;
-    default: break;
+    case FRAME_MSG_MOUSE_OVER:
+        FrameInvalidate(hdr->frameId);
+        break;
+    case FRAME_MSG_MEASURE:
+        *static_cast<const FrameMsgMeasure*>(data)->result = BUTTON_SIZE;
+        return 0;
+    default:
+        break;
     }
     return FrameDefProc(hdr, data, result);
 }
@@ -153,10 +162,13 @@ uint32_t BkButtonProc(const FrameMsgHdr* hdr, void* data, void* result) {
 uint32_t BkStatusButtonProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_CLASS_INIT:
-        s_imgList = CreateList(ART_STATUS, Coord2u(32, 32), Coord2u(256, 64), STATUS_IMAGES);
+        s_imgList = BkImageListCreate(ART_STATUS, Coord2u(32, 32), Coord2u(256, 64), STATUS_IMAGES);
         return 0;
-    case FRAME_MSG_CLASS_SHUTDOWN: CloseList(&s_imgList); return 0;
-    default: return CtlInstanceProc<StatusButton, CtlBtnProc>(hdr, data, result);
+    case FRAME_MSG_CLASS_SHUTDOWN:
+        BkImageListClose(&s_imgList);
+        return 0;
+    default:
+        return CtlInstanceProc<StatusButton, CtlBtnProc>(hdr, data, result);
     }
 }
 
@@ -174,12 +186,4 @@ uint32_t BkTextSmallProc(const FrameMsgHdr* hdr, void* data, void* result) {
 
 uint32_t BkTextMlBodyProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return TextProc(CtlTextMlProc, TEXT_STYLE_SMALL, true, hdr, data, result);
-}
-
-uint32_t BkViewProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId == FRAME_MSG_BASE_QUERY) {
-        static_cast<FrameBaseQuery*>(data)->baseProc = CtlViewProc;
-        return 0;
-    }
-    return FrameDefProc(hdr, data, result);
 }

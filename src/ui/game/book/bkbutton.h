@@ -32,5 +32,6 @@ uint32_t BkTextHeaderProc(const FrameMsgHdr* hdr, void* data, void* result);
 uint32_t BkTextSmallProc(const FrameMsgHdr* hdr, void* data, void* result);
 uint32_t BkTextMlBodyProc(const FrameMsgHdr* hdr, void* data, void* result);
 
-// The scroll view of a page's body.
+// The scroll view of a page's body, and the art of its scroll bars.
 uint32_t BkViewProc(const FrameMsgHdr* hdr, void* data, void* result);
+uint32_t BkScrollArtProc(const FrameMsgHdr* hdr, void* data, void* result);

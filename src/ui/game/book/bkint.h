@@ -6,6 +6,7 @@
 
 #include "engine/frame/frame.h"
 #include "engine/frame/frcontent.h"
+#include "engine/frame/frimglist.h"
 
 // To a book-type frame: open the book at its start, refresh it from the context, its content
 // changed (an item came or went).
@@ -45,6 +46,11 @@ inline bool BkDrawsLayer(const void* data, uint32_t layer) {
 inline const MathRect& BkDrawClient(const void* data) {
     return static_cast<const FrameMsgDraw*>(data)->client;
 }
+
+// An image list of `count` images of `image` texels cut from the art file `art` of `dims`, as the
+// book's lists are made; closing one clears the handle.
+HFrameImageList BkImageListCreate(uint32_t art, Coord2u image, Coord2u dims, uint32_t count);
+void BkImageListClose(HFrameImageList* list);
 
 // The frame procedures of the four book types.
 uint32_t BkBookProc(const FrameMsgHdr* hdr, void* data, void* result);

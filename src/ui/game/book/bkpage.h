@@ -36,6 +36,9 @@ uint32_t BkTocPageProc(const FrameMsgHdr* hdr, void* data, void* result);
 // An entry of the contents, for page `value` of message 70; it notifies 6 (put in) and 7 (go to).
 const uint32_t BK_TOC_ENTRY_MSG_SET = 70;
 uint32_t BkTocEntryProc(const FrameMsgHdr* hdr, void* data, void* result);
+// Passes an entry's put-in or go-to, which a contents half's list `listCode` reports as an item
+// notification, on to the half's own parent; false for every other notification.
+bool BkTocForwardEntryNote(uint32_t frameId, uint32_t listCode, const FrameNotifyRecord& note);
 
 // The left half of page p (its item, the take-out and command buttons), notifying 7 (command) and
 // 8 (take out); the right half (its text, or the picture of a missing page and the put-in

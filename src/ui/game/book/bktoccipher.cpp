@@ -52,7 +52,9 @@ public:
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void* result, uint32_t* answer) override {
         (void)result;
         switch (hdr->msgId) {
-        case CIPHER_SET: Set(BkValueOf(data)); break;
+        case CIPHER_SET:
+            Set(BkValueOf(data));
+            break;
         case FRAME_MSG_MOUSE_DOWN: {
             const auto& mouse = *static_cast<const FrameMsgMouse*>(data);
             if (mouse.button == 0 && AskDropped(m_frameId, CIPHER_NOTIFY_QUERY) > 0) {
@@ -63,11 +65,14 @@ public:
         }
         case FRAME_MSG_MOUSE_MOVE: {
             const auto& mouse = *static_cast<const FrameMsgMouse*>(data);
-            if (m_pressed && MathSqrt((mouse.x - m_press.x) * (mouse.x - m_press.x) + (mouse.y - m_press.y) * (mouse.y - m_press.y)) >= DRAG_DISTANCE)
+            if (m_pressed && MathSqrt((mouse.x - m_press.x) * (mouse.x - m_press.x) +
+                                      (mouse.y - m_press.y) * (mouse.y - m_press.y)) >= DRAG_DISTANCE)
                 BeginDrag();
             return false;
         }
-        case FRAME_MSG_MOUSE_UP: m_pressed = false; return false;
+        case FRAME_MSG_MOUSE_UP:
+            m_pressed = false;
+            return false;
         case FRAME_MSG_DRAG_END:
             if (static_cast<const FrameMsgDragSource*>(data)->dropResult)
                 FrameNotify(m_frameId, CIPHER_NOTIFY_TAKEN, 0, nullptr);
@@ -80,13 +85,17 @@ public:
         }
         case FRAME_MSG_LAYOUT: {
             const auto& layout = *static_cast<const FrameMsgLayout*>(data);
-            FrameSetRect(FrameGetChild(m_frameId, CIPHER_IMAGE),
-                         {(layout.clientWidth - CIPHER_IMAGE_SIZE.x) / 2, (layout.clientHeight - CIPHER_IMAGE_SIZE.y) / 2},
-                         CIPHER_IMAGE_SIZE);
+            FrameSetRect(
+                FrameGetChild(m_frameId, CIPHER_IMAGE),
+                {(layout.clientWidth - CIPHER_IMAGE_SIZE.x) / 2, (layout.clientHeight - CIPHER_IMAGE_SIZE.y) / 2},
+                CIPHER_IMAGE_SIZE);
             break;
         }
-        case FRAME_MSG_MEASURE: *static_cast<const FrameMsgMeasure*>(data)->result = CIPHER_SIZE; break;
-        default: return false;
+        case FRAME_MSG_MEASURE:
+            *static_cast<const FrameMsgMeasure*>(data)->result = CIPHER_SIZE;
+            break;
+        default:
+            return false;
         }
         *answer = 0;
         return true;
@@ -149,8 +158,10 @@ public:
     void OnCreate(void*) override {
         FrameCreate(m_frameId, BK_STYLE_RELAYOUT, CIPHER_TOC_HEADER, BkTextHeaderProc, nullptr, nullptr);
         FrameCreate(m_frameId, BK_DIVIDER_STYLE, CIPHER_TOC_DIVIDER, UiCtlDividerProc, nullptr, nullptr);
-        const uint32_t dropped = FrameCreate(m_frameId, BK_STYLE_RELAYOUT, CIPHER_TOC_DROPPED, BkTextMlBodyProc, nullptr, nullptr);
-        FrameSendMessage(dropped, CTLTEXTML_MSG_SET_CODED_TEXT, const_cast<wchar_t*>(TextEncode(TEXT_DROPPED)), nullptr);
+        const uint32_t dropped =
+            FrameCreate(m_frameId, BK_STYLE_RELAYOUT, CIPHER_TOC_DROPPED, BkTextMlBodyProc, nullptr, nullptr);
+        FrameSendMessage(dropped, CTLTEXTML_MSG_SET_CODED_TEXT, const_cast<wchar_t*>(TextEncode(TEXT_DROPPED)),
+                         nullptr);
         FrameCreate(m_frameId, 0, CIPHER_TOC_TEXT, BkTextMlBodyProc, nullptr, nullptr);
         FrameCreate(m_frameId, BK_STYLE_RELAYOUT, CIPHER_TOC_CIPHER, BkCipherProc, nullptr, nullptr);
         CtlViewChild page = {0, CtlFrameListProc, nullptr};
@@ -161,10 +172,17 @@ public:
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void* result, uint32_t* answer) override {
         (void)result;
         switch (hdr->msgId) {
-        case BK_PAGE_MSG_SET_PAGE: Set(*static_cast<const BkTocRange*>(data)); break;
-        case FRAME_MSG_NOTIFY: OnNotify(*static_cast<const FrameNotifyRecord*>(data)); break;
-        case FRAME_MSG_LAYOUT: Layout(*static_cast<const FrameMsgLayout*>(data)); break;
-        default: return false;
+        case BK_PAGE_MSG_SET_PAGE:
+            Set(*static_cast<const BkTocRange*>(data));
+            break;
+        case FRAME_MSG_NOTIFY:
+            OnNotify(*static_cast<const FrameNotifyRecord*>(data));
+            break;
+        case FRAME_MSG_LAYOUT:
+            Layout(*static_cast<const FrameMsgLayout*>(data));
+            break;
+        default:
+            return false;
         }
         *answer = 0;
         return true;
@@ -219,11 +237,9 @@ private:
     }
 
     void OnNotify(const FrameNotifyRecord& note) {
-        if (note.childCode == CIPHER_TOC_ENTRIES && note.notifyId == CTL_FRAMELIST_NOTIFY_ITEM && note.value) {
-            const auto& inner = *reinterpret_cast<const FrameNotifyRecord*>(note.value);
-            if (inner.notifyId == BK_PAGE_NOTIFY_INSERT || inner.notifyId == BK_PAGE_NOTIFY_GO_TO)
-                FrameNotify(m_frameId, inner.notifyId, inner.childCode, nullptr);
-        } else if (note.childCode == CIPHER_TOC_CIPHER && note.notifyId == CIPHER_NOTIFY_TAKEN) {
+        if (BkTocForwardEntryNote(m_frameId, CIPHER_TOC_ENTRIES, note))
+            return;
+        if (note.childCode == CIPHER_TOC_CIPHER && note.notifyId == CIPHER_NOTIFY_TAKEN) {
             FrameNotify(m_frameId, BK_CIPHER_NOTIFY_DRAGGED, 0, nullptr);
         } else if (note.childCode == CIPHER_TOC_CIPHER && note.notifyId == CIPHER_NOTIFY_QUERY) {
             FrameNotify(m_frameId, BK_CIPHER_NOTIFY_QUERY, 0, reinterpret_cast<void*>(note.value2));
