@@ -28,6 +28,7 @@ const uint32_t SLOT_STYLE = 768;
 const uint32_t DIALOG_FLAGS = 65;
 const Vec2 ALBUM_SIZE = {256, 256};
 const Vec2 SLOT_SIZE = {64, 64};
+const Vec2 DRAG_HOTSPOT = {32, 32};
 const uint32_t SLOTS_PER_ROW = 3;
 
 const uint32_t ART_BACKGROUND = 332773;
@@ -78,6 +79,7 @@ public:
                 BeginDrag();
             return false;
         case FRAME_MSG_MOUSE_UP: m_pressed = false; return false;
+        case FRAME_MSG_DRAG_END: FrameDragEnd(); break;
         case FRAME_MSG_LAYOUT: {
             const auto& layout = *static_cast<const FrameMsgLayout*>(data);
             for (uint32_t code : {SLOT_FRAME, SLOT_IMAGE})
@@ -101,11 +103,10 @@ private:
         m_present = info.present != 0;
         m_draggable = m_present && (info.definition->flags & BK_PAGE_FLAG_REMOVABLE);
         const uint32_t image = FrameGetChild(m_frameId, SLOT_IMAGE);
-        if (info.definition->imageFileId) {
-            BkPageImageSet set = {(info.definition->flags & BK_PAGE_FLAG_ICON) ? BK_PAGE_IMAGE_ICON : BK_PAGE_IMAGE_ARCHIVE,
-                                  info.definition->imageFileId, BK_PAGE_IMAGE_SMALL, m_present ? 0u : 1u};
-            FrameSendMessage(image, BK_PAGE_IMAGE_MSG_SET, &set, nullptr);
-        }
+        m_image = {(info.definition->flags & BK_PAGE_FLAG_ICON) ? BK_PAGE_IMAGE_ICON : BK_PAGE_IMAGE_ARCHIVE,
+                   info.definition->imageFileId, BK_PAGE_IMAGE_SMALL, m_present ? 0u : 1u};
+        if (m_image.fileId)
+            FrameSendMessage(image, BK_PAGE_IMAGE_MSG_SET, &m_image, nullptr);
         FrameSetOpacity(image, m_present ? 1 : MISSING_OPACITY);
         const wchar_t* title = BkUtilGetPageTitle(info);
         if (m_present && title) {
@@ -122,11 +123,16 @@ private:
         m_pressed = false;
         if (!m_draggable)
             return;
+        // The page's picture follows the mouse, held at its centre.
+        const uint32_t picture = FrameDragBegin(0, BkPageImageProc, nullptr, SLOT_SIZE, DRAG_HOTSPOT);
+        if (m_image.fileId)
+            FrameSendMessage(picture, BK_PAGE_IMAGE_MSG_SET, &m_image, nullptr);
         const InvBookPageDrag drag = {BkContextGet()->bookDef.itemId, uint32_t(m_page - 1)};
         FrameDragDropBegin(m_frameId, 0, 0, INV_DRAG_BOOK_PAGE, &drag, sizeof(drag));
     }
 
     int32_t m_page = -1;
+    BkPageImageSet m_image = {};
     bool m_pressed = false;
     bool m_present = false;
     bool m_draggable = false;

@@ -7,6 +7,7 @@
 #include "engine/frame/frinput.h"
 #include "ui/game/book/bk_test.h"
 #include "ui/game/book/bkint.h"
+#include "ui/game/book/bkpage.h"
 #include "ui/game/inventory/invslot.h"
 
 namespace {
@@ -63,6 +64,32 @@ TEST_F(BkAlbumTest, DropsOfMissingPagesOnlyAreTaken) {
     EXPECT_EQ(Query(missing), 3);
     EXPECT_EQ(Query(other), 0);
     EXPECT_EQ(Query(777), 0);
+}
+
+// A present page that may be taken out goes with its picture under the mouse; the picture goes
+// when the drag ends.
+TEST_F(BkAlbumTest, APresentPageIsDraggedWithItsPicture) {
+    Open(AddBook(4, 0x5, 1));
+    Frame(16);
+    const uint32_t slot = CtlFrameListGetItemFrameId(Descend(BookFrame(), {1, 0}), 3);
+    ASSERT_NE(slot, 0u);
+    FrameMsgMouse mouse = {};
+    mouse.x = 10;
+    mouse.y = 10;
+    IFrameSend(IFrameGet(slot), FRAME_MSG_MOUSE_DOWN, &mouse, nullptr);
+    mouse.x = 20;
+    IFrameSend(IFrameGet(slot), FRAME_MSG_MOUSE_MOVE, &mouse, nullptr);
+    const uint32_t picture = FrameGetChild(0, FRAME_CODE_DRAG);
+    ASSERT_NE(picture, 0u);
+    EXPECT_TRUE(FrameHasClass(picture, BkPageImageProc));
+    Frame(16);
+    Vec2 size = {0, 0};
+    FrameGetRects(picture, nullptr, &size, nullptr, nullptr);
+    EXPECT_EQ(size.x, 64);
+    EXPECT_EQ(size.y, 64);
+    FrameDragDropCancel();
+    Layout();
+    EXPECT_EQ(FrameGetChild(0, FRAME_CODE_DRAG), 0u);
 }
 
 TEST_F(BkAlbumTest, ClosingTheAlbumsDialogClosesTheBookWindow) {

@@ -57,11 +57,8 @@ public:
         case FRAME_MSG_MOUSE_OVER:
             FrameInvalidate(m_frameId);
             return false;
-        case FRAME_MSG_MEASURE:
-            *static_cast<const FrameMsgMeasure*>(data)->result = STATUS_SIZE;
-            break;
-        default:
-            return false;
+        case FRAME_MSG_MEASURE: *static_cast<const FrameMsgMeasure*>(data)->result = STATUS_SIZE; break;
+        default: return false;
         }
         *answer = 0;
         return true;
@@ -84,16 +81,13 @@ private:
 uint32_t TextProc(FrameProc base, int32_t textStyle, bool ignoreMouse, const FrameMsgHdr* hdr, void* data,
                   void* result) {
     switch (hdr->msgId) {
-    case FRAME_MSG_BASE_QUERY:
-        static_cast<FrameBaseQuery*>(data)->baseProc = base;
-        return 0;
+    case FRAME_MSG_BASE_QUERY: static_cast<FrameBaseQuery*>(data)->baseProc = base; return 0;
     case FRAME_MSG_CREATE:
         FrameSetTextStyle(hdr->frameId, textStyle);
         if (ignoreMouse)
             FrameSetMouseFlags(hdr->frameId, 0, 0xFFFFFFFF);
         return 0;
-    default:
-        return FrameDefProc(hdr, data, result);
+    default: return FrameDefProc(hdr, data, result);
     }
 }
 
@@ -124,9 +118,7 @@ uint32_t BkStatusButtonImage(uint32_t state, uint32_t kind, bool disabledOrPushe
 
 uint32_t BkButtonProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
-    case FRAME_MSG_BASE_QUERY:
-        static_cast<FrameBaseQuery*>(data)->baseProc = CtlBtnProc;
-        return 0;
+    case FRAME_MSG_BASE_QUERY: static_cast<FrameBaseQuery*>(data)->baseProc = CtlBtnProc; return 0;
     case FRAME_MSG_CLASS_INIT:
         s_imgListClose = BkImageListCreate(ART_CLOSE, Coord2u(64, 36), Coord2u(64, 128), 3);
         s_imgListToc = BkImageListCreate(ART_TOC, Coord2u(64, 36), Coord2u(64, 128), 3);
@@ -139,7 +131,7 @@ uint32_t BkButtonProc(const FrameMsgHdr* hdr, void* data, void* result) {
         if (!BkDrawsLayer(data, LAYER_BUTTON))
             break;
         HFrameImageList list = (hdr->style & BK_BUTTON_STYLE_CLOSE) ? s_imgListClose : s_imgListToc;
-        const uint32_t image = IsDisabledOrPushed(hdr->frameId) ? IMAGE_DOWN
+        const uint32_t image = IsDisabledOrPushed(hdr->frameId)  ? IMAGE_DOWN
                                : FrameIsMouseOver(hdr->frameId) ? IMAGE_HOVER
                                                                 : IMAGE_NORMAL;
         if (list)
@@ -147,14 +139,9 @@ uint32_t BkButtonProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     }
     case FRAME_MSG_ENABLE:
-    case FRAME_MSG_MOUSE_OVER:
-        FrameInvalidate(hdr->frameId);
-        break;
-    case FRAME_MSG_MEASURE:
-        *static_cast<const FrameMsgMeasure*>(data)->result = BUTTON_SIZE;
-        return 0;
-    default:
-        break;
+    case FRAME_MSG_MOUSE_OVER: FrameInvalidate(hdr->frameId); break;
+    case FRAME_MSG_MEASURE: *static_cast<const FrameMsgMeasure*>(data)->result = BUTTON_SIZE; return 0;
+    default: break;
     }
     return FrameDefProc(hdr, data, result);
 }
@@ -164,11 +151,8 @@ uint32_t BkStatusButtonProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_CLASS_INIT:
         s_imgList = BkImageListCreate(ART_STATUS, Coord2u(32, 32), Coord2u(256, 64), STATUS_IMAGES);
         return 0;
-    case FRAME_MSG_CLASS_SHUTDOWN:
-        BkImageListClose(&s_imgList);
-        return 0;
-    default:
-        return CtlInstanceProc<StatusButton, CtlBtnProc>(hdr, data, result);
+    case FRAME_MSG_CLASS_SHUTDOWN: BkImageListClose(&s_imgList); return 0;
+    default: return CtlInstanceProc<StatusButton, CtlBtnProc>(hdr, data, result);
     }
 }
 

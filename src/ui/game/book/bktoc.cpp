@@ -60,9 +60,7 @@ public:
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void* result, uint32_t* answer) override {
         (void)result;
         switch (hdr->msgId) {
-        case BK_PAGE_MSG_SET_PAGE:
-            Set(*static_cast<const BkTocRange*>(data));
-            break;
+        case BK_PAGE_MSG_SET_PAGE: Set(*static_cast<const BkTocRange*>(data)); break;
         case FRAME_MSG_NOTIFY:
             BkTocForwardEntryNote(m_frameId, CHILD_ENTRIES, *static_cast<const FrameNotifyRecord*>(data));
             break;
@@ -72,11 +70,8 @@ public:
                 BkArtDrawPageCorner(m_frameId, BK_ART_CORNER_RIGHT, draw.client);
             return false;
         }
-        case FRAME_MSG_LAYOUT:
-            Layout(*static_cast<const FrameMsgLayout*>(data));
-            break;
-        default:
-            return false;
+        case FRAME_MSG_LAYOUT: Layout(*static_cast<const FrameMsgLayout*>(data)); break;
+        default: return false;
         }
         *answer = 0;
         return true;
@@ -158,8 +153,7 @@ public:
         FrameSendMessage(title, CTLTEXTBTN_MSG_SET_COLOR, &color, nullptr);
         color = TITLE_HOVER_COLOR;
         FrameSendMessage(title, CTLTEXTBTN_MSG_SET_HOVER_COLOR, &color, nullptr);
-        const uint32_t leader =
-            FrameCreate(m_frameId, ENTRY_LEADER_STYLE, ENTRY_LEADER, BkTextSmallProc, nullptr, nullptr);
+        const uint32_t leader = FrameCreate(m_frameId, ENTRY_LEADER_STYLE, ENTRY_LEADER, BkTextSmallProc, nullptr, nullptr);
         CtlTextSetCodedText(leader, TextEncodeArgs(TEXT_LEADER, TEXT_PARAM_STR1, LEADER_DOTS, TEXT_PARAM_END));
         FrameCreate(m_frameId, ENTRY_NUMBER_STYLE, ENTRY_NUMBER, BkTextSmallProc, nullptr, nullptr);
         FrameCreate(m_frameId, ENTRY_STATUS_STYLE, ENTRY_STATUS, BkStatusButtonProc, nullptr, nullptr);
@@ -167,9 +161,7 @@ public:
 
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void* result, uint32_t* answer) override {
         switch (hdr->msgId) {
-        case BK_TOC_ENTRY_MSG_SET:
-            Set(BkValueOf(data));
-            break;
+        case BK_TOC_ENTRY_MSG_SET: Set(BkValueOf(data)); break;
         case FRAME_MSG_NOTIFY: {
             const auto& note = *static_cast<const FrameNotifyRecord*>(data);
             if (note.childCode == ENTRY_STATUS && note.notifyId == CTLBTN_NOTIFY_CLICK)
@@ -178,17 +170,10 @@ public:
                 FrameNotify(m_frameId, BK_PAGE_NOTIFY_GO_TO, m_page, nullptr);
             break;
         }
-        case FRAME_MSG_NC_MARGINS:
-            *static_cast<MathRect*>(result) = ENTRY_MARGINS;
-            break;
-        case FRAME_MSG_LAYOUT:
-            Layout(*static_cast<const FrameMsgLayout*>(data));
-            break;
-        case FRAME_MSG_MEASURE:
-            Measure(*static_cast<const FrameMsgMeasure*>(data));
-            break;
-        default:
-            return false;
+        case FRAME_MSG_NC_MARGINS: *static_cast<MathRect*>(result) = ENTRY_MARGINS; break;
+        case FRAME_MSG_LAYOUT: Layout(*static_cast<const FrameMsgLayout*>(data)); break;
+        case FRAME_MSG_MEASURE: Measure(*static_cast<const FrameMsgMeasure*>(data)); break;
+        default: return false;
         }
         *answer = 0;
         return true;
@@ -223,8 +208,7 @@ private:
         FrameShow(Child(ENTRY_NUMBER), !modelBook);
         FrameShow(Child(ENTRY_LEADER), !modelBook);
         if (!modelBook)
-            CtlTextSetCodedText(Child(ENTRY_NUMBER),
-                                TextEncodeArgs(BK_TEXT_NUMBER, TEXT_PARAM_NUM1, page, TEXT_PARAM_END));
+            CtlTextSetCodedText(Child(ENTRY_NUMBER), TextEncodeArgs(BK_TEXT_NUMBER, TEXT_PARAM_NUM1, page, TEXT_PARAM_END));
         const wchar_t* title = BkUtilGetPageTitle(info);
         const uint32_t titleButton = Child(ENTRY_TITLE);
         FrameShow(titleButton, title != nullptr);

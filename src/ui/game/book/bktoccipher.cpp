@@ -52,9 +52,7 @@ public:
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void* result, uint32_t* answer) override {
         (void)result;
         switch (hdr->msgId) {
-        case CIPHER_SET:
-            Set(BkValueOf(data));
-            break;
+        case CIPHER_SET: Set(BkValueOf(data)); break;
         case FRAME_MSG_MOUSE_DOWN: {
             const auto& mouse = *static_cast<const FrameMsgMouse*>(data);
             if (mouse.button == 0 && AskDropped(m_frameId, CIPHER_NOTIFY_QUERY) > 0) {
@@ -65,18 +63,23 @@ public:
         }
         case FRAME_MSG_MOUSE_MOVE: {
             const auto& mouse = *static_cast<const FrameMsgMouse*>(data);
-            if (m_pressed && MathSqrt((mouse.x - m_press.x) * (mouse.x - m_press.x) +
-                                      (mouse.y - m_press.y) * (mouse.y - m_press.y)) >= DRAG_DISTANCE)
+            if (m_pressed && MathSqrt((mouse.x - m_press.x) * (mouse.x - m_press.x) + (mouse.y - m_press.y) * (mouse.y - m_press.y)) >= DRAG_DISTANCE)
                 BeginDrag();
             return false;
         }
-        case FRAME_MSG_MOUSE_UP:
-            m_pressed = false;
-            return false;
+        case FRAME_MSG_MOUSE_UP: m_pressed = false; return false;
         case FRAME_MSG_DRAG_END:
             if (static_cast<const FrameMsgDragSource*>(data)->dropResult)
                 FrameNotify(m_frameId, CIPHER_NOTIFY_TAKEN, 0, nullptr);
+            FrameDragEnd();
+            FrameClearCursor(m_frameId);
             break;
+        case FRAME_MSG_DRAG_QUERY: {
+            const auto& drag = *static_cast<const FrameMsgDragSource*>(data);
+            if (drag.dataWord == INV_DRAG_ITEM)
+                InvSetItemDragCursor(m_frameId, drag.dropResult != 0);
+            break;
+        }
         case FRAME_MSG_DRAWN: {
             const auto& draw = *static_cast<const FrameMsgDraw*>(data);
             if (draw.invalidLayers & (1u << LAYER_BACKGROUND))
@@ -85,17 +88,13 @@ public:
         }
         case FRAME_MSG_LAYOUT: {
             const auto& layout = *static_cast<const FrameMsgLayout*>(data);
-            FrameSetRect(
-                FrameGetChild(m_frameId, CIPHER_IMAGE),
-                {(layout.clientWidth - CIPHER_IMAGE_SIZE.x) / 2, (layout.clientHeight - CIPHER_IMAGE_SIZE.y) / 2},
-                CIPHER_IMAGE_SIZE);
+            FrameSetRect(FrameGetChild(m_frameId, CIPHER_IMAGE),
+                         {(layout.clientWidth - CIPHER_IMAGE_SIZE.x) / 2, (layout.clientHeight - CIPHER_IMAGE_SIZE.y) / 2},
+                         CIPHER_IMAGE_SIZE);
             break;
         }
-        case FRAME_MSG_MEASURE:
-            *static_cast<const FrameMsgMeasure*>(data)->result = CIPHER_SIZE;
-            break;
-        default:
-            return false;
+        case FRAME_MSG_MEASURE: *static_cast<const FrameMsgMeasure*>(data)->result = CIPHER_SIZE; break;
+        default: return false;
         }
         *answer = 0;
         return true;
@@ -120,8 +119,7 @@ private:
         const int32_t dropped = AskDropped(m_frameId, CIPHER_NOTIFY_QUERY);
         if (dropped <= 0)
             return;
-        const uint32_t item = uint32_t(dropped);
-        FrameDragDropBegin(m_frameId, 0, 0, INV_DRAG_ITEM, &item, sizeof(item));
+        InvBeginItemDrag(m_frameId, uint32_t(dropped), 0);
     }
 
     void DrawBackground(const MathRect& client) const {
@@ -158,10 +156,8 @@ public:
     void OnCreate(void*) override {
         FrameCreate(m_frameId, BK_STYLE_RELAYOUT, CIPHER_TOC_HEADER, BkTextHeaderProc, nullptr, nullptr);
         FrameCreate(m_frameId, BK_DIVIDER_STYLE, CIPHER_TOC_DIVIDER, UiCtlDividerProc, nullptr, nullptr);
-        const uint32_t dropped =
-            FrameCreate(m_frameId, BK_STYLE_RELAYOUT, CIPHER_TOC_DROPPED, BkTextMlBodyProc, nullptr, nullptr);
-        FrameSendMessage(dropped, CTLTEXTML_MSG_SET_CODED_TEXT, const_cast<wchar_t*>(TextEncode(TEXT_DROPPED)),
-                         nullptr);
+        const uint32_t dropped = FrameCreate(m_frameId, BK_STYLE_RELAYOUT, CIPHER_TOC_DROPPED, BkTextMlBodyProc, nullptr, nullptr);
+        FrameSendMessage(dropped, CTLTEXTML_MSG_SET_CODED_TEXT, const_cast<wchar_t*>(TextEncode(TEXT_DROPPED)), nullptr);
         FrameCreate(m_frameId, 0, CIPHER_TOC_TEXT, BkTextMlBodyProc, nullptr, nullptr);
         FrameCreate(m_frameId, BK_STYLE_RELAYOUT, CIPHER_TOC_CIPHER, BkCipherProc, nullptr, nullptr);
         CtlViewChild page = {0, CtlFrameListProc, nullptr};
@@ -172,17 +168,10 @@ public:
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void* result, uint32_t* answer) override {
         (void)result;
         switch (hdr->msgId) {
-        case BK_PAGE_MSG_SET_PAGE:
-            Set(*static_cast<const BkTocRange*>(data));
-            break;
-        case FRAME_MSG_NOTIFY:
-            OnNotify(*static_cast<const FrameNotifyRecord*>(data));
-            break;
-        case FRAME_MSG_LAYOUT:
-            Layout(*static_cast<const FrameMsgLayout*>(data));
-            break;
-        default:
-            return false;
+        case BK_PAGE_MSG_SET_PAGE: Set(*static_cast<const BkTocRange*>(data)); break;
+        case FRAME_MSG_NOTIFY: OnNotify(*static_cast<const FrameNotifyRecord*>(data)); break;
+        case FRAME_MSG_LAYOUT: Layout(*static_cast<const FrameMsgLayout*>(data)); break;
+        default: return false;
         }
         *answer = 0;
         return true;

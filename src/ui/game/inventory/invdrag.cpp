@@ -1,4 +1,4 @@
-// The item drags and item cursors of invint.h, alike for every slot the inventory windows show.
+// The item drags and cursors of invint.h and invslot.h, alike for every slot the inventory windows show.
 #include "ui/game/inventory/invint.h"
 
 #include "base/rtl/file.h"
@@ -14,6 +14,14 @@ const Vec2 DRAG_IMAGE_HOTSPOT = {19.5f, 24};
 const uint32_t DRAG_ITEM_TYPE_BAG = 3;
 const uint32_t CURSOR_PICK_UP_ART = 134684;
 const FrameCursorHotspot CURSOR_PICK_UP_HOTSPOT = {7, 14};
+const uint32_t CURSOR_MOVE_ART = 9075;
+const uint32_t CURSOR_REFUSED_ART = 8957;
+
+void SetCursorArt(uint32_t frameId, uint32_t art, FrameCursorHotspot hotspot) {
+    wchar_t name[FILE_ID_NAME_CHARS];
+    FileMakeIdName(art, name);
+    FrameSetCursorArt(frameId, name, hotspot);
+}
 
 }  // namespace
 
@@ -22,12 +30,14 @@ void IInvSetItemCursor(uint32_t frameId, uint32_t item) {
         FrameClearCursor(frameId);
         return;
     }
-    wchar_t art[FILE_ID_NAME_CHARS];
-    FileMakeIdName(CURSOR_PICK_UP_ART, art);
-    FrameSetCursorArt(frameId, art, CURSOR_PICK_UP_HOTSPOT);
+    SetCursorArt(frameId, CURSOR_PICK_UP_ART, CURSOR_PICK_UP_HOTSPOT);
 }
 
-void IInvBeginItemDrag(uint32_t frameId, uint32_t item, uint32_t imageStyle) {
+void InvSetItemDragCursor(uint32_t frameId, bool accepted) {
+    SetCursorArt(frameId, accepted ? CURSOR_MOVE_ART : CURSOR_REFUSED_ART, FrameCursorHotspot{0, 0});
+}
+
+void InvBeginItemDrag(uint32_t frameId, uint32_t item, uint32_t imageStyle) {
     const GmItemImageCreate image = {imageStyle, 0, item, GM_CTL_ITEM_TYPE_ITEM};
     FrameDragBegin(0, GmItemImageProc, const_cast<GmItemImageCreate*>(&image), DRAG_IMAGE_SIZE, DRAG_IMAGE_HOTSPOT);
     ItemCliData data = {};

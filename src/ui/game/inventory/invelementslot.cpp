@@ -156,7 +156,7 @@ void ElementSlotOnMove(ElementSlot* slot, const FrameMsgMouse& mouse) {
     slot->hidden = true;
     slot->pointerState |= POINTER_DRAGGING;
     FrameInvalidate(slot->frameId);
-    IInvBeginItemDrag(slot->frameId, slot->item, ELEMENT_DRAG_IMAGE_STYLE);
+    InvBeginItemDrag(slot->frameId, slot->item, ELEMENT_DRAG_IMAGE_STYLE);
 }
 
 void ElementSlotOnRelease(ElementSlot* slot, const FrameMsgMouse& mouse) {

@@ -14,6 +14,3 @@ inline void IInvSendValue(uint32_t frameId, uint32_t msgId, uint32_t value) {
 // cursor goes.
 void IInvSetItemCursor(uint32_t frameId, uint32_t item);
 
-// Starts dragging `item` from `frameId` with the item image of display style `imageStyle` as the
-// drag frame: a bag item as drag code 6, any other as 5.
-void IInvBeginItemDrag(uint32_t frameId, uint32_t item, uint32_t imageStyle);

@@ -136,7 +136,7 @@ void SlotOnMove(InvSlot* slot, const FrameMsgMouse& mouse) {
         return;
     slot->pointerState |= SLOT_DRAGGING;
     SlotSetHidden(slot, true);
-    IInvBeginItemDrag(slot->frameId, slot->item, SLOT_DRAG_IMAGE_STYLE);
+    InvBeginItemDrag(slot->frameId, slot->item, SLOT_DRAG_IMAGE_STYLE);
 }
 
 void SlotOnRelease(InvSlot* slot, const FrameMsgMouse& mouse) {
@@ -173,13 +173,11 @@ void SlotStartApply(InvSlot* slot, const InvSlotApply& apply) {
 
 // The cursor that tells the player how the drag from here goes.
 void SlotOnDragQuery(const InvSlot* slot, const FrameMsgDragSource& drag) {
-    const uint32_t ART_MOVE = 9075, ART_REFUSED = 8957, ART_APPLY = 9085, ART_SALVAGE_KIT = 111825,
-                   ART_SALVAGE = 265534;
-    bool accepted = drag.dropResult != INV_EFFECT_NONE;
+    const uint32_t ART_APPLY = 9085, ART_SALVAGE_KIT = 111825, ART_SALVAGE = 265534;
     uint32_t art = 0;
     switch (drag.dataWord) {
     case INV_DRAG_ITEM:
-    case INV_DRAG_BAG_ITEM: art = accepted ? ART_MOVE : ART_REFUSED; break;
+    case INV_DRAG_BAG_ITEM: InvSetItemDragCursor(slot->frameId, drag.dropResult != INV_EFFECT_NONE); return;
     case INV_DRAG_APPLY_UPGRADE:
     case INV_DRAG_APPLY_DYE:
     case INV_DRAG_APPLY_TOOL:

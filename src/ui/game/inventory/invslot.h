@@ -27,6 +27,12 @@ struct InvBookPageDrag {
     uint32_t page;
 };
 
+// Starts dragging `item` from `frameId` with the item image of display style `imageStyle` as the
+// drag frame: a bag item as drag code 6, any other as 5.
+void InvBeginItemDrag(uint32_t frameId, uint32_t item, uint32_t imageStyle);
+// The cursor by which the source of an item drag shows whether the frame under it takes the item.
+void InvSetItemDragCursor(uint32_t frameId, bool accepted);
+
 // Drop effects a slot answers to a drag over it; 0 refuses.
 const int32_t INV_EFFECT_NONE = 0;
 const int32_t INV_EFFECT_UPGRADE = 2;
