@@ -79,8 +79,8 @@ uint32_t VnTradeSellItemProc(const FrameMsgHdr* hdr, void* data, void* result) {
     }
     case VN_TRADE_ITEM_MSG_SET_UNIT: {
         SellItem& row = *Get(hdr);
-        const uint32_t unit = uint32_t(reinterpret_cast<uintptr_t>(data));
-        row.m_unit = unit ? unit : 1;
+        // The page never hands a unit of 0 down.
+        row.m_unit = uint32_t(reinterpret_cast<uintptr_t>(data));
         if (!row.m_itemId)
             return 0;
         if (!row.IsDetail())
