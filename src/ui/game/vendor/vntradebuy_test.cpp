@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "char/cli/chcliapi.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
 #include "ui/game/vendor/vntrade_test.h"
@@ -199,6 +200,25 @@ TEST_F(VnTradeBuyTest, ARefusalShowsItsTextAndAGoneItemLeavesTheList) {
         // The selection moved on to a row that may be asked about.
         EXPECT_EQ(Controls(page), "RHb") << c.result << " " << c.buying;
     }
+}
+
+// A trader of the profession variant shows the items of the character's primary profession; a
+// hidden first row passes the selection on. Other traders show their whole stock.
+TEST_F(VnTradeBuyTest, AProfessionTraderShowsThePrimaryProfessionsItems) {
+    CharCliProfessionSet(CharCliAgentGetControlled(), 3, 0);
+    GmItemTestReceive(ItemMsgGetTables(), {345, STOCK_SALT, 4});
+    GmItemTestReceive(ItemMsgGetTables(), {345, STOCK_WOOL, 3});
+    GmItemTestReceive(ItemMsgGetTables(), {345, STOCK_IRON, 3});
+    const uint32_t page = OpenStock(VN_TRADE_BUY_VARIANT_PROFESSIONS);
+    EXPECT_FALSE(CtlFrameListIsItemShown(List(page), STOCK_SALT));
+    EXPECT_TRUE(CtlFrameListIsItemShown(List(page), STOCK_WOOL));
+    EXPECT_TRUE(CtlFrameListIsItemShown(List(page), STOCK_IRON));
+    EXPECT_EQ(CtlFrameListGetSelection(List(page)).code, STOCK_WOOL);
+    EXPECT_EQ(Controls(page), "RHb");
+    const uint32_t other = Offer(CHAR_TRANSACTION_TRADE_BUY, 0, {0, UNIT});
+    Prices(CHAR_TRANSACTION_TRADE_BUY, {STOCK_SALT, STOCK_WOOL}, {0, 0});
+    EXPECT_TRUE(CtlFrameListIsItemShown(List(other), STOCK_SALT));
+    EXPECT_EQ(CtlFrameListGetSelection(List(other)).code, STOCK_SALT);
 }
 
 // A profession filter shows the items of the profession; for none, those of no profession.
