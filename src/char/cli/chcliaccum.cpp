@@ -183,10 +183,7 @@ void CharCliDialogList(uint32_t kind, uint32_t value, uint32_t count, const uint
 }
 
 void CharCliDialogPair(uint32_t kind, uint32_t a, uint32_t b) {
-    struct {
-        uint32_t a;
-        uint32_t b;
-    } tail = {a, b};
+    CharCliDialogWordPair tail = {a, b};
     PostDialog(kind, 0, tail);
 }
 

@@ -198,6 +198,11 @@ struct CharCliDialogPriceList {
     uint32_t count;
     const uint32_t* items;
 };
+// The tail of two words (the trader's offers: its variant and its trade unit).
+struct CharCliDialogWordPair {
+    uint32_t a;
+    uint32_t b;
+};
 // The tail of a text with items (the collector's offer): the items after the first, the text,
 // and the first item.
 struct CharCliDialogItemText {

@@ -12,6 +12,8 @@
 #include "ui/game/vendor/vnint.h"
 #include "ui/game/vendor/vnpageinterim.h"
 #include "ui/game/vendor/vnsell.h"
+#include "ui/game/vendor/vntradebuy.h"
+#include "ui/game/vendor/vntradesell.h"
 #include "ui/uictlbase.h"
 #include "ui/uictlskins.h"
 

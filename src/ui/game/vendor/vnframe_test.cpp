@@ -43,9 +43,10 @@ protected:
         GmItemWindowTest::TearDown();
     }
 
+    // The pages read their kind's words after the head: here none, every word 0.
     void Offer(uint32_t kind) {
-        VnServiceRecord record = {kind, VENDOR_AGENT, 0, 0};
-        FrameSendMessage(m_window, VN_FRAME_MSG_ADD_SERVICE, &record, nullptr);
+        CharCliDialogMessage<CharCliDialogItemText> record = {{kind, VENDOR_AGENT, 0, 0}, {}};
+        FrameSendMessage(m_window, VN_FRAME_MSG_ADD_SERVICE, &record.head, nullptr);
     }
     uint32_t Pages() const { return FrameGetChild(m_window, VN_FRAME_CHILD_PAGES); }
     uint32_t Page(uint32_t code) const { return CtlPageGetPageFrame(Pages(), code); }

@@ -1,7 +1,7 @@
 // Seeded fuzz of what the server and the player feed the vendor window: offers of any kind,
-// refusals and completions, item lists naming any item, quantities of any size and typed text,
-// the player's items and bags coming and going, all run through the window, its rows, its
-// quantity control and the element cache, and laid out and drawn.
+// refusals and completions, the traders' prices and quotes, item lists naming any item,
+// quantities of any size and typed text, the player's items and bags coming and going, all run
+// through the window, its rows, its quantity control and the element cache, and laid out and drawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,7 +30,11 @@
 #include "ui/game/vendor/vnitem.h"
 #include "ui/game/vendor/vnplayerinventory.h"
 #include "ui/game/vendor/vnquantity.h"
+#include "ui/game/vendor/vntradebuy.h"
+#include "ui/game/vendor/vntradepage.h"
+#include "ui/game/vendor/vntradesell.h"
 #include "ui/game/vendor/vntransacterror.h"
+#include "ui/uictlbtn.h"
 #include "ui/uictlskins.h"
 
 namespace {
@@ -120,9 +124,53 @@ protected:
         }
     }
 
+    // The traders' pages: an offer of any variant and unit, the server's prices and quotes for
+    // any item, the request, Buy and Sell pressed, and the server's answers.
+    static void TradeStep(uint32_t window, uint32_t pages, const uint32_t* w) {
+        const uint32_t kind = w[1] & 1 ? CHAR_TRANSACTION_TRADE_SELL : CHAR_TRANSACTION_TRADE_BUY;
+        switch (w[1] >> 1 & 3) {
+        case 0: {
+            uint32_t items[5] = {FUZZ_MATERIAL, FUZZ_SWORD, w[2], FUZZ_CRAFTED, w[3]};
+            uint32_t prices[5] = {w[3], w[2], 0, UINT32_MAX, 1};
+            VnTradePrices list = {kind, w[2] % 6, items, prices};
+            FrameBroadcast(UI_MSG_VENDOR_TRADE_LIST, &list, 0);
+            return;
+        }
+        case 1: {
+            VnTradeQuote quote = {w[2] & 1 ? FUZZ_MATERIAL : w[2] & 2 ? FUZZ_SWORD : w[2], w[3]};
+            FrameBroadcast(UI_MSG_VENDOR_TRADE_QUOTE, &quote, 0);
+            return;
+        }
+        case 2: {
+            // The buy page's Buy and request, the sell page's request and Sell; never Exit.
+            const uint32_t buttons[] = {VN_TRADE_BUY_CHILD_BUY, VN_TRADE_SELL_CHILD_SELL, VN_TRADE_SELL_CHILD_REQUEST,
+                                        VN_TRADE_BUY_CHILD_REQUEST};
+            const uint32_t page = pages ? CtlPageGetPageFrame(pages, w[2] % 24) : 0;
+            const uint32_t button = page ? FrameGetChild(page, buttons[w[3] % 4]) : 0;
+            if (button && FrameHasClass(button, UiCtlBtnProc) &&
+                (FrameHasClass(page, VnTradeBuyProc) || FrameHasClass(page, VnTradeSellProc)))
+                CtlBtnPress(button);
+            if (w[3] & 8) {
+                uint32_t answer[2] = {kind, w[3] >> 4 & 15};
+                FrameBroadcast(w[3] & 0x100 ? UI_MSG_VENDOR_TRANSACT_DONE : UI_MSG_VENDOR_TRANSACT_FAILED, answer, 0);
+            }
+            return;
+        }
+        default: {
+            if (!pages)
+                return;
+            const uint32_t variants[] = {10, 11, 14, 31, 257, 258, w[3]};
+            CharCliDialogMessage<CharCliDialogWordPair> record = {{kind, w[2], 0, w[1] >> 31},
+                                                                   {variants[w[3] % 7], w[3] >> 8 & 0x1F}};
+            FrameSendMessage(window, VN_FRAME_MSG_ADD_SERVICE, &record.head, nullptr);
+            return;
+        }
+        }
+    }
+
     static void Step(uint32_t window, uint32_t quantity, uint32_t row, const uint32_t* w) {
         const uint32_t pages = FrameIsValid(window) ? FrameGetChild(window, VN_FRAME_CHILD_PAGES) : 0;
-        switch (w[0] % 11) {
+        switch (w[0] % 12) {
         case 0: {
             if (!pages)
                 return;
@@ -213,6 +261,7 @@ protected:
             return;
         }
         case 9: InventoryStep(pages ? CtlPageGetPageFrame(pages, w[1] % 24) : 0, w); return;
+        case 10: TradeStep(window, pages, w); return;
         default:
             FrameSendMessage(row, VN_ITEM_MSG_SELECT - (w[1] & 1), nullptr, nullptr);
             if (w[2] & 1)
@@ -232,6 +281,10 @@ TEST_F(VnFuzzTest, FuzzedOffersItemsAndQuantitiesRunSafely) {
                        CHAR_TRANSACTION_BUY, 9, 0, 1, 0}),
         TestFuzzWords({0, CHAR_TRANSACTION_SELL, 30, 0, 0, CHAR_TRANSACTION_CUSTOMIZE, 30, 200, 9, 0, 1, 0, 9, 0x100, 1,
                        1, 9, 0x300, 51, 2, 2, 0, 1, 0, 9, 0x700, 51, 0, 9, 0x501, 1, 1}),
+        // A trader's stock, a quote asked, answered and bought; the sell page's prices, a quote and
+        // its stack moved away.
+        TestFuzzWords({10, 6, 30, 0x0A05, 10, 0, 3, 50, 10, 4, 0, 3, 10, 2, 1, 70, 10, 4, 0, 0, 10, 4, 0, 0x108,
+                       10, 7, 30, 0x0105, 10, 1, 3, 9, 9, 0x100, 1, 2, 10, 4, 1, 2, 10, 3, 1, 0, 9, 0x300, 1, 2}),
         TestFuzzWords({0, 0x8000000B, 30, 0, 0, 16, 30, 0, 4, 0, 0xFFFFFFFF, 0, 3, 4294967295u, 9, 10, 5, 1, 99, 7, 4, 0, 0, 1,
                        4, 1, 50, 1, 3, 7, 0, 2}),
     };

@@ -85,10 +85,11 @@ protected:
         GmItemTestReceive(ItemMsgGetTables(), tag);
     }
 
-    // The vendor offers service `kind` with head word `word`; answers its page.
-    uint32_t Offer(uint32_t kind, uint32_t word = 0) {
-        VnServiceRecord offer = {kind, 30, word, 0};
-        FrameSendMessage(m_window, VN_FRAME_MSG_ADD_SERVICE, &offer, nullptr);
+    // The vendor offers service `kind` with head word `word` and the two words `tail`; answers
+    // its page.
+    uint32_t Offer(uint32_t kind, uint32_t word = 0, CharCliDialogWordPair tail = {}) {
+        CharCliDialogMessage<CharCliDialogWordPair> offer = {{kind, 30, word, 0}, tail};
+        FrameSendMessage(m_window, VN_FRAME_MSG_ADD_SERVICE, &offer.head, nullptr);
         const uint32_t pages = FrameGetChild(m_window, VN_FRAME_CHILD_PAGES);
         uint32_t page = 0;
         for (uint32_t code = 0; CtlPageGetPageFrame(pages, code); ++code)
@@ -96,7 +97,15 @@ protected:
         return page;
     }
 
-    static uint32_t Inventory(uint32_t page) { return FrameGetChild(page, VN_INVENTORY_PAGE_CHILD_INVENTORY); }
+    // The page's player inventory list, whatever its child code.
+    static uint32_t Inventory(uint32_t page) {
+        for (uint32_t code = 0; code < 16; ++code) {
+            const uint32_t child = FrameGetChild(page, code);
+            if (child && FrameHasClass(child, VnPlayerInventoryProc))
+                return child;
+        }
+        return 0;
+    }
     static uint32_t Detail(uint32_t page) { return FrameGetChild(page, VN_INVENTORY_PAGE_CHILD_DETAIL); }
     static uint32_t Action(uint32_t page) { return FrameGetChild(page, VN_INVENTORY_PAGE_CHILD_ACTION); }
     static uint32_t BagButton(uint32_t page, uint32_t group) {

@@ -14,6 +14,7 @@
 namespace {
 
 void (*s_transactRecorder)(const VnTransactRequest&);
+void (*s_quoteRecorder)(uint32_t, const VnTransactRequest*, bool);
 
 struct VnAnswer {
     uint32_t kind;
@@ -33,7 +34,7 @@ const VnServiceRecord* VnPage::BeginPage(void* createData) {
 
 void VnPage::OnVendorAnswer(uint32_t msgId, const void* data) {
     const auto& answer = *static_cast<const VnAnswer*>(data);
-    if (answer.kind != m_kind || !m_requestPending)
+    if (answer.kind != m_kind || !AwaitsAnswer())
         return;
     m_requestPending = false;
     EnableAction();
@@ -45,6 +46,7 @@ void VnPage::OnVendorAnswer(uint32_t msgId, const void* data) {
         FrameDestroy(shown);
     UiMsgDialogCreate(ThisFrame(), m_errorChild, TextEncode(VnGetTransactErrorText(m_kind, answer.result)), false,
                       false);
+    OnRequestFailed(answer.result);
 }
 
 void VnPage::RequestSent() {
@@ -95,4 +97,22 @@ void VnTransact(const VnTransactRequest& request) {
 
 void VnTestSetTransactRecorder(void (*recorder)(const VnTransactRequest& request)) {
     s_transactRecorder = recorder;
+}
+
+void VnRequestQuote(const VnTransactRequest& request, bool priceList) {
+    ASSERT(!request.givenQuantities && !request.receivedQuantities);
+    if (s_quoteRecorder)
+        s_quoteRecorder(request.kind, &request, priceList);
+    CharCliVendorTrade(request.kind, priceList ? 1 : 0, request.goldGiven, request.givenCount, request.given,
+                       request.goldReceived, request.receivedCount, request.received);
+}
+
+void VnWithdrawQuote(uint32_t kind) {
+    if (s_quoteRecorder)
+        s_quoteRecorder(kind, nullptr, false);
+    CharCliVendorQuote(kind);
+}
+
+void VnTestSetQuoteRecorder(void (*recorder)(uint32_t kind, const VnTransactRequest* request, bool priceList)) {
+    s_quoteRecorder = recorder;
 }

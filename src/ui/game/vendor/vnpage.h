@@ -44,8 +44,15 @@ struct VnTransactRequest {
 };
 // Sends `request` through the character client (at most CHAR_MAX_TRANSACT_ITEM_COUNT items each way).
 void VnTransact(const VnTransactRequest& request);
-// Test hook: every request is handed to `recorder` (null: none) as it is sent.
+// Asks the server what it would take or pay for `request` (no quantities): with `priceList` only
+// the prices of the given items, each for one trade unit. The server keeps the quote it answers
+// until the page withdraws it.
+void VnRequestQuote(const VnTransactRequest& request, bool priceList);
+void VnWithdrawQuote(uint32_t kind);
+// Test hooks: every request, quote request and withdrawal (`request` null, only `kind` given) is
+// handed to `recorder` (null: none) as it is sent.
 void VnTestSetTransactRecorder(void (*recorder)(const VnTransactRequest& request));
+void VnTestSetQuoteRecorder(void (*recorder)(uint32_t kind, const VnTransactRequest* request, bool priceList));
 
 class VnPage : public UiCtlBase {
 public:
@@ -55,7 +62,7 @@ public:
         : m_kind(kind), m_errorChild(errorChild), m_actionChild(actionChild), m_doneSound(doneSound) {}
 
     // The server's answer to a request (UI_MSG_VENDOR_TRANSACT_FAILED or _DONE): ignored unless it
-    // is of the page's kind and the page's request is outstanding.
+    // is of the page's kind and the page awaits an answer.
     void OnVendorAnswer(uint32_t msgId, const void* data);
     // Other messages a page handles before the base dispatch; whether it handled `hdr`.
     virtual bool OnPageMessage(const FrameMsgHdr*, void*, void*) { return false; }
@@ -73,6 +80,10 @@ protected:
     void AllowAction(bool allowed);
     // A request completed; the page's follow-up, by default its completion sound.
     virtual void OnRequestDone();
+    // The server refused with `result`, shown already; the page's follow-up.
+    virtual void OnRequestFailed(uint32_t) {}
+    // Whether an answer of the server is awaited; by default while a request is outstanding.
+    virtual bool AwaitsAnswer() const { return m_requestPending; }
 
     uint32_t Child(uint32_t code) const { return FrameGetChild(ThisFrame(), code); }
 

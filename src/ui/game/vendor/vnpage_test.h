@@ -29,12 +29,27 @@ inline void VnTestRecordRequest(const VnTransactRequest& r) {
                                VnTestItems(r.receivedCount, r.received, r.receivedQuantities) + "]");
 }
 
+// A quote request as "quote ..." (a price list: "prices ...") followed by the request's line, a
+// withdrawal as "withdraw kind".
+inline void VnTestRecordQuote(uint32_t kind, const VnTransactRequest* r, bool priceList) {
+    if (!r) {
+        VnTestRequests().push_back("withdraw " + std::to_string(kind));
+        return;
+    }
+    VnTestRecordRequest(*r);
+    VnTestRequests().back() = (priceList ? "prices " : "quote ") + VnTestRequests().back();
+}
+
 // Records the pages' requests while it lives.
 class CVnTestRequestRecorder {
 public:
     CVnTestRequestRecorder() {
         VnTestRequests().clear();
         VnTestSetTransactRecorder(VnTestRecordRequest);
+        VnTestSetQuoteRecorder(VnTestRecordQuote);
     }
-    ~CVnTestRequestRecorder() { VnTestSetTransactRecorder(nullptr); }
+    ~CVnTestRequestRecorder() {
+        VnTestSetTransactRecorder(nullptr);
+        VnTestSetQuoteRecorder(nullptr);
+    }
 };
