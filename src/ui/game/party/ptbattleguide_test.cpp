@@ -524,7 +524,9 @@ protected:
 TEST_F(PtBattleGuideFuzzTest, MutatedBattleStreamsAreListedLaidOutAndDrawn) {
     static PtBattleGuideFuzzTest* s_test;
     s_test = this;
-    PartyMsgRegister();
-    MissionMsgRegister();
+    PtRegisterPartyTablesOnce();
+    // The tournaments come on the mission client's messages, which no other test here feeds.
+    static const bool s_missionTables = (MissionMsgRegister(), true);
+    (void)s_missionTables;
     TestFuzz({BattleSample()}, 0x4247, 60, [](const uint8_t* data, size_t bytes) { s_test->FeedCase(data, bytes); });
 }
