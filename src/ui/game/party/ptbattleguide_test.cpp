@@ -16,6 +16,7 @@
 #include "engine/controls/ctlview.h"
 #include "engine/gr/grdevice.h"
 #include "mission/missionmsg.h"
+#include "mission/missionmsg_test.h"
 #include "net/gamelib/gcpeer_test.h"
 #include "net/msg/msgfeed_test.h"
 #include "party/partymsg.h"
@@ -34,29 +35,16 @@ const uint32_t LABEL = PT_BATTLE_GUIDE_CHILD_LABEL;
 // Tournament n's name is text TOURNAMENT_NAME + n.
 const uint32_t TOURNAMENT_NAME = 5000;
 
-// The mission client's receive entry of `words` (id first, one slot per field).
-void MissionReceive(std::vector<uint32_t> words) {
-    words.resize(512);
-    const MsgTables* tables = MissionMsgGetTables();
-    for (uint32_t i = 0; i < tables->recvCount; ++i) {
-        if (tables->recvDefs[i].fields[0] == words[0]) {
-            tables->recvDefs[i].dispatch(words.data(), nullptr);
-            return;
-        }
-    }
-    ADD_FAILURE() << "no receive entry " << words[0];
-}
-
 // Tournament `id` for every map type whose entry fee is paid with tickets of `ticket`; its numbers
 // are 6 (first) and 8 (second).
 void Tournament(uint32_t id, uint32_t ticket = 0) {
-    MissionReceive({368, id, 2, TOURNAMENT_NAME + id, 1, 0, 2, 3, 600, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16,
+    MissionTestReceive({368, id, 2, TOURNAMENT_NAME + id, 1, 0, 2, 3, 600, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16,
                     ticket, 17, 0});
 }
 
 // The party registered for tournament `id`: its battles of kind 7 are offered, those of kind 6 not.
 void Register(uint32_t id) {
-    MissionReceive({372, id, 1, 1, 'E'});
+    MissionTestReceive({372, id, 1, 1, 'E'});
 }
 
 // Battle `slot` of `kind` (message 434).
@@ -212,7 +200,7 @@ TEST_F(PtBattleGuideTest, TheListFollowsTheClientsBattles) {
     EXPECT_EQ(Selected(), 2u);
     Receive({438, 3});
     EXPECT_EQ(Listed(), (std::vector<uint32_t>{4, 2}));
-    MissionReceive({369, 9});
+    MissionTestReceive({369, 9});
     EXPECT_EQ(Listed(), std::vector<uint32_t>{2}) << "the tournament's removal drops its battle";
     Receive({435});
     EXPECT_EQ(Listed(), std::vector<uint32_t>{});
@@ -395,8 +383,8 @@ TEST_F(PtBattleGuideTest, ServerDataOutsideTheGuidesRangeIsLeftOut) {
 namespace {
 
 // The local player 1 leads party 2 waiting in an outpost of map type 4 with battle 3 of kind 3
-// offered; the guide is closed by its title bar.
-void CloseTheGuide() {
+// offered; answers the guide opened there.
+uint32_t OpenForWaitingLeader() {
     IMissionCliGetContext()->playerId = 1;
     PtPeerWorld::Current()->Map().kind = 4;
     GmContextCreate();
@@ -404,20 +392,18 @@ void CloseTheGuide() {
     PtPeerWorld::Receive({433, 2, 1});
     PtPeerWorld::Receive({440});
     Battle(3, 3);
-    FrameClose(FrameCreate(0, 0, 0, PtBattleGuideProc, nullptr, nullptr));
+    return FrameCreate(0, 0, 0, PtBattleGuideProc, nullptr, nullptr);
+}
+
+// The guide is closed by its title bar.
+void CloseTheGuide() {
+    FrameClose(OpenForWaitingLeader());
     GmContextDestroy();
 }
 
-// As above; the leader types a name for battle 3 and presses Enter in the field.
+// The leader types a name for battle 3 and presses Enter in the field.
 void EnterANamedBattle() {
-    IMissionCliGetContext()->playerId = 1;
-    PtPeerWorld::Current()->Map().kind = 4;
-    GmContextCreate();
-    PtPeerWorld::Build(2, {1});
-    PtPeerWorld::Receive({433, 2, 1});
-    PtPeerWorld::Receive({440});
-    Battle(3, 3);
-    const uint32_t guide = FrameCreate(0, 0, 0, PtBattleGuideProc, nullptr, nullptr);
+    const uint32_t guide = OpenForWaitingLeader();
     CtlFrameListSelect(CtlViewGetPageFrame(FrameGetChild(guide, PT_BATTLE_GUIDE_CHILD_LIST)), 3);
     const uint32_t name = FrameGetChild(guide, PT_BATTLE_GUIDE_CHILD_NAME);
     FrameSendMessage(name, CTLEDIT_MSG_SET_TEXT, const_cast<wchar_t*>(L"Raiders"), nullptr);
