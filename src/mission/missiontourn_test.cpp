@@ -15,7 +15,6 @@
 #include "engine/frame/frameint.h"
 #include "item/itemtree_test.h"
 #include "mission/missioncliui.h"
-#include "mission/missionmsg.h"
 #include "mission/missionmsg_test.h"
 #include "party/partycliui.h"
 #include "party/partymsg.h"
