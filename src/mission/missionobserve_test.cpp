@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "base/rtl/prop.h"
@@ -11,7 +12,7 @@
 #include "engine/frame/frame.h"
 #include "engine/frame/frameint.h"
 #include "mission/missioncliui.h"
-#include "mission/missionmsg.h"
+#include "mission/missionmsg_test.h"
 
 namespace {
 
@@ -46,17 +47,7 @@ protected:
         PropContextSet(nullptr);
         PropContextDestroy(m_context);
     }
-    static void Receive(std::vector<uint32_t> words) {
-        words.resize(512);
-        const MsgTables* tables = MissionMsgGetTables();
-        for (uint32_t i = 0; i < tables->recvCount; ++i) {
-            if (tables->recvDefs[i].fields[0] == words[0]) {
-                tables->recvDefs[i].dispatch(words.data(), nullptr);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no receive entry " << words[0];
-    }
+    static void Receive(std::vector<uint32_t> words) { MissionTestReceive(std::move(words)); }
     // Message 0x19C of `teams` teams named "T".
     static void Entry(uint32_t key, uint32_t teams) {
         std::vector<uint32_t> words = {0x19C, key, 300, 12, 1, 2, 3, teams};

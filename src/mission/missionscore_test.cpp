@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/rtl/prop.h"
@@ -14,7 +15,7 @@
 #include "engine/frame/frameint.h"
 #include "engine/text/text.h"
 #include "mission/missioncliui.h"
-#include "mission/missionmsg.h"
+#include "mission/missionmsg_test.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -57,17 +58,7 @@ protected:
         PropContextSet(nullptr);
         PropContextDestroy(m_context);
     }
-    static void Receive(std::vector<uint32_t> words) {
-        words.resize(512);
-        const MsgTables* tables = MissionMsgGetTables();
-        for (uint32_t i = 0; i < tables->recvCount; ++i) {
-            if (tables->recvDefs[i].fields[0] == words[0]) {
-                tables->recvDefs[i].dispatch(words.data(), nullptr);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no receive entry " << words[0];
-    }
+    static void Receive(std::vector<uint32_t> words) { MissionTestReceive(std::move(words)); }
     // Message 0x1A5: score `id` with `flags`, `limit` and value 1; text 1 "T" when `text`.
     static void Score(uint32_t id, uint32_t flags, uint32_t limit, uint32_t value, bool text = false) {
         std::vector<uint32_t> words = {0x1A5, id, flags, limit, text ? uint32_t('T') : 0};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/rtl/prop.h"
@@ -13,7 +14,7 @@
 #include "engine/frame/frameint.h"
 #include "engine/text/text.h"
 #include "mission/missioncliui.h"
-#include "mission/missionmsg.h"
+#include "mission/missionmsg_test.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -90,17 +91,7 @@ protected:
         PropContextSet(nullptr);
         PropContextDestroy(m_context);
     }
-    static void Receive(std::vector<uint32_t> words) {
-        words.resize(512);
-        const MsgTables* tables = MissionMsgGetTables();
-        for (uint32_t i = 0; i < tables->recvCount; ++i) {
-            if (tables->recvDefs[i].fields[0] == words[0]) {
-                tables->recvDefs[i].dispatch(words.data(), nullptr);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no receive entry " << words[0];
-    }
+    static void Receive(std::vector<uint32_t> words) { MissionTestReceive(std::move(words)); }
     static std::vector<uint32_t> WithText(uint32_t id, const char* text, std::vector<uint32_t> after) {
         std::vector<uint32_t> words = {id};
         std::vector<uint32_t> units((STATUS_TEXT_WORDS));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/rtl/prop.h"
@@ -14,7 +15,7 @@
 #include "engine/frame/frameint.h"
 #include "item/itemtree_test.h"
 #include "mission/missioncliui.h"
-#include "mission/missionmsg.h"
+#include "mission/missionmsg_test.h"
 #include "party/partycliui.h"
 #include "party/partymsg.h"
 #include "testkit/logcapture.h"
@@ -72,17 +73,7 @@ protected:
         PropContextSet(nullptr);
         PropContextDestroy(m_context);
     }
-    static void Receive(std::vector<uint32_t> words) {
-        words.resize(512);
-        const MsgTables* tables = MissionMsgGetTables();
-        for (uint32_t i = 0; i < tables->recvCount; ++i) {
-            if (tables->recvDefs[i].fields[0] == words[0]) {
-                tables->recvDefs[i].dispatch(words.data(), nullptr);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no receive entry " << words[0];
-    }
+    static void Receive(std::vector<uint32_t> words) { MissionTestReceive(std::move(words)); }
     // Message 0x170 (or 0x173) of tournament `id` in `state`, due in `delay` seconds, relevant on
     // maps of type 4 (selector 1), of format kind 1 with the numbers 2 and 3 (values 1 to 3), and
     // values 6 and 8 of 6 and 8.

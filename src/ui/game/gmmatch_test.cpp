@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/rtl/handle.h"
@@ -20,7 +21,7 @@
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
-#include "mission/missionmsg.h"
+#include "mission/missionmsg_test.h"
 #include "mission/missionscore.h"
 #include "testkit/fuzz.h"
 #include "ui/game/gmcam_test.h"
@@ -62,17 +63,7 @@ protected:
     }
     void SetMapType(uint32_t type) { m_maps[MATCH_TEST_MAP].kind = type; }
 
-    static void Receive(std::vector<uint32_t> words) {
-        words.resize(512);
-        const MsgTables* tables = MissionMsgGetTables();
-        for (uint32_t i = 0; i < tables->recvCount; ++i) {
-            if (tables->recvDefs[i].fields[0] == words[0]) {
-                tables->recvDefs[i].dispatch(words.data(), nullptr);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no receive entry " << words[0];
-    }
+    static void Receive(std::vector<uint32_t> words) { MissionTestReceive(std::move(words)); }
     // Party `party` of team `team` in colour 3, with its account's rank and rating.
     static void Party(uint32_t party, uint32_t team, uint32_t rank, uint32_t rating = 0) {
         Receive({0x1AC, party, team, TEAM_PARTY_FLAG_ACCOUNT, 3, 5, 'P'});

@@ -65,6 +65,7 @@
 #include "ui/game/gmviewupgrade.h"
 #include "ui/game/gmwalk.h"
 #include "ui/game/inventory/invrequest.h"
+#include "ui/game/party/ptutil.h"
 #include "ui/game/score/scoresummary.h"
 #include "ui/game/templates/templates.h"
 #include "ui/uiapi.h"
@@ -1155,6 +1156,15 @@ bool PartyChanged(uint32_t view, uint32_t, void* data) {
     return true;
 }
 
+// The leader's wait for a battle began or ended {flag}: the battle guide comes and goes with it,
+// in the outposts whose battles it offers only.
+bool PartyBattleGuide(uint32_t view, uint32_t, void* data) {
+    if (!PartyCliIsLeader())
+        return true;
+    GmDialogShow(view, DLG_PARTY_BATTLE, GmPanelWord(data) && PtCanUseParty(), nullptr);
+    return true;
+}
+
 // An observer's parties were replaced.
 bool ObserverPartiesReplaced(uint32_t view, uint32_t, void*) {
     IGmViewRebuildObserverParty(view);
@@ -1381,7 +1391,7 @@ const Route ROUTES[] = {
     {0x1000019F, nullptr, nullptr},
     {0x100001A0, nullptr, WAITS_TRADE_REQUEST},
     {0x100001A1, GmViewUpgradeRequest, nullptr},
-    {0x100001A3, nullptr, WAITS_PARTY},
+    {0x100001A3, PartyBattleGuide, nullptr},
     {0x100001A8, OpenDialog, nullptr},
     {0x100001AA, PetCommander, nullptr},
     {0x100001AD, PetCommander, nullptr},

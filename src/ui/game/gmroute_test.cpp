@@ -191,6 +191,45 @@ TEST_P(GmRouteTest, ANewOwnPartyListSyncsTheHeroCommanders) {
     PartyCliReset();
 }
 
+// The leader's wait for a battle opens the battle guide in an outpost of map type 4 and closes it
+// when it ends; in another map, or for a member who does not lead, it stays closed.
+TEST_P(GmRouteTest, TheLeadersWaitOpensTheBattleGuideInItsOutposts) {
+    const uint32_t party = 3, battleType = 4;
+    std::vector<ConstMissionClientData> maps(MISSIONS);
+    for (uint32_t map = 0; map < MISSIONS; ++map)
+        maps[map] = *ConstMissionGetClientData(map);
+    const uint32_t otherType = maps[OUTPOST_MAP].kind;
+    ASSERT_NE(otherType, battleType);
+    ConstMissionTestSetClientData(maps.data());
+    MissionCliContext* mission = IMissionCliGetContext();
+    const uint32_t mapId = mission->mapId, mapKind = mission->mapKind;
+    mission->mapId = OUTPOST_MAP;
+    mission->mapKind = MISSION_MAP_OUTPOST;
+    PartyCliTestBuild(party, {VIEW_PLAYER, PARTNER_PLAYER});
+    PartyCliTestReceive({433, party, 1});
+    struct Case {
+        uint32_t mapType;
+        uint32_t wait;
+        bool open;
+    };
+    const Case cases[] = {{battleType, 1, true}, {battleType, 0, false}, {otherType, 1, false}};
+    for (const Case& c : cases) {
+        maps[OUTPOST_MAP].kind = c.mapType;
+        uint32_t wait = c.wait;
+        FrameBroadcast(0x100001A3, &wait, 0);
+        EXPECT_EQ(GmDialogGetFrame(m_view, DLG_PARTY_BATTLE) != 0, c.open) << c.mapType << " " << c.wait;
+    }
+    maps[OUTPOST_MAP].kind = battleType;
+    PartyCliTestReceive({457, 0});
+    uint32_t wait = 1;
+    FrameBroadcast(0x100001A3, &wait, 0);
+    EXPECT_EQ(GmDialogGetFrame(m_view, DLG_PARTY_BATTLE), 0u) << "a member who does not lead";
+    PartyCliReset();
+    mission->mapId = mapId;
+    mission->mapKind = mapKind;
+    ConstMissionTestSetClientData(nullptr);
+}
+
 // The shakes' values come from the game server's camera message and the cut-scene scripts: one
 // that is no number, or a smooth shake running backwards, is refused, and the camera keeps a picture
 // that name plates can fade by.

@@ -16,6 +16,7 @@
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
 #include "party/partycli_test.h"
+#include "party/partymsg.h"
 #include "pref/pref_test.h"
 
 class PtTest : public PartyCliTest {
@@ -75,6 +76,13 @@ protected:
 private:
     std::optional<CTestContentArchive> m_archive;
 };
+
+// Registers the party client's message tables on the game channel, once in a program: the fuzz
+// tests feed the windows through the wire, and a second registration is a fatal error.
+inline void PtRegisterPartyTablesOnce() {
+    static const bool s_registered = (PartyMsgRegister(), true);
+    (void)s_registered;
+}
 
 // The party windows' world inside the program that a run against the loopback game server starts,
 // where no frame root stands yet: `Body` makes and presses the windows within it, and the program's

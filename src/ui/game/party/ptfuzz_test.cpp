@@ -20,6 +20,7 @@
 #include "pref/pref_test.h"
 #include "testkit/fuzz.h"
 #include "ui/game/gmcontext.h"
+#include "ui/game/party/pt_test.h"
 #include "ui/game/party/ptframe.h"
 #include "ui/game/party/ptsearch.h"
 
@@ -91,18 +92,10 @@ std::string PtFuzzSearchSample() {
     return s;
 }
 
-void RegisterPartyTablesOnce() {
-    static const bool s_registered = [] {
-        PartyMsgRegister();
-        return true;
-    }();
-    (void)s_registered;
-}
-
 // Opens the party window of map kind `mapKind` (in an outpost the party search when `search`) and
 // feeds the stream into it.
 void FeedWindow(const uint8_t* data, size_t bytes, uint32_t mapKind, bool search = false) {
-    RegisterPartyTablesOnce();
+    PtRegisterPartyTablesOnce();
     std::vector<ConstMissionClientData> maps(MISSIONS);
     maps[FUZZ_MAP].kind = 1;
     maps[FUZZ_MAP].partyMax = 8;

@@ -13,10 +13,10 @@
 
 namespace {
 
-const uint32_t CHILD_VIEW = 0;
+const uint32_t JOIN_CHILD_VIEW = 0;
 const uint32_t CHILD_ACCEPT = 1;
 const uint32_t CHILD_DECLINE = 2;
-const uint32_t VIEW_STYLE = 0x20200;
+const uint32_t JOIN_VIEW_STYLE = 0x20200;
 const uint32_t BUTTON_STYLE = 0x20300;
 const uint32_t TEXT_ACCEPT = 1219;
 const uint32_t TEXT_DECLINE = 1220;
@@ -26,7 +26,7 @@ class PtJoin : public CtlInstance {
 public:
     void OnCreate(void*) override {
         CtlViewChild roster = {ROSTER_STYLE_INCOMING_INVITES_ONLY, PtRosterProc, nullptr};
-        FrameCreate(m_frameId, VIEW_STYLE, CHILD_VIEW, UiCtlViewProc, &roster, nullptr);
+        FrameCreate(m_frameId, JOIN_VIEW_STYLE, JOIN_CHILD_VIEW, UiCtlViewProc, &roster, nullptr);
         for (uint32_t code : {CHILD_ACCEPT, CHILD_DECLINE}) {
             uint32_t button = FrameCreate(m_frameId, BUTTON_STYLE, code, UiCtlBtnProc,
                                           const_cast<wchar_t*>(TextEncode(code == CHILD_ACCEPT ? TEXT_ACCEPT : TEXT_DECLINE)),
@@ -55,7 +55,7 @@ private:
     // The selected incoming invitation's party, 0 for none.
     uint32_t SelectedParty() const {
         PtSelection selection = {};
-        FrameSendMessage(Child(CHILD_VIEW), PT_ROSTER_MSG_GET_SELECTION, &selection, nullptr);
+        FrameSendMessage(Child(JOIN_CHILD_VIEW), PT_ROSTER_MSG_GET_SELECTION, &selection, nullptr);
         if (selection.memberType == MEMBER_TYPE_NONE)
             return 0;
         ASSERT_MSG(selection.memberType == MEMBER_TYPE_INVITE_IN, "selection.memberType == MEMBER_TYPE_INVITE_IN");
@@ -89,7 +89,7 @@ private:
             if (note.notifyId == CTLBTN_NOTIFY_CLICK)
                 Answer(note.childCode == CHILD_ACCEPT);
             break;
-        case CHILD_VIEW:
+        case JOIN_CHILD_VIEW:
             if (note.notifyId == PT_ROSTER_NOTIFY_EMPTY)
                 FrameNotify(m_frameId, PT_JOIN_NOTIFY_NOT_EMPTY, note.value, nullptr);
             else if (note.notifyId == PT_ROSTER_NOTIFY_SELECTION)
@@ -115,7 +115,7 @@ private:
                 FrameSetRect(button, Vec2{(width - size.x) / 2, y}, size);
             y += size.y;
         }
-        uint32_t view = Child(CHILD_VIEW);
+        uint32_t view = Child(JOIN_CHILD_VIEW);
         if (occupied) {
             Vec2 viewSize;
             FrameMeasure(&viewSize, view, Vec2{width, 0});
