@@ -13,7 +13,6 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlimg.h"
 #include "engine/controls/ctltext.h"
-#include "engine/frame/frameint.h"
 #include "engine/frame/frcache.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
@@ -28,6 +27,7 @@
 #include "pref/pref.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/map/gmmapart.h"
+#include "ui/game/map/gmmapclassrecord.h"
 #include "ui/game/map/gmmapworldint.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictltip.h"
@@ -406,12 +406,5 @@ uint32_t GmMapWorldProc(const FrameMsgHdr* hdr, void* data, void* result) {
 }
 
 GmMapWorld* GmMapWorldTestGet(uint32_t frameId) {
-    const Frame* frame = IFrameGet(frameId);
-    if (!frame)
-        return nullptr;
-    for (const FrameClass& frameClass : frame->msg.classes) {
-        if (frameClass.proc == GmMapWorldProc)
-            return static_cast<GmMapWorld*>(frameClass.param);
-    }
-    return nullptr;
+    return GmMapClassRecord<GmMapWorld>(frameId, GmMapWorldProc);
 }

@@ -241,6 +241,30 @@ TEST_F(GmMapWorldTest, PlacesTheCharacterMaySeeGetTags) {
     EXPECT_FALSE(FrameIsEnabled(Tag(PLACE_A)));
 }
 
+// Each guild message renews the tags; message 70 switches the mouse input on and off; the frame
+// takes whatever size it is offered.
+TEST_F(GmMapWorldTest, GuildMessagesRenewTheTagsAndTheViewSwitchesTheInput) {
+    EnterMap(MISSION_MAP_GAME, 0);
+    OpenWorld(WORLD_ZOOMABLE);
+    const uint32_t messages[] = {UI_MSG_GUILD_PLAYER_GUILD, UI_MSG_GUILD_CHANGED, UI_MSG_GUILD_HALL_CHANGED};
+    uint32_t mission = PLACE_A;
+    for (uint32_t msgId : messages) {
+        MakePlace(mission, WORLD_ZOOMABLE, 400 + mission, 500);
+        EXPECT_EQ(Tag(mission), 0u) << std::hex << msgId;
+        FrameBroadcast(msgId, nullptr, 0);
+        EXPECT_NE(Tag(mission), 0u) << std::hex << msgId;
+        ++mission;
+    }
+    const uint32_t INPUT = FRAME_MOUSE_LEFT | FRAME_MOUSE_RIGHT | FRAME_MOUSE_HOVER;
+    FrameSendMessage(m_map, GM_MAP_WORLD_MSG_INTERACTIVE, reinterpret_cast<void*>(uintptr_t(1)), nullptr);
+    EXPECT_EQ(IFrameGet(m_map)->mouse.flags & INPUT, INPUT);
+    FrameSendMessage(m_map, GM_MAP_WORLD_MSG_INTERACTIVE, nullptr, nullptr);
+    EXPECT_EQ(IFrameGet(m_map)->mouse.flags & INPUT, 0u);
+    Vec2 size;
+    FrameMeasure(&size, m_map, Vec2{300, 200});
+    ExpectNearMap(size, Vec2{300, 200}, "measured");
+}
+
 // A press on a tag's icon opens the travel dialog beside the place; its Travel asks the interface
 // shell for that map with the dialog's district, and 0.5 s later the map asks to be closed.
 TEST_F(GmMapWorldTest, ATagOpensTheTravelDialogWhoseTravelIsRequested) {
@@ -367,10 +391,12 @@ TEST_F(GmMapWorldTest, ChallengeMessagesAimThePointers) {
         {MISSIONS, unset, unset, unset},
         {PLACE_A, unset, unset, {500, 465}},
     };
+    // Each message that places the current challenge in turn.
+    const uint32_t messages[] = {UI_MSG_CHALLENGE_CURRENT_SET, UI_MSG_CHALLENGE_CURRENT_MOVED, UI_MSG_CHALLENGE_UPDATED};
     uint32_t id = 20;
     for (const auto& c : cases) {
         const GmMapChallengeNotice notice = {++id, c.location.x, c.location.y, 0, 0, c.mission, 2};
-        FrameBroadcast(UI_MSG_CHALLENGE_CURRENT_SET, const_cast<GmMapChallengeNotice*>(&notice), 0);
+        FrameBroadcast(messages[id % 3], const_cast<GmMapChallengeNotice*>(&notice), 0);
         EXPECT_EQ(m_world->view.pointerIndex, int32_t(id)) << c.mission;
         for (uint32_t p = 0; p < 2; ++p) {
             const Vec2 got = m_world->view.pointerTarget[p], expected = p ? c.b : c.a;
