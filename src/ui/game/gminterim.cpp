@@ -3,7 +3,6 @@
 
 #include "base/rtl/log.h"
 #include "engine/frame/frinput.h"
-#include "ui/game/gmviewint.h"
 
 void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum) {
     LogMsg(0, "GmPrefGetRange (interim) %u: %u..%u", pref, *minimum, *maximum);
@@ -18,10 +17,6 @@ uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result) {
 }
 
 void GmViewAddRecentPlayer(uint32_t, uint32_t) {}
-
-void GmViewToggleWorldMap(uint32_t) {
-    IGmViewGet()->flags ^= GM_VIEW_WORLD_MAP_OPEN;
-}
 
 void HelpGuideAddMission(uint32_t, uint32_t) {}
 

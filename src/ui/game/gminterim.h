@@ -23,9 +23,6 @@ uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result);
 // Adds `player` to the friend client's recent players of list `kind`. Interim: nothing.
 void GmViewAddRecentPlayer(uint32_t player, uint32_t kind);
 
-// Opens the world map over the view, or closes it. Interim: only the view's flag that it is open.
-void GmViewToggleWorldMap(uint32_t view);
-
 // --- Windows of the game screen's own ---
 
 // Makes `mapId` of map kind `mapKind` the help guide's most recent map. Interim: nothing.

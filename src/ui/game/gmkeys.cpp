@@ -5,7 +5,6 @@
 #include "mission/missioncli.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmdialog.h"
-#include "ui/game/gminterim.h"
 #include "ui/game/gmkeysint.h"
 #include "ui/game/gmstartmenu.h"
 #include "ui/game/gmviewinput.h"

@@ -9,7 +9,10 @@
 
 #include "agentview/avmanager.h"
 #include "base/os/win32/oskeys.h"
+#include "base/rtl/handle.h"
 #include "char/cli/chcliapi.h"
+#include "const/constmission.h"
+#include "engine/gr/grdevice.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
 #include "pref/pref_test.h"
@@ -28,6 +31,9 @@ const Vec3 KEYS_ORIGIN = {1500, 1500, 0};
 const uint32_t KEY_TARGET_NEXT = 149;
 const uint32_t KEY_TARGET_PREVIOUS = 158;
 const uint32_t KEY_WORLD_MAP = 140;
+// A map on a world with a world map and no places of its own, and that world.
+const uint32_t KEYS_MAP = 300;
+const uint32_t KEYS_WORLD = 6;
 const uint32_t KEY_INVENTORY = 139;
 const uint32_t KEY_SWITCH_CONCISE = 'D';
 const uint32_t PREF_CONCISE = 50;
@@ -130,13 +136,33 @@ TEST_F(GmKeysTest, TheTargetKeysCycleHostileAgentsAndShiftTurnsThemBack) {
 // While the world map is open its key closes it and every other key is left alone.
 TEST_F(GmKeysTest, WhileTheWorldMapIsOpenOnlyItsKeyIsTaken) {
     Place(2, 100);
+    // The map the player entered lies on a world with a map.
+    std::vector<ConstMissionClientData> maps(MISSIONS);
+    for (uint32_t map = 0; map < MISSIONS; ++map)
+        maps[map] = *ConstMissionGetClientData(map);
+    maps[KEYS_MAP].world = KEYS_WORLD;
+    ConstMissionTestSetClientData(maps.data());
+    IMissionCliGetContext()->participantMapId = KEYS_MAP;
+    // The world map draws on the graphics device.
+    HGrDevice device = GrDeviceCreate(0, 0, nullptr);
+    ASSERT_TRUE(device);
     EXPECT_TRUE(Down(KEY_WORLD_MAP));
+    ASSERT_NE(FrameGetChild(m_view, GM_VIEW_CHILD_WORLD_MAP), 0u);
+    // The view's timer ends the map's fade-in.
+    IGmViewWorldMapOpened(m_view);
     EXPECT_FALSE(Down(KEY_INVENTORY));
     EXPECT_FALSE(Down(KEY_TARGET_NEXT));
     EXPECT_EQ(AvSelectGetManualTarget(), 0u);
     EXPECT_TRUE(Down(KEY_WORLD_MAP));
     EXPECT_TRUE(Down(KEY_TARGET_NEXT));
     EXPECT_EQ(AvSelectGetManualTarget(), 2u);
+    // The map fading out goes, and the device after it.
+    if (const uint32_t map = FrameGetChild(m_view, GM_VIEW_CHILD_WORLD_MAP))
+        FrameDestroy(map);
+    GrDeviceEndFrame(device);
+    HandleClose(device);
+    IMissionCliGetContext()->participantMapId = MISSIONS;
+    ConstMissionTestSetClientData(nullptr);
 }
 
 // A game master holding Ctrl+Shift+D sees the other skill texts until D is released; a player

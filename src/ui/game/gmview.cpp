@@ -88,6 +88,8 @@ void OnLayout(uint32_t view, const FrameMsgLayout& layout) {
 }
 
 void OnTimer(uint32_t view, const FrameMsgTimer& timer) {
+    if (timer.code == GM_VIEW_TIMER_WORLD_MAP)
+        IGmViewWorldMapOpened(view);
     if (timer.code != TIMER_ERROR)
         return;
     const uint32_t error = FrameGetChild(view, GM_VIEW_CHILD_ERROR);
@@ -129,7 +131,7 @@ bool Handle(uint32_t view, uint32_t msgId, void* data, void* result) {
     case FRAME_MSG_NOTIFY: {
         auto* notify = static_cast<FrameNotifyRecord*>(data);
         return GmViewDropNotify(*notify) || GmViewSalvageNotify(*notify) || GmDialogNotify(view, notify) ||
-               IGmViewPartyNotify(view, notify);
+               IGmViewPartyNotify(view, notify) || IGmViewWorldMapNotify(view, *notify);
     }
     // A broadcast's value word comes as the result.
     default: return msgId >= UI_MSG_FIRST && GmViewRouteUiMessage(view, msgId, data, uintptr_t(result));

@@ -43,6 +43,12 @@ bool GmViewSetHidden(uint32_t view, uint32_t controlCode, bool visible, uint32_t
 // The same for the range a cut-scene or the world map covers; other show types are a fatal error.
 void GmViewSetHiddenRange(uint32_t view, uint32_t showType, bool visible);
 
+// Opens the world map over the view with a fade (`show`), reopening one that is closing, or fades
+// an opening or open one out and destroys it.
+void GmViewShowWorldMap(uint32_t view, bool show);
+// The world map key: opens the world map when none is open or it is closing, else closes it.
+void GmViewToggleWorldMap(uint32_t view);
+
 // Opens the party window (`show`), which needs a party (for an observer, one the party client
 // shows), or brings an open one forward; without `show` destroys it.
 void GmViewShowParty(uint32_t view, bool show);

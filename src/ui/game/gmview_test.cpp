@@ -4,7 +4,10 @@
 
 #include <cwctype>
 #include <string>
+#include <vector>
 
+#include "const/constmission.h"
+#include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
 #include "ui/game/gmforms_test.h"
 #include "ui/game/gmgoldsplit.h"
@@ -247,4 +250,44 @@ TEST_F(GmViewTest, DroppingMoreThanOneGoldAsksForTheAmountFirst) {
     FrameNotify(FrameGetChild(dialog, GM_GOLD_SPLIT_CHILD_OK), 6, 0, nullptr);
     EXPECT_EQ(FrameGetChild(view, GM_VIEW_CHILD_GOLD_DROP), 0u);
     ItemCliReset();
+}
+
+// The world map key opens the world map of the map entered over the view: it fades in for 0.3 s,
+// then the heads-up panels hide and the view is the map's. The key again fades it out and shows the
+// panels; the map's own close button closes it the same way.
+TEST_F(GmViewEnteredTest, TheWorldMapKeyOpensAndClosesTheWorldMap) {
+    const uint32_t KEY_WORLD_MAP = 140;
+    const uint32_t PANEL = 12;  // the chat, a heads-up panel the map hides
+    const uint32_t MAP_CLOSE_BUTTON = 0;
+    std::vector<ConstMissionClientData> maps(MISSIONS);
+    for (uint32_t map = 0; map < MISSIONS; ++map)
+        maps[map] = *ConstMissionGetClientData(map);
+    // The map entered to play lies on a world with a world map and no places of its own.
+    maps[OUTPOST_MAP].world = 6;
+    ConstMissionTestSetClientData(maps.data());
+    IMissionCliGetContext()->participantMapId = OUTPOST_MAP;
+    FrameMsgKey key = {KEY_WORLD_MAP, 0, 0};
+    for (bool byButton : {false, true}) {
+        IFrameSend(IFrameGet(m_view), FRAME_MSG_KEY_DOWN, &key, nullptr);
+        const uint32_t map = FrameGetChild(m_view, GM_VIEW_CHILD_WORLD_MAP);
+        ASSERT_NE(map, 0u) << byButton;
+        IFrameTimersTick(0.2f);
+        EXPECT_FALSE(IGmViewGet()->flags & GM_VIEW_WORLD_MAP_OPEN) << byButton;
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(m_view, PANEL))) << byButton;
+        IFrameTimersTick(0.15f);
+        EXPECT_TRUE(IGmViewGet()->flags & GM_VIEW_WORLD_MAP_OPEN) << byButton;
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(m_view, PANEL))) << byButton;
+        if (byButton)
+            FrameSendMessage(FrameGetChild(map, MAP_CLOSE_BUTTON), CTLBTN_MSG_PRESS, nullptr, nullptr);
+        else
+            IFrameSend(IFrameGet(m_view), FRAME_MSG_KEY_DOWN, &key, nullptr);
+        EXPECT_FALSE(IGmViewGet()->flags & GM_VIEW_WORLD_MAP_OPEN) << byButton;
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(m_view, PANEL))) << byButton;
+        EXPECT_EQ(FrameGetChild(m_view, GM_VIEW_CHILD_WORLD_MAP), map) << "fading out";
+        IFrameContentPass(0.3f);
+        IFrameContentPass(0);
+        EXPECT_EQ(FrameGetChild(m_view, GM_VIEW_CHILD_WORLD_MAP), 0u) << byButton;
+    }
+    IMissionCliGetContext()->participantMapId = MISSIONS;
+    ConstMissionTestSetClientData(nullptr);
 }

@@ -98,6 +98,15 @@ void IGmViewDestroy(uint32_t view);
 // Destroys every child of `view` with control code `code`.
 void IGmViewDestroyChildren(uint32_t view, uint32_t code);
 
+// --- World map ---
+
+// The view's timer that ends the world map's opening.
+const uint32_t GM_VIEW_TIMER_WORLD_MAP = 1;
+// The world map has faded in: the heads-up panels hide and the view takes no more commands.
+void IGmViewWorldMapOpened(uint32_t view);
+// The world map asked to close: it fades out. Whether `notify` was the map's.
+bool IGmViewWorldMapNotify(uint32_t view, const FrameNotifyRecord& notify);
+
 // --- Party windows ---
 
 // A notification of a party window (child 89 or CONTROL_PARTY_SPAWNED): an observer's close, a

@@ -17,6 +17,18 @@ struct GmMapArea {
     uint32_t y1;
 };
 
+// The payload of the challenge messages (placed, made current, moved): the challenge, its world
+// point ((+inf, +inf) while unplaced), and in word 5 the map it lies in.
+struct GmMapChallengeNotice {
+    uint32_t id;
+    float x;
+    float y;
+    uint32_t plane;
+    uint32_t word;
+    uint32_t mission;
+    uint32_t flags;
+};
+
 // Travel flags of GmMapGetMissionTravelFlags: a direct travel target, a place with a location, and
 // a location tag shown; the high word is 1 while the map is locked.
 const uint32_t GM_MAP_TRAVEL = 0x1;

@@ -27,13 +27,6 @@ namespace {
 // Explored changes are shown again this far (5000 world units) around the followed point.
 const float EXPLORED_REACH = 5000.0f / GM_MAP_WORLD_UNIT;
 
-// The payload of the challenge messages.
-struct WorldChallengeNotice {
-    uint32_t id;
-    float x;
-    float y;
-};
-
 struct GmMapLayerWorld : GmMapLayer {
     explicit GmMapLayerWorld(GmMapViewport* viewport) : GmMapLayer(viewport) {}
     ~GmMapLayerWorld() override { GmMapViewDestroy(&view); }
@@ -76,7 +69,7 @@ void GmMapLayerWorld::UiMessage(uint32_t msgId, const void* data, uint32_t value
     case UI_MSG_CHALLENGE_POSITION: {
         if (!data)
             break;
-        const auto* notice = static_cast<const WorldChallengeNotice*>(data);
+        const auto* notice = static_cast<const GmMapChallengeNotice*>(data);
         uint32_t current = 0;
         if (!CharCliChallengeGetCurrent(&current, nullptr, nullptr) || notice->id == current)
             SetChallenge(notice->id, Vec2{notice->x, notice->y});

@@ -11,7 +11,6 @@
 #include "char/cli/chcliui.h"
 #include "const/constmission.h"
 #include "engine/frame/frame.h"
-#include "engine/frame/frameint.h"
 #include "engine/frame/frcache.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
@@ -32,6 +31,7 @@
 #include "ui/game/gmcontext.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/map/gmmapart.h"
+#include "ui/game/map/gmmapclassrecord.h"
 #include "ui/game/map/gmmapwindowint.h"
 
 namespace {
@@ -416,12 +416,5 @@ uint32_t GmMapWindowProc(const FrameMsgHdr* hdr, void* data, void* result) {
 }
 
 GmMapWindow* GmMapWindowTestGet(uint32_t frameId) {
-    const Frame* frame = IFrameGet(frameId);
-    if (!frame)
-        return nullptr;
-    for (const FrameClass& frameClass : frame->msg.classes) {
-        if (frameClass.proc == GmMapWindowProc)
-            return static_cast<GmMapWindow*>(frameClass.param);
-    }
-    return nullptr;
+    return GmMapClassRecord<GmMapWindow>(frameId, GmMapWindowProc);
 }
