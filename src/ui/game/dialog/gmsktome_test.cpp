@@ -176,14 +176,15 @@ void TomeWireRun() {
     DlgRunOnOwnRoot(L"sktomewire.dat", [] {
         SkDialogWireDevice();
         GmItemTestAdd(TOME_ITEM, TOME_TYPE, 1);
-        const uint32_t unlocked[] = {1u << SK_TEST_PLAIN};
+        // A skill whose id is no profession: the use names the skill, not the tome's profession.
+        const uint32_t unlocked[] = {1u << SK_TEST_OTHER};
         AccountCliSkillUnlocksSet(1, unlocked);
-        const GmSkillTomeCreate offer = {TOME_ITEM, ConstSkillGet(SK_TEST_PLAIN)->profession,
-                                         (ConstSkillGet(SK_TEST_PLAIN)->flags & SKILL_FLAG_ELITE) ? 1u : 0u};
+        const GmSkillTomeCreate offer = {TOME_ITEM, ConstSkillGet(SK_TEST_OTHER)->profession,
+                                         (ConstSkillGet(SK_TEST_OTHER)->flags & SKILL_FLAG_ELITE) ? 1u : 0u};
         uint32_t dialog = FrameCreate(0, FRAME_STYLE_POPUP, 1, GmSkillTomeProc, const_cast<GmSkillTomeCreate*>(&offer),
                                       L"SkillTome");
         FrameSendMessage(FrameGetChild(dialog, GM_SK_TOME_CHILD_SKILLS), GM_CTL_SK_LIST_MSG_SELECT,
-                         reinterpret_cast<void*>(uintptr_t(SK_TEST_PLAIN)), nullptr);
+                         reinterpret_cast<void*>(uintptr_t(SK_TEST_OTHER)), nullptr);
         CtlBtnPress(FrameGetChild(dialog, GM_SK_TOME_CHILD_USE));
         EXPECT_FALSE(FrameIsValid(dialog));
         dialog = FrameCreate(0, FRAME_STYLE_POPUP, 1, GmSkillTomeProc, const_cast<GmSkillTomeCreate*>(&offer),
@@ -200,5 +201,5 @@ void TomeWireRun() {
 // Learning from the tome names the tome and the chosen skill; cancelling sends nothing.
 TEST(GmSkillTomeWireTest, TheUseNamesTheTomeAndTheSkill) {
     EXPECT_EXIT(TestGameRequestsRun({ItemMsgRegister, TomeWireRun, 107, 107}), ::testing::ExitedWithCode(0),
-                TestLiteralPattern("trace: 107 [61, 10]|\n"));
+                TestLiteralPattern("trace: 107 [61, 12]|\n"));
 }
