@@ -303,6 +303,8 @@ GAME_CLIENT.update({i: parse_definition(t) for i, t in {
     190: "s[32] u8", 191: "w32.1 w32.1"}.items()})
 # The title page's requests to display a title and to display none.
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {86: "u32", 87: ""}.items()})
+# The skill dialogs' answers: the placement's slot, the capture declined, the skill captured.
+GAME_CLIENT.update({i: parse_definition(t) for i, t in {58: "u32", 88: "", 89: "u32"}.items()})
 # The weapon bar's set switch.
 GAME_CLIENT.update({48: parse_definition("u8")})
 # The observer's automatic camera.

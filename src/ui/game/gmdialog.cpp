@@ -14,6 +14,9 @@
 #include "ui/game/dialog/gmfriends.h"
 #include "ui/game/dialog/gmnpc.h"
 #include "ui/game/dialog/gmselectmission.h"
+#include "ui/game/dialog/gmskcapture.h"
+#include "ui/game/dialog/gmskplace.h"
+#include "ui/game/dialog/gmsktome.h"
 #include "ui/game/dialog/gmtrade.h"
 #include "ui/game/dialog/gmvote.h"
 #include "ui/game/gmagentcommander.h"
@@ -122,7 +125,7 @@ const GmFloatingDialog s_floatingDialogs[] = {
     {ScoreChartProc, L"ScoreChart", 0x59, POPUP, 1, 1151, 189, 16, 81},
     {GmSelectMissionProc, L"SelectMission", 0x59, POPUP, 0, 836, KEY_NONE, ITEM_NONE, 83},
     {GmSkillCaptureProc, L"DlgSkillCapture", 0x59, POPUP, 0, 860, KEY_NONE, ITEM_NONE, PREF_NONE},
-    {GmSkPlaceProc, L"DlgSkillPlace", 0x1, POPUP, 0, TITLE_NONE, KEY_NONE, ITEM_NONE, PREF_NONE},
+    {GmSkillPlaceProc, L"DlgSkillPlace", 0x1, POPUP, 0, TITLE_NONE, KEY_NONE, ITEM_NONE, PREF_NONE},
     {GmSkillTomeProc, L"SkillTome", 0x59, POPUP, 0, TITLE_NONE, KEY_NONE, ITEM_NONE, 84},
     {TemplatesCodeProc, L"TempltCodeEquip", 0x41, POPUP, 0, 50525, 209, ITEM_NONE, PREF_NONE},
     {TemplatesCodeProc, L"TempltCodeSkill", 0x41, POPUP, 0, 50526, 210, ITEM_NONE, PREF_NONE},

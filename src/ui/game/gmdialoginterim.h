@@ -11,6 +11,3 @@ const FrameProc GmHairStyleProc = GmInterimPanelProc;
 const FrameProc GmHelpGuideProc = GmInterimPanelProc;
 const FrameProc GmMercenaryRosterProc = GmInterimPanelProc;
 const FrameProc PvpItemCreateProc = GmInterimPanelProc;
-const FrameProc GmSkillCaptureProc = GmInterimPanelProc;
-const FrameProc GmSkPlaceProc = GmInterimPanelProc;
-const FrameProc GmSkillTomeProc = GmInterimPanelProc;

@@ -14,6 +14,7 @@
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliui.h"
 #include "cinematic/cinematiccli.h"
+#include "const/constskill.h"
 #include "comm/commcli.h"
 #include "engine/agent/agent.h"
 #include "engine/frame/frcontent.h"
@@ -23,6 +24,7 @@
 #include "engine/text/text.h"
 #include "friend/friendcli.h"
 #include "guild/guildcli.h"
+#include "item/itemcli.h"
 #include "item/itemcliui.h"
 #include "mission/missioncli.h"
 #include "net/gamelib/gc.h"
@@ -40,6 +42,9 @@
 #include "ui/game/dialog/gmagentdialogue.h"
 #include "ui/game/dialog/gmnpc.h"
 #include "ui/game/dialog/gmperson.h"
+#include "ui/game/dialog/gmskcapture.h"
+#include "ui/game/dialog/gmskplace.h"
+#include "ui/game/dialog/gmsktome.h"
 #include "ui/game/dialog/gmtrade.h"
 #include "ui/game/dialog/gmvote.h"
 #include "ui/game/gmagentcommander.h"
@@ -582,10 +587,47 @@ bool AgentSpeech(uint32_t view, uint32_t, void* data) {
     return true;
 }
 
+// --- Skill dialogs ---
+
+// The character client's offer of the skills bosses used: one with no boss is no offer.
+bool SkillCaptureOffer(uint32_t view, uint32_t, void* data) {
+    if (!static_cast<const GmSkillCaptureCreate*>(data)->bossCount) {
+        LogMsg(LOG_WARNING, "GmView: a skill capture offer without bosses is ignored");
+        return true;
+    }
+    GmDialogShow(view, DLG_SKILL_CAPTURE, true, data);
+    return true;
+}
+
 bool SkillPlaceOpen(uint32_t view, uint32_t, void* data) {
+    const uint32_t skill = static_cast<const GmSkillPlaceCreate*>(data)->skillId;
+    if (skill >= CONST_SKILLS) {
+        LogMsg(LOG_WARNING, "GmView: the placement of skill %u, which is no skill, is ignored", skill);
+        return true;
+    }
     GmDialogCloseInteraction(view);
     GmDialogShow(view, DLG_SKILL_PLACE, true, data);
     s_vendorAgent = *static_cast<const uint32_t*>(data);
+    return true;
+}
+
+// The item client's offer of a tome: a new one replaces the open one; only an item the client
+// describes, for a profession there is, teaches a skill.
+bool SkillTomeOpen(uint32_t view, uint32_t, void* data) {
+    if (GmDialogGetFrame(view, DLG_SKILL_TOME))
+        GmDialogShow(view, DLG_SKILL_TOME, false, nullptr);
+    const GmSkillTomeCreate& tome = *static_cast<const GmSkillTomeCreate*>(data);
+    if (!tome.tomeItemId || !ItemCliHasDetails(tome.tomeItemId)) {
+        LogMsg(LOG_WARNING, "GmView: a tome offer for item %u, which the item client does not describe, is ignored",
+               tome.tomeItemId);
+        return true;
+    }
+    if (tome.profession >= CHAR_PROFESSIONS) {
+        LogMsg(LOG_WARNING, "GmView: a tome offer for profession %u, which is no profession, is ignored",
+               tome.profession);
+        return true;
+    }
+    FrameSetTitle(GmDialogShow(view, DLG_SKILL_TOME, true, data), ItemCliGetName(tome.tomeItemId, 0, 0));
     return true;
 }
 
@@ -617,7 +659,6 @@ const DialogOpener DIALOG_OPENERS[] = {
     {0x10000041, DLG_AUTO_TOURN, DIALOG_OPEN},
     {0x10000043, DLG_HAIR_STYLE, DIALOG_OPEN_PLAIN},
     {0x10000044, DLG_MERCENARY_ROSTER, DIALOG_OPEN_PLAIN},
-    {0x10000052, DLG_SKILL_CAPTURE, DIALOG_OPEN},
     {0x100000FC, DLG_SALVAGE, DIALOG_CLOSE},
     {0x10000108, DLG_INV_UPGRADE, DIALOG_CLOSE},
     {0x1000016A, DLG_AUTO_TOURN, DIALOG_TOGGLE},
@@ -1245,7 +1286,6 @@ const char* const WAITS_KEYS = "the key commands";
 const char* const WAITS_CREDITS = "the credits windows";
 const char* const WAITS_NOTICES = "the notices, hints and blurbs";
 const char* const WAITS_INVENTORY = "the inventory's first-item rule";
-const char* const WAITS_SKILL_TOME = "the skill tome's item record";
 const char* const WAITS_PARTY = "the party windows";
 const char* const WAITS_QUESTS = "the quest completion panel";
 const char* const WAITS_PLACEMENT = "the HUD placement";
@@ -1289,7 +1329,7 @@ const Route ROUTES[] = {
     {0x10000045, AnnounceViewReady, nullptr},
     {0x10000048, PlayerGroupChanged, nullptr},
     {0x1000004F, InteractionEnded, nullptr},
-    {0x10000052, OpenDialog, nullptr},
+    {0x10000052, SkillCaptureOffer, nullptr},
     {0x10000055, nullptr, WAITS_CAMERA_EFFECTS},
     {0x10000057, BuffTargetRemoved, nullptr},
     {0x10000066, nullptr, WAITS_DECK_BUILDER},
@@ -1343,7 +1383,7 @@ const Route ROUTES[] = {
     {0x100000FE, GmViewSalvageAcknowledge, nullptr},
     {0x100000FF, GmViewSalvageAcknowledge, nullptr},
     {UI_MSG_SALVAGE_STATE, GmViewSalvageRemember, nullptr},
-    {0x10000101, nullptr, WAITS_SKILL_TOME},
+    {UI_MSG_ITEM_OFFER, SkillTomeOpen, nullptr},
     {0x10000104, ItemIconForget, nullptr},
     {0x10000105, ItemIconForget, nullptr},
     {0x10000106, GmViewUpgradePrompt, nullptr},

@@ -110,7 +110,6 @@ const RouteCase DIALOG_CASES[] = {
     {0x10000042, {1}, 30},
     {0x10000043, {1}, 33},
     {0x10000044, {1}, 42},
-    {0x10000052, {1}, 61},
     {0x100000A3, {PARTNER_AGENT}, 62},
     {0x100000B3, {0, PARTNER_AGENT, 0, 1}, 72},
     {0x100000B3, {6, PARTNER_AGENT, 0, 1}, 73},
