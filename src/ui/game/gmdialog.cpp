@@ -10,6 +10,7 @@
 #include "pref/pref.h"
 #include "ui/game/attrib/attribframe.h"
 #include "ui/game/autotourn/atninterim.h"
+#include "ui/game/deck/deckbuilder.h"
 #include "ui/game/dialog/gmannouncement.h"
 #include "ui/game/dialog/gmfriends.h"
 #include "ui/game/dialog/gmnpc.h"

@@ -4,7 +4,6 @@
 
 #include "ui/game/gminterim.h"
 
-const FrameProc GmDeckBuilderProc = GmInterimPanelProc;
 const FrameProc GmDyeProc = GmInterimPanelProc;
 const FrameProc FeatBoardProc = GmInterimPanelProc;
 const FrameProc GmHairStyleProc = GmInterimPanelProc;

@@ -719,6 +719,23 @@ bool VoteOpen(uint32_t view, uint32_t, void* data) {
     return true;
 }
 
+// The character's stat 9 reaching 2 brings the deck builder up, except on map 212 and on maps
+// whose flags bar the skill bar's changes.
+const uint32_t DECK_BUILDER_STAT = 9;
+const uint32_t DECK_BUILDER_STAT_VALUE = 2;
+const uint32_t DECK_BUILDER_MAP_FLAG_BARRED = 0x40000;
+const uint32_t DECK_BUILDER_MAP_BARRED = 212;
+
+bool DeckBuilderStat(uint32_t view, uint32_t, void* data) {
+    const uint32_t stat = *static_cast<const uint32_t*>(data);
+    if (stat != DECK_BUILDER_STAT || CharCliGetStat(DECK_BUILDER_STAT) != DECK_BUILDER_STAT_VALUE)
+        return true;
+    if ((MissionCliGetMapFlags() & DECK_BUILDER_MAP_FLAG_BARRED) || MissionCliGetMapId() == DECK_BUILDER_MAP_BARRED)
+        return true;
+    GmDialogShow(view, DLG_DECK_BUILDER, true, nullptr);
+    return true;
+}
+
 bool FeatBoardOpen(uint32_t view, uint32_t, void* data) {
     if (GmDialogGetFrame(view, DLG_FEAT_BOARD))
         return true;
@@ -1278,7 +1295,6 @@ struct Route {
 
 const char* const WAITS_SELECTION = "examine mode and the trade button on target changes";
 const char* const WAITS_HEROES = "the hero commanders and roster";
-const char* const WAITS_DECK_BUILDER = "the deck builder's stat rule";
 const char* const WAITS_CAMERA_EFFECTS = "the camera's effect records and distance shakes";
 const char* const WAITS_CHAT_POPUPS = "the error popup and speech balloons from chat";
 const char* const WAITS_GUILD_INVITES = "the guild invitation lines";
@@ -1332,7 +1348,7 @@ const Route ROUTES[] = {
     {0x10000052, SkillCaptureOffer, nullptr},
     {0x10000055, nullptr, WAITS_CAMERA_EFFECTS},
     {0x10000057, BuffTargetRemoved, nullptr},
-    {0x10000066, nullptr, WAITS_DECK_BUILDER},
+    {UI_MSG_CHAR_STAT_CHANGED, DeckBuilderStat, nullptr},
     {0x1000006D, VoteOpen, nullptr},
     {0x1000006E, CameraGetPosition, nullptr},
     {0x1000006F, CameraFollowMarker, nullptr},
@@ -1495,12 +1511,12 @@ bool GmViewRouteUiMessage(uint32_t view, uint32_t msgId, void* data, uintptr_t v
         GmDialogOnPlaced(view, uint32_t(reinterpret_cast<uintptr_t>(data)));
         return true;
     }
-    // The character client names the controlled player, a player whose group changed, a buff gone
-    // and, for the controlled character, a character made anew, the texts over agents the hovered
-    // agent, in the value word alone.
+    // The character client names the controlled player, a player whose group changed, a buff gone,
+    // a stat changed and, for the controlled character, a character made anew, the texts over
+    // agents the hovered agent, in the value word alone.
     if (msgId == UI_MSG_CONTROLLED_PLAYER_SET || msgId == UI_MSG_AT_AGENT_HOVERED ||
         msgId == UI_MSG_PLAYER_GROUP_CHANGED || msgId == UI_MSG_BUFF_TARGET_REMOVED ||
-        (msgId == UI_MSG_AGENT_CHAR_CREATED && !data))
+        msgId == UI_MSG_CHAR_STAT_CHANGED || (msgId == UI_MSG_AGENT_CHAR_CREATED && !data))
         data = &value;
     const Route* route = FindRoute(msgId);
     if (!route || !route->handler)

@@ -25,6 +25,9 @@ const uint32_t SK_HELP_FLAG_BARRED = 0x80000 | 0x2000000;
 const uint32_t SK_HELP_FLAG_RELATED = 0x400000;
 const uint32_t SK_HELP_FLAG_TYPE6_VARIANT = 0x800000;
 const uint32_t SK_HELP_MAP_FLAG_BARS_SKILLS = 0x40000;
+// Maps where skills show as the skills they are linked to.
+const uint32_t SK_HELP_MAP_FLAG_LINKED_SKILLS = 0x40000;
+const uint32_t SK_HELP_MAP_TYPE_LINKED_SKILLS = 4;
 const uint8_t SK_HELP_TITLE_NONE = 48;
 const uint8_t SK_HELP_TITLE_GLOBAL = 40;
 const uint32_t SK_HELP_TYPE_ATTACK = 14;
@@ -314,6 +317,15 @@ uint32_t GmSkGetAttributeLevel(uint32_t skillId, uint32_t agentId) {
 float GmSkGetActivationTime(uint32_t skillId) {
     const ConstSkill* skill = SkHelpSkill(skillId, "GmSkGetActivationTime");
     return skill ? skill->activation : 0;
+}
+
+uint32_t GmSkGetMapLinkedSkill(uint32_t skillId) {
+    const ConstSkill* skill = ConstSkillGet(skillId);
+    const bool linkedMap = (MissionCliGetMapFlags() & SK_HELP_MAP_FLAG_LINKED_SKILLS) ||
+                           MissionCliGetMapType() == SK_HELP_MAP_TYPE_LINKED_SKILLS;
+    if (linkedMap && skill->related < CONST_SKILLS && !(skill->flags & SK_HELP_FLAG_RELATED))
+        return skill->related;
+    return skillId;
 }
 
 uint32_t GmSkIsUsable(uint32_t skillId) {

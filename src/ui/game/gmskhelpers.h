@@ -30,6 +30,11 @@ uint32_t GmSkGetAttributeLevel(uint32_t skillId, uint32_t agentId);
 // The skill's activation time in seconds.
 float GmSkGetActivationTime(uint32_t skillId);
 
+// The skill the current map lists for `skillId` (below CONST_SKILLS): on maps whose flags have
+// 0x40000 or whose type is 4, a skill naming a linked skill that it does not stand in for is
+// listed as that linked skill; elsewhere the skill itself.
+uint32_t GmSkGetMapLinkedSkill(uint32_t skillId);
+
 // 1 when the skill may be used on the current map (skill 0 always), else 0.
 uint32_t GmSkIsUsable(uint32_t skillId);
 // Uses hot key `hotKey` of the controlled character `agentId` on the first target the skill

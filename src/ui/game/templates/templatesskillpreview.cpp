@@ -12,6 +12,7 @@
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
 #include "ui/game/controls/gmctlskimage.h"
+#include "ui/game/gmskhelpers.h"
 #include "ui/game/gmtipskill.h"
 #include "ui/game/templates/templates.h"
 #include "ui/game/templates/templatesint.h"
@@ -24,10 +25,6 @@ const uint32_t TEXT_NO_PROFESSION = 3;
 const uint32_t TEXT_JOIN_PROFESSIONS = 767;
 const uint32_t TEXT_ATTRIBUTE = 47348;
 const uint32_t TEXT_JOIN_ATTRIBUTES = 9;
-// Maps where skills standing in for linked ones show as those.
-const uint32_t MAP_FLAG_LINKED_SKILLS = 0x40000;
-const uint32_t MAP_TYPE_LINKED_SKILLS = 4;
-const uint32_t SKILL_FLAG_STANDS_IN = 0x400000;
 // Sealed decks deal the bar alias of the build's skill.
 const uint32_t SKILL_BUILD_ALIAS = 411;
 const uint32_t SKILL_BAR_ALIAS = 3068;
@@ -82,11 +79,7 @@ private:
 
     // The skill the current map shows for the stored one.
     static uint32_t ShownSkill(uint32_t skillId) {
-        const ConstSkill* skill = ConstSkillGet(skillId);
-        const bool linkedMap = (MissionCliGetMapFlags() & MAP_FLAG_LINKED_SKILLS) ||
-                               MissionCliGetMapType() == MAP_TYPE_LINKED_SKILLS;
-        if (linkedMap && skill->related < CONST_SKILLS && !(skill->flags & SKILL_FLAG_STANDS_IN))
-            skillId = skill->related;
+        skillId = GmSkGetMapLinkedSkill(skillId);
         const uint32_t map = MissionCliGetMapId();
         if (skillId == SKILL_BUILD_ALIAS && map < MISSIONS && ConstMapIsSealedDeck(map))
             skillId = SKILL_BAR_ALIAS;
