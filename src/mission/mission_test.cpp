@@ -76,6 +76,7 @@ TEST_F(MissionContextTest, AFreshRecordAnswersTheValuesForNone) {
     EXPECT_FALSE(MissionCliIsConnected());
     EXPECT_FALSE(MissionCliIsObserver());
     EXPECT_FALSE(MissionCliIsTravelPending());
+    EXPECT_FALSE(MissionCliIsRegion5Map());
 }
 
 TEST_F(MissionContextTest, ObservingKeepsTheParticipantMap) {

@@ -69,6 +69,7 @@ bool MissionCliLeftTransitionalMap();
 uint32_t MissionCliGetMapFlags();
 uint32_t MissionCliGetMapType();
 uint32_t MissionCliGetWorldMap();
+// Whether the current map lies in region 5; false before the first map.
 bool MissionCliIsRegion5Map();
 bool MissionCliIsAltContentTerritory();
 bool MissionCliIsSpecialMap();

@@ -214,8 +214,9 @@ uint32_t MissionCliGetWorldMap() {
 }
 
 bool MissionCliIsRegion5Map() {
-    // Word 0 of the map's record.
-    return CurrentMap()->chapter == 5;
+    // Word 0 of the map's record. Before the first map (an observer's view, say) there is none.
+    const uint32_t mapId = IMissionCliGetContext()->mapId;
+    return mapId < MISSIONS && CurrentMap()->chapter == 5;
 }
 
 bool MissionCliIsAltContentTerritory() {

@@ -14,6 +14,7 @@
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliui.h"
 #include "cinematic/cinematiccli.h"
+#include "const/constmission.h"
 #include "const/constskill.h"
 #include "comm/commcli.h"
 #include "engine/agent/agent.h"
@@ -730,7 +731,9 @@ bool DeckBuilderStat(uint32_t view, uint32_t, void* data) {
     const uint32_t stat = *static_cast<const uint32_t*>(data);
     if (stat != DECK_BUILDER_STAT || CharCliGetStat(DECK_BUILDER_STAT) != DECK_BUILDER_STAT_VALUE)
         return true;
-    if ((MissionCliGetMapFlags() & DECK_BUILDER_MAP_FLAG_BARRED) || MissionCliGetMapId() == DECK_BUILDER_MAP_BARRED)
+    // Without a map yet (an observer's view, say) there is no map's word to ask.
+    const uint32_t map = MissionCliGetMapId();
+    if (map >= MISSIONS || map == DECK_BUILDER_MAP_BARRED || (MissionCliGetMapFlags() & DECK_BUILDER_MAP_FLAG_BARRED))
         return true;
     GmDialogShow(view, DLG_DECK_BUILDER, true, nullptr);
     return true;

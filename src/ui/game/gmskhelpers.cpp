@@ -266,7 +266,7 @@ uint32_t GmSkGetTypeTextId(uint32_t skillId, uint32_t ignoreFlags) {
         return GM_SK_TEXT_UNKNOWN;
     if (skill->type == 17 || skill->type == 18)
         return GM_SK_TEXT_NONE;
-    if (skill->type == SK_HELP_TYPE_REGION5_HIDDEN && MissionCliGetMapId() < MISSIONS && MissionCliIsRegion5Map())
+    if (skill->type == SK_HELP_TYPE_REGION5_HIDDEN && MissionCliIsRegion5Map())
         return GM_SK_TEXT_NONE;
     uint32_t flags = skill->flags;
     if (ignoreFlags)
