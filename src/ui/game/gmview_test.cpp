@@ -104,6 +104,23 @@ TEST_F(GmViewTest, ThePerFrameMessagesRunCameraFrustumWalkingAndRender) {
     IFrameSend(IFrameGet(view), FRAME_MSG_KEY_UP, &forward, nullptr);
 }
 
+// A view draws the world from the lists its last render left; a view made after an ended game
+// (its device, map and agents gone) draws before its first render and must find none of them.
+TEST_F(GmViewTest, AViewAfterAnEndedGameDrawsNothingOfItBeforeItsFirstRender) {
+    EnterMap();
+    IFrameLayoutPass();
+    BeginFrame(50);
+    EndFrame(50);
+    TearDown();
+    SetUp();
+    EnterMap();
+    ASSERT_NE(View(), 0u);
+    IFrameLayoutPass();
+    IFrameContentPass(0);
+    IFrameCacheRender(0);
+    GrDeviceEndFrame(m_device);
+}
+
 // The error popup's timer fades it out over a second and a half, then it goes.
 TEST_F(GmViewTest, TheErrorPopupFadesOutOnItsTimer) {
     EnterMap();

@@ -18,6 +18,7 @@
 #include "engine/frame/frtimer.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grtransform.h"
+#include "engine/services/postproc/postprocrender.h"
 #include "item/itemcli.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
@@ -84,6 +85,8 @@ protected:
         IMissionCliGetContext()->playerFlags &= ~PLAYER_FLAG_OBSERVER;
         IMissionCliGetContext()->playerId = 0;
         CharCliPlayerRemove(VIEW_PLAYER);
+        // The screen effects keep models made on this device: they go first, as at the program's end.
+        PostProcShutdown();
         HandleClose(m_device);
         GmCamTest::TearDown();
         m_content.reset();

@@ -399,6 +399,7 @@ void IGmViewDestroy(uint32_t) {
     ChatCliDisableNames();
     GmWalkClear();
     GmCamReset();
+    GmViewRenderForget();
     AtShutdown();
     UiIconFlush();
     UiMsgLogout none = {0, 0};

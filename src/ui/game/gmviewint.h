@@ -141,3 +141,6 @@ void GmViewApplyCamera(uint32_t view, const Vec3& eye, const Vec3& target, float
 void GmViewRender(uint32_t view, float dt);
 // The view's viewport: the world through post-processing, from the lists GmViewRender left.
 void GmViewComposeWorld();
+// Forgets the lists GmViewRender left: their models belong to the agents and the map, which can go
+// with the view, and a later view composes before its first render.
+void GmViewRenderForget();

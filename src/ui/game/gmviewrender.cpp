@@ -120,3 +120,8 @@ void GmViewComposeWorld() {
         return;
     PostProcRender(&s_agentModels, s_mapModels, state->flags & GM_VIEW_CLEAR, s_clearColor);
 }
+
+void GmViewRenderForget() {
+    s_agentModels.SetCount(0);
+    s_mapModels.SetCount(0);
+}
