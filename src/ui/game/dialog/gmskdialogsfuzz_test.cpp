@@ -39,10 +39,12 @@ protected:
         ItemCliReset();
         SkDialogTest::TearDown();
     }
-    // The frames draw their content as a frame of the interface has them: laid out, then drawn.
-    static void Draw() {
+    // The frames drawn as a frame of the interface draws them, on the view's device.
+    void Draw() const {
         IFrameLayoutPass();
         IFrameContentPass(0);
+        IFrameCacheRender(0);
+        GrDeviceEndFrame(m_device);
     }
 };
 
