@@ -9,6 +9,7 @@
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frameint.h"
+#include "engine/frame/frinput.h"
 #include "item/itemcli.h"
 #include "engine/text/text.h"
 #include "item/itemcliui.h"
@@ -103,6 +104,17 @@ protected:
     }
     static uint32_t Entry(uint32_t tocPage, uint32_t page) {
         return CtlFrameListGetItemFrameId(EntryList(tocPage), page);
+    }
+    // A press of the left button on `frame` and a move 6 units to the right, which starts a drag
+    // where the frame offers one; the drag's picture is the root's drag child, 0 for none.
+    static uint32_t PressAndMove(uint32_t frame) {
+        FrameMsgMouse mouse = {};
+        mouse.x = 30;
+        mouse.y = 30;
+        IFrameSend(IFrameGet(frame), FRAME_MSG_MOUSE_DOWN, &mouse, nullptr);
+        mouse.x = 36;
+        IFrameSend(IFrameGet(frame), FRAME_MSG_MOUSE_MOVE, &mouse, nullptr);
+        return FrameGetChild(0, FRAME_CODE_DRAG);
     }
     // A rendered frame: the time that moves the turn, the layout and the content.
     void Frame(uint32_t ms) {

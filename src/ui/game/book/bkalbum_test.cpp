@@ -73,13 +73,7 @@ TEST_F(BkAlbumTest, APresentPageIsDraggedWithItsPicture) {
     Frame(16);
     const uint32_t slot = CtlFrameListGetItemFrameId(Descend(BookFrame(), {1, 0}), 3);
     ASSERT_NE(slot, 0u);
-    FrameMsgMouse mouse = {};
-    mouse.x = 10;
-    mouse.y = 10;
-    IFrameSend(IFrameGet(slot), FRAME_MSG_MOUSE_DOWN, &mouse, nullptr);
-    mouse.x = 20;
-    IFrameSend(IFrameGet(slot), FRAME_MSG_MOUSE_MOVE, &mouse, nullptr);
-    const uint32_t picture = FrameGetChild(0, FRAME_CODE_DRAG);
+    const uint32_t picture = PressAndMove(slot);
     ASSERT_NE(picture, 0u);
     EXPECT_TRUE(FrameHasClass(picture, BkPageImageProc));
     Frame(16);

@@ -24,14 +24,6 @@ protected:
         IFrameSend(IFrameGet(BookFrame()), FRAME_MSG_DROP, &drop, nullptr);
         Frame(16);
     }
-    static void PressAndMove(uint32_t frame) {
-        FrameMsgMouse mouse = {};
-        mouse.x = 30;
-        mouse.y = 30;
-        IFrameSend(IFrameGet(frame), FRAME_MSG_MOUSE_DOWN, &mouse, nullptr);
-        mouse.x = 36;
-        IFrameSend(IFrameGet(frame), FRAME_MSG_MOUSE_MOVE, &mouse, nullptr);
-    }
     static void EndDrag(uint32_t source, int32_t result) {
         FrameMsgDragSource end = {};
         end.dataWord = INV_DRAG_ITEM;
@@ -47,12 +39,10 @@ TEST_F(BkModelBookTest, ADroppedPageIsDraggedOutWithItsPicture) {
     const uint32_t cipher = Cipher();
     ASSERT_NE(cipher, 0u);
     // Nothing dropped yet: a press and a move start nothing.
-    PressAndMove(cipher);
-    EXPECT_EQ(FrameGetChild(0, FRAME_CODE_DRAG), 0u);
+    EXPECT_EQ(PressAndMove(cipher), 0u);
 
     Drop(item);
-    PressAndMove(cipher);
-    const uint32_t picture = FrameGetChild(0, FRAME_CODE_DRAG);
+    const uint32_t picture = PressAndMove(cipher);
     ASSERT_NE(picture, 0u);
     EXPECT_TRUE(FrameHasClass(picture, GmItemImageProc));
     Frame(16);
@@ -65,15 +55,13 @@ TEST_F(BkModelBookTest, ADroppedPageIsDraggedOutWithItsPicture) {
     FrameDragDropCancel();
     Layout();
     EXPECT_EQ(FrameGetChild(0, FRAME_CODE_DRAG), 0u);
-    PressAndMove(cipher);
-    ASSERT_NE(FrameGetChild(0, FRAME_CODE_DRAG), 0u);
+    ASSERT_NE(PressAndMove(cipher), 0u);
     // A drop taken elsewhere takes the page off the panel: nothing more to drag.
     EndDrag(cipher, 1);
     FrameDragDropCancel();
     Layout();
     EXPECT_EQ(FrameGetChild(0, FRAME_CODE_DRAG), 0u);
-    PressAndMove(cipher);
-    EXPECT_EQ(FrameGetChild(0, FRAME_CODE_DRAG), 0u);
+    EXPECT_EQ(PressAndMove(cipher), 0u);
 }
 
 }  // namespace
