@@ -41,24 +41,16 @@ const float SK_LIST_CARD_HEIGHT = 145;
 const float SK_LIST_CARD_MIN_ROOM = 60;
 
 // UI messages the list follows.
-const uint32_t SK_LIST_UI_SEALED_DECK_FILTER = 0x1000014F;
 const uint32_t SK_LIST_UI_MESSAGES[] = {UI_MSG_CHAR_ATTRIB_CHANGED, UI_MSG_CHAR_PROFESSION_CHANGED,
                                         PREF_MSG_FLAG_CHANGED, PREF_MSG_VALUE_CHANGED, UI_MSG_SKILL_LIST_GROUP_OPEN};
 // The concise-description flag and the rarity filter, which the option flags ask to follow.
 const uint32_t SK_LIST_PREF_FLAG_CONCISE = 53;
 const uint32_t SK_LIST_OPTION_CONCISE = 0x1;
 const uint32_t SK_LIST_OPTION_RARITY = 0x2;
-// The sealed-deck filter's broadcast: the deck's preferences and the choice.
-const uint32_t SK_LIST_PREF_DECK_VALUE_A = 34;
-const uint32_t SK_LIST_PREF_DECK_VALUE_B = 35;
-const uint32_t SK_LIST_PREF_DECK_FLAG_FIRST = 73;
-const uint32_t SK_LIST_PREF_DECK_FLAGS = 5;
-struct SkListDeckFilter {
-    uint32_t valueA;
-    uint32_t flags[SK_LIST_PREF_DECK_FLAGS];
-    uint32_t valueB;
-    uint32_t choice;
-};
+// The sealed deck the account stores.
+const uint32_t SK_LIST_PREF_SEALED_SEED = 34;
+const uint32_t SK_LIST_PREF_SEALED_SIZE = 35;
+const uint32_t SK_LIST_PREF_SEALED_OPTION_FIRST = 73;
 
 struct SkList {
     uint32_t frameId = 0;
@@ -287,10 +279,9 @@ void SkListOnGroupNotify(const SkList* list, const FrameNotifyRecord& groupNote)
 }
 
 void SkListDeckFilterChosen(uint32_t choice) {
-    SkListDeckFilter filter = {PrefGetValue(SK_LIST_PREF_DECK_VALUE_A), {}, PrefGetValue(SK_LIST_PREF_DECK_VALUE_B), choice};
-    for (uint32_t i = 0; i < SK_LIST_PREF_DECK_FLAGS; ++i)
-        filter.flags[i] = PrefGetFlag(SK_LIST_PREF_DECK_FLAG_FIRST + i);
-    FrameBroadcast(SK_LIST_UI_SEALED_DECK_FILTER, &filter, 0);
+    GmDeckSealedSettings settings = GmCtlSkListStoredSealedDeck();
+    settings.allProfessions = choice;
+    FrameBroadcast(UI_MSG_SEALED_DECK_SETTINGS, &settings, 0);
 }
 
 void SkListOnNotify(const SkList* list, const FrameNotifyRecord& note) {
@@ -509,4 +500,13 @@ uint32_t GmCtlSkListProc(const FrameMsgHdr* hdr, void* data, void* result) {
             return SkListOwnMessage(list, hdr->msgId, data, result);
         return FrameDefProc(hdr, data, result);
     }
+}
+
+GmDeckSealedSettings GmCtlSkListStoredSealedDeck() {
+    GmDeckSealedSettings settings = {};
+    settings.seed = PrefGetValue(SK_LIST_PREF_SEALED_SEED);
+    for (uint32_t option = 0; option < GM_DECK_SEALED_OPTIONS; ++option)
+        settings.options[option] = PrefGetFlag(SK_LIST_PREF_SEALED_OPTION_FIRST + option);
+    settings.size = PrefGetValue(SK_LIST_PREF_SEALED_SIZE);
+    return settings;
 }

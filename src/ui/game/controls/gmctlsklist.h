@@ -21,6 +21,19 @@ const uint32_t GM_CTL_SK_LIST_ENTRY_DESATURATED = 0x1;
 const uint32_t GM_CTL_SK_LIST_ENTRY_NOTE_903 = 0x2;
 const uint32_t GM_CTL_SK_LIST_ENTRY_NOTE_904 = 0x4;
 
+// The sealed-deck settings a deck's skill list deals by (data: GmDeckSealedSettings): the deal the
+// account stores, then the list's choice of every profession.
+const uint32_t UI_MSG_SEALED_DECK_SETTINGS = 0x1000018F;
+const uint32_t GM_DECK_SEALED_OPTIONS = 5;
+struct GmDeckSealedSettings {
+    uint32_t seed;  // 0: no sealed deck
+    uint32_t options[GM_DECK_SEALED_OPTIONS];
+    uint32_t size;
+    uint32_t allProfessions;
+};
+// The deal the account stores (seed, options and size), without every profession.
+GmDeckSealedSettings GmCtlSkListStoredSealedDeck();
+
 // Style: no card, and groups and entries without selection art.
 const uint32_t GM_CTL_SK_LIST_STYLE_COMPACT = 0x1000;
 

@@ -22,6 +22,10 @@ const AgentId DECK_HERO_AGENT = 50;
 const uint32_t DECK_UI_MSG_OPEN = 0x1000018D;
 const uint32_t DECK_PREF_LIST_MODE = 12;
 const uint32_t DECK_PREF_ATTRIB_OPEN = 11;
+// The sealed deck the account stores.
+const uint32_t DECK_PREF_SEALED_SEED = 34;
+const uint32_t DECK_PREF_SEALED_SIZE = 35;
+const uint32_t DECK_PREF_SEALED_OPTION_FIRST = 73;
 
 class DeckTest : public DlgViewTest {
 protected:

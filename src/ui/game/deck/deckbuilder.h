@@ -44,18 +44,9 @@ const uint32_t UI_MSG_DECK_BUILDER_AGENT = 0x1000018B;
 const uint32_t UI_MSG_DECK_BUILDER_QUERY_AGENT = 0x1000018C;
 // A new sealed deck dealt to every player of the map (value: the seed).
 const uint32_t UI_MSG_SEALED_DECK_SEED = 0x10000061;
-// The sealed-deck settings chosen for the editor (data: GmDeckSealedSettings).
-const uint32_t UI_MSG_SEALED_DECK_SETTINGS = 0x1000018F;
 
-// The five option flags go to the deal; the all-professions flag lifts the profession filter of
-// decks of at most GM_DECK_ALL_PROFESSIONS_MAX skills.
-const uint32_t GM_DECK_SEALED_OPTIONS = 5;
-struct GmDeckSealedSettings {
-    uint32_t seed;  // 0: no sealed deck
-    uint32_t size;
-    uint32_t options[GM_DECK_SEALED_OPTIONS];
-    uint32_t allProfessions;
-};
+// The all-professions flag of the sealed-deck settings lifts the profession filter of decks of at
+// most GM_DECK_ALL_PROFESSIONS_MAX skills.
 const uint32_t GM_DECK_ALL_PROFESSIONS_MAX = 1000;
 
 // The window's class; its create parameter points at the agent to edit first, or is null.

@@ -37,9 +37,6 @@ const uint32_t NOTICE_STYLE = 0x24100;
 // The skill list keeps its open groups under the deck builder's own preference type.
 const uint32_t LIST_PREF_TYPE = 1;
 
-const uint32_t PREF_VALUE_SEALED_SEED = 34;
-const uint32_t PREF_VALUE_SEALED_SIZE = 35;
-const uint32_t PREF_FLAG_SEALED_FIRST = 73;
 // A dealt deck's settings.
 const uint32_t SEALED_DEALT_SIZE = 20;
 
@@ -145,10 +142,7 @@ private:
         const uint32_t map = MissionCliGetMapId();
         if (map >= MISSIONS || !ConstMapIsSealedDeck(map))
             return;
-        m_settings.seed = PrefGetValue(PREF_VALUE_SEALED_SEED);
-        m_settings.size = PrefGetValue(PREF_VALUE_SEALED_SIZE);
-        for (uint32_t option = 0; option < GM_DECK_SEALED_OPTIONS; ++option)
-            m_settings.options[option] = PrefGetFlag(PREF_FLAG_SEALED_FIRST + option);
+        m_settings = GmCtlSkListStoredSealedDeck();
         if (m_settings.seed)
             CommCliPrint(CHANNEL_SEALED_DECK, TextEncode(TEXT_SEALED_DECK));
     }

@@ -42,7 +42,7 @@ void BroadcastSkill(uint32_t msgId, uint32_t skill, uint32_t copy) {
 }
 
 void SendSettings(uint32_t seed, uint32_t size, uint32_t allProfessions) {
-    GmDeckSealedSettings settings = {seed, size, {1, 1, 1, 1, 1}, allProfessions};
+    GmDeckSealedSettings settings = {seed, {1, 1, 1, 1, 1}, size, allProfessions};
     FrameBroadcast(UI_MSG_SEALED_DECK_SETTINGS, &settings, 0);
 }
 
@@ -151,6 +151,32 @@ TEST_F(DeckEditorTest, ASealedDeckOffersThePlayersProfessionsSkills) {
     CharCliSkillSetCopies(SKILL_A, 1);
     SendSettings(0, 0, 0);
     EXPECT_EQ(Copies(dialog, SKILL_A), 1u);
+}
+
+// On a sealed-deck map the editor deals the deck the account stores; the every-profession choice
+// of its skill list's filter deals it again with the filter lifted.
+TEST_F(DeckEditorTest, OnASealedDeckMapTheStoredDealAndTheListsChoiceAreDealt) {
+    const uint32_t seed = 77, size = 20, sealedMap = 796;
+    CharCliProfessionSet(VIEW_AGENT, DECK_WARRIOR, DECK_MONK);
+    PrefSetValue(DECK_PREF_SEALED_SEED, seed);
+    PrefSetValue(DECK_PREF_SEALED_SIZE, size);
+    for (uint32_t option = 0; option < GM_DECK_SEALED_OPTIONS; ++option)
+        PrefSetFlag(DECK_PREF_SEALED_OPTION_FIRST + option, 1);
+    SetMapKind(MISSION_MAP_OUTPOST, sealedMap);
+    const uint32_t dialog = Open(VIEW_AGENT);
+    TArray<uint32_t> deck;
+    ConstSealedDeckBuild(&deck, seed, size, CONST_PROFESSION_ALL, false);
+    const uint32_t common = FirstSkill([](const ConstSkill& s) { return s.profession == 0; }, &deck);
+    const uint32_t other = FirstSkill([](const ConstSkill& s) { return s.profession > DECK_MONK; }, &deck);
+    ASSERT_TRUE(common && other);
+    EXPECT_NE(Copies(dialog, GmSkGetMapLinkedSkill(common)), 0u);
+    EXPECT_EQ(Copies(dialog, GmSkGetMapLinkedSkill(other)), 0u);
+    const uint32_t filter = FrameGetChild(List(dialog), GM_CTL_SK_LIST_CHILD_FILTER_MENU);
+    ASSERT_NE(filter, 0u);
+    FrameNotify(filter, GM_CTL_SK_LIST_MENU_NOTIFY_VIEW, 1, nullptr);
+    EXPECT_NE(Copies(dialog, GmSkGetMapLinkedSkill(other)), 0u);
+    PrefSetValue(DECK_PREF_SEALED_SEED, 0);
+    SetMapKind(MISSION_MAP_OUTPOST);
 }
 
 // A dealt deck (its seed announced) is twenty skills with every option.

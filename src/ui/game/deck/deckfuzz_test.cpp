@@ -89,7 +89,7 @@ protected:
         case DECK_FUZZ_SETTINGS: {
             // The skill list passes on the deal's size as the character client stored it (20);
             // the editor's bound on larger sizes has a test of its own.
-            GmDeckSealedSettings settings = {step.a, step.b % 48, {step.a & 1, step.b & 1, 1, 0, 1}, step.a >> 31};
+            GmDeckSealedSettings settings = {step.a, {step.a & 1, step.b & 1, 1, 0, 1}, step.b % 48, step.a >> 31};
             FrameBroadcast(UI_MSG_SEALED_DECK_SETTINGS, &settings, 0);
             break;
         }

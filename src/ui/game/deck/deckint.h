@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "ui/game/controls/gmctlsklist.h"
 #include "ui/game/deck/deckbuilder.h"
 
 // The most entries one skill of the player's pool gets: a bar holds no more copies.
