@@ -43,6 +43,10 @@ const wchar_t* UiErrorGetParamText(uint32_t code, const wchar_t* param);
 // message box; it tells its parent 6 when the player closes it (the confirmation: 6 confirm, 7
 // cancel) and then destroys itself. Answers the dialog's frame.
 
+// What a dialog tells its parent when the player closes it.
+const uint32_t UI_MSG_DIALOG_NOTIFY_CONFIRM = 6;
+const uint32_t UI_MSG_DIALOG_NOTIFY_CANCEL = 7;
+
 // Dialog styles: wide, and above the other windows.
 const uint32_t UI_MSG_DIALOG_WIDE = 0x1000;
 const uint32_t UI_MSG_DIALOG_TOP = 0x2000;

@@ -62,9 +62,9 @@ uint32_t DialogProc(const FrameMsgHdr* hdr, void* data, void* result, bool confi
         if (notify.childCode != UI_CHILD_BOX)
             break;
         if (notify.notifyId == DLGMSG_NOTIFY_BUTTON_5)
-            CloseAndTell(frameId, 6);
+            CloseAndTell(frameId, UI_MSG_DIALOG_NOTIFY_CONFIRM);
         else if (confirm && notify.notifyId == DLGMSG_NOTIFY_BUTTON_2)
-            CloseAndTell(frameId, 7);
+            CloseAndTell(frameId, UI_MSG_DIALOG_NOTIFY_CANCEL);
         else if (!confirm && notify.notifyId == DLGMSG_NOTIFY_TEXT && notify.value >= 1 &&
                  notify.value <= sizeof(UI_LINK_URL_IDS) / sizeof(UI_LINK_URL_IDS[0]))
             UiOpenUrlId(UI_LINK_URL_IDS[notify.value - 1]);
@@ -97,9 +97,9 @@ uint32_t UiReauthDialogProc(const FrameMsgHdr* hdr, void* data, void* result) {
             break;
         // The inner dialog's answers reach the parent swapped.
         if (notify.notifyId == 6)
-            CloseAndTell(frameId, 7);
+            CloseAndTell(frameId, UI_MSG_DIALOG_NOTIFY_CANCEL);
         else if (notify.notifyId == 7)
-            CloseAndTell(frameId, 6);
+            CloseAndTell(frameId, UI_MSG_DIALOG_NOTIFY_CONFIRM);
         return 0;
     }
     default: break;

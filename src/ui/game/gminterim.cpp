@@ -16,8 +16,6 @@ uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
 
-void GmViewAddRecentPlayer(uint32_t, uint32_t) {}
-
 void HelpGuideAddMission(uint32_t, uint32_t) {}
 
 void HelpGuideAddSkill(uint32_t) {}

@@ -18,11 +18,6 @@ void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum);
 // no mouse input.
 uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result);
 
-// --- The view's floating dialogs, placement and routing ---
-
-// Adds `player` to the friend client's recent players of list `kind`. Interim: nothing.
-void GmViewAddRecentPlayer(uint32_t player, uint32_t kind);
-
 // --- Windows of the game screen's own ---
 
 // Makes `mapId` of map kind `mapKind` the help guide's most recent map. Interim: nothing.

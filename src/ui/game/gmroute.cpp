@@ -30,6 +30,7 @@
 #include "mission/missioncli.h"
 #include "net/gamelib/gc.h"
 #include "party/partycli.h"
+#include "party/partycliui.h"
 #include "pref/pref.h"
 #include "trade/tradecliui.h"
 #include "ui/game/agenttext/atbase.h"
@@ -72,6 +73,7 @@
 #include "ui/game/gmwalk.h"
 #include "ui/game/inventory/invrequest.h"
 #include "ui/game/party/ptutil.h"
+#include "ui/uierror.h"
 #include "ui/game/score/scoresummary.h"
 #include "ui/game/templates/templates.h"
 #include "ui/uiapi.h"
@@ -1192,28 +1194,84 @@ bool HeroCommander(uint32_t view, uint32_t msgId, void* data) {
 // --- The own party ---
 
 const uint32_t RECENT_PARTY_MEMBER = 3;
+const uint32_t PREF_WINDOW_PARTY_SEARCH = 73;
+const uint32_t CHANNEL_PARTY = 10;
+const uint32_t TEXT_SEARCH_REQUEST_IN = 57793;
+// The party's answers that the leader reads in a message dialog; code 80 makes the dialog wide.
+const uint32_t PARTY_ANSWER_DIALOG = 8;
+const uint32_t PARTY_ANSWER_WIDE = 80;
+
+// A player of the own party joins the recent players when its agent is here and it is not the
+// controlled character.
+void AddRecentPartyMember(uint32_t party, uint32_t player) {
+    if (player & CHAR_CLASS_BASE_MASK) {
+        LogMsg(LOG_WARNING, "GmView: party %u lists player %u, which is no player id", party, player);
+        return;
+    }
+    const AgentId agent = CharCliPlayerGetAgent(player);
+    if (agent && agent != AvGetControlledAgent())
+        GmViewAddRecentPlayer(player, RECENT_PARTY_MEMBER);
+}
 
 // The own party's list was replaced {party}: its other players join the recent players, the party
 // window is made anew and the hero commanders follow the party's heroes.
 bool PartyChanged(uint32_t view, uint32_t, void* data) {
     const uint32_t party = GmPanelWord(data);
-    const AgentId controlled = AvGetControlledAgent();
     const uint32_t count = PartyCliPartyGetPlayerCount(party);
     for (uint32_t i = 0; i < count; ++i) {
-        const PartyCliPlayer* member = PartyCliPartyGetPlayer(party, i);
-        if (!member)
-            continue;
-        if (member->playerId & CHAR_CLASS_BASE_MASK) {
-            LogMsg(LOG_WARNING, "GmView: party %u lists player %u, which is no player id", party, member->playerId);
-            continue;
-        }
-        const AgentId agent = CharCliPlayerGetAgent(member->playerId);
-        if (agent && agent != controlled)
-            GmViewAddRecentPlayer(member->playerId, RECENT_PARTY_MEMBER);
+        if (const PartyCliPlayer* member = PartyCliPartyGetPlayer(party, i))
+            AddRecentPartyMember(party, member->playerId);
     }
     GmViewShowParty(view, false);
     GmViewShowParty(view, true);
     GmHeroCommanderSync();
+    return true;
+}
+
+// A player joined the own party {party, member}.
+bool PartyPlayerAdded(uint32_t, uint32_t, void* data) {
+    const auto* added = static_cast<const PartyCliUiEntry*>(data);
+    if (const auto* member = added ? static_cast<const PartyCliPlayer*>(added->entry) : nullptr)
+        AddRecentPartyMember(added->party, member->playerId);
+    return true;
+}
+
+// The party's membership froze {flag}: the party search closes and stays closed at the next map.
+bool PartyMembershipLocked(uint32_t view, uint32_t, void* data) {
+    if (!GmPanelWord(data))
+        return true;
+    PrefSetWindowShown(PREF_WINDOW_PARTY_SEARCH, false);
+    GmDialogShow(view, DLG_PARTY_SEARCH, false, nullptr);
+    return true;
+}
+
+// Another party of the search asks to join {its search id}: the chat names its leader.
+bool PartySearchRequestIn(uint32_t, uint32_t, void* data) {
+    const uint32_t searchId = GmPanelWord(data);
+    const PartyCliSearchEntry* entry = PartyCliSearchGetEntry(searchId);
+    if (!entry) {
+        LogMsg(LOG_WARNING, "GmView: a join request from search entry %u, which is not listed; ignored", searchId);
+        return true;
+    }
+    if (TextLiteralUnfit(entry->leaderName)) {
+        LogMsg(LOG_WARNING, "GmView: search entry %u names its leader with a character no text carries", searchId);
+        return true;
+    }
+    CommCliPrint(CHANNEL_PARTY, TextEncodeArgs(TEXT_SEARCH_REQUEST_IN, TEXT_PARAM_STR1, entry->leaderName, TEXT_PARAM_END));
+    return true;
+}
+
+// The party answered a request {code, kind, text}: the leader reads the answers of the message
+// kind in a dialog, whose closing the view follows.
+bool PartyRequestAnswered(uint32_t view, uint32_t, void* data) {
+    const auto* answer = static_cast<const PartyCliUiAnswer*>(data);
+    if (!answer || answer->kind != PARTY_ANSWER_DIALOG || !PartyCliIsLeader())
+        return true;
+    if (!answer->text) {
+        LogMsg(LOG_WARNING, "GmView: a party answer of code %u without its text; ignored", answer->code);
+        return true;
+    }
+    UiMsgDialogCreate(view, GM_VIEW_CHILD_PARTY_MESSAGE, answer->text, answer->code == PARTY_ANSWER_WIDE, false);
     return true;
 }
 
@@ -1413,13 +1471,13 @@ const Route ROUTES[] = {
     {0x10000117, PrintError, nullptr},
     {0x1000011C, PartyHeroAdded, nullptr},
     {0x1000011D, PartyHeroRemoved, nullptr},
-    {0x10000121, nullptr, WAITS_PARTY},
-    {0x10000128, nullptr, WAITS_PARTY},
+    {UI_MSG_PARTY_PLAYER_ADDED, PartyPlayerAdded, nullptr},
+    {UI_MSG_PARTY_MEMBERSHIP_LOCK, PartyMembershipLocked, nullptr},
     {0x1000012B, nullptr, nullptr},
     {0x1000012D, RedirectOffered, nullptr},
     {0x1000012E, nullptr, WAITS_PARTY},
-    {0x10000135, nullptr, WAITS_PARTY},
-    {0x10000138, nullptr, WAITS_PARTY},
+    {UI_MSG_PARTY_SEARCH_REQUEST_IN, PartySearchRequestIn, nullptr},
+    {UI_MSG_PARTY_REQUEST_ANSWER, PartyRequestAnswered, nullptr},
     {0x1000013F, PrefFlagChanged, nullptr},
     {0x10000141, nullptr, WAITS_PLACEMENT},
     {0x10000149, nullptr, WAITS_QUESTS},
@@ -1543,4 +1601,13 @@ uint32_t GmViewRouteGetId(uint32_t index) {
 
 uint32_t GmViewGetVendorAgent() {
     return s_vendorAgent;
+}
+
+void GmViewAddRecentPlayer(uint32_t player, uint32_t kind) {
+    const wchar_t* name = CharCliPlayerGetCharName(player);
+    if (!name || !*name) {
+        LogMsg(LOG_WARNING, "GmView: player %u has no character name to remember", player);
+        return;
+    }
+    FriendCliAdd(name, name, kind);
 }

@@ -34,7 +34,9 @@ const uint32_t GM_VIEW_WORLD_MAP_OPEN = 0x80000;
 // Control codes the view's own steps name.
 const uint32_t GM_VIEW_CHILD_CINEMATIC = 1;
 const uint32_t GM_VIEW_CHILD_ERROR = 4;
+const uint32_t GM_VIEW_CHILD_PARTY_MESSAGE = 6;
 const uint32_t GM_VIEW_CHILD_CHAT = 12;
+const uint32_t GM_VIEW_CHILD_MISSION_STATUS = 85;
 const uint32_t GM_VIEW_CHILD_PARTY = 89;
 const uint32_t GM_VIEW_CHILD_REDIRECT = 90;
 const uint32_t GM_VIEW_CHILD_SCORE_SUMMARY = 100;
@@ -110,8 +112,12 @@ bool IGmViewWorldMapNotify(uint32_t view, const FrameNotifyRecord& notify);
 // --- Party windows ---
 
 // A notification of a party window (child 89 or CONTROL_PARTY_SPAWNED): an observer's close, a
-// further window asked for, the mission selection asked for. Whether it was taken.
+// further window asked for, the mission selection asked for; or the closing of the party's
+// message dialog. Whether it was taken.
 bool IGmViewPartyNotify(uint32_t view, FrameNotifyRecord* notify);
+// Adds `player`'s character to the friend client's local list `kind` (3 party members, 4 trade
+// partners), so that the friends window offers the players met.
+void GmViewAddRecentPlayer(uint32_t player, uint32_t kind);
 // An observer's parties were replaced: the party window is made anew, hidden unless the observer
 // keeps the party windows shown, and the map window opens.
 void IGmViewRebuildObserverParty(uint32_t view);

@@ -10,11 +10,13 @@
 #include "pref/pref.h"
 #include "ui/game/dialog/gmselectmission.h"
 #include "ui/game/gmdialog.h"
+#include "ui/game/gmmissionstatus.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/party/ptframe.h"
 #include "ui/game/party/ptobserve.h"
 #include "ui/game/party/ptredirect.h"
 #include "ui/uictltip.h"
+#include "ui/uierror.h"
 
 namespace {
 
@@ -97,6 +99,18 @@ void ClosePartyWindow(uint32_t view, const FrameNotifyRecord& notify) {
         PrefSetFlag(PREF_FLAG_PARTY_WINDOWS_SHOWN, 0);
 }
 
+// The leader read the party's message while the battle list is open: the battle guide offers the
+// battles again and the mission status panel shows the party waiting for its leader.
+void PartyMessageClosed(uint32_t view) {
+    if (!PartyCliIsBattleListOpen())
+        return;
+    if (PartyCliIsLeader())
+        GmDialogShow(view, DLG_PARTY_BATTLE, true, nullptr);
+    const uint32_t waiting = 1;
+    if (const uint32_t status = FrameGetChild(view, GM_VIEW_CHILD_MISSION_STATUS))
+        FrameSendMessage(status, MISSION_STATUS_MSG_LEADER_WAIT, const_cast<uint32_t*>(&waiting), nullptr);
+}
+
 }  // namespace
 
 void GmViewShowParty(uint32_t view, bool show) {
@@ -148,6 +162,11 @@ void IGmViewOpenRedirect(uint32_t view) {
 }
 
 bool IGmViewPartyNotify(uint32_t view, FrameNotifyRecord* notify) {
+    if (notify->childCode == GM_VIEW_CHILD_PARTY_MESSAGE) {
+        if (notify->notifyId == UI_MSG_DIALOG_NOTIFY_CONFIRM)
+            PartyMessageClosed(view);
+        return true;
+    }
     if (notify->childCode != GM_VIEW_CHILD_PARTY && notify->childCode != CONTROL_PARTY_SPAWNED)
         return false;
     switch (notify->notifyId) {

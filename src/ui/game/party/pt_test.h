@@ -19,6 +19,21 @@
 #include "party/partymsg.h"
 #include "pref/pref_test.h"
 
+// Party search entry `searchId` (message 476) of `type` and `size` in district 1 of `language`,
+// ordered by `order`, led by "Leader".
+inline void PtTestSearchEntry(uint32_t searchId, uint32_t type, uint32_t size, uint32_t language = 2,
+                              uint32_t order = 0, const wchar_t* description = L"Looking") {
+    std::vector<uint32_t> words = {476, searchId, 1, language, size, 0, type, 0};
+    std::vector<uint32_t> text = PartyTextWords(description);
+    text.resize(PARTY_SEARCH_TEXT_CHARS / 2);
+    words.insert(words.end(), text.begin(), text.end());
+    text = PartyTextWords(L"Leader");
+    text.resize(PARTY_NAME_CHARS / 2);
+    words.insert(words.end(), text.begin(), text.end());
+    words.insert(words.end(), {5, 6, 20, order});
+    PartyCliTestReceive(words);
+}
+
 class PtTest : public PartyCliTest {
 protected:
     static const uint32_t MAP = 30;
@@ -53,20 +68,6 @@ protected:
         Build(party, players);
         Receive({433, party, players.empty() || players[0] != LOCAL_PLAYER ? 0u : 1u});
     }
-    // Party search entry `searchId` (message 476) of `type` and `size` in district 1 of `language`,
-    // ordered by `order`, led by "Leader".
-    static void SearchEntry(uint32_t searchId, uint32_t type, uint32_t size, uint32_t language = 2, uint32_t order = 0,
-                            const wchar_t* description = L"Looking") {
-        std::vector<uint32_t> words = {476, searchId, 1, language, size, 0, type, 0};
-        std::vector<uint32_t> text = PartyTextWords(description);
-        text.resize(PARTY_SEARCH_TEXT_CHARS / 2);
-        words.insert(words.end(), text.begin(), text.end());
-        text = PartyTextWords(L"Leader");
-        text.resize(PARTY_NAME_CHARS / 2);
-        words.insert(words.end(), text.begin(), text.end());
-        words.insert(words.end(), {5, 6, 20, order});
-        Receive(words);
-    }
     static void AddHero(uint32_t party, uint32_t owner, uint32_t agent, uint32_t hero) {
         Receive({449, party, owner, agent, hero, 0});
     }
@@ -93,7 +94,6 @@ public:
     using PartyCliTest::Receive;
     using PtTest::LOCAL_PLAYER;
     using PtTest::OWN_SEARCH;
-    using PtTest::SearchEntry;
     using PtTest::Map;
 
     // The world a body runs in.

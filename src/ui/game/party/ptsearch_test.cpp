@@ -154,11 +154,11 @@ TEST_F(PtSearchTest, TheLastHenchmanLeavingSwitchesToThePartiesPage) {
 TEST_F(PtSearchTest, TheRequestButtonsFollowTheEntryAndTheSizes) {
     Party(6, true);
     Receive({477, OWN_SEARCH});
-    SearchEntry(OWN_SEARCH, 1, 6);
-    SearchEntry(7, 1, 3);
-    SearchEntry(8, 1, 2);
-    SearchEntry(9, 1, 3);
-    SearchEntry(10, 1, 2);
+    PtTestSearchEntry(OWN_SEARCH, 1, 6);
+    PtTestSearchEntry(7, 1, 3);
+    PtTestSearchEntry(8, 1, 2);
+    PtTestSearchEntry(9, 1, 3);
+    PtTestSearchEntry(10, 1, 2);
     Receive({474, 9, OWN_SEARCH});
     Receive({474, 10, OWN_SEARCH});
     Receive({474, OWN_SEARCH, 10});
@@ -288,11 +288,11 @@ void SendSearchRequests() {
     PtPeerWorld::Build(3, {PtPeerWorld::LOCAL_PLAYER});
     PtPeerWorld::Receive({433, 3, 1});
     for (uint32_t searchId : {7u, 8u, 9u})
-        PtPeerWorld::SearchEntry(searchId, 1, 2);
+        PtTestSearchEntry(searchId, 1, 2);
     uint32_t window = OpenWindow();
     SelectEntry(window, 1, 9);
     Click(window, REQUEST);
-    PtPeerWorld::SearchEntry(PtPeerWorld::OWN_SEARCH, 1, 1, 2, 0, L"");
+    PtTestSearchEntry(PtPeerWorld::OWN_SEARCH, 1, 1, 2, 0, L"");
     PtPeerWorld::Receive({477, PtPeerWorld::OWN_SEARCH});
     PtPeerWorld::Receive({474, PtPeerWorld::OWN_SEARCH, 7});
     PtPeerWorld::Receive({474, 8, PtPeerWorld::OWN_SEARCH});

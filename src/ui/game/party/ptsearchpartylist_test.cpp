@@ -49,7 +49,7 @@ protected:
     }
     static void Entry(uint32_t searchId, uint32_t type, uint32_t size, uint32_t language = HOME_LANGUAGE,
                       uint32_t order = 0) {
-        SearchEntry(searchId, type, size, language, order);
+        PtTestSearchEntry(searchId, type, size, language, order);
     }
     // The own search OWN_SEARCH, posted by the own party of the local player alone.
     static void PostOwn(uint32_t type) {
