@@ -21,6 +21,7 @@
 #include "ui/game/dialog/gmsktome.h"
 #include "ui/game/dialog/gmtrade.h"
 #include "ui/game/dialog/gmvote.h"
+#include "ui/game/dialog/pvpitem.h"
 #include "ui/game/gmagentcommander.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gmdialoginterim.h"
