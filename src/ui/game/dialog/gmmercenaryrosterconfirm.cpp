@@ -14,6 +14,7 @@
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "net/services/gamename.h"
+#include "ui/game/dialog/gmdlglayout.h"
 #include "ui/game/dialog/gmmercenaryroster.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictledit.h"
@@ -73,11 +74,7 @@ public:
 private:
     uint32_t Child(uint32_t code) const { return FrameGetChild(m_frameId, code); }
 
-    Vec2 Measured(uint32_t code, float width) const {
-        Vec2 size = {0, 0};
-        FrameMeasure(&size, Child(code), Vec2{width, 0});
-        return size;
-    }
+    Vec2 Measured(uint32_t code, float width) const { return GmDlgMeasureChild(m_frameId, code, width); }
 
     // The name as a character name is written; a mercenary's name is the character's.
     void OnTyped() const {

@@ -15,6 +15,7 @@
 #include "engine/text/text.h"
 #include "item/itemcli.h"
 #include "item/itemcliui.h"
+#include "ui/game/dialog/gmdlglayout.h"
 #include "ui/game/dialog/pvpitemint.h"
 #include "ui/game/gmposseroster.h"
 #include "ui/uictlbtn.h"
@@ -281,11 +282,7 @@ private:
         }
     }
 
-    Vec2 Measured(uint32_t code, float width) const {
-        Vec2 size = {0, 0};
-        FrameMeasure(&size, Child(code), Vec2{width, 0});
-        return size;
-    }
+    Vec2 Measured(uint32_t code, float width) const { return GmDlgMeasureChild(m_frameId, code, width); }
 
     // The roster on top, the create button at the bottom with the equip choice or the notice
     // beside it, the pages between.

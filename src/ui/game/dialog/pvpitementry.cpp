@@ -11,6 +11,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
+#include "ui/game/dialog/gmdlglayout.h"
 #include "ui/game/dialog/pvpitem.h"
 #include "ui/game/dialog/pvpitemint.h"
 #include "ui/uiapi.h"
@@ -144,11 +145,7 @@ private:
         FrameEnable(m_frameId, !locked);
     }
 
-    Vec2 Measured(uint32_t code, float width) const {
-        Vec2 size = {0, 0};
-        FrameMeasure(&size, Child(code), Vec2{width, 0});
-        return size;
-    }
+    Vec2 Measured(uint32_t code, float width) const { return GmDlgMeasureChild(m_frameId, code, width); }
 
     void LayOut(const FrameMsgLayout& layout) const {
         const float left = ImageSide();

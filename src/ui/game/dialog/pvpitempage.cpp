@@ -9,6 +9,7 @@
 #include "engine/controls/ctltext.h"
 #include "engine/text/text.h"
 #include "ui/game/controls/gmctlcolorpick.h"
+#include "ui/game/dialog/gmdlglayout.h"
 #include "ui/game/dialog/pvpitem.h"
 #include "ui/game/dialog/pvpitemint.h"
 
@@ -182,11 +183,7 @@ private:
         FrameNotify(m_frameId, PVP_ITEM_PAGE_NOTIFY_SELECTION, 0, nullptr);
     }
 
-    Vec2 Measured(uint32_t code, float width) const {
-        Vec2 size = {0, 0};
-        FrameMeasure(&size, Child(code), Vec2{width, 0});
-        return size;
-    }
+    Vec2 Measured(uint32_t code, float width) const { return GmDlgMeasureChild(m_frameId, code, width); }
 
     // The heading on top; the item list on the left; the shown upgrade lists share the right
     // column over the colours.
