@@ -134,6 +134,11 @@ const ConstHero* ConstHeroGetMercenary(uint32_t id) {
     return ConstHeroGetClientData(MERCENARY_FIRST + id);
 }
 
+uint32_t ConstCharMercenaryHeroId(uint32_t slot) {
+    ASSERT_MSG(slot < CONST_MERCENARIES, "slot < 8");
+    return MERCENARY_FIRST + slot;
+}
+
 const ConstAgentValuePair* ConstAgentValuePairGet(uint32_t index) {
     ASSERT_MSG(index < CONST_AGENT_VALUE_PAIRS, "index < arrsize(s_agentValuePair)");
     return &s_agentValuePair[index];

@@ -148,6 +148,8 @@ const ConstAgentValuePair* ConstAgentValuePairGet(uint32_t index);
 
 // The mercenary hero `id` (below CONST_MERCENARIES).
 const ConstHero* ConstHeroGetMercenary(uint32_t id);
+// The hero id of mercenary slot `slot` (below CONST_MERCENARIES).
+uint32_t ConstCharMercenaryHeroId(uint32_t slot);
 
 // Coded text of a tournament's format, with its two numbers.
 const wchar_t* ConstTournamentGetFormatText(const ConstTournament* entry);

@@ -45,6 +45,8 @@ TEST(ConstMiscTest, OutOfRangeIndexesGiveTheFirstEntryWhereTheTablesSaySo) {
     EXPECT_EQ(ConstObserveGetTypeName(25), LANG_TEXT_NONE);
     EXPECT_EQ(ConstObserveGetCategoryName(9), 69104u);
     EXPECT_EQ(ConstHeroGetMercenary(7), ConstHeroGetClientData(35));
+    EXPECT_EQ(ConstCharMercenaryHeroId(0), 28u);
+    EXPECT_EQ(ConstCharMercenaryHeroId(7), 35u);
     EXPECT_EQ(ConstCharTestNonCode(1852796515), 1u);
     EXPECT_EQ(ConstCharTestNonCode(1852796526), 1u);
     EXPECT_EQ(ConstCharTestNonCode(1852796516), 0u);

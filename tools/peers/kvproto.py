@@ -305,6 +305,8 @@ GAME_CLIENT.update({i: parse_definition(t) for i, t in {
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {86: "u32", 87: ""}.items()})
 # The skill dialogs' answers: the placement's slot, the capture declined, the skill captured.
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {58: "u32", 88: "", 89: "u32"}.items()})
+# The hero look request: the mercenary roster's hire and dismissal.
+GAME_CLIENT.update({84: parse_definition("u16 u32")})
 # The weapon bar's set switch.
 GAME_CLIENT.update({48: parse_definition("u8")})
 # The observer's automatic camera.

@@ -44,7 +44,7 @@ struct DialogKey {
 const DialogKey DIALOG_KEYS[] = {
     {138, DLG_ATTRIBUTES},    {139, DLG_INVENTORY},     {142, DLG_QUEST},       {143, DLG_DECK_BUILDER},
     {182, DLG_MAP_WINDOW},    {184, DLG_INV_AGGREGATE}, {185, DLG_FRIENDS},     {186, DLG_GUILD},
-    {189, DLG_SCORE_CHART},   {228, DLG_HELP_GUIDE},    {253, DLG_PARTY_MINIONS},
+    {189, DLG_SCORE_CHART},   {218, DLG_PVP_ITEM_CREATE}, {228, DLG_HELP_GUIDE},  {253, DLG_PARTY_MINIONS},
 };
 
 typedef void (*Command)(uint32_t view, uint32_t index, const FrameMsgKey& key);
@@ -330,8 +330,8 @@ const CommandRange COMMANDS[] = {
     {128, 128, Interact},          {129, 132, WeaponSet},         {133, 133, CloseDialogs},
     {134, 134, WeaponCycle},       {136, 136, ChatOrWhisper},     {137, 137, LabelsFirst},
     {138, 139, ToggleDialog},      {142, 143, ToggleDialog},      {182, 182, ToggleDialog},
-    {184, 186, ToggleDialog},      {189, 189, ToggleDialog},      {228, 228, ToggleDialog},
-    {253, 253, ToggleDialog},
+    {184, 186, ToggleDialog},      {189, 189, ToggleDialog},      {218, 218, ToggleDialog},
+    {228, 228, ToggleDialog},      {253, 253, ToggleDialog},
     {144, 144, LookBehind},        {147, 147, HostileNearest},    {148, 148, LabelsSecond},
     {149, 149, HostileNext},       {150, 157, PartySlotLow},      {158, 158, HostilePrevious},
     {160, 160, SelectSelf},        {161, 161, ChatToggle},        {164, 171, UseSkill},

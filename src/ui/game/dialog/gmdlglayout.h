@@ -44,3 +44,10 @@ inline bool GmDlgFillAnswer(uint32_t frameId, uint32_t code, const FrameMsgHdr* 
     }
     return false;
 }
+
+// The size child `code` of `frameId` asks for within `width` (0: any).
+inline Vec2 GmDlgMeasureChild(uint32_t frameId, uint32_t code, float width) {
+    Vec2 size = {0, 0};
+    FrameMeasure(&size, FrameGetChild(frameId, code), Vec2{width, 0});
+    return size;
+}
