@@ -3,10 +3,6 @@
 
 #include "ui/game/gminterim.h"
 
-const FrameProc VnGuildServicesProc = GmInterimPanelProc;
-const FrameProc VnGuildAdjustFactionProc = GmInterimPanelProc;
-const FrameProc VnGuildRegisterProc = GmInterimPanelProc;
-const FrameProc VnGuildTabardProc = GmInterimPanelProc;
 const FrameProc VnLearnSkillProc = GmInterimPanelProc;
 const FrameProc VnUnlockHeroProc = GmInterimPanelProc;
 const FrameProc VnUnlockItemProc = GmInterimPanelProc;

@@ -4,6 +4,7 @@
 
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctltextml.h"
+#include "engine/controls/ctltextmlctl.h"
 #include "ui/game/vendor/vninventory_test.h"
 #include "ui/game/vendor/vnpage_test.h"
 #include "ui/game/vendor/vnquantity.h"
