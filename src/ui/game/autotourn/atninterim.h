@@ -1,16 +1,26 @@
-// The automated-tournament window, called before it is built. Each is interim: it does the least
-// its caller needs.
+// The tournament parties page, called before it is built. Interim: an empty frame.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/frame/frame.h"
 
-// The window's memory of the tournaments shown, which lives with the game context. Interim: none
-// to keep.
-void AtnContextCreate();
-void AtnContextDestroy();
-void AtnContextReset();
+// Messages to the parties page: show the back button (value: nonzero to show it); refresh the
+// parties; take the instance (value); take the view mode (value); recheck the tournament; take the
+// tournament (value).
+const uint32_t ATN_PARTIES_MSG_SHOW_BACK = 70;
+const uint32_t ATN_PARTIES_MSG_REFRESH = 71;
+const uint32_t ATN_PARTIES_MSG_SET_INSTANCE = 72;
+const uint32_t ATN_PARTIES_MSG_SET_VIEW_MODE = 73;
+const uint32_t ATN_PARTIES_MSG_RECHECK = 74;
+const uint32_t ATN_PARTIES_MSG_SET_TOURN = 75;
 
-// The automated tournament window, a floating dialog of the in-game view. Interim: empty frames.
-uint32_t AtnMainProc(const FrameMsgHdr* hdr, void* data, void* result);
+// Notifications of the parties page: back, close, an instance chosen (value: its id), a view mode
+// chosen (value).
+const uint32_t ATN_PARTIES_NOTIFY_BACK = 6;
+const uint32_t ATN_PARTIES_NOTIFY_CLOSE = 7;
+const uint32_t ATN_PARTIES_NOTIFY_INSTANCE = 8;
+const uint32_t ATN_PARTIES_NOTIFY_VIEW_MODE = 9;
+
+// The parties page of one instance of a tournament. Interim: an empty frame.
+uint32_t AtnViewPartiesProc(const FrameMsgHdr* hdr, void* data, void* result);

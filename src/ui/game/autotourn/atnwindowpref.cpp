@@ -1,0 +1,16 @@
+// AtnPrefGetMapping of atnwindow.h. The account stores the plain list as 0 and the pairs as 1; the
+// first pair makes the plain list the default and the reading of any other stored value.
+#include "ui/game/autotourn/atnwindow.h"
+
+namespace {
+
+const PrefMapping VIEW_MODES[] = {{ATN_VIEW_MODE_PLAIN, 0}, {ATN_VIEW_MODE_PAIRS, 1}};
+
+}  // namespace
+
+void AtnPrefGetMapping(uint32_t pref, const PrefMapping** table, uint32_t* count) {
+    if (pref != PREF_VALUE_AUTO_TOURN_PARTY_SORT)
+        return;
+    *table = VIEW_MODES;
+    *count = uint32_t(sizeof(VIEW_MODES) / sizeof(VIEW_MODES[0]));
+}
