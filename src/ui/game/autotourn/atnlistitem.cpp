@@ -63,8 +63,7 @@ private:
         SendSelection(GM_CTL_SELECTION_MSG_PRESSED, reinterpret_cast<void*>(uintptr_t(selected)));
     }
 
-    void SetTourn(const MissionCliTournament& record) {
-        m_tournId = record.id;
+    void SetTourn(const MissionCliTournament& record) const {
         TArray<wchar_t> title;
         CtlTextSetCodedText(Child(ATN_ITEM_CHILD_TITLE), AtnTournamentTitleText(AtnTournamentFromRecord(record), &title));
     }
@@ -103,8 +102,6 @@ private:
         FrameSetRect(Child(ATN_ITEM_CHILD_TITLE), Vec2{MARGIN_X, bottom},
                      Vec2{right > MARGIN_X ? right - MARGIN_X : 0, inner});
     }
-
-    uint32_t m_tournId = 0;
 };
 
 }  // namespace atnlistitem

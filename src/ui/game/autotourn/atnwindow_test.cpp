@@ -16,7 +16,7 @@
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frtimer.h"
-#include "engine/gr/grdevice.h"
+#include "engine/gr/grdx9_test.h"
 #include "engine/text/text.h"
 #include "mission/missioncliint.h"
 #include "mission/missionmsg.h"
@@ -194,6 +194,29 @@ TEST_F(AtnWindowTest, TheDetailShowsTypePeriodFeeAndUnknownValuesAsText3) {
         EXPECT_TRUE(FrameIsShown(Detail(ATN_DETAIL_CHILD_EXTRA)));
         Close();
         TextFlushTempBuffers();
+    }
+}
+
+// The detail below the list only while it needs at most half of the list panel's height.
+TEST_F(AtnWindowTest, TheDetailIsShownOnlyWhileItFitsInHalfTheHeight) {
+    Tournament(1);
+    Open();
+    const uint32_t detail = FrameGetChild(ListPanel(), ATN_LIST_CHILD_DETAIL);
+    Vec2 panel = {0, 0}, window = {0, 0}, needed = {0, 0};
+    FrameGetRects(ListPanel(), nullptr, &panel, nullptr, nullptr);
+    FrameGetRects(m_window, nullptr, &window, nullptr, nullptr);
+    FrameMeasure(&needed, detail, Vec2{panel.x, 0});
+    ASSERT_GT(needed.y, 0.0f);
+    // The caption and the buttons take the same height at every window height.
+    const float extra = window.y - panel.y;
+    const struct {
+        float panelHeight;
+        bool shown;
+    } cases[] = {{2 * needed.y + 40, true}, {2 * needed.y, true}, {2 * needed.y - 1, false}, {needed.y, false}};
+    for (const auto& c : cases) {
+        FrameSetRect(m_window, Vec2{0, 0}, Vec2{600, c.panelHeight + extra});
+        IFrameLayoutPass();
+        EXPECT_EQ(FrameIsShown(detail), c.shown) << c.panelHeight << " for " << needed.y;
     }
 }
 
@@ -395,7 +418,7 @@ class AtnWindowFuzzTest : public AtnWindowTest {
 protected:
     void SetUp() override {
         AtnWindowTest::SetUp();
-        m_device = GrDeviceCreate(0, 0, nullptr);
+        m_device = GrTestDevice();
         ASSERT_TRUE(m_device);
     }
     void TearDown() override {
@@ -413,8 +436,9 @@ protected:
     }
 
 public:
-    // A stream fed into the open list, whose tournaments are then selected with their detail drawn
-    // and opened one by one, each followed by the refresh timer and the way back.
+    // A stream fed into the open list, whose tournaments are then selected with their detail laid
+    // out and opened one by one, each followed by the refresh timer and the way back; the list is
+    // drawn with the last one selected.
     void FeedCase(const uint8_t* data, size_t bytes) {
         Open();
         {
@@ -422,12 +446,12 @@ public:
             feed.Feed(data, bytes);
         }
         for (uint32_t id : Listed()) {
-            CtlFrameListSelect(List(), id);
-            Draw();
             OpenFromList(id);
             IFrameTimersTick(ATN_MAIN_REFRESH_SECONDS);
             FrameNotify(Parties(), ATN_PARTIES_NOTIFY_BACK, 0, nullptr);
+            IFrameLayoutPass();
         }
+        Draw();
         OpenFromOutside(Listed().empty() ? 1 : Listed().back());
         Close();
         TextFlushTempBuffers();
