@@ -2,7 +2,7 @@
 #include "ui/game/gmapi.h"
 
 #include "const/constskill.h"
-#include "ui/game/autotourn/atnwindow.h"
+#include "ui/game/autotourn/atninterim.h"
 #include "ui/game/gmskhelpers.h"
 
 namespace {

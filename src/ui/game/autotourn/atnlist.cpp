@@ -82,7 +82,7 @@ private:
         m_selected = tournId;
         if (tournId) {
             const uint32_t detail = Child(ATN_LIST_CHILD_DETAIL);
-            FrameSendMessage(detail, ATN_DETAIL_MSG_SET_TOURN, reinterpret_cast<void*>(uintptr_t(tournId)), nullptr);
+            FrameSendMessage(detail, ATN_DETAIL_MSG_SET_TOURNAMENT, reinterpret_cast<void*>(uintptr_t(tournId)), nullptr);
             FrameSendMessage(detail, ATN_DETAIL_MSG_REFRESH, nullptr, nullptr);
         }
         FrameNotify(m_frameId, ATN_LIST_NOTIFY_SELECTED, m_selected, nullptr);

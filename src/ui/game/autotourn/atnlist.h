@@ -46,7 +46,7 @@ const uint32_t ATN_DETAIL_CHILD_PERIOD = 5;
 // Messages to the detail panel: show the tournament set, read anew; set the tournament (value: its
 // id) without showing it.
 const uint32_t ATN_DETAIL_MSG_REFRESH = 70;
-const uint32_t ATN_DETAIL_MSG_SET_TOURN = 71;
+const uint32_t ATN_DETAIL_MSG_SET_TOURNAMENT = 71;
 
 // The list; it reads no create parameter.
 uint32_t AtnTournamentListProc(const FrameMsgHdr* hdr, void* data, void* result);

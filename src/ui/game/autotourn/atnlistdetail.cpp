@@ -137,7 +137,7 @@ public:
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t* answer) override {
         switch (hdr->msgId) {
         case ATN_DETAIL_MSG_REFRESH: Refresh(); return true;
-        case ATN_DETAIL_MSG_SET_TOURN: m_tournId = uint32_t(reinterpret_cast<uintptr_t>(data)); return true;
+        case ATN_DETAIL_MSG_SET_TOURNAMENT: m_tournId = uint32_t(reinterpret_cast<uintptr_t>(data)); return true;
         case FRAME_MSG_LAYOUT: {
             const FrameMsgLayout& layout = *static_cast<const FrameMsgLayout*>(data);
             Stack(layout.clientWidth, layout.clientHeight, true);

@@ -12,6 +12,7 @@
 #include "mission/missioncliui.h"
 #include "mission/missiontourn.h"
 #include "party/partycliui.h"
+#include "pref/pref.h"
 #include "ui/game/autotourn/atncontext.h"
 #include "ui/game/autotourn/atninterim.h"
 #include "ui/game/autotourn/atnlist.h"
@@ -149,7 +150,7 @@ private:
         }
         if (tournId) {
             m_tournId = tournId;
-            FrameSendMessage(Parties(), ATN_PARTIES_MSG_SET_TOURN, Value(tournId), nullptr);
+            FrameSendMessage(Parties(), ATN_PARTIES_MSG_SET_TOURNAMENT, Value(tournId), nullptr);
             SelectInstance(tourn, instanceId);
             ShowPage(MODE_PARTIES);
         } else {
@@ -180,7 +181,7 @@ private:
 
     void RefreshPage() const {
         if (m_mode == MODE_PARTIES) {
-            FrameSendMessage(Parties(), ATN_PARTIES_MSG_RECHECK, nullptr, nullptr);
+            FrameSendMessage(Parties(), ATN_PARTIES_MSG_TOURN_CHANGED, nullptr, nullptr);
             return;
         }
         const uint32_t list = Child(ATN_MAIN_CHILD_TOURNAMENTS);

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "engine/frame/frame.h"
-#include "pref/pref.h"
 
 // Children of the window: the two pages that replace each other.
 const uint32_t ATN_MAIN_CHILD_PARTIES = 0;
@@ -36,11 +35,3 @@ const uint32_t ATN_PAGE_NOTIFY_OPEN = 7;
 
 // The list page; messages 70 and 71 go on to its list (atnlist.h).
 uint32_t AtnViewTournamentsProc(const FrameMsgHdr* hdr, void* data, void* result);
-
-// The view modes of the parties page, value preference 0: opponent pairs, or a plain list.
-const uint32_t ATN_VIEW_MODE_PAIRS = 0;
-const uint32_t ATN_VIEW_MODE_PLAIN = 1;
-
-// The value mapping of value preference `pref`: for 0 the pairs {view mode, stored value}, the
-// plain list first, and their count; for any other preference both outputs stay as they are.
-void AtnPrefGetMapping(uint32_t pref, const PrefMapping** table, uint32_t* count);
