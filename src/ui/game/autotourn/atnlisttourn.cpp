@@ -1,7 +1,8 @@
 // The tournament fields of atnlisttourn.h. The mission client keeps a tournament's numbers as the
 // server's values 1 to 17; this file alone says which of them the window reads. Values 1 to 3 are
 // the format as the tournament reminder reads them, and the two numbers and the entry fee are
-// those the battle guide reads.
+// those the battle guide reads; the parties page reads the format, type, instance count and period
+// alike.
 #include "ui/game/autotourn/atnlisttourn.h"
 
 #include "base/rtl/time.h"
@@ -12,17 +13,18 @@
 namespace {
 
 const uint32_t VALUE_FORMAT_KIND = 1;
-const uint32_t VALUE_PROGRESS_DONE = 2;
-const uint32_t VALUE_PROGRESS_TOTAL = 3;
+const uint32_t VALUE_PROGRESS_TOTAL = 2;
+const uint32_t VALUE_PROGRESS_DONE = 3;
 const uint32_t VALUE_TYPE = 4;
-const uint32_t VALUE_EXTRA_NUMBER = 5;
+const uint32_t VALUE_INSTANCE_COUNT = 5;
 const uint32_t VALUE_FIRST_NUMBER = 6;
-const uint32_t VALUE_INSTANCE_COUNT = 7;
+const uint32_t VALUE_EXTRA_NUMBER = 7;
 const uint32_t VALUE_SECOND_NUMBER = 8;
-const uint32_t VALUE_HOURS = 9;  // from the start to the end
+const uint32_t VALUE_TICKET_COUNT = 9;
+const uint32_t VALUE_HOURS = 10;  // from the start to the end
 const uint32_t VALUE_DESCRIPTION = 14;
 const uint32_t VALUE_TICKET_TYPE = 15;
-const uint32_t VALUE_TICKET_COUNT = 16;
+const uint32_t VALUE_PERIOD = 16;
 const uint32_t VALUE_START_TIME = 17;
 
 const uint32_t SECONDS_PER_HOUR = 3600;
@@ -57,7 +59,7 @@ AtnTournament AtnTournamentFromRecord(const MissionCliTournament& record) {
     tourn.extraNumber = v[VALUE_EXTRA_NUMBER];
     tourn.ticketCount = v[VALUE_TICKET_COUNT];
     tourn.ticketType = v[VALUE_TICKET_TYPE];
-    tourn.period = record.state;
+    tourn.period = v[VALUE_PERIOD];
     return tourn;
 }
 
@@ -74,7 +76,7 @@ uint32_t AtnTournamentGetRegisteredInstance(uint32_t tournId) {
 }
 
 const wchar_t* AtnTournamentGetFormatText(const AtnTournament& tourn) {
-    const ConstTournament format = {tourn.formatKind, tourn.progressDone, tourn.progressTotal};
+    const ConstTournament format = {tourn.formatKind, tourn.progressTotal, tourn.progressDone};
     return ConstTournamentGetFormatText(&format);
 }
 

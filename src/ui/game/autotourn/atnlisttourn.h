@@ -21,8 +21,8 @@ struct AtnTournament {
     uint32_t endTime;
     uint32_t deadline;     // shown during registration
     uint32_t formatKind;   // the format text's kind and its two numbers
-    uint32_t progressDone;
     uint32_t progressTotal;
+    uint32_t progressDone;
     uint32_t instanceCount;  // instances are numbered 1 to the count
     uint32_t typeNumbers[2];
     uint32_t extraNumber;

@@ -48,11 +48,11 @@ struct TournSpec {
 };
 
 // Tournament `id` (message 0x170) as the server sends it: the format's values, the type, the
-// extra number 5, the numbers 6 and 8, the instance count, the length in hours, the description,
-// a fee of 16 tickets, the start and the period.
+// instance count, the numbers 6 and 8, the extra number 5, a fee of 16 tickets, the length in
+// hours, the description, the period and the start.
 void Tournament(uint32_t id, const TournSpec& spec = {}) {
-    MissionTestReceive({368, id, 2, 5000 + id, 1, 0, 2, 3, 600, spec.type, 5, 6, spec.instances, 8, spec.hours, 10,
-                        11, 12, 13, spec.description, 16, spec.ticketType, spec.start, spec.period});
+    MissionTestReceive({368, id, 2, 5000 + id, 1, 0, 2, 3, 600, spec.type, spec.instances, 6, 5, 8, 16, spec.hours,
+                        11, 12, 13, spec.description, spec.period, spec.ticketType, spec.start, 0});
 }
 
 void Removed(uint32_t id) {
@@ -248,7 +248,7 @@ TEST_F(AtnWindowTest, TheEndTimeIsHeldAtTheLastSecond) {
     for (const auto& c : cases) {
         MissionCliTournament record = {};
         record.values[17] = c.start;
-        record.values[9] = c.hours;
+        record.values[10] = c.hours;
         const AtnTournament tourn = AtnTournamentFromRecord(record);
         OsTimeDesc desc = {};
         OsTimeToDesc(TimeSecondsToFileTime(tourn.endTime), &desc);
@@ -400,15 +400,15 @@ std::string TournamentSample() {
     std::string s;
     for (uint32_t id : {0u, 1u, 2u, 3u, 0xFFFFu}) {
         s += CTestWire(368).U32(id).U8(2).U32(5000 + id).U32(id % 6).U32(0).U32(2).U32(3).U32(600)
-                 .U8(id % 3).U8(id).U8(6).U8(id == 3 ? 255 : 3).U8(8).U16(id == 2 ? 0xFFFF : 48).U16(10).U16(11)
-                 .U16(12).U16(13).U32(id == 1 ? TEXT_NONE : 7000).U8(16).U8(id == 2 ? 40 : 2)
-                 .U32(id == 3 ? 0xFFFFFFFF : 1000 * id).U8(id % 7);
+                 .U8(id % 3).U8(id == 3 ? 255 : 3).U8(6).U8(id).U8(8).U16(16).U16(id == 2 ? 0xFFFF : 48).U16(11)
+                 .U16(12).U16(13).U32(id == 1 ? TEXT_NONE : 7000).U8(id % 7).U8(id == 2 ? 40 : 2)
+                 .U32(id == 3 ? 0xFFFFFFFF : 1000 * id).U8(0);
     }
     s += CTestWire(372).U32(1).U16(2).U8(1).Text(L"E");
     s += CTestWire(369).U32(2);
     s += CTestWire(366);
-    s += CTestWire(368).U32(5).U8(2).U32(5005).U32(1).U32(0).U32(2).U32(3).U32(600).U8(1).U8(0).U8(6).U8(2).U8(8)
-             .U16(24).U16(10).U16(11).U16(12).U16(13).U32(7000).U8(1).U8(3).U32(99).U8(1);
+    s += CTestWire(368).U32(5).U8(2).U32(5005).U32(1).U32(0).U32(2).U32(3).U32(600).U8(1).U8(2).U8(6).U8(0).U8(8)
+             .U16(1).U16(24).U16(11).U16(12).U16(13).U32(7000).U8(1).U8(3).U32(99).U8(0);
     s += CTestWire(367);
     return s;
 }
