@@ -172,12 +172,16 @@ TEST(UiSound, InterfaceSoundsPlayWithoutAHandle) {
 }
 
 TEST(UiPrefRange, EmptyUntilTheOwningWindowWidensIt) {
-    for (uint32_t pref : {0u, 16u, 17u, 18u}) {
+    // The tournament window spans its two view modes; the skill list's are not widened yet.
+    const struct {
+        uint32_t pref, minimum, maximum;
+    } cases[] = {{0, 0, 1}, {16, 0, 0}, {17, 0, 0}, {18, 0, 0}};
+    for (const auto& c : cases) {
         uint32_t minimum = 7;
         uint32_t maximum = 9;
-        UiPrefGetRange(pref, &minimum, &maximum);
-        EXPECT_EQ(minimum, 0u);
-        EXPECT_EQ(maximum, 0u);
+        UiPrefGetRange(c.pref, &minimum, &maximum);
+        EXPECT_EQ(minimum, c.minimum) << c.pref;
+        EXPECT_EQ(maximum, c.maximum) << c.pref;
     }
 }
 

@@ -3,7 +3,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
-#include "ui/game/autotourn/atninterim.h"
+#include "ui/game/autotourn/atncontext.h"
 #include "ui/game/controls/gmctlsklistcontext.h"
 #include "ui/game/dialog/gmperson.h"
 #include "ui/game/gminterim.h"

@@ -9,7 +9,7 @@
 #include "engine/text/text.h"
 #include "pref/pref.h"
 #include "ui/game/attrib/attribframe.h"
-#include "ui/game/autotourn/atninterim.h"
+#include "ui/game/autotourn/atnwindow.h"
 #include "ui/game/deck/deckbuilder.h"
 #include "ui/game/dialog/gmannouncement.h"
 #include "ui/game/dialog/gmfriends.h"

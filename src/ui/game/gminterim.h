@@ -9,7 +9,8 @@
 #include "engine/gr/grmodel.h"
 
 // Lets the window that owns value preference `pref` widen the range `*minimum`..`*maximum` its
-// caller set. Interim: no such window exists, so the range stays as given.
+// caller set: the tournament window's view modes for preference 0. Interim for the skill list's
+// preferences, whose range stays as given.
 void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum);
 
 // --- The view's panels ---
