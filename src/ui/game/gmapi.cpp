@@ -2,6 +2,7 @@
 #include "ui/game/gmapi.h"
 
 #include "const/constskill.h"
+#include "ui/game/autotourn/atnparties.h"
 #include "ui/game/gmskhelpers.h"
 
 namespace {
@@ -16,7 +17,6 @@ const uint32_t LEVEL_TOP_NO_TITLE = 12;
 const PrefMapping GM_PREF_CHOICES_RARITY[] = {{2, 2}, {0, 0}, {1, 1}};
 const PrefMapping GM_PREF_CHOICES_SORT[] = {{0, 0}, {1, 1}, {2, 2}, {3, 7}, {4, 3}, {5, 4}, {6, 5}, {7, 6}};
 const PrefMapping GM_PREF_CHOICES_VIEW[] = {{2, 2}, {0, 0}, {1, 1}};
-const PrefMapping GM_PREF_CHOICES_PARTY_SORT[] = {{1, 0}, {0, 1}};
 
 template <size_t N>
 void GmPrefChoicesSet(const PrefMapping (&choices)[N], const PrefMapping** table, uint32_t* count) {
@@ -51,6 +51,7 @@ void GmGetEnumPrefChoices(uint32_t kind, const PrefMapping** table, uint32_t* co
     }
 }
 
+// The tournament parties page owns the party sort's table.
 void GmGetDefaultPrefChoices(const PrefMapping** table, uint32_t* count) {
-    GmPrefChoicesSet(GM_PREF_CHOICES_PARTY_SORT, table, count);
+    AtnPrefGetMapping(PREF_VALUE_AUTO_TOURN_PARTY_SORT, table, count);
 }
