@@ -285,11 +285,12 @@ TEST_F(AtnPartiesTest, StagesChooseTheCategoriesAndTheColumns) {
         uint32_t mode;
         std::vector<uint32_t> categories;
         bool columns;
+        uint32_t lastColor;  // of the last category's rows: grey for all parties while playing
     } cases[] = {
-        {PERIOD_REGISTRATION, 2, ATN_VIEW_MODE_PAIRS, {0}, false},
-        {PERIOD_PLAY, 0, ATN_VIEW_MODE_PAIRS, {1}, true},
-        {PERIOD_PLAY, 2, ATN_VIEW_MODE_PAIRS, {1, 2}, true},
-        {PERIOD_PLAY, 4, ATN_VIEW_MODE_PLAIN, {2}, true},
+        {PERIOD_REGISTRATION, 2, ATN_VIEW_MODE_PAIRS, {0}, false, 0xFFF0F0F0},
+        {PERIOD_PLAY, 0, ATN_VIEW_MODE_PAIRS, {1}, true, 0xFFF0F0F0},
+        {PERIOD_PLAY, 2, ATN_VIEW_MODE_PAIRS, {1, 2}, true, 0xFFA0A0A0},
+        {PERIOD_PLAY, 4, ATN_VIEW_MODE_PLAIN, {2}, true, 0xFFF0F0F0},
     };
     for (const auto& c : cases) {
         SendTournament(c.period, c.done);
@@ -301,6 +302,9 @@ TEST_F(AtnPartiesTest, StagesChooseTheCategoriesAndTheColumns) {
         EXPECT_EQ(FrameIsShown(FrameGetChild(first, ATN_PARTY_ROW_CHILD_SCORE)), c.columns);
         EXPECT_EQ(FrameIsShown(FrameGetChild(Category(c.categories[0]), ATN_PARTY_CATEGORY_CHILD_HEADER)),
                   c.categories[0] != 0);
+        uint32_t color = 0;
+        CtlTextGetColor(FrameGetChild(Rows(c.categories.back())[0], ATN_PARTY_ROW_CHILD_NAME), &color);
+        EXPECT_EQ(color, c.lastColor) << c.period << " " << c.done;
         FrameDestroy(m_page);
     }
 }
