@@ -16,11 +16,13 @@
 #include "base/rtl/time.h"
 #include "const/constmisc.h"
 #include "download/dnarchive_test.h"
+#include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frameint.h"
+#include "engine/frame/frtimer.h"
 #include "engine/gr/grtestddi_test.h"
 #include "engine/text/text.h"
 #include "mission/missionmsg_test.h"
@@ -28,6 +30,7 @@
 #include "pref/prefint.h"
 #include "ui/game/autotourn/atnpartiesint.h"
 #include "ui/game/gmapi.h"
+#include "ui/uictldropmenu.h"
 #include "ui/uictlgroupheader.h"
 
 namespace {
@@ -101,6 +104,15 @@ const uint32_t PERIOD_REGISTRATION = 1;
 const uint32_t PERIOD_PLAY = 3;
 
 uint32_t HostProc(const FrameMsgHdr* hdr, void* data, void* result);
+
+// The values of the view-mode menu's entries, as the page adds them.
+std::vector<uintptr_t> s_menuValues;
+
+uint32_t MenuRecorderProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == UI_CTL_DROP_MENU_MSG_ADD)
+        s_menuValues.push_back(static_cast<const UiCtlDropMenuAdd*>(data)->value);
+    return FrameDefProc(hdr, data, result);
+}
 
 // The coded texts of the instance list's items, as the page adds them.
 std::vector<std::wstring> s_instanceTexts;
@@ -463,6 +475,59 @@ TEST_F(AtnPartiesTest, TheInstanceListMarksTheRegisteredInstanceAndReportsAChoic
     SendTournament(PERIOD_REGISTRATION, 0, 4, 0xFFFFFFFF, 0, 0x173);
     Send(ATN_PARTIES_MSG_TOURN_CHANGED, 0);
     EXPECT_EQ(s_instanceTexts.size(), 64u) << "a count beyond what the client keeps is capped";
+}
+
+TEST_F(AtnPartiesTest, ButtonsAndTheViewModeMenuReportToTheDialog) {
+    SendTournament(PERIOD_PLAY, 0);
+    Open();
+    uint32_t menu = FrameGetChild(m_page, ATN_PARTIES_CHILD_VIEW_MODE);
+    FramePushClass(menu, MenuRecorderProc, 0);
+    s_menuValues.clear();
+    uint32_t button = 0;
+    FrameSendMessage(menu, UI_CTL_DROP_MENU_MSG_GET_BUTTON, &button, nullptr);
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(FrameHasTooltip(button));
+    const uint32_t BUTTON_NOTIFY_OPENED = 7;
+    FrameNotify(button, BUTTON_NOTIFY_OPENED, 0, nullptr);
+    EXPECT_EQ(s_menuValues, (std::vector<uintptr_t>{ATN_VIEW_MODE_PLAIN, ATN_VIEW_MODE_PAIRS}));
+    m_notes.clear();
+    FrameNotify(menu, UI_CTL_DROP_MENU_NOTIFY_CHOSEN, ATN_VIEW_MODE_PLAIN, nullptr);
+    FrameNotify(FrameGetChild(m_page, ATN_PARTIES_CHILD_BACK), CTLBTN_NOTIFY_CLICK, 0, nullptr);
+    FrameNotify(FrameGetChild(m_page, ATN_PARTIES_CHILD_CLOSE), CTLBTN_NOTIFY_CLICK, 0, nullptr);
+    EXPECT_EQ(m_notes, (std::vector<std::pair<uint32_t, uintptr_t>>{
+                           {ATN_PARTIES_NOTIFY_VIEW_MODE, ATN_VIEW_MODE_PLAIN},
+                           {ATN_PARTIES_NOTIFY_BACK, 0},
+                           {ATN_PARTIES_NOTIFY_CLOSE, 0},
+                       }));
+    Send(ATN_PARTIES_MSG_SHOW_BACK, 0);
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(m_page, ATN_PARTIES_CHILD_BACK)));
+}
+
+// The detail panel and the title row stand at the top, the buttons at the bottom right, at least
+// 120 wide, and the party list between them.
+TEST_F(AtnPartiesTest, ThePageLaysOutTitleListAndButtonsFromTopToBottom) {
+    SendTournament(PERIOD_PLAY, 0);
+    SendParties({{L"A", NONE}});
+    Open();
+    LayOutAndDraw();
+    auto rect = [&](uint32_t code) {
+        Vec2 position = {}, size = {}, parent = {};
+        uint32_t flags = 0;
+        FrameGetRects(FrameGetChild(m_page, code), &position, &size, &parent, &flags);
+        return MathRect{position.x, position.y, position.x + size.x, position.y + size.y};
+    };
+    MathRect close = rect(ATN_PARTIES_CHILD_CLOSE), back = rect(ATN_PARTIES_CHILD_BACK);
+    MathRect list = rect(ATN_PARTIES_CHILD_LIST), title = rect(ATN_PARTIES_CHILD_TITLE);
+    MathRect instances = rect(ATN_PARTIES_CHILD_INSTANCES), menu = rect(ATN_PARTIES_CHILD_VIEW_MODE);
+    EXPECT_EQ(close.x2, 700.0f);
+    EXPECT_EQ(close.y1, 0.0f);
+    EXPECT_GE(close.x2 - close.x1, 120.0f);
+    EXPECT_EQ(back.x2, close.x1) << "back stands left of close";
+    EXPECT_GT(list.y1, close.y2) << "a font height above the buttons";
+    EXPECT_LE(list.y2, title.y1);
+    EXPECT_EQ(menu.x2, 700.0f);
+    EXPECT_EQ(instances.x2, menu.x1);
+    EXPECT_EQ(title.x1, 0.0f);
 }
 
 TEST_F(AtnPartiesTest, AVanishedTournamentAsksToGoBackOrToClose) {
