@@ -6,8 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "mission/missionmsg_test.h"
 #include "pref/pref_test.h"
 #include "pref/prefint.h"
+#include "testkit/fuzz.h"
 #include "ui/game/autotourn/atnpartiesint.h"
 #include "ui/game/gmapi.h"
 #include "ui/uictldropmenu.h"
@@ -563,39 +565,78 @@ TEST_F(AtnPartiesTest, TheTitleFollowsThePeriod) {
     }
 }
 
-// Match records of every shape a server could send, with tournaments of any period, progress,
-// type and instance count, go into the open page, which lays them out and draws them.
+// A fuzz case: the tournament's fields 1 to 22 as the server sends them (period, progress, type
+// and instance count among them), then parties, each its 17 values, name and tag.
+const size_t FUZZ_TOURN_WORDS = 22;
+const size_t FUZZ_PARTY_WORDS = 17 + 32 + 3;
+const size_t FUZZ_PARTIES_MAX = 8;
+
+std::string FuzzSample(uint32_t period, uint32_t done, const std::vector<Party>& parties) {
+    std::vector<uint32_t> words(FUZZ_TOURN_WORDS);
+    words[4] = 4;  // progress total
+    words[5] = done;
+    words[8] = 1;  // type
+    words[9] = 3;  // instances
+    words[18] = period;
+    for (const Party& party : parties) {
+        const uint32_t values[17] = {party.opponent < 0 ? 0xFFFFu : uint32_t(party.opponent),
+                                     1,
+                                     2,
+                                     3,
+                                     4,
+                                     7,
+                                     5,
+                                     6,
+                                     7,
+                                     8,
+                                     9,
+                                     11,
+                                     10,
+                                     0,
+                                     party.inPlay,
+                                     party.status,
+                                     0};
+        words.insert(words.end(), values, values + 17);
+        AppendText(&words, party.name, 64);
+        AppendText(&words, party.tag, 6);
+    }
+    return std::string(reinterpret_cast<const char*>(words.data()), words.size() * sizeof(uint32_t));
+}
+
+// Tournament and match records of every shape a server could send go into the open page, which
+// lists, lays out and draws them.
 TEST_F(AtnPartiesTest, FuzzedMatchRecordsAreListedLaidOutAndDrawn) {
-    std::mt19937 random(0xA7A9);
-    const uint32_t cases = 60;
-    const uint32_t extremes[] = {0, 1, 2, 5, 13, 0xFFFF, 0x7FFFFFFF, 0xFFFFFFFF};
-    auto any = [&] { return random() % 3 ? random() % 16 : extremes[random() % 8]; };
-    for (uint32_t round = 0; round < cases; ++round) {
-        SendTournament(any(), any(), any(), random() % 4 ? random() % 8 : extremes[random() % 8], any());
-        std::vector<Party> parties(random() % 9);
-        for (Party& party : parties) {
-            party.name = std::wstring(random() % 40, wchar_t(L'a' + random() % 26));
-            party.tag = std::wstring(random() % 7, wchar_t(random() % 3 ? L'T' : 1));
-            party.opponent = random() % 4 ? int32_t(random() % 10) - 1 : int32_t(extremes[random() % 8]);
-            party.status = any();
-            party.inPlay = any();
-            party.rank = any();
-            for (uint32_t i = 0; i < 6; ++i) {
-                party.a[i] = any();
-                party.b[i] = any();
-            }
+    const std::string samples[] = {
+        FuzzSample(PERIOD_PLAY, 2, {{L"A", 1}, {L"B", 0}, {L"C", NONE, 5, 0}}),
+        FuzzSample(PERIOD_PLAY, 0, {{L"A", 2, 5}, {L"B", 9}, {L"C", 0, 5}, {L"D", 3}}),
+        FuzzSample(PERIOD_REGISTRATION, 0, {{L"A", NONE}}),
+    };
+    TestFuzz({samples[0], samples[1], samples[2]}, 0xA7A9, 60, [this](const uint8_t* data, size_t bytes) {
+        std::vector<uint32_t> words(std::max(bytes / sizeof(uint32_t), FUZZ_TOURN_WORDS));
+        std::memcpy(words.data(), data, bytes / sizeof(uint32_t) * sizeof(uint32_t));
+        std::vector<uint32_t> tournament = {0x170, TOURN};
+        tournament.insert(tournament.end(), words.begin(), words.begin() + FUZZ_TOURN_WORDS);
+        MissionTestReceive(tournament);
+        size_t parties = 0;
+        for (size_t at = FUZZ_TOURN_WORDS; at + FUZZ_PARTY_WORDS <= words.size() && parties < FUZZ_PARTIES_MAX;
+             at += FUZZ_PARTY_WORDS, ++parties) {
+            std::vector<uint32_t> match = {0x177, 0};
+            match.insert(match.end(), words.begin() + at + 17, words.begin() + at + FUZZ_PARTY_WORDS);
+            match.insert(match.end(), words.begin() + at, words.begin() + at + 17);
+            MissionTestReceive(match);
         }
-        uint32_t instance = 1 + random() % 3;
-        SendParties(parties, instance);
-        PrefSetValue(PREF_VALUE_AUTO_TOURN_PARTY_SORT, random() % 2);
-        Open(instance, random() % 2);
+        uint32_t instance = 1 + words[0] % 3;
+        MissionTestReceive({0x178, TOURN, instance, 1});
+        PrefSetValue(PREF_VALUE_AUTO_TOURN_PARTY_SORT, words[1] % 2);
+        Open(instance, words[2] % 2);
         LayOutAndDraw();
         size_t rows = 0;
         for (uint32_t category : CategoryCodes())
             rows += Rows(category).size();
-        EXPECT_LE(rows, 2 * parties.size()) << round;
+        EXPECT_LE(rows, 2 * parties);
         FrameDestroy(m_page);
-    }
+        TextFlushTempBuffers();
+    });
 }
 
 }  // namespace
