@@ -2,7 +2,7 @@
 #include "ui/game/gmapi.h"
 
 #include "const/constskill.h"
-#include "ui/game/autotourn/atninterim.h"
+#include "ui/game/autotourn/atnparties.h"
 #include "ui/game/gmskhelpers.h"
 
 namespace {
@@ -51,6 +51,7 @@ void GmGetEnumPrefChoices(uint32_t kind, const PrefMapping** table, uint32_t* co
     }
 }
 
+// The tournament parties page owns the party sort's table.
 void GmGetDefaultPrefChoices(const PrefMapping** table, uint32_t* count) {
     AtnPrefGetMapping(PREF_VALUE_AUTO_TOURN_PARTY_SORT, table, count);
 }

@@ -3,7 +3,7 @@
 
 #include "base/rtl/log.h"
 #include "engine/frame/frinput.h"
-#include "ui/game/autotourn/atninterim.h"
+#include "ui/game/autotourn/atnparties.h"
 
 void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum) {
     // The tournament window's view modes span the client values of its mapping.

@@ -14,7 +14,7 @@
 #include "party/partycliui.h"
 #include "pref/pref.h"
 #include "ui/game/autotourn/atncontext.h"
-#include "ui/game/autotourn/atninterim.h"
+#include "ui/game/autotourn/atnparties.h"
 #include "ui/game/autotourn/atnlist.h"
 #include "ui/game/autotourn/atnlisttourn.h"
 

@@ -26,7 +26,7 @@
 #include "testkit/fuzz.h"
 #include "testkit/linux.h"
 #include "ui/game/autotourn/atncontext.h"
-#include "ui/game/autotourn/atninterim.h"
+#include "ui/game/autotourn/atnparties.h"
 #include "ui/game/autotourn/atnlist.h"
 #include "ui/game/autotourn/atnlisttourn.h"
 #include "ui/game/gmcontext.h"
