@@ -40,7 +40,7 @@
 #include "ui/game/inventory/invsalvage.h"
 #include "ui/game/inventory/invupgrade.h"
 #include "ui/game/map/gmmapwindow.h"
-#include "ui/game/observe/obinterim.h"
+#include "ui/game/observe/obgameselect.h"
 #include "ui/game/party/ptbattleguide.h"
 #include "ui/game/party/ptframe.h"
 #include "ui/game/party/ptminionroster.h"
