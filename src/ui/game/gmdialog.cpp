@@ -20,6 +20,7 @@
 #include "ui/game/dialog/gmsktome.h"
 #include "ui/game/dialog/gmtrade.h"
 #include "ui/game/dialog/gmvote.h"
+#include "ui/game/feat/featboard.h"
 #include "ui/game/gmagentcommander.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gmdialoginterim.h"

@@ -5,7 +5,6 @@
 #include "ui/game/gminterim.h"
 
 const FrameProc GmDyeProc = GmInterimPanelProc;
-const FrameProc FeatBoardProc = GmInterimPanelProc;
 const FrameProc GmHairStyleProc = GmInterimPanelProc;
 const FrameProc GmHelpGuideProc = GmInterimPanelProc;
 const FrameProc GmMercenaryRosterProc = GmInterimPanelProc;
