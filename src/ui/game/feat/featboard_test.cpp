@@ -183,10 +183,13 @@ protected:
             FrameDestroy(m_detail);
         FeatBoardTest::TearDown();
     }
-    uint32_t Detail(uint32_t rank) {
+    // `plainNames` stand for the decoded names, which the test's string files cannot give.
+    uint32_t Detail(uint32_t rank, const std::vector<std::wstring>& plainNames = {}) {
         const FeatDetailCreate create = {5, 0, rank};
         m_detail = FrameCreate(0, FRAME_STYLE_POPUP, 0, FeatDetailProc, const_cast<FeatDetailCreate*>(&create), nullptr);
         AwaitNames();
+        for (size_t name = 0; name < plainNames.size(); ++name)
+            CtlTextSetText(FrameGetChild(m_detail, FEAT_DETAIL_CHILD_NAME_BASE + 1 + uint32_t(name)), plainNames[name].c_str());
         Vec2 size = {0, 0};
         // As narrow as a detail gets, so that eight names need more than one row.
         FrameMeasure(&size, m_detail, Vec2{300, 1000});
@@ -224,12 +227,12 @@ protected:
     uint32_t m_detail = 0;
 };
 
-TEST_F(FeatDetailTest, EightNamesHaveABulletBeforeEachNameThatStaysOnItsRow) {
+TEST_F(FeatDetailTest, EightNamesFlowWithABulletBeforeEachNameThatStaysOnItsRow) {
     std::vector<std::wstring> names;
     for (int n = 1; n <= 8; ++n)
-        names.push_back(L"Name " + std::to_wstring(n));
+        names.push_back(L"Player name " + std::to_wstring(n));
     FeatTestEntry(5, 0, 0, 500, 1, names);
-    const uint32_t detail = Detail(0);
+    const uint32_t detail = Detail(0, names);
     uint32_t bullets = 0, hidden = 0;
     for (uint32_t name = 1; name <= 8; ++name) {
         ASSERT_NE(FrameGetChild(detail, FEAT_DETAIL_CHILD_NAME_BASE + name), 0u) << name;
@@ -244,7 +247,8 @@ TEST_F(FeatDetailTest, EightNamesHaveABulletBeforeEachNameThatStaysOnItsRow) {
         hidden += own != previous;
     }
     EXPECT_EQ(bullets, 7u);
-    EXPECT_LT(hidden, 7u) << "more than one name shares a row";
+    EXPECT_GT(hidden, 0u) << "eight such names take more than one row";
+    EXPECT_LT(hidden, 7u) << "and more than one name shares a row";
     Vec2 size = {0, 0};
     FrameGetRects(detail, nullptr, &size, nullptr, nullptr);
     EXPECT_GE(size.y, 96.0f);
