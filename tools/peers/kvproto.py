@@ -332,5 +332,6 @@ GAME_CLIENT.update({i: parse_definition(t) for i, t in {
     177: "u32 s[20]", 178: "u32 s[20]", 179: "u32 s[32] u8", 180: "u32 b[16] u8", 181: "u32 b[16] u8", 182: "u32 s[20]",
     183: "u32 u16", 184: "u32 s[20]", 185: "u32", 186: "u32", 187: "u32 s[20]", 188: "u32 s[256]",
     189: "u32 u8 s[32]"}.items()})
-# The tournament window's request for the parties of an instance, as the game server reads it.
-GAME_CLIENT.update({148: parse_definition("u32 u16 u8")})
+# The feat board's request for a period, the observer browser's observe and list requests, and
+# the tournament window's request for the parties of an instance, as the game server reads them.
+GAME_CLIENT.update({i: parse_definition(t) for i, t in {139: "u16 u8", 140: "u32", 141: "", 148: "u32 u16 u8"}.items()})

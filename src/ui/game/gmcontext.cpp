@@ -8,7 +8,7 @@
 #include "ui/game/dialog/gmperson.h"
 #include "ui/game/gminterim.h"
 #include "ui/game/guild/guildcontext.h"
-#include "ui/game/observe/obinterim.h"
+#include "ui/game/observe/obcontext.h"
 #include "ui/game/quest/questgroup.h"
 
 namespace {

@@ -21,7 +21,11 @@
 #include "ui/game/dialog/gmsktome.h"
 #include "ui/game/dialog/gmtrade.h"
 #include "ui/game/dialog/gmvote.h"
+<<<<<<< HEAD
 #include "ui/game/dialog/pvpitem.h"
+=======
+#include "ui/game/feat/featboard.h"
+>>>>>>> h-obfeat-94
 #include "ui/game/gmagentcommander.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gmdialoginterim.h"
@@ -42,7 +46,7 @@
 #include "ui/game/inventory/invsalvage.h"
 #include "ui/game/inventory/invupgrade.h"
 #include "ui/game/map/gmmapwindow.h"
-#include "ui/game/observe/obinterim.h"
+#include "ui/game/observe/obgameselect.h"
 #include "ui/game/party/ptbattleguide.h"
 #include "ui/game/party/ptframe.h"
 #include "ui/game/party/ptminionroster.h"

@@ -5,6 +5,5 @@
 #include "ui/game/gminterim.h"
 
 const FrameProc GmDyeProc = GmInterimPanelProc;
-const FrameProc FeatBoardProc = GmInterimPanelProc;
 const FrameProc GmHairStyleProc = GmInterimPanelProc;
 const FrameProc GmHelpGuideProc = GmInterimPanelProc;

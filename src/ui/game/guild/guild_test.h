@@ -19,6 +19,7 @@
 #include "download/dnarchive_test.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctlframelist_test.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/controls/ctlview.h"
@@ -63,14 +64,7 @@ inline void GuildTestReceive(std::vector<uint32_t> words) {
 
 // The codes of the items of frame list `list`, in order.
 inline std::vector<uint32_t> GuildTestItemCodes(uint32_t list) {
-    std::vector<uint32_t> codes;
-    uint32_t code = 0, frame = 0;
-    CtlFrameListGetItemRelative(list, CTL_FRAMELIST_FIRST, 0, &frame, &code);
-    while (frame) {
-        codes.push_back(code);
-        CtlFrameListGetItemRelative(list, CTL_FRAMELIST_NEXT, code, &frame, &code);
-    }
-    return codes;
+    return CtlTestFrameListCodes(list);
 }
 
 // Loads the forms of `sections`, a form file's text ("[Name]", "DefSize=...", a line per child), as
