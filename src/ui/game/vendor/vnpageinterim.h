@@ -7,7 +7,3 @@ const FrameProc VnGuildServicesProc = GmInterimPanelProc;
 const FrameProc VnGuildAdjustFactionProc = GmInterimPanelProc;
 const FrameProc VnGuildRegisterProc = GmInterimPanelProc;
 const FrameProc VnGuildTabardProc = GmInterimPanelProc;
-const FrameProc VnLearnSkillProc = GmInterimPanelProc;
-const FrameProc VnUnlockHeroProc = GmInterimPanelProc;
-const FrameProc VnUnlockItemProc = GmInterimPanelProc;
-const FrameProc VnUnlockSkillProc = GmInterimPanelProc;
