@@ -21,11 +21,8 @@
 #include "ui/game/dialog/gmsktome.h"
 #include "ui/game/dialog/gmtrade.h"
 #include "ui/game/dialog/gmvote.h"
-<<<<<<< HEAD
 #include "ui/game/dialog/pvpitem.h"
-=======
 #include "ui/game/feat/featboard.h"
->>>>>>> h-obfeat-94
 #include "ui/game/gmagentcommander.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gmdialoginterim.h"

@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "base/rtl/time.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlpage.h"
 #include "pref/pref_test.h"
 #include "testkit/logcapture.h"
-#include "ui/game/gmitem_test.h"
+#include "ui/game/gmdoll_test.h"
 
 namespace {
 
@@ -27,12 +26,12 @@ uint32_t TabSwitchRecorderProc(const FrameMsgHdr* hdr, void* data, void* result)
     return FrameDefProc(hdr, data, result);
 }
 
-class VnFrameTest : public GmItemWindowTest {
+// The hero unlock page shows its heroes on a doll: the window is made with a device.
+class VnFrameTest : public GmDollWindowTest {
 protected:
     void SetUp() override {
-        GmItemWindowTest::SetUp();
-        // The tabs time their hovers against the clock, which a fresh context has yet to be given.
-        TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
+        // The tabs time their hovers against the clock: the game clock of the doll's world.
+        GmDollWindowTest::SetUp();
         PrefTestInitializeOnce();
         s_tabSwitchHeard.clear();
         m_window = FrameCreate(0, 0, 0, VnFrameProc, nullptr, nullptr);
@@ -40,7 +39,7 @@ protected:
     void TearDown() override {
         if (FrameIsValid(m_window))
             FrameDestroy(m_window);
-        GmItemWindowTest::TearDown();
+        GmDollWindowTest::TearDown();
     }
 
     // The pages read their kind's words after the head: here none, every word 0.

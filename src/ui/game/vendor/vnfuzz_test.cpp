@@ -28,6 +28,7 @@
 #include "ui/game/vendor/vnframe.h"
 #include "ui/game/vendor/vninventorypage.h"
 #include "ui/game/vendor/vnitem.h"
+#include "ui/game/vendor/vnlearnskill.h"
 #include "ui/game/vendor/vnplayerinventory.h"
 #include "ui/game/vendor/vnquantity.h"
 #include "ui/game/vendor/vntradebuy.h"
@@ -181,6 +182,13 @@ protected:
             // Mostly kinds with a page, now and then any kind at all.
             const uint32_t kind = w[1] & 0x40000000 ? w[1] & 0x7FFFFFFF : (w[1] & 0x7FFFFFFF) % (CHAR_TRANSACTIONS + 1);
             const uint32_t trophy = w[3] & 1 ? FUZZ_MATERIAL : w[3];
+            if (kind == CHAR_TRANSACTION_LEARN_SKILL) {
+                // A trainer offers pairs {skill, flag}, as the character client posts them for its kind.
+                const uint32_t pairs[4] = {w[2], w[3] >> 31, w[3], w[2] & 1};
+                CharCliDialogMessage<VnLearnSkillOffer> offer = {{kind, w[2], w[3], w[1] >> 31}, {w[2] % 3, pairs}};
+                FrameSendMessage(window, VN_FRAME_MSG_ADD_SERVICE, &offer.head, nullptr);
+                return;
+            }
             CharCliDialogMessage<CharCliDialogItemText> record = {{kind, w[2], w[3], w[1] >> 31},
                                                                    {multiplier, w[2] % 6, items, L"Fuzz", trophy}};
             FrameSendMessage(window, VN_FRAME_MSG_ADD_SERVICE, &record.head, nullptr);

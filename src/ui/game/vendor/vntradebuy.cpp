@@ -14,6 +14,7 @@
 #include "ui/game/gmgold.h"
 #include "ui/game/vendor/vnint.h"
 #include "ui/game/vendor/vnitem.h"
+#include "ui/game/vendor/vnprofbutton.h"
 #include "ui/game/vendor/vntradeitem.h"
 #include "ui/game/vendor/vntradepage.h"
 #include "ui/uictlborder.h"
@@ -33,6 +34,7 @@ const uint32_t LIST_PAGE_STYLE = CTL_FRAMELIST_STYLE_KEEP_SELECTION | CTL_FRAMEL
 const uint32_t GOLD_LABEL_STYLE = CTLTEXT_STYLE_RIGHT | CTLTEXT_STYLE_VCENTER;
 const uint32_t BACKGROUND_FLAGS = 2;
 const int32_t BACKGROUND_DEPTH = -1;
+const float PROFESSION_SIDE = 32;
 const float LINE = 24, BUTTON_WIDTH = 110, DETAIL_HEIGHT = 150, WIDTH = 400, HEIGHT = 520;
 const VnTradeChildren CHILDREN = {VN_TRADE_BUY_CHILD_EXIT,   VN_TRADE_BUY_CHILD_BUY,
                                   VN_TRADE_BUY_CHILD_REQUEST, VN_TRADE_BUY_CHILD_DETAIL,
@@ -75,6 +77,10 @@ public:
         CreateText(frame, 0, VN_TRADE_BUY_CHILD_HELP, L"TxtHelp",
                    offer.variant == VARIANT_OTHER_HELP ? TEXT_HELP_OTHER : TEXT_HELP);
         CreateText(frame, 0, VN_TRADE_BUY_CHILD_HELP_QUOTE, L"TxtHelpQuote", TEXT_HELP_QUOTE);
+        if (m_professionFilter)
+            VnFilterButtonsCreate(frame, VnProfessionButtonProc, VN_PROFESSION_BUTTON_ROW_STYLE,
+                                  VN_TRADE_BUY_CHILD_PROFESSION_FIRST, VN_TRADE_BUY_PROFESSIONS,
+                                  VN_TRADE_BUY_PROFESSION_COUNT, L"profBtn");
         FrameLoadForm(frame, L"VnTradeBuy");
         Reset();
         FrameSubscribe(frame, UI_MSG_ITEM_GOLD_CHANGED);
@@ -108,7 +114,14 @@ public:
             else if (note.notifyId == CTL_FRAMELIST_NOTIFY_SELECTED)
                 FrameEnable(Child(VN_TRADE_BUY_CHILD_REQUEST), CanRequest());
             break;
-        default: OnTradeChild(note); break;
+        default:
+            if (IsProfessionButton(note.childCode)) {
+                if (note.notifyId == CTLBTN_NOTIFY_CHECKED)
+                    FilterByProfession(VnFilterButtonGet(note.childId));
+                break;
+            }
+            OnTradeChild(note);
+            break;
         }
     }
 
@@ -128,7 +141,13 @@ public:
         FrameSetRect(Child(VN_TRADE_BUY_CHILD_REQUEST), Vec2{(width - BUTTON_WIDTH) / 2, quoteTop + LINE * 3.5f},
                      button);
         FrameSetRect(Child(VN_TRADE_BUY_CHILD_HELP), Vec2{0, height - LINE}, Vec2{width, LINE});
-        const float listTop = quoteTop + DETAIL_HEIGHT + LINE / 2;
+        float listTop = quoteTop + DETAIL_HEIGHT + LINE / 2;
+        if (m_professionFilter) {
+            for (uint32_t i = 0; i < VN_TRADE_BUY_PROFESSION_COUNT; ++i)
+                FrameSetRect(Child(VN_TRADE_BUY_CHILD_PROFESSION_FIRST + i), Vec2{PROFESSION_SIDE * float(i), listTop},
+                             Vec2{PROFESSION_SIDE, PROFESSION_SIDE});
+            listTop += PROFESSION_SIDE + LINE / 4;
+        }
         const float listHeight = height - LINE - listTop;
         FrameSetRect(Child(VN_TRADE_BUY_CHILD_LIST), Vec2{0, listTop}, Vec2{width, listHeight > 0 ? listHeight : 0});
     }
@@ -163,8 +182,18 @@ private:
             FrameSendMessage(row, VN_TRADE_ITEM_MSG_SET_PRICE, reinterpret_cast<void*>(uintptr_t(prices.prices[i])),
                              nullptr);
         }
-        if (m_professionFilter)
-            FilterByProfession(CharCliAgentGetPrimaryProfession(CharCliAgentGetControlled()));
+        if (!m_professionFilter)
+            return;
+        const uint32_t profession = CharCliAgentGetPrimaryProfession(CharCliAgentGetControlled());
+        if (const uint32_t button = VnFilterButtonFind(ThisFrame(), VN_TRADE_BUY_CHILD_PROFESSION_FIRST,
+                                                       VN_TRADE_BUY_PROFESSION_COUNT, profession))
+            CtlBtnSetChecked(button, true);
+        FilterByProfession(profession);
+    }
+
+    bool IsProfessionButton(uint32_t code) const {
+        return m_professionFilter && code >= VN_TRADE_BUY_CHILD_PROFESSION_FIRST &&
+               code < VN_TRADE_BUY_CHILD_PROFESSION_FIRST + VN_TRADE_BUY_PROFESSION_COUNT;
     }
 
     // Shows the rows of `profession`'s items, in list order; the list moves a hidden selection.

@@ -11,6 +11,7 @@ enum VnTradeBuyChild : uint32_t {
     VN_TRADE_BUY_CHILD_BACKGROUND = 0,
     VN_TRADE_BUY_CHILD_BUY = 1,
     VN_TRADE_BUY_CHILD_EXIT = 2,
+    VN_TRADE_BUY_CHILD_PROFESSION_FIRST = 3,  // to 13, with the profession filter only
     VN_TRADE_BUY_CHILD_REQUEST = 14,
     VN_TRADE_BUY_CHILD_ERROR = 15,
     VN_TRADE_BUY_CHILD_GOLD = 16,
@@ -20,6 +21,10 @@ enum VnTradeBuyChild : uint32_t {
     VN_TRADE_BUY_CHILD_HELP = 20,
     VN_TRADE_BUY_CHILD_HELP_QUOTE = 21,
 };
+
+// The professions of the filter's buttons, child by child.
+const uint32_t VN_TRADE_BUY_PROFESSIONS[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 9, 0};
+const uint32_t VN_TRADE_BUY_PROFESSION_COUNT = sizeof(VN_TRADE_BUY_PROFESSIONS) / sizeof(VN_TRADE_BUY_PROFESSIONS[0]);
 
 // The trader variant whose stock is filtered by profession.
 const uint32_t VN_TRADE_BUY_VARIANT_PROFESSIONS = 257;
