@@ -13,6 +13,7 @@
 #include "ui/game/deck/deckbuilder.h"
 #include "ui/game/dialog/gmannouncement.h"
 #include "ui/game/dialog/gmfriends.h"
+#include "ui/game/dialog/gmhelpguide.h"
 #include "ui/game/dialog/gmnpc.h"
 #include "ui/game/dialog/gmselectmission.h"
 #include "ui/game/dialog/gmskcapture.h"

@@ -7,6 +7,5 @@
 const FrameProc GmDyeProc = GmInterimPanelProc;
 const FrameProc FeatBoardProc = GmInterimPanelProc;
 const FrameProc GmHairStyleProc = GmInterimPanelProc;
-const FrameProc GmHelpGuideProc = GmInterimPanelProc;
 const FrameProc GmMercenaryRosterProc = GmInterimPanelProc;
 const FrameProc PvpItemCreateProc = GmInterimPanelProc;

@@ -17,13 +17,3 @@ uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result) {
 }
 
 void GmViewAddRecentPlayer(uint32_t, uint32_t) {}
-
-void HelpGuideAddMission(uint32_t, uint32_t) {}
-
-void HelpGuideAddSkill(uint32_t) {}
-
-void HelpGuideContextCreate() {}
-
-void HelpGuideContextDestroy() {}
-
-void HelpGuideContextReset() {}
