@@ -83,7 +83,6 @@ class HelpGuideTest : public DlgViewTest {
 protected:
     void SetUp() override {
         DlgViewTest::SetUp();
-        UrlSetLanguage(0);
         helpguidetest::s_opened.clear();
         helpguidetest::s_mapsChanged = helpguidetest::s_skillsChanged = 0;
         m_listener = FrameCreate(0, 0, LISTENER_CODE, helpguidetest::ListenerProc, nullptr, nullptr);
