@@ -14,6 +14,7 @@
 #include "ui/game/dialog/gmannouncement.h"
 #include "ui/game/dialog/gmfriends.h"
 #include "ui/game/dialog/gmmercenaryroster.h"
+#include "ui/game/dialog/gmhelpguide.h"
 #include "ui/game/dialog/gmnpc.h"
 #include "ui/game/dialog/gmselectmission.h"
 #include "ui/game/dialog/gmskcapture.h"

@@ -6,4 +6,3 @@
 
 const FrameProc GmDyeProc = GmInterimPanelProc;
 const FrameProc GmHairStyleProc = GmInterimPanelProc;
-const FrameProc GmHelpGuideProc = GmInterimPanelProc;

@@ -11,8 +11,8 @@
 #include "engine/controls/ctlframelist.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtext.h"
+#include "ui/game/dialog/gmhelpguide.h"
 #include "ui/game/gmdmgmonitorint.h"
-#include "ui/game/gminterim.h"
 #include "ui/game/gmpanelrecord.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "engine/gr/grdevice.h"
 #include "engine/text/text.h"
 #include "testkit/fuzz.h"
+#include "ui/game/dialog/gmhelpguide.h"
 #include "ui/game/gmcam_test.h"
 #include "ui/uiicon.h"
 
@@ -31,6 +32,8 @@ protected:
 
     void SetUp() override {
         GmCamTest::SetUp();
+        // The game context keeps the help guide's memory of the skills shown here.
+        HelpGuideContextCreate();
         // The rows draw their skills' icons on a device of the test's own.
         m_device = GrDeviceCreate(0, 0, nullptr);
         ASSERT_TRUE(m_device);
@@ -46,6 +49,7 @@ protected:
             GrDeviceEndFrame(m_device);
             HandleClose(m_device);
         }
+        HelpGuideContextDestroy();
         GmCamTest::TearDown();
     }
     void Open(float height) {

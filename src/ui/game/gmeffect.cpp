@@ -7,8 +7,8 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "const/constskill.h"
+#include "ui/game/dialog/gmhelpguide.h"
 #include "ui/game/gmeffectint.h"
-#include "ui/game/gminterim.h"
 #include "ui/uictlbase.h"
 
 namespace {

@@ -24,6 +24,7 @@
 #include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 #include "ui/game/controls/gmctltexturecache_test.h"
+#include "ui/game/dialog/gmhelpguide.h"
 #include "ui/game/gmcam_test.h"
 #include "ui/game/gmeffectint.h"
 #include "ui/uiicon.h"
@@ -43,6 +44,8 @@ protected:
         // The icons' skill images read their art from the content archive, which outlives the context.
         m_content.emplace(L"gmeffect.dat");
         GmCamTest::SetUp();
+        // The game context keeps the help guide's memory of the skills shown here.
+        HelpGuideContextCreate();
         m_device = GrDeviceCreate(0, 0, nullptr);
         ASSERT_TRUE(m_device);
         UiIconCreateOverlays();
@@ -59,6 +62,7 @@ protected:
             GrDeviceEndFrame(m_device);
             HandleClose(m_device);
         }
+        HelpGuideContextDestroy();
         GmCamTest::TearDown();
         m_content.reset();
     }

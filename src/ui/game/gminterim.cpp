@@ -26,12 +26,3 @@ uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
 
-void HelpGuideAddMission(uint32_t, uint32_t) {}
-
-void HelpGuideAddSkill(uint32_t) {}
-
-void HelpGuideContextCreate() {}
-
-void HelpGuideContextDestroy() {}
-
-void HelpGuideContextReset() {}

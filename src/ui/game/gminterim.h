@@ -19,13 +19,3 @@ void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum);
 // no mouse input.
 uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result);
 
-// --- Windows of the game screen's own ---
-
-// Makes `mapId` of map kind `mapKind` the help guide's most recent map. Interim: nothing.
-void HelpGuideAddMission(uint32_t mapId, uint32_t mapKind);
-// Tells the help guide that the player saw skill `skillId` used. Interim: nothing.
-void HelpGuideAddSkill(uint32_t skillId);
-// The help guide's memory. Interim: none to keep.
-void HelpGuideContextCreate();
-void HelpGuideContextDestroy();
-void HelpGuideContextReset();

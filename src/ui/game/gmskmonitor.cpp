@@ -14,8 +14,8 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "ui/game/controls/gmctlskprogress.h"
+#include "ui/game/dialog/gmhelpguide.h"
 #include "ui/game/gmchat.h"
-#include "ui/game/gminterim.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmskmonitorint.h"
 

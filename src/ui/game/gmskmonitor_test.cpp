@@ -21,6 +21,7 @@
 #include "mission/missioncliint.h"
 #include "testkit/fuzz.h"
 #include "ui/game/controls/gmctltexturecache_test.h"
+#include "ui/game/dialog/gmhelpguide.h"
 #include "ui/game/gmcam_test.h"
 
 namespace {
@@ -41,6 +42,8 @@ protected:
         // context, and ask the graphics device what icons it takes.
         m_content.emplace(L"gmskmonitor.dat");
         GmCamTest::SetUp();
+        // The game context keeps the help guide's memory of the skills shown here.
+        HelpGuideContextCreate();
         m_device = GrDeviceCreate(0, 0, nullptr);
         ASSERT_TRUE(m_device);
         AddView(CHARACTER, 50, 50);
@@ -57,6 +60,7 @@ protected:
             GrDeviceEndFrame(m_device);
             HandleClose(m_device);
         }
+        HelpGuideContextDestroy();
         GmCamTest::TearDown();
         m_content.reset();
     }

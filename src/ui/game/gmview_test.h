@@ -8,6 +8,7 @@
 
 #include "base/os/win32/installreg.h"
 #include "base/rtl/handle.h"
+#include "base/rtl/url.h"
 #include "char/cli/chcliapi.h"
 #include "chat/chatcli.h"
 #include "download/dnarchive_test.h"
@@ -46,6 +47,9 @@ protected:
         // The language rules read the installed territory, as the program's start sets it up.
         static bool s_registryReady = (InstallRegistryFolderInit(), true);
         (void)s_registryReady;
+        // Web links (the help guide's) build their addresses in the language the program sets at
+        // start-up.
+        UrlSetLanguage(0);
         // The view draws the world on the graphics device.
         m_device = GrDeviceCreate(0, 0, nullptr);
         ASSERT_TRUE(m_device);
