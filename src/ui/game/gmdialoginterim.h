@@ -4,9 +4,7 @@
 
 #include "ui/game/gminterim.h"
 
-const FrameProc GmDyeProc = GmInterimPanelProc;
 const FrameProc FeatBoardProc = GmInterimPanelProc;
-const FrameProc GmHairStyleProc = GmInterimPanelProc;
 const FrameProc GmHelpGuideProc = GmInterimPanelProc;
 const FrameProc GmMercenaryRosterProc = GmInterimPanelProc;
 const FrameProc PvpItemCreateProc = GmInterimPanelProc;

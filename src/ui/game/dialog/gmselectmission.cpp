@@ -13,6 +13,7 @@
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctllayout.h"
 #include "engine/controls/ctlview.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "ui/game/dialog/gmdlglayout.h"
 #include "ui/game/dialog/gmselectmissionint.h"
