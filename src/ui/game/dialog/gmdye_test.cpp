@@ -335,6 +335,18 @@ TEST_F(GmDyeTest, ThePreviewShowsTheItemInTheMix) {
     if (visibility & 0x80)
         shown.push_back(8);
     EXPECT_EQ(slots, shown);
+
+    // An item worn in slot 4: the equipment leaves its slot to the dyed item.
+    s_dollTold.clear();
+    Drop(Preview(), GM_DYE_DRAG_ITEM, OTHER_ARMOUR);
+    slots.clear();
+    for (const DollTold& t : s_dollTold) {
+        if (t.msgId == DOLL_MSG_SET_EQUIP)
+            slots.push_back(t.words[1]);
+    }
+    shown.erase(std::find(shown.begin(), shown.end(), 4u));
+    shown.push_back(4);
+    EXPECT_EQ(slots, shown);
 }
 
 // The tint is the mean of the mix's colours, opaque, and grey without a mix.
