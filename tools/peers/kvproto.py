@@ -300,7 +300,7 @@ GAME_CLIENT.update({i: parse_definition(t) for i, t in {
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {
     12: "w32.1 u32 u32", 13: "w32.1 u32 u32", 17: "", 28: "u16", 29: "u16", 31: "w32.1 u32", 37: "w32.1 u32 u32 u8", 38: "", 49: "w32.1",
     68: "u32 u32 w32.1 u8", 24: "w32.1 v2.1 u32", 52: "u32 s[32] s[6]", 54: "u32 u8 u8 u8 u8 u8 u16 u8",
-    190: "s[32] u8", 191: "w32.1 w32.1"}.items()})
+    83: "u32", 190: "s[32] u8", 191: "w32.1 w32.1"}.items()})
 # The title page's requests to display a title and to display none.
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {86: "u32", 87: ""}.items()})
 # The skill dialogs' answers: the placement's slot, the capture declined, the skill captured.

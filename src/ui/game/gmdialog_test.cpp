@@ -4,7 +4,6 @@
 
 #include "pref/pref.h"
 #include "ui/game/dialog/gmtrade.h"
-#include "ui/game/gminterim.h"
 #include "ui/game/gmstartmenu.h"
 #include "ui/game/gmview_test.h"
 #include "ui/uictldlg.h"

@@ -20,7 +20,6 @@
 #include "ui/game/gmdmgmonitor.h"
 #include "ui/game/gmeffectfloater.h"
 #include "ui/game/gmdmgmonitorint.h"
-#include "ui/game/gminterim.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmtipskill.h"
 #include "ui/uiicon.h"

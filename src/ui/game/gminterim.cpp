@@ -2,7 +2,6 @@
 #include "ui/game/gminterim.h"
 
 #include "base/rtl/log.h"
-#include "engine/frame/frinput.h"
 #include "ui/game/autotourn/atnparties.h"
 
 void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum) {
@@ -17,12 +16,3 @@ void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum) {
     if (!count)
         LogMsg(0, "GmPrefGetRange (interim) %u: %u..%u", pref, *minimum, *maximum);
 }
-
-uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    // An empty panel has nothing to click; some lie over the whole view (the cinematic layer) and
-    // would take the clicks meant for the world and the panels under them.
-    if (hdr->msgId == FRAME_MSG_CREATE)
-        FrameSetMouseFlags(hdr->frameId, 0, ~0u);
-    return FrameDefProc(hdr, data, result);
-}
-

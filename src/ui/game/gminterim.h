@@ -4,18 +4,8 @@
 
 #include <cstdint>
 
-#include "base/rtl/math.h"
-#include "engine/frame/frame.h"
-#include "engine/gr/grmodel.h"
-
 // Lets the window that owns value preference `pref` widen the range `*minimum`..`*maximum` its
 // caller set: the tournament window's view modes for preference 0. Interim for the skill list's
 // preferences, whose range stays as given.
 void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum);
-
-// --- The view's panels ---
-
-// Interim: the panel of every dialog and panel procedure not built yet, an empty frame that takes
-// no mouse input.
-uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result);
 

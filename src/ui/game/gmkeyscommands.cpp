@@ -9,7 +9,6 @@
 #include "ui/game/gmcam.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gmdialog.h"
-#include "ui/game/gminterim.h"
 #include "ui/game/gmkeysint.h"
 #include "ui/game/gmskhelpers.h"
 #include "ui/game/gmviewinput.h"

@@ -7,7 +7,6 @@
 #include "ui/game/gmagentstatus.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmdialog.h"
-#include "ui/game/gminterim.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk.h"

@@ -9,6 +9,7 @@
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/controls/ctlview.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "party/partycli.h"
 #include "ui/game/dialog/gmdlglayout.h"

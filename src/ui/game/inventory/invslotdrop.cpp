@@ -2,7 +2,7 @@
 // does, and the requests that end the apply modes.
 #include "engine/frame/frame.h"
 #include "item/itemcli.h"
-#include "ui/game/inventory/invinterim.h"
+#include "ui/game/dialog/gmdye.h"
 #include "ui/game/inventory/invitem.h"
 #include "ui/game/inventory/invrequest.h"
 #include "ui/game/inventory/invslot.h"
