@@ -411,10 +411,13 @@ TEST(ClientTest, ADriverErrorShowsItsAlertAndEndsTheProgram) {
                                     L"--gtest_filter=ClientProgram.DISABLED_EndsOnADriverError "
                                     L"--gtest_also_run_disabled_tests",
                                     &peer, &installed);
-    // The player answers the alert, the program's window of the alert's size, with Enter.
-    std::thread player([] {
+    // The player answers the alert, the program's window of the alert's size, with Enter: only once
+    // the program says it posted the error, as its start-up window is of that size too.
+    const std::string log = LinuxQuote(LinuxPathOf(folder + L"stdout.txt"));
+    std::thread player([log] {
         LinuxResult answer = LinuxRun(
             {"xdotool"},
+            "for i in $(seq 1200); do grep -q 'driver error posted' " + log + " && break; sleep 0.1; done; "
             "for i in $(seq 600); do for w in $(xdotool search --onlyvisible --name Kestravel); do "
             "eval $(xdotool getwindowgeometry --shell $w); if [ $WIDTH -lt 700 ] && [ $HEIGHT -lt 300 ]; then "
             "xdotool windowfocus --sync $w mousemove --window $w 10 40 click 1 sleep 0.5 key Return; exit 0; fi; "
@@ -469,10 +472,13 @@ TEST(ClientProgram, DISABLED_EndsOnADriverError) {
             if (!window)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        if (window)
+        if (window) {
             TestWindowPost(window, DRIVER_ERROR_MESSAGE);
-        else
+            std::printf("driver error posted\n");
+        } else {
             std::printf("no game window\n");
+        }
+        std::fflush(stdout);
     });
     int code = ClientRun();
     reporter.join();
