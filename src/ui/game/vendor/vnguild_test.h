@@ -115,9 +115,11 @@ protected:
         VnGuildTest::SetUp();
     }
     void TearDown() override {
+        // The frame's end reads the textures asked for, from the content archive the base ends.
+        if (m_device)
+            GrDeviceEndFrame(m_device);
         VnGuildTest::TearDown();
         if (m_device) {
-            GrDeviceEndFrame(m_device);
             ModelShutdown();
             HandleClose(m_device);
         }
