@@ -8,10 +8,12 @@
 #include "base/rtl/array.h"
 #include "engine/frame/frame.h"
 
-// Messages: 70 adds a game (data: const MissionCliObserveEntry*); 72 appends the keys of the
-// games the filter takes (data: ObGameListKeys); 73 removes the game of a key (data: the key);
-// 74 selects the first game of the first shown category (result: uint32_t key, 0 when none).
+// Messages: 70 adds a game (data: const MissionCliObserveEntry*, which must outlive its entry);
+// 71 empties the list; 72 appends the keys of the games the filter takes (data: ObGameListKeys);
+// 73 removes the game of a key (data: the key); 74 selects the first game of the first shown
+// category (result: uint32_t key, 0 when none).
 const uint32_t OB_GAME_LIST_MSG_ADD = 70;
+const uint32_t OB_GAME_LIST_MSG_CLEAR = 71;
 const uint32_t OB_GAME_LIST_MSG_GET_KEYS = 72;
 const uint32_t OB_GAME_LIST_MSG_REMOVE = 73;
 const uint32_t OB_GAME_LIST_MSG_SELECT_FIRST = 74;
@@ -32,6 +34,6 @@ const uint32_t OB_GAME_LIST_NOTIFY_COLLAPSE = 6;
 const uint32_t OB_GAME_LIST_NOTIFY_ACTIVATE = 7;
 const uint32_t OB_GAME_LIST_NOTIFY_SELECT = 8;
 
-// The list's class. Interim: an empty panel that lists nothing; the senders' outputs stay as
-// they set them.
+// The list's class. Its games are those of the mission client's observe table: an entry reads
+// its game there.
 uint32_t ObGameListProc(const FrameMsgHdr* hdr, void* data, void* result);

@@ -100,7 +100,11 @@ private:
         for (uint32_t index = 0; index < count; ++index) {
             const MissionCliObserveEntry* game = MissionCliObserveGetEntry(index);
             ASSERT_MSG(game, "game");
-            current.Add(game->gameKey);
+            // Key 0 stands for no game in the list's selection.
+            if (game->gameKey)
+                current.Add(game->gameKey);
+            else
+                LogMsg(OB_WARNING, "ObGameSelect: a game of key 0 is not listed");
         }
         std::sort(current.begin(), current.end());
         const uint32_t list = Child(OB_SELECT_CHILD_LIST);
@@ -123,8 +127,8 @@ private:
             m_selected = key;
             RefreshObserveButton();
         }
-        FrameShow(list, count != 0);
-        FrameShow(Child(OB_SELECT_CHILD_EMPTY), count == 0);
+        FrameShow(list, current.Count() != 0);
+        FrameShow(Child(OB_SELECT_CHILD_EMPTY), current.Count() == 0);
     }
 
     // The rotation skips the games of collapsed categories; with candidates it also learns the
