@@ -1,12 +1,12 @@
 // The view-mode menu's painter of atnpartiesint.h: the menu button's background and hover art and
 // the icon of each view mode, on the button and on the menu's entries.
 #include "base/rtl/assertion.h"
-#include "base/rtl/file.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frimglist.h"
 #include "ui/game/autotourn/atnparties.h"
 #include "ui/game/autotourn/atnpartiesint.h"
 #include "ui/uictldropmenu.h"
+#include "ui/uiimagelists.h"
 
 namespace {
 
@@ -16,16 +16,7 @@ HFrameImageList s_iconImageList;
 HFrameImageList s_backgroundImageList;
 HFrameImageList s_highlightImageList;
 
-struct ModeArt {
-    HFrameImageList* list;
-    const char* name;
-    uint32_t images;
-    Coord2u imageSize;
-    Coord2u artSize;
-    uint32_t fileId;
-    uint32_t format, texOp, layerFlags;
-};
-const ModeArt MODE_ART[] = {
+const UiImageListArt MODE_ART[] = {
     {&s_iconImageList, "s_iconImageList", 4, Coord2u(24, 24), Coord2u(128, 32), 293024, 19, 7, 18},
     {&s_backgroundImageList, "s_backgroundImageList", 3, Coord2u(24, 24), Coord2u(64, 64), 293022, 19, 7, 18},
     {&s_highlightImageList, "s_highlightImageList", 1, Coord2u(32, 32), Coord2u(32, 32), 152636, 21, 14, 0x100000},
@@ -36,24 +27,6 @@ const uint32_t IMAGE_BACKGROUND_OPEN = 1;
 // The open label's icon; the closed one is the next image.
 const uint32_t IMAGE_ICON_PAIRS = 2;
 const uint32_t IMAGE_ICON_PLAIN = 0;
-
-void ModeArtOpen() {
-    for (const ModeArt& art : MODE_ART) {
-        ASSERT_MSG(!*art.list, art.name);
-        wchar_t file[FILE_ID_NAME_CHARS];
-        FileMakeIdName(art.fileId, file);
-        *art.list =
-            FrameImageListCreate(art.format, art.texOp, art.layerFlags, art.imageSize, art.artSize, file, art.images);
-    }
-}
-
-void ModeArtClose() {
-    for (const ModeArt& art : MODE_ART) {
-        ASSERT_MSG(*art.list, "imageList");
-        HandleCloseSafe(*art.list);
-        *art.list = nullptr;
-    }
-}
 
 void ModeDraw(uint32_t frameId, const FrameMsgDrawLayer& draw) {
     HFrameImageList list = s_iconImageList;
@@ -93,10 +66,10 @@ uint32_t AtnViewModeImageProc(const FrameMsgHdr* hdr, void* data, void* result) 
         static_cast<FrameBaseQuery*>(data)->baseProc = UiCtlDropMenuButtonProc;
         return 0;
     case FRAME_MSG_CLASS_INIT:
-        ModeArtOpen();
+        UiImageListsOpen(MODE_ART);
         return 0;
     case FRAME_MSG_CLASS_SHUTDOWN:
-        ModeArtClose();
+        UiImageListsClose(MODE_ART);
         return 0;
     case FRAME_MSG_MEASURE:
         *static_cast<FrameMsgMeasure*>(data)->result = Vec2{MODE_SIDE, MODE_SIDE};

@@ -1,8 +1,6 @@
 // The skill list's menu buttons of gmctlsklist.h: a drop menu whose button and entries show one
 // 24x24 icon of the choice, with the choice's tooltip.
 #include "base/rtl/assertion.h"
-#include "base/rtl/file.h"
-#include "base/rtl/handle.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "engine/frame/frcontent.h"
@@ -11,6 +9,7 @@
 #include "engine/text/text.h"
 #include "ui/game/controls/gmctlsklist.h"
 #include "ui/uictldropmenu.h"
+#include "ui/uiimagelists.h"
 #include "ui/uictltip.h"
 
 namespace {
@@ -91,39 +90,11 @@ HFrameImageList sm_backgroundImageList;
 HFrameImageList sm_iconImageList;
 HFrameImageList sm_highlightImageList;
 
-struct SkMenuArt {
-    HFrameImageList* list;
-    const char* name;
-    uint32_t images;
-    Coord2u imageSize;
-    Coord2u artSize;
-    uint32_t fileId;
-    uint32_t format, texOp, layerFlags;
-};
-const SkMenuArt SK_MENU_ART[] = {
+const UiImageListArt SK_MENU_ART[] = {
     {&sm_backgroundImageList, "sm_backgroundImageList", 3, Coord2u(24, 24), Coord2u(64, 64), 293022, 19, 7, 18},
     {&sm_iconImageList, "sm_iconImageList", 36, Coord2u(24, 24), Coord2u(256, 128), 277156, 19, 7, 18},
     {&sm_highlightImageList, "sm_highlightImageList", 1, Coord2u(32, 32), Coord2u(32, 32), 152636, 21, 14, 0x100000},
 };
-
-void SkMenuArtOpen() {
-    for (const SkMenuArt& art : SK_MENU_ART) {
-        ASSERT_MSG(!*art.list, art.name);
-        wchar_t file[FILE_ID_NAME_CHARS];
-        FileMakeIdName(art.fileId, file);
-        *art.list = FrameImageListCreate(art.format, art.texOp, art.layerFlags, art.imageSize, art.artSize, file,
-                                         art.images);
-        ASSERT_MSG(*art.list, art.name);
-    }
-}
-
-void SkMenuArtClose() {
-    for (const SkMenuArt& art : SK_MENU_ART) {
-        ASSERT_MSG(*art.list, art.name);
-        HandleCloseSafe(*art.list);
-        *art.list = nullptr;
-    }
-}
 
 // The enabled icon: one image for the closed and one for the open menu.
 const uint32_t SK_MENU_ICON_BASE[] = {16, 14, 12, 9, 7, 18, 20, 22, 24, 26, 28, 30, 4, 2, 0, 34, 32};
@@ -166,8 +137,8 @@ void SkMenuDraw(uint32_t frameId, const FrameMsgDrawLayer& draw) {
 uint32_t SkMenuItemProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_BASE_QUERY: static_cast<FrameBaseQuery*>(data)->baseProc = UiCtlDropMenuButtonProc; return 0;
-    case FRAME_MSG_CLASS_INIT: SkMenuArtOpen(); return 0;
-    case FRAME_MSG_CLASS_SHUTDOWN: SkMenuArtClose(); return 0;
+    case FRAME_MSG_CLASS_INIT: UiImageListsOpen(SK_MENU_ART); return 0;
+    case FRAME_MSG_CLASS_SHUTDOWN: UiImageListsClose(SK_MENU_ART); return 0;
     case FRAME_MSG_ENABLE: FrameInvalidate(hdr->frameId); return FrameDefProc(hdr, data, result);
     case FRAME_MSG_MEASURE:
         *static_cast<FrameMsgMeasure*>(data)->result = Vec2{SK_MENU_ITEM_SIDE, SK_MENU_ITEM_SIDE};

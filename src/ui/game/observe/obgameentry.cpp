@@ -1,8 +1,6 @@
 // ObGameEntryProc of obgamelistint.h: one observable game in its category, an icon by its event
 // or map, the special event's name and the teams that play.
 #include "base/rtl/assertion.h"
-#include "base/rtl/file.h"
-#include "base/rtl/handle.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlimglist.h"
@@ -13,6 +11,7 @@
 #include "engine/frame/frtext.h"
 #include "ui/game/controls/gmctlselection.h"
 #include "ui/game/observe/obgamelistint.h"
+#include "ui/uiimagelists.h"
 
 namespace {
 
@@ -24,9 +23,10 @@ const uint32_t TITLE_DRAW_FLAGS = 64;
 const int32_t SELECTION_DEPTH = -2;
 
 // The icons, one art file of 24x24 images shared by every entry.
-const uint32_t ICON_ART_FILE = 158156;
-const uint32_t ICON_IMAGES = 31;
 HFrameImageList s_imageList = nullptr;
+const UiImageListArt ICON_ART[] = {
+    {&s_imageList, "s_imageList", 31, Coord2u(24, 24), Coord2u(256, 128), 158156, 19, 7, 0},
+};
 
 class ObGameEntry : public CtlInstance {
 public:
@@ -46,7 +46,7 @@ public:
         CtlTextSetCodedText(title, ObGetGameTitle(game));
         CtlTextSetColor(title, OB_ENTRY_TITLE_COLOR);
         const uint32_t icon = ObGetGameIcon(game);
-        if (icon != OB_ICON_NONE && s_imageList) {
+        if (icon != OB_ICON_NONE) {
             CtlImageListImage image = {s_imageList, icon};
             FrameCreate(m_frameId, 0, OB_ENTRY_CHILD_ICON, CtlImageListProc, &image, L"Icon");
         }
@@ -84,22 +84,12 @@ private:
     }
 };
 
-void ClassIcons(uint32_t msgId) {
-    if (msgId == FRAME_MSG_CLASS_INIT) {
-        ASSERT_MSG(!s_imageList, "!s_imageList");
-        wchar_t art[FILE_ID_NAME_CHARS];
-        FileMakeIdName(ICON_ART_FILE, art);
-        s_imageList = FrameImageListCreate(19, 7, 0, Coord2u(24, 24), Coord2u(256, 128), art, ICON_IMAGES);
-        return;
-    }
-    HandleCloseSafe(s_imageList);
-    s_imageList = nullptr;
-}
-
 }  // namespace
 
 uint32_t ObGameEntryProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId == FRAME_MSG_CLASS_INIT || hdr->msgId == FRAME_MSG_CLASS_SHUTDOWN)
-        ClassIcons(hdr->msgId);
+    if (hdr->msgId == FRAME_MSG_CLASS_INIT)
+        UiImageListsOpen(ICON_ART);
+    else if (hdr->msgId == FRAME_MSG_CLASS_SHUTDOWN)
+        UiImageListsClose(ICON_ART);
     return CtlInstanceProc<ObGameEntry>(hdr, data, result);
 }
