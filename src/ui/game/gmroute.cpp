@@ -1282,6 +1282,19 @@ bool PartyBattleGuide(uint32_t view, uint32_t, void* data) {
     return true;
 }
 
+// The leader's battle list closed or opened {flag}: a closed list takes the battle guide along.
+bool PartyBattleListState(uint32_t view, uint32_t, void* data) {
+    if (!GmPanelWord(data))
+        GmDialogShow(view, DLG_PARTY_BATTLE, false, nullptr);
+    return true;
+}
+
+// The own party became engaged or no longer is {flag}.
+bool PartyEngagedChanged(uint32_t view, uint32_t, void* data) {
+    IGmViewPartyEngaged(view, GmPanelWord(data) != 0);
+    return true;
+}
+
 // An observer's parties were replaced.
 bool ObserverPartiesReplaced(uint32_t view, uint32_t, void*) {
     IGmViewRebuildObserverParty(view);
@@ -1361,7 +1374,6 @@ const char* const WAITS_KEYS = "the key commands";
 const char* const WAITS_CREDITS = "the credits windows";
 const char* const WAITS_NOTICES = "the notices, hints and blurbs";
 const char* const WAITS_INVENTORY = "the inventory's first-item rule";
-const char* const WAITS_PARTY = "the party windows";
 const char* const WAITS_QUESTS = "the quest completion panel";
 const char* const WAITS_PLACEMENT = "the HUD placement";
 const char* const WAITS_ITEMS = "the item moves and uses";
@@ -1465,7 +1477,7 @@ const Route ROUTES[] = {
     {0x10000107, GmViewUpgradeOffer, nullptr},
     {0x10000108, OpenDialog, nullptr},
     {0x1000010A, nullptr, nullptr},
-    {0x10000116, nullptr, WAITS_PARTY},
+    {UI_MSG_PARTY_BATTLE_LIST_STATE, PartyBattleListState, nullptr},
     {0x10000117, PrintError, nullptr},
     {0x1000011C, PartyHeroAdded, nullptr},
     {0x1000011D, PartyHeroRemoved, nullptr},
@@ -1473,7 +1485,7 @@ const Route ROUTES[] = {
     {UI_MSG_PARTY_MEMBERSHIP_LOCK, PartyMembershipLocked, nullptr},
     {0x1000012B, nullptr, nullptr},
     {0x1000012D, RedirectOffered, nullptr},
-    {0x1000012E, nullptr, WAITS_PARTY},
+    {UI_MSG_PARTY_ENGAGED_CHANGED, PartyEngagedChanged, nullptr},
     {UI_MSG_PARTY_SEARCH_REQUEST_IN, PartySearchRequestIn, nullptr},
     {UI_MSG_PARTY_REQUEST_ANSWER, PartyRequestAnswered, nullptr},
     {0x1000013F, PrefFlagChanged, nullptr},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "comm/commcli.h"
+#include "const/constmission.h"
 #include "friend/friendcli.h"
 #include "party/partycli_test.h"
 #include "party/partycliui.h"
@@ -178,4 +179,59 @@ TEST_F(GmRoutePartyTest, TheLeaderReadsThePartysAnswersAndGoesBackToTheBattles) 
     ASSERT_NE(dialog, 0u);
     FrameNotify(dialog, UI_MSG_DIALOG_NOTIFY_CONFIRM, 0, nullptr);
     EXPECT_NE(GmDialogGetFrame(m_view, DLG_PARTY_BATTLE), 0u);
+}
+
+// The battle guide goes when the battle list closes, and comes back for the leader when a start
+// falls through while the list is still open, unless the party's message waits to be read.
+TEST_F(GmRoutePartyTest, TheBattleGuideFollowsTheBattleListAndAStartThatFellThrough) {
+    PartyCliTestBuild(PARTY, {VIEW_PLAYER, MET_PLAYER});
+    const struct {
+        bool leads, messageOpen, reopens;
+    } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+    for (const auto& c : cases) {
+        PartyCliTestReceive({433, PARTY, c.leads ? 1u : 0u});
+        PartyCliTestReceive({440});
+        if (c.messageOpen) {
+            const PartyCliUiAnswer answer = {5, 8, TextEncode(8)};
+            FrameBroadcast(UI_MSG_PARTY_REQUEST_ANSWER, const_cast<PartyCliUiAnswer*>(&answer), 0);
+            ASSERT_NE(FrameGetChild(m_view, GM_VIEW_CHILD_PARTY_MESSAGE), 0u);
+        }
+        PartyCliTestReceive({472, 1, 0});
+        EXPECT_EQ(GmDialogGetFrame(m_view, DLG_PARTY_BATTLE), 0u);
+        PartyCliTestReceive({472, 0, 0});
+        EXPECT_EQ(GmDialogGetFrame(m_view, DLG_PARTY_BATTLE) != 0, c.reopens) << c.leads << c.messageOpen;
+        GmDialogShow(m_view, DLG_PARTY_BATTLE, true, nullptr);
+        PartyCliTestReceive({441});
+        EXPECT_EQ(GmDialogGetFrame(m_view, DLG_PARTY_BATTLE), 0u) << "the list closed";
+        if (const uint32_t message = FrameGetChild(m_view, GM_VIEW_CHILD_PARTY_MESSAGE))
+            FrameDestroy(message);
+    }
+}
+
+// In the outposts of maps that say so, an engaged party's windows hide until it is no longer
+// engaged; elsewhere they stay.
+TEST_F(GmRoutePartyTest, AnEngagedPartyHidesItsWindowWhereTheMapSaysSo) {
+    const uint32_t MAP_FLAG_HIDES_ENGAGED_PARTY = 0x80000;
+    std::vector<ConstMissionClientData> maps;
+    for (uint32_t map = 0; map < MISSIONS; ++map)
+        maps.push_back(*ConstMissionGetClientData(map));
+    PartyCliTestBuild(PARTY, {VIEW_PLAYER, MET_PLAYER});
+    PartyCliTestReceive({433, PARTY, 1});
+    MissionCliContext* mission = IMissionCliGetContext();
+    const uint32_t enteredMap = mission->mapId, enteredKind = mission->mapKind;
+    mission->mapId = OUTPOST_MAP;
+    mission->mapKind = MISSION_MAP_OUTPOST;
+    for (bool hides : {true, false}) {
+        maps[OUTPOST_MAP].flags = hides ? MAP_FLAG_HIDES_ENGAGED_PARTY : 0;
+        ConstMissionTestSetClientData(maps.data());
+        const uint32_t party = FrameGetChild(m_view, GM_VIEW_CHILD_PARTY);
+        ASSERT_NE(party, 0u);
+        PartyCliTestReceive({472, 1, 0});
+        EXPECT_EQ(FrameIsShown(party), !hides) << hides;
+        PartyCliTestReceive({472, 0, 0});
+        EXPECT_TRUE(FrameIsShown(party)) << hides;
+    }
+    mission->mapId = enteredMap;
+    mission->mapKind = enteredKind;
+    ConstMissionTestSetClientData(nullptr);
 }

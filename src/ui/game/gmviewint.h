@@ -121,6 +121,8 @@ void GmViewAddRecentPlayer(uint32_t player, uint32_t kind);
 // An observer's parties were replaced: the party window is made anew, hidden unless the observer
 // keeps the party windows shown, and the map window opens.
 void IGmViewRebuildObserverParty(uint32_t view);
+// The own party became engaged or no longer is: the party windows and the battle guide follow.
+void IGmViewPartyEngaged(uint32_t view, bool engaged);
 // The server offers the party a redirect: the redirect popup is made anew.
 void IGmViewOpenRedirect(uint32_t view);
 

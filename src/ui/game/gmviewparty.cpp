@@ -21,8 +21,10 @@
 namespace {
 
 const uint32_t PARTY_WINDOW_STYLE = 0x20;
-// The observer's own hiding of the party windows: bit 0 of the main window's hide mask.
-const uint32_t SHOW_TYPE_OBSERVER_HIDDEN = 0;
+// The party's own hiding of its windows, bit 0 of the main window's hide mask: an observer's
+// choice, or a party engaged in an outpost of a map that hides engaged parties.
+const uint32_t SHOW_TYPE_PARTY_HIDDEN = 0;
+const uint32_t MAP_FLAG_HIDES_ENGAGED_PARTY = 0x80000;
 // Whether an observer wants the party windows shown.
 const uint32_t PREF_FLAG_PARTY_WINDOWS_SHOWN = 36;
 const int32_t REDIRECT_DEPTH = 2;
@@ -48,7 +50,7 @@ uint32_t CreateMainPartyWindow(uint32_t view) {
 
 // Applies an observer's shown or hidden party windows to the main one and every further one.
 void ShowObserverPartyWindows(uint32_t view, bool shown) {
-    GmViewSetHidden(view, GM_VIEW_CHILD_PARTY, shown, SHOW_TYPE_OBSERVER_HIDDEN);
+    GmViewSetHidden(view, GM_VIEW_CHILD_PARTY, shown, SHOW_TYPE_PARTY_HIDDEN);
     for (uint32_t child = FrameGetRelative(view, FRAME_REL_FIRST_CHILD, 0); child;
          child = FrameGetRelative(view, FRAME_REL_NEXT_SIBLING, child)) {
         if (FrameGetChildCode(child) == CONTROL_PARTY_SPAWNED)
@@ -91,7 +93,7 @@ void ClosePartyWindow(uint32_t view, const FrameNotifyRecord& notify) {
         FrameDestroy(notify.childId);
         --state->partyCopies;
     } else {
-        GmViewSetHidden(view, GM_VIEW_CHILD_PARTY, false, SHOW_TYPE_OBSERVER_HIDDEN);
+        GmViewSetHidden(view, GM_VIEW_CHILD_PARTY, false, SHOW_TYPE_PARTY_HIDDEN);
         if (notify.value2)
             *reinterpret_cast<uint32_t*>(notify.value2) = 1;
     }
@@ -137,17 +139,28 @@ void GmViewToggleParty(uint32_t view) {
             FrameActivate(existing);
         return;
     }
-    const bool shown = (IGmViewGet()->hideMasks[GM_VIEW_CHILD_PARTY] & (1u << SHOW_TYPE_OBSERVER_HIDDEN)) != 0;
+    const bool shown = (IGmViewGet()->hideMasks[GM_VIEW_CHILD_PARTY] & (1u << SHOW_TYPE_PARTY_HIDDEN)) != 0;
     ShowObserverPartyWindows(view, shown);
     PrefSetFlag(PREF_FLAG_PARTY_WINDOWS_SHOWN, shown ? 1 : 0);
     if (shown && !existing)
         GmViewShowParty(view, true);
 }
 
+void IGmViewPartyEngaged(uint32_t view, bool engaged) {
+    if (MissionCliGetMap() == MISSION_MAP_OUTPOST && MissionCliGetMapId() < MISSIONS &&
+        (MissionCliGetMapFlags() & MAP_FLAG_HIDES_ENGAGED_PARTY))
+        GmViewSetHidden(view, GM_VIEW_CHILD_PARTY, !engaged, SHOW_TYPE_PARTY_HIDDEN);
+    // The start fell through while the leader still chooses a battle: the guide offers them again,
+    // unless the party's message waits to be read.
+    if (!engaged && PartyCliIsBattleListOpen() && PartyCliIsLeader() &&
+        !FrameGetChild(view, GM_VIEW_CHILD_PARTY_MESSAGE))
+        GmDialogShow(view, DLG_PARTY_BATTLE, true, nullptr);
+}
+
 void IGmViewRebuildObserverParty(uint32_t view) {
     GmViewShowParty(view, false);
     GmViewSetHidden(view, GM_VIEW_CHILD_PARTY, PrefGetFlag(PREF_FLAG_PARTY_WINDOWS_SHOWN) != 0,
-                    SHOW_TYPE_OBSERVER_HIDDEN);
+                    SHOW_TYPE_PARTY_HIDDEN);
     GmViewShowParty(view, true);
     GmDialogShow(view, DLG_MAP_WINDOW, true, nullptr);
 }
