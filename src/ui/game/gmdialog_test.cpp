@@ -2,8 +2,11 @@
 // and keeping the places the player moves them to.
 #include "ui/game/gmdialog.h"
 
+#include "agentview/avitem.h"
+#include "const/constmission.h"
 #include "pref/pref.h"
 #include "ui/game/dialog/gmtrade.h"
+#include "ui/game/gmitem_test.h"
 #include "ui/game/gmstartmenu.h"
 #include "ui/game/gmview_test.h"
 #include "ui/uictldlg.h"
@@ -149,4 +152,44 @@ TEST_F(GmDialogTest, TheInventoryAsksAboutAndClosesTheAllBagsWindow) {
     EXPECT_EQ(open, 0u);
     FrameNotify(inventory, 9, 0, nullptr);
     EXPECT_NE(GmDialogGetFrame(m_view, DLG_INV_EQUIP_SET), 0u);
+}
+
+// The first item a new character picks up in the first world opens the inventory, bundles and
+// items of type 20 passed over; in another world the wait for it only ends.
+TEST_F(GmDialogTest, TheFirstItemPickedUpInTheFirstWorldOpensTheInventory) {
+    const uint32_t PREF_FLAG_FIRST_ITEM_AWAITED = 48;
+    uint32_t firstWorldMap = MISSIONS, otherWorldMap = MISSIONS;
+    for (uint32_t map = 0; map < MISSIONS; ++map) {
+        const uint32_t world = ConstMissionGetClientData(map)->world;
+        if (world == 1 && firstWorldMap == MISSIONS)
+            firstWorldMap = map;
+        else if (world != 1 && world < WORLDS && otherWorldMap == MISSIONS)
+            otherWorldMap = map;
+    }
+    ASSERT_NE(firstWorldMap, MISSIONS);
+    ASSERT_NE(otherWorldMap, MISSIONS);
+    const uint32_t BUNDLE = 501, TYPE_20 = 502, SWORD = 503;
+    GmItemTestAdd(BUNDLE, 6, 1);
+    GmItemTestAdd(TYPE_20, 20, 1);
+    GmItemTestAdd(SWORD, 2, 1);
+    MissionCliContext* mission = IMissionCliGetContext();
+    const uint32_t enteredMap = mission->mapId;
+    const struct {
+        uint32_t map, item, awaited;
+        bool opens;
+        uint32_t awaitedAfter;
+    } cases[] = {
+        {firstWorldMap, BUNDLE, 1, false, 1}, {firstWorldMap, TYPE_20, 1, false, 1}, {firstWorldMap, SWORD, 1, true, 0},
+        {otherWorldMap, SWORD, 1, false, 0},  {firstWorldMap, SWORD, 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        PrefSetFlag(PREF_FLAG_FIRST_ITEM_AWAITED, c.awaited);
+        mission->mapId = c.map;
+        uint32_t item = c.item;
+        FrameBroadcast(UI_MSG_ITEM_PICKED_UP, &item, 0);
+        EXPECT_EQ(GmDialogGetFrame(m_view, DLG_INVENTORY) != 0, c.opens) << c.map << " " << c.item << " " << c.awaited;
+        EXPECT_EQ(PrefGetFlag(PREF_FLAG_FIRST_ITEM_AWAITED), c.awaitedAfter) << c.map << " " << c.item;
+        GmDialogShow(m_view, DLG_INVENTORY, false, nullptr);
+    }
+    mission->mapId = enteredMap;
 }

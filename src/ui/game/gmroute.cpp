@@ -8,6 +8,7 @@
 
 #include "agentview/avapi.h"
 #include "agentview/avcharview.h"
+#include "agentview/avitem.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
@@ -69,6 +70,7 @@
 #include "ui/game/gmviewsalvage.h"
 #include "ui/game/gmviewupgrade.h"
 #include "ui/game/gmwalk.h"
+#include "ui/game/inventory/inv.h"
 #include "ui/game/inventory/invrequest.h"
 #include "ui/game/party/ptutil.h"
 #include "ui/uierror.h"
@@ -1114,6 +1116,32 @@ bool ItemIconForget(uint32_t, uint32_t, void* data) {
     return true;
 }
 
+const uint32_t PREF_FLAG_FIRST_ITEM_AWAITED = 48;
+const uint32_t FIRST_ITEM_WORLD = 1;
+const uint32_t FIRST_ITEM_BAG = 0;
+// Bundles and items of type 20 are not taken for the first item.
+const uint8_t FIRST_ITEM_PASSED_TYPES[] = {6, 20};
+
+// The first item a new character picks up in the first world opens the inventory on its first
+// bag; elsewhere the first item only ends the wait for it.
+bool ItemPickedUp(uint32_t view, uint32_t, void* data) {
+    if (!PrefGetFlag(PREF_FLAG_FIRST_ITEM_AWAITED))
+        return true;
+    const uint32_t map = MissionCliGetMapId();
+    if (map < MISSIONS && ConstMissionGetClientData(map)->world == FIRST_ITEM_WORLD) {
+        ItemCliData item = {};
+        ItemCliGetData(GmPanelWord(data), &item);
+        for (uint8_t passed : FIRST_ITEM_PASSED_TYPES) {
+            if (item.type == passed)
+                return true;
+        }
+        if (const uint32_t inventory = GmDialogShow(view, DLG_INVENTORY, true, nullptr))
+            FrameSendMessage(inventory, INV_MSG_OPEN_BAG, reinterpret_cast<void*>(uintptr_t(FIRST_ITEM_BAG)), nullptr);
+    }
+    PrefSetFlag(PREF_FLAG_FIRST_ITEM_AWAITED, 0);
+    return true;
+}
+
 bool GadgetText(uint32_t, uint32_t, void*) {
     // The gadget client's text belongs to the gadget windows; the view only keeps it from the
     // panels behind it.
@@ -1373,7 +1401,6 @@ const char* const WAITS_GUILD_INVITES = "the guild invitation lines";
 const char* const WAITS_KEYS = "the key commands";
 const char* const WAITS_CREDITS = "the credits windows";
 const char* const WAITS_NOTICES = "the notices, hints and blurbs";
-const char* const WAITS_INVENTORY = "the inventory's first-item rule";
 const char* const WAITS_QUESTS = "the quest completion panel";
 const char* const WAITS_PLACEMENT = "the HUD placement";
 const char* const WAITS_ITEMS = "the item moves and uses";
@@ -1462,7 +1489,7 @@ const Route ROUTES[] = {
     {0x100000E1, FirstUse, nullptr},
     {0x100000EF, nullptr, WAITS_NOTICES},
     {UI_MSG_ITEM_BOOK_OPEN, BookOpen, nullptr},
-    {0x100000F4, nullptr, WAITS_INVENTORY},
+    {UI_MSG_ITEM_PICKED_UP, ItemPickedUp, nullptr},
     {0x100000F7, ItemIconForget, nullptr},
     {0x100000FB, GmViewSalvagePrompt, nullptr},
     {0x100000FC, OpenDialog, nullptr},
