@@ -28,9 +28,49 @@ struct DialogSpeaker {
     uint32_t isNew = 0;
 } s_speaker;
 
-// Posts a dialogue element: the head, then `tail`, in one payload.
+// What an element's tail holds. The service page of a kind reads its tail as that kind's shape:
+// the server names the kind and, by the message it sends, the tail, so an element whose tail
+// lacks what its kind's page reads would be read past its end and is dropped.
+const uint32_t TAIL_WORD = 0x1;        // a first word
+const uint32_t TAIL_SECOND_WORD = 0x2; // a second word after it
+const uint32_t TAIL_PRICE_LIST = 0x4;  // CharCliDialogPriceList
+const uint32_t TAIL_ITEM_TEXT = 0x8;   // CharCliDialogItemText
+const uint32_t TAIL_PAIRS = 0x10;      // a count and twice as many words
+const uint32_t TAIL_LIST = 0x20;       // a count and as many words
+const uint32_t TAIL_WORDS = TAIL_WORD | TAIL_SECOND_WORD;
+
+// The kinds whose pages read a tail: the merchant's and the crafter's goods, the collector's
+// item, the guild services, the faction contribution, the skills, the trader's buy and sell.
+const uint32_t DIALOG_KIND_BUY = 1;
+const uint32_t DIALOG_KIND_COLLECT = 2;
+const uint32_t DIALOG_KIND_CRAFT = 3;
+const uint32_t DIALOG_KIND_GUILD_SERVICES = 5;
+const uint32_t DIALOG_KIND_FACTION = 6;
+const struct {
+    uint32_t kind;
+    uint32_t reads;
+} KIND_TAILS[] = {
+    {DIALOG_KIND_BUY, TAIL_PRICE_LIST}, {DIALOG_KIND_COLLECT, TAIL_ITEM_TEXT}, {DIALOG_KIND_CRAFT, TAIL_PRICE_LIST},
+    {DIALOG_KIND_GUILD_SERVICES, TAIL_WORDS}, {DIALOG_KIND_FACTION, TAIL_WORD}, {DIALOG_KIND_PAIRS, TAIL_PAIRS},
+    {DIALOG_KIND_THREE, TAIL_WORDS}, {DIALOG_KIND_TWO, TAIL_WORDS},
+};
+
+uint32_t KindReads(uint32_t kind) {
+    for (const auto& entry : KIND_TAILS) {
+        if (entry.kind == kind)
+            return entry.reads;
+    }
+    return 0;
+}
+
+// Posts a dialogue element: the head, then `tail`, which holds `holds`, in one payload.
 template <class Tail>
-void PostDialog(uint32_t kind, uint32_t word, const Tail& tail) {
+void PostDialog(uint32_t kind, uint32_t word, const Tail& tail, uint32_t holds) {
+    const uint32_t reads = KindReads(kind);
+    if ((holds & reads) != reads) {
+        LogMsg(2, "CharCliDialog: a service of kind %u without the data its page reads; dropped", kind);
+        return;
+    }
     CharCliDialogMessage<Tail> message = {{kind, s_speaker.agent, word, s_speaker.isNew}, tail};
     FrameBroadcast(UI_MSG_AGENT_DIALOG, &message, 0);
     s_speaker.isNew = 0;
@@ -163,14 +203,14 @@ void CharCliDialogSetSpeaker(uint32_t agent) {
 }
 
 void CharCliDialogValue(uint32_t kind, uint32_t value) {
-    PostDialog(kind, value, NoTail());
+    PostDialog(kind, value, NoTail(), 0);
 }
 
 void CharCliDialogText(uint32_t kind, const wchar_t* text) {
     TArray<uint32_t>& list = List(0);
     ASSERT_MSG(list.Count() >= 1, "context->accumIntList[0].Count() >= 1");
     CharCliDialogItemText tail = {1.0f, list.Count() - 1, list.Ptr() + 1, text, list[0]};
-    PostDialog(kind, 0, tail);
+    PostDialog(kind, 0, tail, TAIL_ITEM_TEXT);
     list.SetCount(0);
 }
 
@@ -179,22 +219,22 @@ void CharCliDialogList(uint32_t kind, uint32_t value, uint32_t count, const uint
         uint32_t count;
         const uint32_t* items;
     } tail = {count, items};
-    PostDialog(kind, value, tail);
+    PostDialog(kind, value, tail, TAIL_LIST);
 }
 
 void CharCliDialogPair(uint32_t kind, uint32_t a, uint32_t b) {
     CharCliDialogWordPair tail = {a, b};
-    PostDialog(kind, 0, tail);
+    PostDialog(kind, 0, tail, TAIL_WORDS);
 }
 
 void CharCliDialogOne(uint32_t kind, uint32_t a) {
-    PostDialog(kind, 0, a);
+    PostDialog(kind, 0, a, TAIL_WORD);
 }
 
 void CharCliDialogFloat(uint32_t kind, float x) {
     TArray<uint32_t>& list = List(0);
     CharCliDialogPriceList tail = {x, list.Count(), list.Ptr()};
-    PostDialog(kind, 0, tail);
+    PostDialog(kind, 0, tail, TAIL_PRICE_LIST);
     list.SetCount(0);
 }
 
@@ -212,7 +252,7 @@ void CharCliDialogFlags(uint32_t kind) {
             uint32_t count;
             const uint32_t* pairs;
         } tail = {list.Count(), pairs.Ptr()};
-        PostDialog(kind, 0, tail);
+        PostDialog(kind, 0, tail, TAIL_PAIRS);
     }
     list.SetCount(0);
 }
@@ -224,13 +264,13 @@ void CharCliDialogWords(uint32_t kind, uint32_t a, uint32_t b, uint32_t c) {
             uint32_t b;
             uint32_t c;
         } words = {a, b, c};
-        PostDialog(kind, 0, words);
+        PostDialog(kind, 0, words, TAIL_WORDS);
     } else if (kind == DIALOG_KIND_TWO) {
         struct {
             uint32_t a;
             uint32_t b;
         } words = {a, b};
-        PostDialog(kind, 0, words);
+        PostDialog(kind, 0, words, TAIL_WORDS);
     }
 }
 

@@ -64,8 +64,8 @@ TEST_F(CharAccumTest, DialogueElementsOpenTheWindowOnlyForANewSpeaker) {
         heard.push_back({head[0], head[1], head[2], head[3]});
     });
     Receive({195, 12});
-    Receive({194, 3, 40});
-    Receive({194, 3, 41});
+    Receive({194, 4, 40});
+    Receive({194, 4, 41});
     // Kind 10 pairs up list 0; other kinds post nothing but empty it.
     Receive({131, 2, 0x80000005, 6});
     Receive({202, 11});
@@ -82,11 +82,42 @@ TEST_F(CharAccumTest, DialogueElementsOpenTheWindowOnlyForANewSpeaker) {
         pairs.assign(message->pairs, message->pairs + 2 * message->count);
     });
     Receive({202, 10});
-    EXPECT_EQ(heard, (std::vector<std::vector<uint32_t>>{{3, 12, 40, 1}, {3, 12, 41, 0}}));
+    EXPECT_EQ(heard, (std::vector<std::vector<uint32_t>>{{4, 12, 40, 1}, {4, 12, 41, 0}}));
     EXPECT_EQ(pairs, (std::vector<uint32_t>{5, 1, 6, 0}));
     CTestLogCapture log;
     Receive(Join({196, 2}, TextSlots(L"hi", 122)));
     EXPECT_TRUE(Logged(log, L"Game message 196: dialogue text without its list"));
+}
+
+// The server names a service's kind and, by its message, what follows the head: a service whose
+// message does not carry what the kind's page reads would be read past its end.
+TEST_F(CharAccumTest, AServiceWhoseMessageLacksWhatItsPageReadsIsDropped) {
+    std::vector<uint32_t> kinds;
+    Listen({UI_MSG_AGENT_DIALOG}, [&](uint32_t, const void* data, uintptr_t) {
+        kinds.push_back(static_cast<const uint32_t*>(data)[0]);
+    });
+    Receive({195, 12});
+    const uint32_t ONE_AND_A_HALF = 0x3FC00000;
+    const struct {
+        std::vector<uint32_t> message;
+        bool posted;
+    } cases[] = {
+        {{194, 1, 5}, false},        {{194, 4, 5}, true},     {{200, 6, 9}, true},
+        {{200, 5, 9}, false},        {{199, 5, 1, 2}, true},  {{199, 6, 1, 2}, true},
+        {{198, 10, 0, 2, 7, 8}, false}, {{198, 4, 0, 2, 7, 8}, true}, {{201, 1, ONE_AND_A_HALF}, true},
+        {{201, 10, ONE_AND_A_HALF}, false}, {{204, 12, 1, 2, 3}, true}, {{199, 2, 1, 2}, false},
+    };
+    for (const auto& c : cases) {
+        kinds.clear();
+        CTestLogCapture log;
+        Receive(c.message);
+        EXPECT_EQ(kinds, c.posted ? std::vector<uint32_t>{c.message[1]} : std::vector<uint32_t>{})
+            << c.message[0] << " " << c.message[1];
+        const std::wstring dropped =
+            L"CharCliDialog: a service of kind " + std::to_wstring(c.message[1]) + L" without the data its page reads";
+        EXPECT_EQ(Logged(log, dropped.c_str()), !c.posted)
+            << c.message[0] << " " << c.message[1];
+    }
 }
 
 TEST_F(CharAccumTest, TheMapsRunsFillEachBandFromClearedCells) {
