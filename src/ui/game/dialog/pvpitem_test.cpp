@@ -230,6 +230,27 @@ TEST_F(PvpItemTest, TheListsFollowTheTablesAndAnUnknownProfessionShowsNothing) {
     }
 }
 
+// An entry shows its name at its top and its description right under it. (The test's string files
+// give the texts no height: the places still show the order.)
+TEST_F(PvpItemTest, AnEntrysNameStandsAboveItsDescription) {
+    const uint32_t ENTRY_CHILD_NAME = 0, ENTRY_CHILD_DESCRIPTION = 1;
+    Open();
+    LoadUnlocks();
+    Describe(0, {});
+    FrameSetRect(m_dialog, Vec2{10, 10}, Vec2{600, 500});
+    Layout();
+    const uint32_t entries = CtlViewGetPageFrame(FrameGetChild(List(0, PVP_ITEM_PAGE_CHILD_ITEMS), 1));
+    uint32_t entry = 0, code = 0;
+    CtlFrameListGetShownItemRelative(entries, CTL_FRAMELIST_LAST, 0, &entry, &code);
+    ASSERT_NE(entry, 0u);
+    Vec2 namePos, nameSize, descriptionPos, descriptionSize, entrySize;
+    FrameGetRects(FrameGetChild(entry, ENTRY_CHILD_NAME), &namePos, &nameSize, &entrySize, nullptr);
+    FrameGetRects(FrameGetChild(entry, ENTRY_CHILD_DESCRIPTION), &descriptionPos, &descriptionSize, nullptr, nullptr);
+    ASSERT_GT(entrySize.y, 0.0f);
+    EXPECT_EQ(namePos.y + nameSize.y, entrySize.y) << "the name at the top";
+    EXPECT_EQ(descriptionPos.y + descriptionSize.y, namePos.y) << "the description under it";
+}
+
 // Entries of the equipment description the template codec refuses are dropped before any table
 // is read; the entry kept preselects its item on its page.
 TEST_F(PvpItemTest, EntriesTheCodecRefusesAreDropped) {

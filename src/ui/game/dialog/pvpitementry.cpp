@@ -147,13 +147,16 @@ private:
 
     Vec2 Measured(uint32_t code, float width) const { return GmDlgMeasureChild(m_frameId, code, width); }
 
+    // The name on top, the description under it; frame coordinates grow upwards.
     void LayOut(const FrameMsgLayout& layout) const {
         const float left = ImageSide();
         const float width = layout.clientWidth > left ? layout.clientWidth - left : 0;
         const Vec2 name = Measured(ENTRY_CHILD_NAME, width);
-        FrameSetRect(Child(ENTRY_CHILD_NAME), Vec2{left, 0}, Vec2{width, name.y});
+        const float nameBottom = layout.clientHeight - name.y;
+        FrameSetRect(Child(ENTRY_CHILD_NAME), Vec2{left, nameBottom}, Vec2{width, name.y});
         const Vec2 description = Measured(ENTRY_CHILD_DESCRIPTION, width);
-        FrameSetRect(Child(ENTRY_CHILD_DESCRIPTION), Vec2{left, name.y}, Vec2{width, description.y});
+        FrameSetRect(Child(ENTRY_CHILD_DESCRIPTION), Vec2{left, nameBottom - description.y},
+                     Vec2{width, description.y});
     }
 
     Vec2 Measure(const FrameMsgMeasure& measure) const {
