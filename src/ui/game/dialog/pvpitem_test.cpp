@@ -23,6 +23,7 @@
 #include "testkit/fuzz.h"
 #include "testkit/linux.h"
 #include "testkit/logcapture.h"
+#include "ui/game/controls/gmctlitemimage.h"
 #include "ui/game/dialog/dlgview_test.h"
 #include "ui/game/dialog/pvpitemint.h"
 #include "ui/game/gmitem_test.h"
@@ -230,10 +231,12 @@ TEST_F(PvpItemTest, TheListsFollowTheTablesAndAnUnknownProfessionShowsNothing) {
     }
 }
 
-// An entry shows its name at its top and its description right under it. (The test's string files
-// give the texts no height: the places still show the order.)
-TEST_F(PvpItemTest, AnEntrysNameStandsAboveItsDescription) {
-    const uint32_t ENTRY_CHILD_NAME = 0, ENTRY_CHILD_DESCRIPTION = 1;
+// An entry shows its item's image at its top left, its name right of it at the top and its
+// description right under the name. (The test's string files give the texts no height: the places
+// still show the order.)
+TEST_F(PvpItemTest, AnEntryShowsItsImageWithItsNameAboveItsDescription) {
+    const uint32_t ENTRY_CHILD_NAME = 0, ENTRY_CHILD_DESCRIPTION = 1, ENTRY_CHILD_IMAGE = 2;
+    const float ITEM_IMAGE_SIDE = 52;
     Open();
     LoadUnlocks();
     Describe(0, {});
@@ -249,6 +252,17 @@ TEST_F(PvpItemTest, AnEntrysNameStandsAboveItsDescription) {
     ASSERT_GT(entrySize.y, 0.0f);
     EXPECT_EQ(namePos.y + nameSize.y, entrySize.y) << "the name at the top";
     EXPECT_EQ(descriptionPos.y + descriptionSize.y, namePos.y) << "the description under it";
+    EXPECT_EQ(namePos.x, ITEM_IMAGE_SIDE);
+    const uint32_t image = FrameGetChild(entry, ENTRY_CHILD_IMAGE);
+    ASSERT_TRUE(FrameIsShown(image));
+    uint32_t shown = 0;
+    FrameSendMessage(image, GM_ITEM_IMAGE_MSG_GET_ITEM, nullptr, &shown);
+    EXPECT_EQ(shown, code) << "the PvP item of the entry";
+    Vec2 imagePos, imageSize;
+    FrameGetRects(image, &imagePos, &imageSize, nullptr, nullptr);
+    EXPECT_EQ(imagePos.x, 0.0f);
+    EXPECT_EQ(imageSize.x, ITEM_IMAGE_SIDE);
+    EXPECT_EQ(imagePos.y + imageSize.y, entrySize.y);
 }
 
 // Entries of the equipment description the template codec refuses are dropped before any table

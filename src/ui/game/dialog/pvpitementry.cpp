@@ -11,6 +11,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
+#include "ui/game/controls/gmctlitemimage.h"
 #include "ui/game/dialog/gmdlglayout.h"
 #include "ui/game/dialog/pvpitem.h"
 #include "ui/game/dialog/pvpitemint.h"
@@ -20,6 +21,10 @@ namespace pvpitementry {
 
 const uint32_t ENTRY_CHILD_NAME = 0;
 const uint32_t ENTRY_CHILD_DESCRIPTION = 1;
+const uint32_t ENTRY_CHILD_IMAGE = 2;
+// A locked upgrade's image is drawn as a placeholder.
+const uint32_t IMAGE_STYLE = 2;
+const uint32_t LOCKED_IMAGE_STYLE = 514;
 const uint32_t TEXT_NOTHING_WORN = 410;
 const uint32_t NAME_COLOR = 0xFFFFEAB8;
 const uint32_t DESCRIPTION_COLOR = 0xFFF0F0F0;
@@ -40,6 +45,10 @@ public:
         m_entry = *static_cast<const PvpItemEntryCreate*>(createParam);
         FrameCreate(m_frameId, 0, ENTRY_CHILD_NAME, CtlTextMlProc, nullptr, nullptr);
         FrameCreate(m_frameId, 0, ENTRY_CHILD_DESCRIPTION, CtlTextMlProc, nullptr, nullptr);
+        const uint32_t image = FrameCreate(m_frameId, 0, ENTRY_CHILD_IMAGE, GmItemImageProc, nullptr, nullptr);
+        GmItemImageSize size = {ImageSide(), ImageSide()};
+        FrameSendMessage(image, GM_ITEM_IMAGE_MSG_SET_SIZE, &size, nullptr);
+        FrameSetMouseFlags(image, 0, ~0u);
         Refresh();
     }
 
@@ -143,13 +152,30 @@ private:
                                                               : RequirementMet() ? DESCRIPTION_COLOR
                                                                                  : UNMET_COLOR);
         FrameEnable(m_frameId, !locked);
+        RefreshImage(locked);
+    }
+
+    // The PvP item or the upgrade; entry 0 shows the item worn in the slot, if any.
+    void RefreshImage(bool locked) const {
+        GmItemImageItem shown = {0, m_entry.index, Upgrade() ? GM_CTL_ITEM_TYPE_UNLOCK : GM_CTL_ITEM_TYPE_PVP};
+        if (!m_entry.index) {
+            uint32_t flags = 0;
+            shown = {0, Upgrade() ? 0 : PvpItemEquipped(m_entry.agent, m_entry.slot, &flags), GM_CTL_ITEM_TYPE_ITEM};
+        }
+        const uint32_t image = Child(ENTRY_CHILD_IMAGE);
+        FrameShow(image, shown.itemId != 0);
+        FrameSendMessage(image, GM_ITEM_IMAGE_MSG_SET_STYLE,
+                         reinterpret_cast<void*>(uintptr_t(locked ? LOCKED_IMAGE_STYLE : IMAGE_STYLE)), nullptr);
+        FrameSendMessage(image, GM_ITEM_IMAGE_MSG_SET_ITEM, &shown, nullptr);
     }
 
     Vec2 Measured(uint32_t code, float width) const { return GmDlgMeasureChild(m_frameId, code, width); }
 
-    // The name on top, the description under it; frame coordinates grow upwards.
+    // The image at the top left, the name right of it at the top, the description under the name;
+    // frame coordinates grow upwards.
     void LayOut(const FrameMsgLayout& layout) const {
         const float left = ImageSide();
+        FrameSetRect(Child(ENTRY_CHILD_IMAGE), Vec2{0, layout.clientHeight - left}, Vec2{left, left});
         const float width = layout.clientWidth > left ? layout.clientWidth - left : 0;
         const Vec2 name = Measured(ENTRY_CHILD_NAME, width);
         const float nameBottom = layout.clientHeight - name.y;
