@@ -7,6 +7,12 @@
 #include "engine/controls/ctllayout.h"
 #include "engine/frame/frame.h"
 
+// Places `child` `top` units below the top of a client area `clientHeight` high: frame
+// coordinates grow upwards, while these dialogs stack their children from the top down.
+inline void GmDlgPlaceFromTop(uint32_t child, float clientHeight, float x, float top, Vec2 size) {
+    FrameSetRect(child, Vec2{x, clientHeight - top - size.y}, size);
+}
+
 // Rebuilds `layout` with `build` and places the children by it on a layout message, or measures
 // the frame by it on a measure message. True, with `*answer` set, when the message is consumed.
 template <class Build>

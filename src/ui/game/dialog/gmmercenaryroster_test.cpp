@@ -257,6 +257,16 @@ TEST_F(GmMercenaryRosterTest, TheDismissalWaitsForTheTypedName) {
     ASSERT_NE(Confirm(), 0u);
     const uint32_t ok = FrameGetChild(Confirm(), GM_MERC_CONFIRM_CHILD_OK);
     EXPECT_FALSE(FrameIsEnabled(ok));
+    // The question on top, the name box under it, the buttons at the bottom.
+    FrameSetRect(Confirm(), Vec2{20, 20}, Vec2{400, 200});
+    Layout();
+    float above = 1e9f;
+    for (uint32_t code : {GM_MERC_CONFIRM_CHILD_TEXT, GM_MERC_CONFIRM_CHILD_NAME, GM_MERC_CONFIRM_CHILD_OK}) {
+        Vec2 pos, size;
+        FrameGetRects(FrameGetChild(Confirm(), code), &pos, &size, nullptr, nullptr);
+        EXPECT_LE(pos.y + size.y, above) << code;
+        above = pos.y;
+    }
     for (const auto& c : cases) {
         Type(c.typed);
         EXPECT_EQ(FrameIsEnabled(ok), c.accepted) << std::wstring(c.typed).size();

@@ -103,20 +103,21 @@ private:
             FrameDestroy(frameId);
     }
 
+    // The question on top, the name box a line under it, the buttons at the bottom right.
     void LayOut(const FrameMsgLayout& layout) const {
         const float line = FrameGetFontHeight(m_frameId);
+        const float height = layout.clientHeight;
         const Vec2 text = Measured(GM_MERC_CONFIRM_CHILD_TEXT, layout.clientWidth);
-        FrameSetRect(Child(GM_MERC_CONFIRM_CHILD_TEXT), Vec2{0, 0}, Vec2{layout.clientWidth, text.y});
+        GmDlgPlaceFromTop(Child(GM_MERC_CONFIRM_CHILD_TEXT), height, 0, 0, Vec2{layout.clientWidth, text.y});
         const float boxTop = text.y + line;
         const Vec2 box = Measured(GM_MERC_CONFIRM_CHILD_NAME, layout.clientWidth);
-        FrameSetRect(Child(GM_MERC_CONFIRM_CHILD_NAME), Vec2{0, boxTop}, Vec2{layout.clientWidth, box.y});
+        GmDlgPlaceFromTop(Child(GM_MERC_CONFIRM_CHILD_NAME), height, 0, boxTop, Vec2{layout.clientWidth, box.y});
         const Vec2 cancel = Measured(GM_MERC_CONFIRM_CHILD_CANCEL, BUTTON_WIDTH);
         const Vec2 ok = Measured(GM_MERC_CONFIRM_CHILD_OK, BUTTON_WIDTH);
         const float buttonHeight = std::max(cancel.y, ok.y);
-        const float buttonTop = layout.clientHeight - buttonHeight;
-        FrameSetRect(Child(GM_MERC_CONFIRM_CHILD_CANCEL), Vec2{layout.clientWidth - BUTTON_WIDTH, buttonTop},
+        FrameSetRect(Child(GM_MERC_CONFIRM_CHILD_CANCEL), Vec2{layout.clientWidth - BUTTON_WIDTH, 0},
                      Vec2{BUTTON_WIDTH, buttonHeight});
-        FrameSetRect(Child(GM_MERC_CONFIRM_CHILD_OK), Vec2{layout.clientWidth - 2 * BUTTON_WIDTH, buttonTop},
+        FrameSetRect(Child(GM_MERC_CONFIRM_CHILD_OK), Vec2{layout.clientWidth - 2 * BUTTON_WIDTH, 0},
                      Vec2{BUTTON_WIDTH, buttonHeight});
     }
 

@@ -289,17 +289,18 @@ private:
     void LayOut(const FrameMsgLayout& layout) const {
         if (!Child(PVP_ITEM_CHILD_PAGES))
             return;
+        const float height = layout.clientHeight;
         const float roster = Measured(PVP_ITEM_CHILD_ROSTER, layout.clientWidth).y;
-        FrameSetRect(Child(PVP_ITEM_CHILD_ROSTER), Vec2{0, 0}, Vec2{layout.clientWidth, roster});
+        GmDlgPlaceFromTop(Child(PVP_ITEM_CHILD_ROSTER), height, 0, 0, Vec2{layout.clientWidth, roster});
         const Vec2 create = Measured(PVP_ITEM_CHILD_CREATE, layout.clientWidth);
         const float createWidth = std::max(create.x, CREATE_MIN_WIDTH);
-        const float bottom = std::max(0.0f, layout.clientHeight - create.y);
-        FrameSetRect(Child(PVP_ITEM_CHILD_CREATE), Vec2{layout.clientWidth - createWidth, bottom},
-                     Vec2{createWidth, create.y});
+        const float bottom = std::max(0.0f, height - create.y);
+        GmDlgPlaceFromTop(Child(PVP_ITEM_CHILD_CREATE), height, layout.clientWidth - createWidth, bottom,
+                          Vec2{createWidth, create.y});
         const float side = std::max(0.0f, layout.clientWidth - createWidth);
         for (uint32_t code : {PVP_ITEM_CHILD_EQUIP, PVP_ITEM_CHILD_NOTICE})
-            FrameSetRect(Child(code), Vec2{0, bottom}, Vec2{side, create.y});
-        FrameSetRect(Pages(), Vec2{0, roster}, Vec2{layout.clientWidth, std::max(0.0f, bottom - roster)});
+            GmDlgPlaceFromTop(Child(code), height, 0, bottom, Vec2{side, create.y});
+        GmDlgPlaceFromTop(Pages(), height, 0, roster, Vec2{layout.clientWidth, std::max(0.0f, bottom - roster)});
     }
 
     uint32_t m_agent = 0;

@@ -231,6 +231,33 @@ TEST_F(PvpItemTest, TheListsFollowTheTablesAndAnUnknownProfessionShowsNothing) {
     }
 }
 
+// The window, a page and a list each stack their parts from the top down: the roster over the
+// pages over the create button; the page's heading over its item list; the list's heading over its
+// entries.
+TEST_F(PvpItemTest, TheWindowAPageAndAListStackTheirPartsFromTheTop) {
+    Open();
+    LoadUnlocks();
+    Describe(0, {});
+    FrameSetRect(m_dialog, Vec2{10, 10}, Vec2{600, 500});
+    Layout();
+    auto expectStackedDown = [](uint32_t parent, std::initializer_list<uint32_t> codes) {
+        float above = 1e9f;
+        for (uint32_t code : codes) {
+            Vec2 pos, size;
+            FrameGetRects(FrameGetChild(parent, code), &pos, &size, nullptr, nullptr);
+            EXPECT_LE(pos.y + size.y, above) << parent << " " << code;
+            above = pos.y;
+        }
+    };
+    expectStackedDown(m_dialog, {PVP_ITEM_CHILD_ROSTER, PVP_ITEM_CHILD_PAGES, PVP_ITEM_CHILD_CREATE});
+    expectStackedDown(Page(0), {PVP_ITEM_PAGE_CHILD_HEADING, PVP_ITEM_PAGE_CHILD_ITEMS});
+    const uint32_t LIST_CHILD_HEADING = 0, LIST_CHILD_VIEW = 1;
+    expectStackedDown(List(0, PVP_ITEM_PAGE_CHILD_ITEMS), {LIST_CHILD_HEADING, LIST_CHILD_VIEW});
+    Vec2 pages;
+    FrameGetRects(Child(PVP_ITEM_CHILD_PAGES), nullptr, &pages, nullptr, nullptr);
+    EXPECT_GT(pages.y, 0.0f);
+}
+
 // An entry shows its item's image at its top left, its name right of it at the top and its
 // description right under the name. (The test's string files give the texts no height: the places
 // still show the order.)

@@ -171,18 +171,16 @@ private:
 
     Vec2 Measured(uint32_t code, float width) const { return GmDlgMeasureChild(m_frameId, code, width); }
 
-    // The image at the top left, the name right of it at the top, the description under the name;
-    // frame coordinates grow upwards.
+    // The image at the top left, the name right of it at the top, the description under the name.
     void LayOut(const FrameMsgLayout& layout) const {
         const float left = ImageSide();
-        FrameSetRect(Child(ENTRY_CHILD_IMAGE), Vec2{0, layout.clientHeight - left}, Vec2{left, left});
+        const float height = layout.clientHeight;
+        GmDlgPlaceFromTop(Child(ENTRY_CHILD_IMAGE), height, 0, 0, Vec2{left, left});
         const float width = layout.clientWidth > left ? layout.clientWidth - left : 0;
         const Vec2 name = Measured(ENTRY_CHILD_NAME, width);
-        const float nameBottom = layout.clientHeight - name.y;
-        FrameSetRect(Child(ENTRY_CHILD_NAME), Vec2{left, nameBottom}, Vec2{width, name.y});
+        GmDlgPlaceFromTop(Child(ENTRY_CHILD_NAME), height, left, 0, Vec2{width, name.y});
         const Vec2 description = Measured(ENTRY_CHILD_DESCRIPTION, width);
-        FrameSetRect(Child(ENTRY_CHILD_DESCRIPTION), Vec2{left, nameBottom - description.y},
-                     Vec2{width, description.y});
+        GmDlgPlaceFromTop(Child(ENTRY_CHILD_DESCRIPTION), height, left, name.y, Vec2{width, description.y});
     }
 
     Vec2 Measure(const FrameMsgMeasure& measure) const {

@@ -232,9 +232,9 @@ private:
         Vec2 size = {0, 0};
         if (FrameIsShown(heading))
             FrameMeasure(&size, heading, Vec2{layout.clientWidth, 0});
-        FrameSetRect(heading, Vec2{0, 0}, Vec2{layout.clientWidth, size.y});
-        FrameSetRect(Child(LIST_CHILD_VIEW), Vec2{0, size.y},
-                     Vec2{layout.clientWidth, layout.clientHeight > size.y ? layout.clientHeight - size.y : 0});
+        GmDlgPlaceFromTop(heading, layout.clientHeight, 0, 0, Vec2{layout.clientWidth, size.y});
+        GmDlgPlaceFromTop(Child(LIST_CHILD_VIEW), layout.clientHeight, 0, size.y,
+                          Vec2{layout.clientWidth, layout.clientHeight > size.y ? layout.clientHeight - size.y : 0});
     }
 
     uint32_t m_kind = PVP_ITEM_LIST_ITEMS;

@@ -188,14 +188,16 @@ private:
     // The heading on top; the item list on the left; the shown upgrade lists share the right
     // column over the colours.
     void LayOut(const FrameMsgLayout& layout) const {
+        const float client = layout.clientHeight;
         const float heading = Measured(PVP_ITEM_PAGE_CHILD_HEADING, layout.clientWidth).y;
-        FrameSetRect(Child(PVP_ITEM_PAGE_CHILD_HEADING), Vec2{0, 0}, Vec2{layout.clientWidth, heading});
+        GmDlgPlaceFromTop(Child(PVP_ITEM_PAGE_CHILD_HEADING), client, 0, 0, Vec2{layout.clientWidth, heading});
         const float column = std::max(0.0f, (layout.clientWidth - COLUMN_GAP) / 2);
-        const float height = std::max(0.0f, layout.clientHeight - heading);
-        FrameSetRect(Child(PVP_ITEM_PAGE_CHILD_ITEMS), Vec2{0, heading}, Vec2{column, height});
+        const float height = std::max(0.0f, client - heading);
+        GmDlgPlaceFromTop(Child(PVP_ITEM_PAGE_CHILD_ITEMS), client, 0, heading, Vec2{column, height});
         const uint32_t colors = Child(PVP_ITEM_PAGE_CHILD_COLORS);
         const float colorHeight = FrameIsShown(colors) ? Measured(PVP_ITEM_PAGE_CHILD_COLORS, column).y : 0;
-        FrameSetRect(colors, Vec2{column + COLUMN_GAP, heading + height - colorHeight}, Vec2{column, colorHeight});
+        GmDlgPlaceFromTop(colors, client, column + COLUMN_GAP, heading + height - colorHeight,
+                          Vec2{column, colorHeight});
         uint32_t shown = 0;
         for (const UpgradeList& list : UPGRADE_LISTS)
             shown += FrameIsShown(Child(list.code)) ? 1 : 0;
@@ -205,7 +207,7 @@ private:
             const uint32_t frame = Child(list.code);
             if (!FrameIsShown(frame))
                 continue;
-            FrameSetRect(frame, Vec2{column + COLUMN_GAP, top}, Vec2{column, listHeight});
+            GmDlgPlaceFromTop(frame, client, column + COLUMN_GAP, top, Vec2{column, listHeight});
             top += listHeight;
         }
     }

@@ -147,13 +147,15 @@ public:
     void OnLayout(void* data) override {
         const auto& layout = *static_cast<const FrameMsgLayout*>(data);
         const float width = layout.clientWidth, height = layout.clientHeight;
+        // Frame coordinates grow upwards: the buttons at the bottom right, the cost line over them,
+        // the skills above it.
         const Vec2 button = {BUTTON_WIDTH, LINE};
-        const float bottom = height - LINE;
-        FrameSetRect(Child(VN_LEARN_SKILL_CHILD_CANCEL), Vec2{width - BUTTON_WIDTH, bottom}, button);
-        FrameSetRect(Child(VN_LEARN_SKILL_CHILD_ACCEPT), Vec2{width - 2 * BUTTON_WIDTH, bottom}, button);
-        FrameSetRect(Child(VN_LEARN_SKILL_CHILD_COST), Vec2{0, bottom - LINE * 1.5f}, Vec2{width, LINE});
-        const float listHeight = bottom - LINE * 2;
-        FrameSetRect(Child(VN_LEARN_SKILL_CHILD_LIST), Vec2{0, 0}, Vec2{width, listHeight > 0 ? listHeight : 0});
+        FrameSetRect(Child(VN_LEARN_SKILL_CHILD_CANCEL), Vec2{width - BUTTON_WIDTH, 0}, button);
+        FrameSetRect(Child(VN_LEARN_SKILL_CHILD_ACCEPT), Vec2{width - 2 * BUTTON_WIDTH, 0}, button);
+        FrameSetRect(Child(VN_LEARN_SKILL_CHILD_COST), Vec2{0, LINE * 1.5f}, Vec2{width, LINE});
+        const float listBottom = LINE * 3;
+        FrameSetRect(Child(VN_LEARN_SKILL_CHILD_LIST), Vec2{0, listBottom},
+                     Vec2{width, height > listBottom ? height - listBottom : 0});
     }
 
     void OnMeasure(void* data) override { *static_cast<const FrameMsgMeasure*>(data)->result = Vec2{WIDTH, HEIGHT}; }

@@ -7,6 +7,7 @@
 
 #include "const/constchar.h"
 #include "engine/controls/ctltextmlctl.h"
+#include "engine/frame/frameint.h"
 #include "engine/frame/frtimer.h"
 #include "ui/game/vendor/vnlearn_test.h"
 #include "ui/game/vendor/vnprofbutton.h"
@@ -72,6 +73,21 @@ TEST_F(VnLearnSkillTest, TheTrainersSkillsAreListedWithTheirFlags) {
         EXPECT_EQ(Chosen(list).flags, c.flags) << c.skill;
     }
     EXPECT_TRUE(FrameIsValid(page));
+}
+
+// The skills fill the page above the cost line, which stands over the buttons at the bottom.
+TEST_F(VnLearnSkillTest, TheSkillsStandOverTheCostLineOverTheButtons) {
+    const uint32_t page = OfferTrainer({SKILL_PLAIN, 1});
+    ASSERT_TRUE(page);
+    IFrameLayoutPass();
+    float above = 1e9f;
+    for (uint32_t code : {VN_LEARN_SKILL_CHILD_LIST, VN_LEARN_SKILL_CHILD_COST, VN_LEARN_SKILL_CHILD_ACCEPT}) {
+        Vec2 pos, size;
+        FrameGetRects(FrameGetChild(page, code), &pos, &size, nullptr, nullptr);
+        EXPECT_GT(size.y, 0.0f) << code;
+        EXPECT_LE(pos.y + size.y, above) << code;
+        above = pos.y;
+    }
 }
 
 // Accept is on only for a chosen skill not known, with a skill point and the gold; gold or points
