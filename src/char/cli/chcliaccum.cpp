@@ -31,12 +31,12 @@ struct DialogSpeaker {
 // What an element's tail holds. The service page of a kind reads its tail as that kind's shape:
 // the server names the kind and, by the message it sends, the tail, so an element whose tail
 // lacks what its kind's page reads would be read past its end and is dropped.
-const uint32_t TAIL_WORD = 0x1;        // a first word
-const uint32_t TAIL_SECOND_WORD = 0x2; // a second word after it
-const uint32_t TAIL_PRICE_LIST = 0x4;  // CharCliDialogPriceList
-const uint32_t TAIL_ITEM_TEXT = 0x8;   // CharCliDialogItemText
-const uint32_t TAIL_PAIRS = 0x10;      // a count and twice as many words
-const uint32_t TAIL_LIST = 0x20;       // a count and as many words
+const uint32_t TAIL_WORD = 0x1;         // a first word
+const uint32_t TAIL_SECOND_WORD = 0x2;  // a second word after it
+const uint32_t TAIL_PRICE_LIST = 0x4;   // CharCliDialogPriceList
+const uint32_t TAIL_ITEM_TEXT = 0x8;    // CharCliDialogItemText
+const uint32_t TAIL_PAIRS = 0x10;       // a count and twice as many words
+const uint32_t TAIL_LIST = 0x20;        // a count and as many words
 const uint32_t TAIL_WORDS = TAIL_WORD | TAIL_SECOND_WORD;
 
 // The kinds whose pages read a tail: the merchant's and the crafter's goods, the collector's
@@ -50,9 +50,10 @@ const struct {
     uint32_t kind;
     uint32_t reads;
 } KIND_TAILS[] = {
-    {DIALOG_KIND_BUY, TAIL_PRICE_LIST}, {DIALOG_KIND_COLLECT, TAIL_ITEM_TEXT}, {DIALOG_KIND_CRAFT, TAIL_PRICE_LIST},
-    {DIALOG_KIND_GUILD_SERVICES, TAIL_WORDS}, {DIALOG_KIND_FACTION, TAIL_WORD}, {DIALOG_KIND_PAIRS, TAIL_PAIRS},
-    {DIALOG_KIND_THREE, TAIL_WORDS}, {DIALOG_KIND_TWO, TAIL_WORDS},
+    {DIALOG_KIND_BUY, TAIL_PRICE_LIST},   {DIALOG_KIND_COLLECT, TAIL_ITEM_TEXT},
+    {DIALOG_KIND_CRAFT, TAIL_PRICE_LIST}, {DIALOG_KIND_GUILD_SERVICES, TAIL_WORDS},
+    {DIALOG_KIND_FACTION, TAIL_WORD},     {DIALOG_KIND_PAIRS, TAIL_PAIRS},
+    {DIALOG_KIND_THREE, TAIL_WORDS},      {DIALOG_KIND_TWO, TAIL_WORDS},
 };
 
 uint32_t KindReads(uint32_t kind) {

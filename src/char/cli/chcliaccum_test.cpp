@@ -93,19 +93,26 @@ TEST_F(CharAccumTest, DialogueElementsOpenTheWindowOnlyForANewSpeaker) {
 // message does not carry what the kind's page reads would be read past its end.
 TEST_F(CharAccumTest, AServiceWhoseMessageLacksWhatItsPageReadsIsDropped) {
     std::vector<uint32_t> kinds;
-    Listen({UI_MSG_AGENT_DIALOG}, [&](uint32_t, const void* data, uintptr_t) {
-        kinds.push_back(static_cast<const uint32_t*>(data)[0]);
-    });
+    Listen({UI_MSG_AGENT_DIALOG},
+           [&](uint32_t, const void* data, uintptr_t) { kinds.push_back(static_cast<const uint32_t*>(data)[0]); });
     Receive({195, 12});
     const uint32_t ONE_AND_A_HALF = 0x3FC00000;
     const struct {
         std::vector<uint32_t> message;
         bool posted;
     } cases[] = {
-        {{194, 1, 5}, false},        {{194, 4, 5}, true},     {{200, 6, 9}, true},
-        {{200, 5, 9}, false},        {{199, 5, 1, 2}, true},  {{199, 6, 1, 2}, true},
-        {{198, 10, 0, 2, 7, 8}, false}, {{198, 4, 0, 2, 7, 8}, true}, {{201, 1, ONE_AND_A_HALF}, true},
-        {{201, 10, ONE_AND_A_HALF}, false}, {{204, 12, 1, 2, 3}, true}, {{199, 2, 1, 2}, false},
+        {{194, 1, 5}, false},
+        {{194, 4, 5}, true},
+        {{200, 6, 9}, true},
+        {{200, 5, 9}, false},
+        {{199, 5, 1, 2}, true},
+        {{199, 6, 1, 2}, true},
+        {{198, 10, 0, 2, 7, 8}, false},
+        {{198, 4, 0, 2, 7, 8}, true},
+        {{201, 1, ONE_AND_A_HALF}, true},
+        {{201, 10, ONE_AND_A_HALF}, false},
+        {{204, 12, 1, 2, 3}, true},
+        {{199, 2, 1, 2}, false},
     };
     for (const auto& c : cases) {
         kinds.clear();
@@ -115,8 +122,7 @@ TEST_F(CharAccumTest, AServiceWhoseMessageLacksWhatItsPageReadsIsDropped) {
             << c.message[0] << " " << c.message[1];
         const std::wstring dropped =
             L"CharCliDialog: a service of kind " + std::to_wstring(c.message[1]) + L" without the data its page reads";
-        EXPECT_EQ(Logged(log, dropped.c_str()), !c.posted)
-            << c.message[0] << " " << c.message[1];
+        EXPECT_EQ(Logged(log, dropped.c_str()), !c.posted) << c.message[0] << " " << c.message[1];
     }
 }
 

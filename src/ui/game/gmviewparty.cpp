@@ -159,8 +159,7 @@ void IGmViewPartyEngaged(uint32_t view, bool engaged) {
 
 void IGmViewRebuildObserverParty(uint32_t view) {
     GmViewShowParty(view, false);
-    GmViewSetHidden(view, GM_VIEW_CHILD_PARTY, PrefGetFlag(PREF_FLAG_PARTY_WINDOWS_SHOWN) != 0,
-                    SHOW_TYPE_PARTY_HIDDEN);
+    GmViewSetHidden(view, GM_VIEW_CHILD_PARTY, PrefGetFlag(PREF_FLAG_PARTY_WINDOWS_SHOWN) != 0, SHOW_TYPE_PARTY_HIDDEN);
     GmViewShowParty(view, true);
     GmDialogShow(view, DLG_MAP_WINDOW, true, nullptr);
 }

@@ -9,8 +9,8 @@
 #include "engine/text/text.h"
 #include "ui/game/controls/gmctlsklist.h"
 #include "ui/uictldropmenu.h"
-#include "ui/uiimagelists.h"
 #include "ui/uictltip.h"
+#include "ui/uiimagelists.h"
 
 namespace {
 
@@ -137,8 +137,12 @@ void SkMenuDraw(uint32_t frameId, const FrameMsgDrawLayer& draw) {
 uint32_t SkMenuItemProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_BASE_QUERY: static_cast<FrameBaseQuery*>(data)->baseProc = UiCtlDropMenuButtonProc; return 0;
-    case FRAME_MSG_CLASS_INIT: UiImageListsOpen(SK_MENU_ART); return 0;
-    case FRAME_MSG_CLASS_SHUTDOWN: UiImageListsClose(SK_MENU_ART); return 0;
+    case FRAME_MSG_CLASS_INIT:
+        UiImageListsOpen(SK_MENU_ART);
+        return 0;
+    case FRAME_MSG_CLASS_SHUTDOWN:
+        UiImageListsClose(SK_MENU_ART);
+        return 0;
     case FRAME_MSG_ENABLE: FrameInvalidate(hdr->frameId); return FrameDefProc(hdr, data, result);
     case FRAME_MSG_MEASURE:
         *static_cast<FrameMsgMeasure*>(data)->result = Vec2{SK_MENU_ITEM_SIDE, SK_MENU_ITEM_SIDE};

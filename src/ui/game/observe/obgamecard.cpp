@@ -53,12 +53,15 @@ public:
 
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) override {
         switch (hdr->msgId) {
-        case OB_CARD_MSG_SHOW: Show(uint32_t(uintptr_t(data))); return true;
+        case OB_CARD_MSG_SHOW:
+            Show(uint32_t(uintptr_t(data)));
+            return true;
         case FRAME_MSG_TIMER:
             if (static_cast<const FrameMsgTimer*>(data)->code == MINUTE_TIMER)
                 OnMinuteTimer();
             return false;
-        default: return false;
+        default:
+            return false;
         }
     }
 
@@ -106,9 +109,9 @@ private:
     }
 
     void ShowTime() const {
-        CtlTextSetCodedText(Child(OB_CARD_CHILD_TIME),
-                            TextEncodeArgs(TEXT_RUNNING_FOR, TEXT_PARAM_SEG1, ConstTimeGetElapsedText(m_minutes * 60),
-                                           TEXT_PARAM_END));
+        CtlTextSetCodedText(
+            Child(OB_CARD_CHILD_TIME),
+            TextEncodeArgs(TEXT_RUNNING_FOR, TEXT_PARAM_SEG1, ConstTimeGetElapsedText(m_minutes * 60), TEXT_PARAM_END));
     }
 
     void OnMinuteTimer() {

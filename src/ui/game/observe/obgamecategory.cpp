@@ -42,13 +42,18 @@ public:
 
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void* result, uint32_t* answer) override {
         switch (hdr->msgId) {
-        case OB_CATEGORY_MSG_CLEAR_SELECTION: CtlFrameListClearSelection(Entries()); return true;
+        case OB_CATEGORY_MSG_CLEAR_SELECTION:
+            CtlFrameListClearSelection(Entries());
+            return true;
         case OB_CATEGORY_MSG_ADD: {
             const auto* game = static_cast<const MissionCliObserveEntry*>(data);
-            CtlFrameListAddItem(Entries(), 0, game->gameKey, ObGameEntryProc, const_cast<MissionCliObserveEntry*>(game));
+            CtlFrameListAddItem(Entries(), 0, game->gameKey, ObGameEntryProc,
+                                const_cast<MissionCliObserveEntry*>(game));
             return true;
         }
-        case OB_CATEGORY_MSG_GET_KEYS: GetKeys(*static_cast<const ObGameListKeys*>(data)); return true;
+        case OB_CATEGORY_MSG_GET_KEYS:
+            GetKeys(*static_cast<const ObGameListKeys*>(data));
+            return true;
         case OB_CATEGORY_MSG_IS_EMPTY:
             ASSERT_MSG(result, "isEmpty");
             *static_cast<uint32_t*>(result) = CtlFrameListIsEmpty(Entries());
@@ -70,8 +75,12 @@ public:
                 CtlFrameListRemoveItem(Entries(), key);
             return true;
         }
-        case OB_CATEGORY_MSG_SELECT_FIRST: *static_cast<uint32_t*>(result) = SelectFirst(); return true;
-        case FRAME_MSG_NOTIFY: OnChildNotify(*static_cast<const FrameNotifyRecord*>(data)); return false;
+        case OB_CATEGORY_MSG_SELECT_FIRST:
+            *static_cast<uint32_t*>(result) = SelectFirst();
+            return true;
+        case FRAME_MSG_NOTIFY:
+            OnChildNotify(*static_cast<const FrameNotifyRecord*>(data));
+            return false;
         case FRAME_MSG_LAYOUT: {
             const auto& layout = *static_cast<const FrameMsgLayout*>(data);
             Stack(layout.clientWidth, layout.clientHeight, true);
@@ -83,7 +92,8 @@ public:
             *answer = 0;
             return true;
         }
-        default: return false;
+        default:
+            return false;
         }
     }
 

@@ -40,8 +40,8 @@ public:
             FrameSetTextStyle(event, EVENT_FONT_STYLE);
             CtlTextSetCodedText(event, ObGetEventText(game));
         }
-        const uint32_t title = FrameCreate(m_frameId, specialEvent ? ONE_LINE_STYLE : TITLE_STYLE,
-                                           OB_ENTRY_CHILD_TITLE, CtlTextProc, nullptr, L"TxtTitle");
+        const uint32_t title = FrameCreate(m_frameId, specialEvent ? ONE_LINE_STYLE : TITLE_STYLE, OB_ENTRY_CHILD_TITLE,
+                                           CtlTextProc, nullptr, L"TxtTitle");
         CtlTextSetTextStyle(title, TITLE_DRAW_FLAGS);
         CtlTextSetCodedText(title, ObGetGameTitle(game));
         CtlTextSetColor(title, OB_ENTRY_TITLE_COLOR);
@@ -58,19 +58,25 @@ public:
 
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) override {
         switch (hdr->msgId) {
-        case CTL_FRAMELIST_ITEM_DESELECTED: ShowSelected(false); return true;
-        case CTL_FRAMELIST_ITEM_SELECTED: ShowSelected(true); return true;
+        case CTL_FRAMELIST_ITEM_DESELECTED:
+            ShowSelected(false);
+            return true;
+        case CTL_FRAMELIST_ITEM_SELECTED:
+            ShowSelected(true);
+            return true;
         case FRAME_MSG_MOUSE_DOWN: {
             const auto& mouse = *static_cast<const FrameMsgMouse*>(data);
             if (mouse.button == 0)
-                FrameNotify(m_frameId, (mouse.doubleClick & 1) ? OB_ENTRY_NOTIFY_ACTIVATE : CTL_FRAMELIST_ITEM_NOTIFY_SELECT_ME,
-                            0, nullptr);
+                FrameNotify(m_frameId,
+                            (mouse.doubleClick & 1) ? OB_ENTRY_NOTIFY_ACTIVATE : CTL_FRAMELIST_ITEM_NOTIFY_SELECT_ME, 0,
+                            nullptr);
             return false;
         }
         case FRAME_MSG_MOUSE_OVER:
             FrameSendMessage(Child(OB_ENTRY_CHILD_SELECTION), GM_CTL_SELECTION_MSG_HIGHLIGHT, data, nullptr);
             return false;
-        default: return false;
+        default:
+            return false;
         }
     }
 

@@ -25,9 +25,7 @@ const uint32_t TEXT_VERSUS_TITLE = 835;
 
 // Icons by event 1 to 14, then by map.
 const uint32_t EVENT_ICONS[] = {22, 23, 24, 4, 5, 6, 7, 8, 9, 10, 11, 12, 29, 28};
-const struct {
-    uint32_t kind, icon;
-} MAP_KIND_ICONS[] = {{3, 0}, {16, 30}};
+const struct { uint32_t kind, icon; } MAP_KIND_ICONS[] = {{3, 0}, {16, 30}};
 // One map has an icon of its own; the others go by the size their record gives.
 const uint32_t MAP_WITH_OWN_ICON = 75;
 const uint32_t OWN_ICON = 3;

@@ -1,11 +1,11 @@
 // ObGameListProc of obgamelist.h: the categories of observable games in a scrolled list, one
 // selection across them, and the card of the selected game below while there is room for it.
+#include "ui/game/observe/obgamelist.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
-#include "ui/game/observe/obgamelist.h"
 #include "ui/game/observe/obgamelistint.h"
 #include "ui/uictlborder.h"
 #include "ui/uictlgroupheader.h"
@@ -46,7 +46,9 @@ public:
 
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void* result, uint32_t* answer) override {
         switch (hdr->msgId) {
-        case OB_GAME_LIST_MSG_ADD: Add(*static_cast<const MissionCliObserveEntry*>(data)); return true;
+        case OB_GAME_LIST_MSG_ADD:
+            Add(*static_cast<const MissionCliObserveEntry*>(data));
+            return true;
         case OB_GAME_LIST_MSG_CLEAR:
             FrameSendMessage(Categories(), CTL_FRAMELIST_MSG_CLEAR, nullptr, nullptr);
             Select(0, 0, false);
@@ -57,17 +59,26 @@ public:
             SendCategories(OB_CATEGORY_MSG_GET_KEYS, data);
             return true;
         }
-        case OB_GAME_LIST_MSG_REMOVE: Remove(uint32_t(uintptr_t(data))); return true;
-        case OB_GAME_LIST_MSG_SELECT_FIRST: *static_cast<uint32_t*>(result) = SelectFirst(); return true;
-        case FRAME_MSG_NOTIFY: OnNotify(*static_cast<const FrameNotifyRecord*>(data)); return false;
-        case FRAME_MSG_LAYOUT: Layout(*static_cast<const FrameMsgLayout*>(data)); return false;
+        case OB_GAME_LIST_MSG_REMOVE:
+            Remove(uint32_t(uintptr_t(data)));
+            return true;
+        case OB_GAME_LIST_MSG_SELECT_FIRST:
+            *static_cast<uint32_t*>(result) = SelectFirst();
+            return true;
+        case FRAME_MSG_NOTIFY:
+            OnNotify(*static_cast<const FrameNotifyRecord*>(data));
+            return false;
+        case FRAME_MSG_LAYOUT:
+            Layout(*static_cast<const FrameMsgLayout*>(data));
+            return false;
         case FRAME_MSG_MEASURE: {
             const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
             *measure.result = Vec2{measure.availWidth, measure.availHeight};
             *answer = 0;
             return true;
         }
-        default: return false;
+        default:
+            return false;
         }
     }
 
@@ -142,7 +153,9 @@ private:
             return;
         const auto& category = *reinterpret_cast<const FrameNotifyRecord*>(note.value);
         switch (category.notifyId) {
-        case OB_CATEGORY_NOTIFY_ACTIVATE: FrameNotify(m_frameId, OB_GAME_LIST_NOTIFY_ACTIVATE, 0, nullptr); break;
+        case OB_CATEGORY_NOTIFY_ACTIVATE:
+            FrameNotify(m_frameId, OB_GAME_LIST_NOTIFY_ACTIVATE, 0, nullptr);
+            break;
         case OB_CATEGORY_NOTIFY_EXPANDED:
             FrameNotify(m_frameId, OB_GAME_LIST_NOTIFY_COLLAPSE, category.value, nullptr);
             break;
@@ -150,8 +163,11 @@ private:
             FrameSendMessage(Categories(), CTL_FRAMELIST_MSG_PLACE_ITEM,
                              reinterpret_cast<void*>(uintptr_t(category.childCode)), nullptr);
             break;
-        case OB_CATEGORY_NOTIFY_SELECT: Select(category.childCode, uint32_t(category.value), !m_quiet); break;
-        default: break;
+        case OB_CATEGORY_NOTIFY_SELECT:
+            Select(category.childCode, uint32_t(category.value), !m_quiet);
+            break;
+        default:
+            break;
         }
     }
 

@@ -94,9 +94,21 @@ TEST_F(ObGameCategoryTest, AnIconComesFromTheEventElseFromTheMap) {
     m_maps[75].icon = 7;
     const struct {
         uint32_t event, map, icon;
-    } cases[] = {{1, 0, 22}, {3, 0, 24}, {4, 0, 4}, {12, 43, 12}, {13, 0, 29}, {14, 0, 28}, {15, 42, 2},
-                 {0, 40, 0}, {0, 41, 30}, {0, 75, 3}, {0, 42, 2}, {0, 43, 1}, {0, 44, OB_ICON_NONE},
-                 {0, MISSIONS, OB_ICON_NONE}, {0, 0xFFFF, OB_ICON_NONE}};
+    } cases[] = {{1, 0, 22},
+                 {3, 0, 24},
+                 {4, 0, 4},
+                 {12, 43, 12},
+                 {13, 0, 29},
+                 {14, 0, 28},
+                 {15, 42, 2},
+                 {0, 40, 0},
+                 {0, 41, 30},
+                 {0, 75, 3},
+                 {0, 42, 2},
+                 {0, 43, 1},
+                 {0, 44, OB_ICON_NONE},
+                 {0, MISSIONS, OB_ICON_NONE},
+                 {0, 0xFFFF, OB_ICON_NONE}};
     for (const auto& c : cases) {
         MissionCliObserveEntry game = {};
         game.values[1] = c.event;
@@ -179,8 +191,8 @@ protected:
         IFrameSend(IFrameGet(entry), FRAME_MSG_MOUSE_DOWN, &mouse, nullptr);
     }
     void Collapse(uint32_t code) const {
-        CtlBtnPress(FrameGetChild(FrameGetChild(Category(code), OB_CATEGORY_CHILD_HEADER),
-                                  UI_CTL_GROUP_HEADER_CHILD_CHECK));
+        CtlBtnPress(
+            FrameGetChild(FrameGetChild(Category(code), OB_CATEGORY_CHILD_HEADER), UI_CTL_GROUP_HEADER_CHILD_CHECK));
     }
     std::vector<uint32_t> Keys(uint32_t filter) const {
         TArray<uint32_t> keys;
@@ -201,17 +213,17 @@ TEST_F(ObGameListTest, CategoriesListByCodeAndTheirGamesByMinutesRun) {
     Game(90, 8, 0, 0);
     Game(91, 9, 0, 101);
     EndList();
-    EXPECT_EQ(Codes(Categories()), (std::vector<uint32_t>{OB_CATEGORY_SPECIAL_EVENT, 7, OB_CATEGORY_EVENT_NONE,
-                                                          OB_CATEGORY_EVENT_OTHER}));
+    EXPECT_EQ(Codes(Categories()),
+              (std::vector<uint32_t>{OB_CATEGORY_SPECIAL_EVENT, 7, OB_CATEGORY_EVENT_NONE, OB_CATEGORY_EVENT_OTHER}));
     EXPECT_EQ(Codes(Entries(7)), (std::vector<uint32_t>{71, 72, 70}));
     // The special event's entry names its event over the teams.
     EXPECT_EQ(Coded(FrameGetChild(Entry(OB_CATEGORY_SPECIAL_EVENT, 80), OB_ENTRY_CHILD_EVENT)),
               std::wstring(TextEncode(ConstObserveGetTypeName(7))));
     EXPECT_EQ(FrameGetChild(Entry(7, 70), OB_ENTRY_CHILD_EVENT), 0u);
     EXPECT_EQ(Coded(FrameGetChild(Entry(7, 70), OB_ENTRY_CHILD_TITLE)),
-              std::wstring(TextEncodeArgs(835, TEXT_PARAM_SEG1, TextEncodeArgs(8, TEXT_PARAM_STR1, L"Red", TEXT_PARAM_END),
-                                          TEXT_PARAM_SEG2, TextEncodeArgs(8, TEXT_PARAM_STR1, L"Blue", TEXT_PARAM_END),
-                                          TEXT_PARAM_END)));
+              std::wstring(TextEncodeArgs(
+                  835, TEXT_PARAM_SEG1, TextEncodeArgs(8, TEXT_PARAM_STR1, L"Red", TEXT_PARAM_END), TEXT_PARAM_SEG2,
+                  TextEncodeArgs(8, TEXT_PARAM_STR1, L"Blue", TEXT_PARAM_END), TEXT_PARAM_END)));
     // The first game of the first category is selected and on the card.
     EXPECT_TRUE(ObserveEnabled());
     EXPECT_EQ(Color(FrameGetChild(Entry(OB_CATEGORY_SPECIAL_EVENT, 80), OB_ENTRY_CHILD_TITLE)),
@@ -240,9 +252,10 @@ TEST_F(ObGameListTest, AClickSelectsAcrossCategoriesAndADoubleClickObserves) {
     EXPECT_EQ(Color(CardChild(OB_CARD_CHILD_TEAM1)), ConstColorGetArgbLight(3));
     EXPECT_EQ(Coded(CardChild(OB_CARD_CHILD_MISSION)), std::wstring(TextEncode(3)));
     EXPECT_EQ(FrameGetChild(Entry(7, 70), OB_ENTRY_CHILD_ICON), 0u);
-    EXPECT_EQ(Coded(FrameGetChild(Entry(7, 70), OB_ENTRY_CHILD_TITLE)),
-              std::wstring(TextEncodeArgs(835, TEXT_PARAM_SEG1, TextEncodeArgs(8, TEXT_PARAM_STR1, L"Gold", TEXT_PARAM_END),
-                                          TEXT_PARAM_SEG2, TextEncode(834), TEXT_PARAM_END)));
+    EXPECT_EQ(
+        Coded(FrameGetChild(Entry(7, 70), OB_ENTRY_CHILD_TITLE)),
+        std::wstring(TextEncodeArgs(835, TEXT_PARAM_SEG1, TextEncodeArgs(8, TEXT_PARAM_STR1, L"Gold", TEXT_PARAM_END),
+                                    TEXT_PARAM_SEG2, TextEncode(834), TEXT_PARAM_END)));
     EXPECT_TRUE(ObserveEnabled());
     Click(Entry(7, 70), true);
     EXPECT_FALSE(ObserveEnabled()) << "the observe request waits for its answer";
@@ -317,7 +330,8 @@ TEST_F(ObGameListTest, TheCardCountsTheMinutesOnWhileItShowsTheGame) {
     EndList();
     auto shown = [this] { return Coded(CardChild(OB_CARD_CHILD_TIME)); };
     auto running = [](uint32_t minutes) {
-        return std::wstring(TextEncodeArgs(829, TEXT_PARAM_SEG1, ConstTimeGetElapsedText(minutes * 60), TEXT_PARAM_END));
+        return std::wstring(
+            TextEncodeArgs(829, TEXT_PARAM_SEG1, ConstTimeGetElapsedText(minutes * 60), TEXT_PARAM_END));
     };
     // A step counts the whole minutes since the last step that counted any, and keeps no rest.
     const struct {
@@ -341,8 +355,7 @@ void ObserveByDoubleClick() {
         MissionTestReceive({0x19D});
         const uint32_t list = FrameGetChild(browser, OB_SELECT_CHILD_LIST);
         const uint32_t categories = CtlViewGetPageFrame(FrameGetChild(list, OB_GAME_LIST_CHILD_VIEW));
-        const uint32_t entries =
-            FrameGetChild(CtlFrameListGetItemFrameId(categories, 7), OB_CATEGORY_CHILD_ENTRIES);
+        const uint32_t entries = FrameGetChild(CtlFrameListGetItemFrameId(categories, 7), OB_CATEGORY_CHILD_ENTRIES);
         // As a mouse does: the first press of a double click selects.
         for (uint32_t doubleClick : {0u, 1u}) {
             FrameMsgMouse mouse = {0, doubleClick, 10, 10, 1, FRAME_MOUSE_LEFT, 0};
@@ -354,8 +367,8 @@ void ObserveByDoubleClick() {
 }
 
 TEST(ObGameListWireTest, ADoubleClickedGameIsObserved) {
-    EXPECT_EXIT(TestGameRequestsRun({MissionMsgRegister, ObserveByDoubleClick, 140, 141}),
-                ::testing::ExitedWithCode(0), TestLiteralPattern("trace: 141 []|140 [81]|\n"));
+    EXPECT_EXIT(TestGameRequestsRun({MissionMsgRegister, ObserveByDoubleClick, 140, 141}), ::testing::ExitedWithCode(0),
+                TestLiteralPattern("trace: 141 []|140 [81]|\n"));
 }
 
 }  // namespace
