@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/rtl/assertion.h"
-#include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
@@ -16,6 +15,7 @@
 #include "engine/text/text.h"
 #include "ui/game/feat/featentryfields.h"
 #include "ui/game/feat/featint.h"
+#include "ui/uiimagelists.h"
 
 namespace {
 
@@ -40,6 +40,10 @@ const float GAP = 4;
 const int32_t MEASURE_TEXT_STYLE = 9;
 
 HFrameImageList s_iconImageList;
+const UiImageListArt ICON_ART[] = {
+    {&s_iconImageList, "s_iconImageList", FEAT_MEDAL_RANKS, Coord2u(MEDAL_SIDE, MEDAL_SIDE),
+     Coord2u(4 * MEDAL_SIDE, MEDAL_SIDE), ICON_ART_FILE, 0, 7, 0},
+};
 
 class FeatEntry : public CtlInstance {
 public:
@@ -146,19 +150,6 @@ private:
     HGrMaterial m_band = nullptr;
 };
 
-void ClassIcons(uint32_t msgId) {
-    if (msgId == FRAME_MSG_CLASS_INIT) {
-        ASSERT_MSG(!s_iconImageList, "!s_iconImageList");
-        wchar_t art[FILE_ID_NAME_CHARS];
-        FileMakeIdName(ICON_ART_FILE, art);
-        s_iconImageList = FrameImageListCreate(0, 7, 0, Coord2u(MEDAL_SIDE, MEDAL_SIDE),
-                                               Coord2u(4 * MEDAL_SIDE, MEDAL_SIDE), art, FEAT_MEDAL_RANKS);
-    } else {
-        HandleCloseSafe(s_iconImageList);
-        s_iconImageList = nullptr;
-    }
-}
-
 }  // namespace
 
 // The names come from the server: they enter a text only as a literal parameter, so no server
@@ -178,7 +169,9 @@ uint32_t FeatRankTextStyle(uint32_t rank) {
 }
 
 uint32_t FeatEntryProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId == FRAME_MSG_CLASS_INIT || hdr->msgId == FRAME_MSG_CLASS_SHUTDOWN)
-        ClassIcons(hdr->msgId);
+    if (hdr->msgId == FRAME_MSG_CLASS_INIT)
+        UiImageListsOpen(ICON_ART);
+    else if (hdr->msgId == FRAME_MSG_CLASS_SHUTDOWN)
+        UiImageListsClose(ICON_ART);
     return CtlInstanceProc<FeatEntry>(hdr, data, result);
 }

@@ -1,6 +1,7 @@
 // ObGameListProc of obgamelist.h: the categories of observable games in a scrolled list, one
 // selection across them, and the card of the selected game below while there is room for it.
 #include "ui/game/observe/obgamelist.h"
+
 #include "base/rtl/assertion.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "base/rtl/assertion.h"
-#include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "const/constmisc.h"
@@ -19,6 +18,7 @@
 #include "ui/game/party/ptbattleguide.h"
 #include "ui/game/party/ptbattleguideint.h"
 #include "ui/game/party/ptutil.h"
+#include "ui/uiimagelists.h"
 
 namespace ptbattleguideentry {
 
@@ -33,6 +33,9 @@ const uint32_t ICON_ART_FILE = 283989;
 const float ICON_SIDE = 64;
 const uint32_t ICON_IMAGES = 4;
 HFrameImageList s_icons = nullptr;
+const UiImageListArt ICON_ART[] = {
+    {&s_icons, "sm_iconImageList", ICON_IMAGES, Coord2u(64, 64), Coord2u(128, 128), ICON_ART_FILE, 19, 7, 18},
+};
 
 // What a text takes: the battle's name, its name and count, the tournament's name, or the
 // tournament's entry fee (its second number, the ticket's name, its first number).
@@ -220,19 +223,6 @@ private:
     uint32_t m_battleId = 0;
 };
 
-void ClassIcons(uint32_t msgId) {
-    if (msgId == FRAME_MSG_CLASS_INIT) {
-        ASSERT_MSG(!s_icons, "!sm_iconImageList");
-        wchar_t art[FILE_ID_NAME_CHARS];
-        FileMakeIdName(ICON_ART_FILE, art);
-        s_icons = FrameImageListCreate(19, 7, 18, Coord2u(64, 64), Coord2u(128, 128), art, ICON_IMAGES);
-        return;
-    }
-    ASSERT_MSG(s_icons, "sm_iconImageList");
-    HandleCloseSafe(s_icons);
-    s_icons = nullptr;
-}
-
 }  // namespace ptbattleguideentry
 
 bool IPtBattleIsListed(const PartyCliBattle& battle) {
@@ -241,7 +231,9 @@ bool IPtBattleIsListed(const PartyCliBattle& battle) {
 }
 
 uint32_t PtBattleGuideEntryProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId == FRAME_MSG_CLASS_INIT || hdr->msgId == FRAME_MSG_CLASS_SHUTDOWN)
-        ptbattleguideentry::ClassIcons(hdr->msgId);
+    if (hdr->msgId == FRAME_MSG_CLASS_INIT)
+        UiImageListsOpen(ptbattleguideentry::ICON_ART);
+    else if (hdr->msgId == FRAME_MSG_CLASS_SHUTDOWN)
+        UiImageListsClose(ptbattleguideentry::ICON_ART);
     return CtlInstanceProc<ptbattleguideentry::BattleEntry>(hdr, data, result);
 }
