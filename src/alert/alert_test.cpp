@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,13 +32,23 @@ auto WithPlayer(const std::string& actions, Answer answer) {
     LinuxResult away = LinuxRun({"xdotool"}, "xdotool mousemove --sync 0 0");
     EXPECT_EQ(0, away.exitCode) << away.err;
     std::thread player([actions] {
-        LinuxResult result = LinuxRun(
-            {"xdotool"},
+        // A loaded X server has been seen to lose every key of a case, leaving the alert waiting for
+        // good: a case the alert has not answered 20 seconds after its keys is played once more.
+        const std::string play =
             "eval $(xdotool search --sync --onlyvisible --name Kestravel getwindowgeometry --shell %1) && "
             "B=$(((WIDTH - 600) / 2)) && T=$((HEIGHT - 200 - B)) && xdotool windowfocus --sync $WINDOW "
             "mousemove --window $WINDOW $((B + 4)) $((T + 4)) click 1 sleep 0.5 " +
-                actions);
+            actions;
+        const std::string answered =
+            "for i in $(seq 200); do xdotool search --onlyvisible --name Kestravel "
+            ">/dev/null || exit 0; sleep 0.1; done; exit 1";
+        LinuxResult result = LinuxRun({"xdotool"}, play);
         EXPECT_EQ(0, result.exitCode) << result.err;
+        if (LinuxRun({"xdotool"}, answered).exitCode != 0) {
+            std::fprintf(stderr, "alert test: no answer 20 s after the keys \"%s\"; played again\n", actions.c_str());
+            result = LinuxRun({"xdotool"}, play);
+            EXPECT_EQ(0, result.exitCode) << result.err;
+        }
     });
     auto result = answer();
     player.join();
