@@ -1,5 +1,6 @@
 // The chat filter's word lists against the plain way of matching them, one StrStrI per word on
-// the text as it reads by then, over seeded random lists and lines and the edge cases.
+// the text as it reads by then, over seeded random lists and lines and the edge cases; words are
+// shorter and longer than the letters that index them.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -81,7 +82,7 @@ TEST(ChatWordsTest, MatchesAsOneSearchPerWordOnRandomListsAndLines) {
         std::vector<TestWord> words(random() % 12);
         for (TestWord& entry : words) {
             entry.mode = random() % 2 ? CHAT_WORD_WHOLE : CHAT_WORD_ANYWHERE;
-            entry.word = RandomText(random, 4);
+            entry.word = RandomText(random, 6);
         }
         Fill(list, words);
         for (int line = 0; line < 20; ++line) {
