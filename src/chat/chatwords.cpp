@@ -121,9 +121,9 @@ void CChatWordList::FindAll(const wchar_t* text) {
     for (; ahead < CHAT_WORD_KEY_CHARS && text[ahead]; ++ahead)
         window |= uint64_t(ChatWordFold(text[ahead])) << (CHAT_WORD_CHAR_BITS * (CHAT_WORD_KEY_CHARS - 1 - ahead));
     for (uint32_t at = 0; at < ahead && missing; ++at) {
-        for (uint32_t keyLength = 1; keyLength <= ahead - at; ++keyLength) {
-            if (!(m_keyLengths >> keyLength & 1))
-                continue;
+        // The key lengths the words have that the window holds, shortest first.
+        for (uint32_t lengths = m_keyLengths & ((2u << (ahead - at)) - 1); lengths; lengths &= lengths - 1) {
+            uint32_t keyLength = uint32_t(__builtin_ctz(lengths));
             uint64_t key = window >> (CHAT_WORD_CHAR_BITS * (CHAT_WORD_KEY_CHARS - keyLength));
             for (uint32_t i = m_bucketFirst[ChatWordBucket(key)]; i != CHAT_WORD_NONE; i = entries[i].nextSame) {
                 if (found[i] == CHAT_WORD_NONE &&
