@@ -53,11 +53,14 @@ const uint32_t PVP_ITEM_LIST_MSG_REFRESH = 74;
 const uint32_t PVP_ITEM_LIST_NOTIFY_CHOSEN = 6;
 
 // Messages of a list entry.
-const uint32_t PVP_ITEM_ENTRY_MSG_GET_INDEX = 70;  // result: uint32_t record index
+const uint32_t PVP_ITEM_ENTRY_MSG_GET_INDEX = 70;      // result: uint32_t record index
+const uint32_t PVP_ITEM_ENTRY_MSG_SET_HIGHLIGHT = 71;  // data: flag; a locked upgrade stays plain
 const uint32_t PVP_ITEM_ENTRY_MSG_REFRESH = 72;
 // An entry pressed tells its list: 6 with the main button, 7 with another (value: record index).
+// Its texts decoded the first time, it tells its list 8.
 const uint32_t PVP_ITEM_ENTRY_NOTIFY_PRESSED = 6;
 const uint32_t PVP_ITEM_ENTRY_NOTIFY_PRESSED_OTHER = 7;
+const uint32_t PVP_ITEM_ENTRY_NOTIFY_DECODED = 8;
 
 // Kinds of a list: PvP items, or upgrades of one kind mask.
 const uint32_t PVP_ITEM_LIST_ITEMS = 0;

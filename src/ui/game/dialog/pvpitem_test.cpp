@@ -5,10 +5,12 @@
 #include "ui/game/dialog/pvpitem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "account/accountcli.h"
@@ -18,6 +20,7 @@
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frinput.h"
+#include "engine/text/text.h"
 #include "item/itemcli.h"
 #include "item/itemmsg.h"
 #include "testkit/fuzz.h"
@@ -348,4 +351,42 @@ TEST_F(PvpItemTest, EquipmentDescriptionsFromTheWireAreShown) {
         if (words[0] & 0x10)
             GmDialogShow(m_view, DLG_PVP_ITEM_CREATE, false, nullptr);
     });
+}
+
+// Once every entry of a list has its texts, the list scrolls its choice into view a quarter second
+// later.
+TEST_F(PvpItemTest, TheChoiceIsScrolledIntoViewOnceTheTextsAreThere) {
+    const uint32_t LIST_CHILD_VIEW = 1;
+    Open();
+    LoadUnlocks();
+    Describe(0, {});
+    FrameSetRect(m_dialog, Vec2{10, 10}, Vec2{600, 300});
+    Layout();
+    const uint32_t list = List(0, PVP_ITEM_PAGE_CHILD_ITEMS);
+    const uint32_t view = FrameGetChild(list, LIST_CHILD_VIEW);
+    const uint32_t entries = CtlViewGetPageFrame(view);
+    uint32_t last = 0, lastCode = 0;
+    CtlFrameListGetShownItemRelative(entries, CTL_FRAMELIST_LAST, 0, &last, &lastCode);
+    ASSERT_NE(last, 0u);
+    FrameSendMessage(list, PVP_ITEM_LIST_MSG_SELECT, &lastCode, nullptr);
+    Layout();
+    const CtlViewScrollData before = CtlViewGetVertScrollData(view);
+    ASSERT_GT(before.max - before.min, before.pageSize) << "the list must overflow its view";
+
+    // The texts decode on the text thread; the frames' clock stands still meanwhile.
+    for (int i = 0; i < 200; ++i) {
+        TextUpdate(32);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    IFrameTimersTick(0.2f);
+    Layout();
+    EXPECT_EQ(CtlViewGetVertScrollData(view).position, before.position) << "scrolled before its quarter second";
+    for (int i = 0; i < 4000 && CtlViewGetVertScrollData(view).position == before.position; ++i) {
+        TextUpdate(32);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        IFrameTimersTick(0.05f);
+        Layout();
+    }
+    EXPECT_NE(CtlViewGetVertScrollData(view).position, before.position)
+        << "the last entry was never scrolled into view";
 }

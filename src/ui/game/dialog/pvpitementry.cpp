@@ -12,6 +12,7 @@
 #include "engine/text/text.h"
 #include "item/itemcli.h"
 #include "ui/game/controls/gmctlitemimage.h"
+#include "ui/game/controls/gmctlselection.h"
 #include "ui/game/dialog/gmdlglayout.h"
 #include "ui/game/dialog/pvpitem.h"
 #include "ui/game/dialog/pvpitemint.h"
@@ -22,6 +23,9 @@ namespace pvpitementry {
 const uint32_t ENTRY_CHILD_NAME = 0;
 const uint32_t ENTRY_CHILD_DESCRIPTION = 1;
 const uint32_t ENTRY_CHILD_IMAGE = 2;
+const uint32_t ENTRY_CHILD_SELECTION = 3;
+// The highlight lies behind the texts and the image.
+const int32_t SELECTION_DEPTH = -2;
 // A locked upgrade's image is drawn as a placeholder.
 const uint32_t IMAGE_STYLE = 2;
 const uint32_t LOCKED_IMAGE_STYLE = 514;
@@ -49,6 +53,9 @@ public:
         GmItemImageSize size = {ImageSide(), ImageSide()};
         FrameSendMessage(image, GM_ITEM_IMAGE_MSG_SET_SIZE, &size, nullptr);
         FrameSetMouseFlags(image, 0, ~0u);
+        const uint32_t selection =
+            FrameCreate(m_frameId, 0, ENTRY_CHILD_SELECTION, GmCtlSelectionProc, nullptr, nullptr);
+        FrameSetDepth(selection, SELECTION_DEPTH);
         Refresh();
     }
 
@@ -62,10 +69,25 @@ public:
             *static_cast<uint64_t*>(result) = Rank();
             *answer = 0;
             return true;
+        case PVP_ITEM_ENTRY_MSG_SET_HIGHLIGHT:
+            if (!Locked())
+                FrameSendMessage(Child(ENTRY_CHILD_SELECTION), GM_CTL_SELECTION_MSG_PRESSED, data, nullptr);
+            *answer = 0;
+            return true;
         case PVP_ITEM_ENTRY_MSG_REFRESH:
             Refresh();
             *answer = 0;
             return true;
+        case FRAME_MSG_NOTIFY: {
+            // The list waits for every entry's texts before it scrolls to its selection: the entries'
+            // heights are known only then.
+            const auto& note = *static_cast<const FrameNotifyRecord*>(data);
+            if (note.notifyId == CTLTEXTML_NOTIFY_DECODED && !m_decodedTold) {
+                m_decodedTold = true;
+                FrameNotify(m_frameId, PVP_ITEM_ENTRY_NOTIFY_DECODED, m_entry.index, nullptr);
+            }
+            return false;
+        }
         case FRAME_MSG_MOUSE_DOWN:
             UiPlaySound(CLICK_SOUND, false);
             FrameNotify(m_frameId,
@@ -181,6 +203,7 @@ private:
         GmDlgPlaceFromTop(Child(ENTRY_CHILD_NAME), height, left, 0, Vec2{width, name.y});
         const Vec2 description = Measured(ENTRY_CHILD_DESCRIPTION, width);
         GmDlgPlaceFromTop(Child(ENTRY_CHILD_DESCRIPTION), height, left, name.y, Vec2{width, description.y});
+        GmDlgPlaceFromTop(Child(ENTRY_CHILD_SELECTION), height, 0, 0, Vec2{layout.clientWidth, height});
     }
 
     Vec2 Measure(const FrameMsgMeasure& measure) const {
@@ -191,6 +214,7 @@ private:
     }
 
     PvpItemEntryCreate m_entry = {};
+    bool m_decodedTold = false;
 };
 
 }  // namespace pvpitementry

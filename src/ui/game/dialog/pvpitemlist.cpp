@@ -2,8 +2,8 @@
 // upgrades of one kind that fit the chosen item, each entry a record of the constant tables.
 #include "account/accountcli.h"
 #include "base/rtl/assertion.h"
-#include "char/cli/chcliapi.h"
 #include "base/rtl/log.h"
+#include "char/cli/chcliapi.h"
 #include "char/cli/chcliui.h"
 #include "const/constitem.h"
 #include "const/constskill.h"
@@ -11,6 +11,7 @@
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
+#include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
 #include "item/itemcliui.h"
@@ -32,6 +33,9 @@ const uint32_t TEXT_ITEMS = 394;
 // Item pages from this one on list items for the controlled character only; weapons for heroes too.
 const uint32_t FIRST_ARMOUR_PAGE = 3;
 const int32_t NONE = -1;
+// Once every entry has its texts, the selection is scrolled into view this much later.
+const uint32_t TIMER_SHOW_SELECTION = 1;
+const float SHOW_SELECTION_SECONDS = 0.25f;
 
 // An entry's order: entry 0 and (items) met requirements or (upgrades) unlocked ones first.
 uint32_t SortByRank(uint32_t frameA, uint32_t frameB) {
@@ -95,6 +99,10 @@ public:
         case FRAME_MSG_NOTIFY:
             OnNotify(*static_cast<const FrameNotifyRecord*>(data));
             return false;
+        case FRAME_MSG_TIMER:
+            if (static_cast<const FrameMsgTimer*>(data)->code == TIMER_SHOW_SELECTION)
+                ShowSelection();
+            return false;
         case FRAME_MSG_LAYOUT: LayOut(*static_cast<const FrameMsgLayout*>(data)); return false;
         default: return false;
         }
@@ -107,6 +115,7 @@ private:
 
     void Add(uint32_t index) {
         PvpItemEntryCreate create = {m_kind, index, m_target.agent, m_target.slot};
+        ++m_awaitingDecode;
         CtlFrameListAddItem(Page(), 0, index, PvpItemListEntryProc, &create);
     }
 
@@ -134,9 +143,25 @@ private:
         return m_target.page < FIRST_ARMOUR_PAGE || m_target.agent == CharCliAgentGetControlled();
     }
 
+    // Texts already decoded come in while the entries are made: the count is complete only after.
     void Fill() {
+        m_filling = true;
+        FillEntries();
+        m_filling = false;
+        AwaitDecodes();
+    }
+
+    void AwaitDecodes() const {
+        if (!m_filling && m_awaitingDecode && m_decoded == m_awaitingDecode)
+            FrameSetTimer(m_frameId, TIMER_SHOW_SELECTION, SHOW_SELECTION_SECONDS);
+    }
+
+    void FillEntries() {
         CtlFrameListClear(Page());
         m_selected = NONE;
+        m_awaitingDecode = 0;
+        m_decoded = 0;
+        FrameKillTimer(m_frameId, TIMER_SHOW_SELECTION);
         // An agent without a known profession gets an empty page.
         if (m_target.profession >= PVP_ITEM_ANY_PROFESSION)
             return;
@@ -212,12 +237,40 @@ private:
         CtlFrameListSort(Page());
     }
 
-    void Select(int32_t code) { m_selected = code >= 0 && Entry(uint32_t(code)) ? code : NONE; }
+    void Select(int32_t code) {
+        const int32_t selected = code >= 0 && Entry(uint32_t(code)) ? code : NONE;
+        if (selected == m_selected)
+            return;
+        Highlight(m_selected, false);
+        m_selected = selected;
+        Highlight(m_selected, true);
+    }
+
+    void Highlight(int32_t code, bool on) const {
+        if (code != NONE)
+            FrameSendMessage(Entry(uint32_t(code)), PVP_ITEM_ENTRY_MSG_SET_HIGHLIGHT,
+                             reinterpret_cast<void*>(uintptr_t(on)), nullptr);
+    }
+
+    void ShowSelection() const {
+        const uint32_t entry = m_selected != NONE ? Entry(uint32_t(m_selected)) : 0;
+        if (!entry || !FrameIsShown(entry))
+            return;
+        Vec2 position, size;
+        FrameGetRects(entry, &position, &size, nullptr, nullptr);
+        CtlViewShowRect(Child(LIST_CHILD_VIEW),
+                        MathRect{position.x, position.y, position.x + size.x, position.y + size.y});
+    }
 
     void OnNotify(const FrameNotifyRecord& note) {
         if (note.childCode != LIST_CHILD_VIEW || note.notifyId != CTL_FRAMELIST_NOTIFY_ITEM)
             return;
         const FrameNotifyRecord& inner = *reinterpret_cast<const FrameNotifyRecord*>(note.value);
+        if (inner.notifyId == PVP_ITEM_ENTRY_NOTIFY_DECODED) {
+            ++m_decoded;
+            AwaitDecodes();
+            return;
+        }
         if (inner.notifyId != PVP_ITEM_ENTRY_NOTIFY_PRESSED && inner.notifyId != PVP_ITEM_ENTRY_NOTIFY_PRESSED_OTHER)
             return;
         // A locked upgrade cannot be chosen.
@@ -242,6 +295,9 @@ private:
     PvpItemListTarget m_target = {0, 0, PVP_ITEM_ANY_TYPE, PVP_ITEM_ANY_PROFESSION, PVP_ITEM_NO_SLOT};
     bool m_filled = false;
     int32_t m_selected = NONE;
+    bool m_filling = false;
+    uint32_t m_awaitingDecode = 0;
+    uint32_t m_decoded = 0;
 };
 
 }  // namespace pvpitemlist
