@@ -65,6 +65,7 @@
 #include "ui/game/gmpetcommander.h"
 #include "ui/game/gmquestcomplete.h"
 #include "ui/game/gmunlockblurb.h"
+#include "ui/game/gmviewcustomize.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmviewsalvage.h"
@@ -81,6 +82,7 @@
 #include "ui/uierror.h"
 #include "ui/uiframequeue.h"
 #include "ui/uiicon.h"
+#include "ui/uioptcustomize.h"
 
 namespace {
 
@@ -1318,6 +1320,18 @@ bool PartyBattleListState(uint32_t view, uint32_t, void* data) {
 }
 
 // The own party became engaged or no longer is {flag}.
+// A window preference changed: the element it places follows it.
+bool WindowPreferenceChanged(uint32_t view, uint32_t, void* data) {
+    GmViewApplyPreference(view, static_cast<const PrefChange*>(data)->pref);
+    return true;
+}
+
+// The customization page asks which elements it places.
+bool CustomizableCollected(uint32_t view, uint32_t, void* data) {
+    GmViewCollectCustomizable(view, static_cast<UiCustomizeCollection*>(data));
+    return true;
+}
+
 bool PartyEngagedChanged(uint32_t view, uint32_t, void* data) {
     IGmViewPartyEngaged(view, GmPanelWord(data) != 0);
     return true;
@@ -1402,7 +1416,6 @@ const char* const WAITS_KEYS = "the key commands";
 const char* const WAITS_CREDITS = "the credits windows";
 const char* const WAITS_NOTICES = "the notices, hints and blurbs";
 const char* const WAITS_QUESTS = "the quest completion panel";
-const char* const WAITS_PLACEMENT = "the HUD placement";
 const char* const WAITS_ITEMS = "the item moves and uses";
 const char* const WAITS_TRADE_REQUEST = "the trade request sender";
 const char* const WAITS_SKILL_LOG = "the skill-use log";
@@ -1516,7 +1529,7 @@ const Route ROUTES[] = {
     {UI_MSG_PARTY_SEARCH_REQUEST_IN, PartySearchRequestIn, nullptr},
     {UI_MSG_PARTY_REQUEST_ANSWER, PartyRequestAnswered, nullptr},
     {0x1000013F, PrefFlagChanged, nullptr},
-    {0x10000141, nullptr, WAITS_PLACEMENT},
+    {PREF_MSG_WINDOW_CHANGED, WindowPreferenceChanged, nullptr},
     {0x10000149, nullptr, WAITS_QUESTS},
     {0x10000150, QuestComplete, nullptr},
     {0x10000151, QuestComplete, nullptr},
@@ -1525,7 +1538,7 @@ const Route ROUTES[] = {
     {0x10000154, QuestComplete, nullptr},
     {UI_MSG_GAME_DIALOG_ITEM, ScoreSummary, nullptr},
     {UI_MSG_TRADE_STARTED, TradeStarted, nullptr},
-    {0x10000169, nullptr, WAITS_PLACEMENT},
+    {UI_MSG_CUSTOMIZE_COLLECT, CustomizableCollected, nullptr},
     {0x1000016A, OpenDialog, nullptr},
     {0x1000016B, nullptr, WAITS_CREDITS},
     {0x10000185, PanelHover, nullptr},

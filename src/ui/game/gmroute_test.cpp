@@ -20,14 +20,15 @@
 #include "engine/frame/frcontent.h"
 #include "engine/services/postproc/postproc.h"
 #include "party/partycli_test.h"
+#include "pref/pref.h"
 #include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
-#include "ui/game/controls/gmctlsklistcontext.h"
 #include "ui/game/agenttext/atfloat.h"
 #include "ui/game/agenttext/atmodelnumber.h"
 #include "ui/game/agenttext/atmodeltext.h"
 #include "ui/game/agenttext/atmonolog.h"
 #include "ui/game/agenttext/atname.h"
+#include "ui/game/controls/gmctlsklistcontext.h"
 #include "ui/game/dialog/gmagentdialogue.h"
 #include "ui/game/dialog/gmnpc.h"
 #include "ui/game/dialog/gmvote.h"
@@ -41,11 +42,12 @@
 #include "ui/game/gmhint.h"
 #include "ui/game/gmlabel.h"
 #include "ui/game/gmunlockblurb.h"
+#include "ui/game/gmview_test.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/templates/templates.h"
 #include "ui/game/vendor/vnframe.h"
-#include "ui/game/gmview_test.h"
 #include "ui/uiframequeue.h"
+#include "ui/uioptcustomize.h"
 
 namespace {
 
@@ -660,6 +662,34 @@ TEST_P(GmRouteTest, NameLabelPreferencesApplyAtOnce) {
     IAvManager().nearTagMask = 0xDEAD;
     FrameBroadcast(0x1000013F, all, 0);
     EXPECT_NE(IAvManager().nearTagMask, 0xDEADu);
+}
+
+// The customization page learns the view's elements (an always-shown one without a check box),
+// and a changed window preference hides and shows the element it places.
+TEST_P(GmRouteTest, TheCustomizationPageLearnsTheElementsAndTheirPreferencesPlaceThem) {
+    const uint32_t ALWAYS_SHOWN = 110;
+    UiCustomizeCollection windows = {};
+    FrameBroadcast(UI_MSG_CUSTOMIZE_COLLECT, &windows, 0);
+    EXPECT_EQ(windows.container, m_view);
+    ASSERT_EQ(windows.count, Observer() ? 9u : 26u);
+    EXPECT_EQ(windows.baseCode, 135u);
+    uint32_t placed = windows.count;
+    for (uint32_t i = 0; i < windows.count; ++i) {
+        const bool always = windows.childCodes[i] == ALWAYS_SHOWN ||
+                            (!Observer() && (windows.childCodes[i] == 11 || windows.childCodes[i] == 85));
+        EXPECT_EQ(windows.flags[i], always ? UI_CUSTOMIZE_FLAG_UNLISTED : 0u) << windows.childCodes[i];
+        const uint32_t child = FrameGetChild(m_view, windows.childCodes[i]);
+        if (placed == windows.count && !always && child && FrameIsShown(child))
+            placed = i;
+    }
+    ASSERT_LT(placed, windows.count) << "no element of the view shows";
+    const uint32_t element = FrameGetChild(m_view, windows.childCodes[placed]);
+    const uint32_t pref = windows.windowPrefs[placed];
+    PrefSetWindowShown(pref, false);
+    EXPECT_FALSE(FrameIsShown(element)) << windows.childCodes[placed];
+    PrefSetWindowShown(pref, true);
+    EXPECT_TRUE(FrameIsShown(element)) << windows.childCodes[placed];
+    PrefResetWindow(pref);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "pref/pref.h"
 #include "ui/game/gmview.h"
 #include "ui/game/gmviewint.h"
+#include "ui/uioptcustomize.h"
 
 namespace {
 
@@ -40,6 +41,21 @@ const Mode& CurrentMode() {
     return MissionCliIsObserver() ? OBSERVER : PLAYER;
 }
 
+bool AlwaysVisible(const Mode& mode, uint32_t code) {
+    return std::find(mode.alwaysVisible, mode.alwaysVisible + mode.alwaysVisibleCount, code) !=
+           mode.alwaysVisible + mode.alwaysVisibleCount;
+}
+
+// The customization page's flags of the mode's elements: an element always shown gets no check box.
+const uint32_t* CollectionFlags(const Mode& mode) {
+    static uint32_t s_observerFlags[std::size(OBSERVER_CODES)];
+    static uint32_t s_playerFlags[std::size(PLAYER_CODES)];
+    uint32_t* flags = &mode == &OBSERVER ? s_observerFlags : s_playerFlags;
+    for (uint32_t index = 0; index < mode.count; ++index)
+        flags[index] = AlwaysVisible(mode, mode.codes[index]) ? UI_CUSTOMIZE_FLAG_UNLISTED : 0;
+    return flags;
+}
+
 }  // namespace
 
 void GmViewGetCustomization(uint32_t view, GmViewCustomization* record) {
@@ -60,12 +76,26 @@ void GmViewApplyCustomization(uint32_t view, uint32_t index) {
     FramePosition position;
     PrefWindowToPosition(window, &position);
     FrameSetAnchors(child, position);
-    const bool always = std::find(mode.alwaysVisible, mode.alwaysVisible + mode.alwaysVisibleCount, code) !=
-                        mode.alwaysVisible + mode.alwaysVisibleCount;
-    const bool visible = always || (window.flags & PREF_WINDOW_OPEN);
+    const bool visible = AlwaysVisible(mode, code) || (window.flags & PREF_WINDOW_OPEN);
     // A child hidden by nothing the view counts waits for its own panel (the trade button for an
     // offer): the preference may hide it, not show it.
     if (visible && !FrameIsShown(child) && IGmViewGet()->hideMasks[code] == 0)
         return;
     GmViewSetHidden(view, code, visible, GM_VIEW_SHOW_CUSTOMIZATION);
+}
+
+void GmViewApplyPreference(uint32_t view, uint32_t pref) {
+    const Mode& mode = CurrentMode();
+    for (uint32_t index = mode.count; index-- > 0;) {
+        if (mode.prefs[index] == pref) {
+            GmViewApplyCustomization(view, index);
+            return;
+        }
+    }
+}
+
+void GmViewCollectCustomizable(uint32_t view, UiCustomizeCollection* record) {
+    ASSERT_MSG(record, "record");
+    const Mode& mode = CurrentMode();
+    *record = {view, mode.count, mode.codes, CollectionFlags(mode), mode.prefs, GM_VIEW_PLACEMENT_BASE_CODE};
 }

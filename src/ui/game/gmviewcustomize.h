@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct UiCustomizeCollection;
+
 // The elements of the view's mode: their control codes, the window preferences that place them
 // and the codes shown whatever the preferences say.
 struct GmViewCustomization {
@@ -23,3 +25,12 @@ void GmViewGetCustomization(uint32_t view, GmViewCustomization* record);
 // when the preference has it open or it is always shown; an element without its child does
 // nothing.
 void GmViewApplyCustomization(uint32_t view, uint32_t index);
+
+// Re-applies the element that window preference `pref` places, when the mode has one (the last
+// such element when several share it).
+void GmViewApplyPreference(uint32_t view, uint32_t pref);
+
+// The customization page's question: the mode's elements, the always-shown ones without a check
+// box, and the child codes of the placement frames from GM_VIEW_PLACEMENT_BASE_CODE on.
+void GmViewCollectCustomizable(uint32_t view, UiCustomizeCollection* record);
+const uint32_t GM_VIEW_PLACEMENT_BASE_CODE = 135;
