@@ -12,6 +12,9 @@
 #include "mission/missioncli.h"
 #include "testkit/logcapture.h"
 #include "ui/game/gmitem_test.h"
+#include "ui/game/gmitemsplit.h"
+#include "ui/game/gmviewitemmove.h"
+#include "ui/game/inventory/invrequest.h"
 
 namespace {
 
@@ -158,4 +161,65 @@ TEST(GmItemMask, MasksNameWeaponsAndArmourAndNothingBeyondTheSlots) {
         EXPECT_EQ(GmItemMaskHasWeapon(c.mask), c.weapon) << std::hex << c.mask;
         EXPECT_EQ(log.Lines().empty(), c.mask <= EQUIP_MASK_ALL) << std::hex << c.mask;
     }
+}
+
+namespace {
+
+// The in-game view as far as the item requests need it: it hands its notifications on.
+uint32_t ItemRequestViewProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_NOTIFY && GmViewItemSplitNotify(*static_cast<const FrameNotifyRecord*>(data)))
+        return 0;
+    return FrameDefProc(hdr, data, result);
+}
+
+}  // namespace
+
+// The inventory windows' requests as the view carries them out: an equip on the controlled
+// character or a hero, a whole stack moved, a split stack moved by the count the player chose in
+// the quantity dialog, a single item moved without asking; requests without an item or agent
+// change nothing.
+TEST_F(GmItemHelpersTest, TheViewCarriesOutTheInventorysMoveAndEquipRequests) {
+    const uint32_t view = FrameCreate(0, 0, 1, ItemRequestViewProc, nullptr, nullptr);
+    const struct {
+        GmItemEquipRequest equip;
+        std::vector<std::string> heard;
+    } equips[] = {
+        {{HELPER_STACK, HELPER_AGENT}, {"equip 5"}},
+        {{HELPER_STACK, HELPER_HERO_AGENT}, {"equip 5 on 50"}},
+        {{0, HELPER_AGENT}, {}},
+        {{HELPER_STACK, 0}, {}},
+        {{HELPER_STACK, HELPER_HERO_AGENT + 1}, {}},
+    };
+    for (const auto& c : equips) {
+        s_helperRequests.clear();
+        GmItemEquipRequest request = c.equip;
+        GmViewItemEquipRequested(view, UI_MSG_ITEM_EQUIP_REQUEST, &request);
+        EXPECT_EQ(s_helperRequests, c.heard) << c.equip.item << " on " << c.equip.agent;
+    }
+    const struct {
+        InvItemMoveRequest move;
+        std::vector<std::string> heard;
+    } moves[] = {
+        {{HELPER_STACK, 1, 4, 0}, {"move 5 to 1:4"}},
+        {{HELPER_STACK, INV_SLOT_ANY, INV_SLOT_ANY, 0}, {"move 5 to -1:255"}},
+        {{HELPER_BAG_LOOSE, 1, INV_SLOT_ANY, 1}, {"move bag 8 to 1:255"}},
+        {{99, 1, 4, 0}, {}},
+    };
+    for (const auto& c : moves) {
+        s_helperRequests.clear();
+        InvItemMoveRequest request = c.move;
+        GmViewItemMoveRequested(view, UI_MSG_ITEM_MOVE_REQUEST, &request);
+        EXPECT_EQ(s_helperRequests, c.heard) << c.move.item;
+        EXPECT_EQ(FrameGetChild(view, GM_VIEW_CHILD_ITEM_SPLIT), 0u) << c.move.item;
+    }
+    s_helperRequests.clear();
+    InvItemMoveRequest split = {HELPER_STACK, 1, 2, 1};
+    GmViewItemMoveRequested(view, UI_MSG_ITEM_MOVE_REQUEST, &split);
+    const uint32_t dialog = FrameGetChild(view, GM_VIEW_CHILD_ITEM_SPLIT);
+    ASSERT_NE(dialog, 0u) << "a stack of 3 asks how many";
+    EXPECT_TRUE(s_helperRequests.empty());
+    FrameNotify(FrameGetChild(dialog, GM_ITEM_SPLIT_CHILD_OK), 6, 0, nullptr);
+    EXPECT_EQ(s_helperRequests, std::vector<std::string>{"split 1 of 5 to 1:2"});
+    EXPECT_EQ(FrameGetChild(view, GM_VIEW_CHILD_ITEM_SPLIT), 0u);
+    FrameDestroy(view);
 }

@@ -58,6 +58,7 @@
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmherocommander.h"
 #include "ui/game/gmhint.h"
+#include "ui/game/gmitemhelpers.h"
 #include "ui/game/gmlabel.h"
 #include "ui/game/gmnotifytext.h"
 #include "ui/game/gmoverlay.h"
@@ -68,6 +69,7 @@
 #include "ui/game/gmviewcustomize.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
+#include "ui/game/gmviewitemmove.h"
 #include "ui/game/gmviewsalvage.h"
 #include "ui/game/gmviewupgrade.h"
 #include "ui/game/gmwalk.h"
@@ -1416,7 +1418,6 @@ const char* const WAITS_KEYS = "the key commands";
 const char* const WAITS_CREDITS = "the credits windows";
 const char* const WAITS_NOTICES = "the notices, hints and blurbs";
 const char* const WAITS_QUESTS = "the quest completion panel";
-const char* const WAITS_ITEMS = "the item moves and uses";
 const char* const WAITS_TRADE_REQUEST = "the trade request sender";
 const char* const WAITS_SKILL_LOG = "the skill-use log";
 
@@ -1553,8 +1554,8 @@ const Route ROUTES[] = {
     {0x10000198, HeroCommander, nullptr},
     {0x10000199, HeroCommander, nullptr},
     {0x1000019B, QuerySuppressingActions, nullptr},
-    {0x1000019D, nullptr, WAITS_ITEMS},
-    {0x1000019E, nullptr, WAITS_ITEMS},
+    {UI_MSG_ITEM_EQUIP_REQUEST, GmViewItemEquipRequested, nullptr},
+    {UI_MSG_ITEM_MOVE_REQUEST, GmViewItemMoveRequested, nullptr},
     {0x1000019F, nullptr, nullptr},
     {0x100001A0, nullptr, WAITS_TRADE_REQUEST},
     {0x100001A1, GmViewUpgradeRequest, nullptr},

@@ -19,6 +19,7 @@
 #include "engine/controls/ctlpage.h"
 #include "engine/frame/frcontent.h"
 #include "engine/services/postproc/postproc.h"
+#include "item/itemcli.h"
 #include "party/partycli_test.h"
 #include "pref/pref.h"
 #include "testkit/fuzz.h"
@@ -40,10 +41,13 @@
 #include "ui/game/gmdoll.h"
 #include "ui/game/gmherocommander.h"
 #include "ui/game/gmhint.h"
+#include "ui/game/gmitem_test.h"
 #include "ui/game/gmlabel.h"
 #include "ui/game/gmunlockblurb.h"
 #include "ui/game/gmview_test.h"
 #include "ui/game/gmviewinput.h"
+#include "ui/game/gmviewitemmove.h"
+#include "ui/game/inventory/invrequest.h"
 #include "ui/game/templates/templates.h"
 #include "ui/game/vendor/vnframe.h"
 #include "ui/uiframequeue.h"
@@ -690,6 +694,19 @@ TEST_P(GmRouteTest, TheCustomizationPageLearnsTheElementsAndTheirPreferencesPlac
     PrefSetWindowShown(pref, true);
     EXPECT_TRUE(FrameIsShown(element)) << windows.childCodes[placed];
     PrefResetWindow(pref);
+}
+
+// A split stack moved into a bag asks the player how many in the view's quantity dialog.
+TEST_P(GmRouteTest, AMoveOfASplitStackAsksForTheQuantity) {
+    const uint32_t STACK = 61;
+    GmItemTestAdd(STACK, 2, 3);
+    InvItemMoveRequest move = {STACK, 1, 2, 1};
+    FrameBroadcast(UI_MSG_ITEM_MOVE_REQUEST, &move, 0);
+    const uint32_t dialog = FrameGetChild(m_view, GM_VIEW_CHILD_ITEM_SPLIT);
+    EXPECT_NE(dialog, 0u);
+    if (dialog)
+        FrameDestroy(dialog);
+    ItemCliReset();
 }
 
 namespace {
