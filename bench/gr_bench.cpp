@@ -1,5 +1,6 @@
 // ConvertFvf's fast paths beside a memcpy of the same destination bytes in the same run (the floor
-// any conversion pays), in MB/s of destination vertices.
+// any conversion pays), in MB/s of destination vertices. Each fast path's vertices are checked
+// against the plain element-by-element conversion, bit for bit.
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -23,10 +24,11 @@ struct Triple {
     bool transform;
 };
 
-void MeasureConvert(const Triple& t, const std::vector<uint8_t>& source, const std::vector<GrMatrix>& matrices) {
+// Measures one triple; false when it has no fast path or its vertices differ from the general path's.
+bool MeasureConvert(const Triple& t, const std::vector<uint8_t>& source, const std::vector<GrMatrix>& matrices) {
     if (!GrFvfTestHasFastPath(t.dest, t.source, t.transform || ((t.source & GR_FVF_GROUP) && !(t.dest & GR_FVF_GROUP)))) {
         std::printf("%s: no fast path\n", t.name);
-        return;
+        return false;
     }
     uint32_t destSize = GrFvfGetVertexSize(t.dest);
     std::vector<uint8_t> dest(size_t(destSize) * VERTICES);
@@ -40,9 +42,12 @@ void MeasureConvert(const Triple& t, const std::vector<uint8_t>& source, const s
         std::memcpy(copy.data(), source.data(), copy.size());
         s_sink = copy[copy.size() - 1];
     });
-    std::printf("%-22s ours %8.1f MB/s  memcpy %8.1f MB/s  ours/memcpy %.3f\n", t.name, ours, reference,
-                ours / reference);
+    GrFvfTestConvertGeneral(copy.data(), t.dest, source.data(), t.source, VERTICES, matrices.data(), t.transform);
+    bool same = dest == copy;
+    std::printf("%-22s ours %8.1f MB/s  memcpy %8.1f MB/s  ours/memcpy %.3f; %s\n", t.name, ours, reference,
+                ours / reference, same ? "vertices as the general path's" : "VERTICES DIFFER from the general path's");
     BenchFigure(t.name, ours, reference, ours / reference);
+    return same;
 }
 
 }  // namespace
@@ -79,13 +84,14 @@ int main() {
         {"fvf-transform", 0x0305, 0x0305, true},
         {"fvf-pack-frame", 0x0341, 0x0335, false},
     };
+    bool ok = true;
     for (const Triple& t : triples)
-        MeasureConvert(t, source, matrices);
+        ok &= MeasureConvert(t, source, matrices);
     const Triple groupedTriples[] = {
         {"fvf-groups", 0x0305, 0x0307, false},
         {"fvf-groups-pack-frame", 0x0341, 0x0337, false},
     };
     for (const Triple& t : groupedTriples)
-        MeasureConvert(t, grouped(t.source), matrices);
-    return 0;
+        ok &= MeasureConvert(t, grouped(t.source), matrices);
+    return ok ? 0 : 1;
 }

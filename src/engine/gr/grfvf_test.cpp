@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/rtl/mem.h"
 #include "engine/gr/grcloth.h"
 #include "engine/gr/grfontconv.h"
 #include "testkit/death.h"
@@ -132,6 +133,29 @@ TEST(GrFvf, FastPathsMatchTheGeneralPath) {
         EXPECT_EQ(0, std::memcmp(fast.data() + 2 * size, general.data(), general.size()));
         EXPECT_EQ(0xAB, fast[2 * size - 1]);
         EXPECT_EQ(0xAB, fast[(COUNT + 2) * size]);
+    }
+}
+
+TEST(GrFvf, FastPathsStayInsideTheirRun) {
+    // The fast paths move sixteen bytes where a vertex goes on past an element. On guarded memory a
+    // read past the last source vertex or a write past the last destination vertex faults; 16
+    // vertices make every block a multiple of 16 bytes, so that it ends right at its guard page.
+    std::mt19937 random(5);
+    std::vector<GrMatrix> matrices = RandomMatrices(&random);
+    const uint32_t COUNT = 16;
+    for (const auto& path : s_fastPaths) {
+        SCOPED_TRACE(testing::Message() << std::hex << path[0] << " from " << path[1] << " transform " << path[2]);
+        std::vector<uint8_t> input = RandomVertices(path[1], COUNT, &random);
+        std::vector<uint8_t> general(GrFvfGetVertexSize(path[0]) * COUNT);
+        GrFvfTestConvertGeneral(general.data(), path[0], input.data(), path[1], COUNT, matrices.data(), path[2] != 0);
+        MemTestUseGuardPages(true);
+        void* source = MemAllocCopy(input.data(), input.size(), 0, __FILE__, __LINE__);
+        void* dest = MemAlloc(general.size(), 0, __FILE__, __LINE__);
+        ConvertFvf(dest, 0, path[0], source, path[1], COUNT, matrices.data(), path[2] != 0);
+        EXPECT_EQ(0, std::memcmp(dest, general.data(), general.size()));
+        MemFree(dest);
+        MemFree(source);
+        MemTestUseGuardPages(false);
     }
 }
 

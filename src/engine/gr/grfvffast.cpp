@@ -1,0 +1,309 @@
+// The fast paths of ConvertFvf and their registry (grfvfint.h): one loop per registered triple,
+// compiled with both formats known, so that every element is a fixed load, store or SSE transform
+// at a fixed offset and no vertex tests a format.
+#include <emmintrin.h>
+
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+#include "base/rtl/assertion.h"
+#include "base/rtl/hash.h"
+#include "engine/gr/grfvfint.h"
+
+namespace {
+
+const uint32_t FVF_DIRECTIONS = GR_FVF_NORMAL | GR_FVF_TANGENT | GR_FVF_BITANGENT;
+// A group value's low byte picks its matrix.
+const uint32_t FVF_GROUP_MATRICES = 256;
+
+// A matrix as SSE columns: lane r of x, y, z and offset holds m[r][0], m[r][1], m[r][2] and
+// m[r][3], so that a point or a direction takes three products and their sums across the lanes.
+// Lane r does what row r of GrMatrixTransformPoint and GrMatrixTransformVector does, the same
+// operations in the same order, so the fast paths give the general path's bits.
+struct FvfColumns {
+    __m128 x, y, z, offset;
+};
+
+// The lanes of a vertex's matrix: its columns, and for a path that packs transformed directions,
+// the columns in packing order, rows 2, 1, 0: the order of a packed word's bytes from the low end.
+struct FvfMatrixLanes {
+    FvfColumns columns;
+    FvfColumns packing;
+};
+
+__m128 PackingOrder(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
+}
+
+template <bool Packing>
+FvfMatrixLanes MakeLanes(const GrMatrix& m) {
+    FvfColumns c = {_mm_loadu_ps(m.m[0]), _mm_loadu_ps(m.m[1]), _mm_loadu_ps(m.m[2]), _mm_setzero_ps()};
+    _MM_TRANSPOSE4_PS(c.x, c.y, c.z, c.offset);
+    FvfMatrixLanes lanes = {c, {}};
+    if constexpr (Packing)
+        lanes.packing = {PackingOrder(c.x), PackingOrder(c.y), PackingOrder(c.z), _mm_setzero_ps()};
+    return lanes;
+}
+
+// The matrix lanes of a run of grouped vertices, made for each group when it first comes up: the
+// caller supplies only the matrices of the groups its vertices use, and a vertex then loads its
+// lanes instead of turning its matrix into columns.
+template <bool Packing>
+class FvfGroupLanes {
+public:
+    explicit FvfGroupLanes(const GrMatrix* matrices) : m_matrices(matrices) {}
+
+    const FvfMatrixLanes& Get(uint8_t group) {
+        if (!m_made[group]) {
+            m_lanes[group] = MakeLanes<Packing>(m_matrices[group]);
+            m_made[group] = true;
+        }
+        return m_lanes[group];
+    }
+
+private:
+    const GrMatrix* m_matrices;
+    bool m_made[FVF_GROUP_MATRICES] = {};
+    FvfMatrixLanes m_lanes[FVF_GROUP_MATRICES];
+};
+
+// Lane `Lane` of `v` in every lane, by the integer shuffle: its separate destination spares the
+// register copy that the float shuffle needs to keep `v`.
+template <int Lane>
+__m128 Broadcast(__m128 v) {
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(Lane, Lane, Lane, Lane)));
+}
+
+// Lanes 0 to 2 of `v` as a direction mapped by `c`.
+inline __m128 Vector(const FvfColumns& c, __m128 v) {
+    __m128 sum = _mm_add_ps(_mm_mul_ps(c.x, Broadcast<0>(v)), _mm_mul_ps(c.y, Broadcast<1>(v)));
+    return _mm_add_ps(sum, _mm_mul_ps(c.z, Broadcast<2>(v)));
+}
+
+inline __m128 Point(const FvfColumns& c, __m128 v) {
+    return _mm_add_ps(Vector(c, v), c.offset);
+}
+
+// Three directions in packing order as a tangent frame's three words, lane for lane the product,
+// sum and bits of IGrFvfPackVector; the four bytes after the words are zero.
+inline __m128i PackFrame(__m128 normal, __m128 tangent, __m128 bitangent) {
+    const __m128 half = _mm_set1_ps(0.4999995231628418f);
+    const __m128 bias = _mm_set1_ps(1.5f);
+    const __m128i bytes = _mm_setr_epi32(0xFF, 0xFF, 0xFF, 0);
+    auto lanes = [&](__m128 v) {
+        __m128 biased = _mm_add_ps(_mm_mul_ps(v, half), bias);
+        return _mm_and_si128(_mm_srli_epi32(_mm_castps_si128(biased), 15), bytes);
+    };
+    __m128i words = _mm_packs_epi32(lanes(normal), lanes(tangent));
+    return _mm_packus_epi16(words, _mm_packs_epi32(lanes(bitangent), _mm_setzero_si128()));
+}
+
+// One registered triple's conversion. Where a vertex goes on past an element, the element moves
+// as sixteen bytes instead of its eight or twelve: a load takes the next element's first bytes
+// into lanes it ignores, and a store writes lanes over the next element, which the conversion
+// writes afterwards, in layout order. Only a vertex's last bytes move at their own size.
+template <uint32_t D, uint32_t S, uint32_t T>
+struct FvfFastPath {
+    // What the 44 triples have in common, which keeps the loop short: a position in both, no
+    // diffuse, a group kept only as it is, texture sets numbered from 0 without gaps.
+    static_assert((D & S & GR_FVF_POSITION) && !((D | S) & GR_FVF_DIFFUSE));
+    static_assert(!(D & GR_FVF_GROUP) || ((S & GR_FVF_GROUP) && !T));
+    static_assert(std::has_single_bit(((D & GR_FVF_TEXCOORD_MASK) >> 8) + 1));
+    static_assert(std::has_single_bit(((S & GR_FVF_TEXCOORD_MASK) >> 8) + 1));
+
+    static constexpr uint32_t DEST_SIZE = IGrFvfSize(D);
+    static constexpr uint32_t SOURCE_SIZE = IGrFvfSize(S);
+    static constexpr bool PACKS =
+        (D & GR_FVF_TANGENT_FRAME) && !(S & GR_FVF_TANGENT_FRAME) && (S & FVF_DIRECTIONS) == FVF_DIRECTIONS;
+
+    static void Convert(uint8_t* dest, uint8_t* destTerm, const uint8_t* source, uint32_t count,
+                        const GrMatrix* matrices) {
+        if constexpr (!T) {
+            for (uint32_t i = 0; i < count; ++i, dest += DEST_SIZE, source += SOURCE_SIZE)
+                Vertex(dest, source, nullptr);
+        } else if constexpr (S & GR_FVF_GROUP) {
+            FvfGroupLanes<PACKS> groups(matrices);
+            for (uint32_t i = 0; i < count; ++i, dest += DEST_SIZE, source += SOURCE_SIZE)
+                Vertex(dest, source, &groups.Get(source[IGrFvfOffset(S, GR_FVF_GROUP)]));
+        } else {
+            const FvfMatrixLanes lanes = MakeLanes<PACKS>(*matrices);
+            for (uint32_t i = 0; i < count; ++i, dest += DEST_SIZE, source += SOURCE_SIZE)
+                Vertex(dest, source, &lanes);
+        }
+        ASSERT(dest == destTerm);
+    }
+
+    template <uint32_t At, uint32_t Size>
+    static constexpr bool WIDE = At + 16 <= Size;
+
+    template <uint32_t At>
+    static __m128 Load12(const uint8_t* s) {
+        if constexpr (WIDE<At, SOURCE_SIZE>)
+            return _mm_loadu_ps(reinterpret_cast<const float*>(s + At));
+        __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + At)));
+        return _mm_movelh_ps(xy, _mm_load_ss(reinterpret_cast<const float*>(s + At + 8)));
+    }
+
+    template <uint32_t At>
+    static void Store12(uint8_t* d, __m128 v) {
+        if constexpr (WIDE<At, DEST_SIZE>) {
+            _mm_storeu_ps(reinterpret_cast<float*>(d + At), v);
+        } else {
+            _mm_storel_pi(reinterpret_cast<__m64*>(d + At), v);
+            _mm_store_ss(reinterpret_cast<float*>(d + At + 8), _mm_movehl_ps(v, v));
+        }
+    }
+
+    // `Bytes` (a multiple of 4) from `SourceAt` to `DestAt`.
+    template <uint32_t DestAt, uint32_t SourceAt, uint32_t Bytes>
+    static void Copy(uint8_t* d, const uint8_t* s) {
+        if constexpr (Bytes >= 16 || (Bytes > 0 && WIDE<DestAt, DEST_SIZE> && WIDE<SourceAt, SOURCE_SIZE>)) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + SourceAt));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + DestAt), v);
+            if constexpr (Bytes > 16)
+                Copy<DestAt + 16, SourceAt + 16, Bytes - 16>(d, s);
+        } else if constexpr (Bytes >= 8) {
+            __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + SourceAt));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + DestAt), v);
+            Copy<DestAt + 8, SourceAt + 8, Bytes - 8>(d, s);
+        } else if constexpr (Bytes == 4) {
+            std::memcpy(d + DestAt, s + SourceAt, 4);
+        }
+    }
+
+    // `Bytes` (a multiple of 4) of zeros from `DestAt`.
+    template <uint32_t DestAt, uint32_t Bytes>
+    static void Zero(uint8_t* d) {
+        if constexpr (Bytes >= 16 || (Bytes > 0 && WIDE<DestAt, DEST_SIZE>)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + DestAt), _mm_setzero_si128());
+            if constexpr (Bytes > 16)
+                Zero<DestAt + 16, Bytes - 16>(d);
+        } else if constexpr (Bytes >= 8) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + DestAt), _mm_setzero_si128());
+            Zero<DestAt + 8, Bytes - 8>(d);
+        } else if constexpr (Bytes == 4) {
+            std::memset(d + DestAt, 0, 4);
+        }
+    }
+
+    // Direction `Bit` into the destination's element: copied, transformed or zero. Answers it in
+    // packing order for a destination that packs it into a frame.
+    template <uint32_t Bit>
+    static __m128 Direction(uint8_t* d, const uint8_t* s, const FvfMatrixLanes* m) {
+        constexpr uint32_t OUT = IGrFvfOffset(D, Bit);
+        if constexpr (!(S & Bit)) {
+            if constexpr ((D & Bit) != 0)
+                Zero<OUT, 12>(d);
+            return _mm_setzero_ps();
+        } else {
+            __m128 v = Load12<IGrFvfOffset(S, Bit)>(s);
+            if constexpr ((D & Bit) != 0)
+                Store12<OUT>(d, T ? Vector(m->columns, v) : v);
+            if constexpr (!PACKS)
+                return v;
+            else if constexpr (T != 0)
+                return Vector(m->packing, v);
+            else
+                return PackingOrder(v);
+        }
+    }
+
+    static void Vertex(uint8_t* d, const uint8_t* s, const FvfMatrixLanes* m) {
+        if constexpr (T != 0)
+            Store12<0>(d, Point(m->columns, Load12<0>(s)));
+        else
+            Copy<0, 0, (D & GR_FVF_GROUP) ? 16 : 12>(d, s);  // the group follows the position in both
+        __m128 normal = Direction<GR_FVF_NORMAL>(d, s, m);
+        __m128 tangent = Direction<GR_FVF_TANGENT>(d, s, m);
+        __m128 bitangent = Direction<GR_FVF_BITANGENT>(d, s, m);
+        if constexpr ((D & GR_FVF_TANGENT_FRAME) != 0) {
+            constexpr uint32_t OUT = IGrFvfOffset(D, GR_FVF_TANGENT_FRAME);
+            if constexpr ((S & GR_FVF_TANGENT_FRAME) != 0)
+                Copy<OUT, IGrFvfOffset(S, GR_FVF_TANGENT_FRAME), 12>(d, s);
+            else if constexpr (PACKS)
+                Store12<OUT>(d, _mm_castsi128_ps(PackFrame(normal, tangent, bitangent)));
+            else
+                Zero<OUT, 12>(d);
+        }
+        const uint32_t texCoords = IGrFvfOffset(D, 0x100);
+        const uint32_t sharedBytes = 8 * std::popcount(D & S & GR_FVF_TEXCOORD_MASK);
+        const uint32_t destBytes = 8 * std::popcount(D & GR_FVF_TEXCOORD_MASK);
+        Copy<texCoords, IGrFvfOffset(S, 0x100), sharedBytes>(d, s);
+        Zero<texCoords + sharedBytes, destBytes - sharedBytes>(d);
+    }
+};
+
+struct FvfKey {
+    using Arg = const FvfKey&;
+    uint32_t dest;
+    uint32_t source;
+    uint32_t transform;
+
+    static uint32_t Hash(const FvfKey& key) { return (key.source << 1) ^ (key.dest >> 4) ^ key.transform ^ key.dest; }
+    bool Equals(const FvfKey& key) const {
+        return dest == key.dest && source == key.source && transform == key.transform;
+    }
+};
+
+// A registered fast path; the key comes first, where the registry looks for it.
+struct FvfRegistered {
+    FvfKey key;
+    IGrFvfConvertProc convert;
+    THashLink<FvfRegistered> link;
+};
+
+using FvfRegistry = THashTable<FvfRegistered, FvfKey>;
+
+FvfRegistry& FastPaths() {
+    static FvfRegistry s_fvfConverters(int32_t(offsetof(FvfRegistered, link)));
+    return s_fvfConverters;
+}
+
+#define GR_FAST_PATH(dest, source, transform)                                        \
+    {                                                                                \
+        {dest, source, transform}, FvfFastPath<dest, source, transform>::Convert, {} \
+    }
+
+// The registered triples (destination, source, transform), in registration order.
+struct FastPathRegistrar {
+    FvfRegistered paths[44] = {
+        GR_FAST_PATH(0x0001, 0x0005, 0), GR_FAST_PATH(0x0005, 0x0001, 0), GR_FAST_PATH(0x0005, 0x0007, 1),
+        GR_FAST_PATH(0x0101, 0x0105, 0), GR_FAST_PATH(0x0105, 0x0101, 0), GR_FAST_PATH(0x0105, 0x0105, 1),
+        GR_FAST_PATH(0x0101, 0x0103, 1), GR_FAST_PATH(0x0105, 0x0107, 1), GR_FAST_PATH(0x0301, 0x0305, 0),
+        GR_FAST_PATH(0x0305, 0x0301, 0), GR_FAST_PATH(0x0305, 0x0305, 1), GR_FAST_PATH(0x0305, 0x0307, 1),
+        GR_FAST_PATH(0x0701, 0x0705, 0), GR_FAST_PATH(0x0705, 0x0701, 0), GR_FAST_PATH(0x0705, 0x0705, 1),
+        GR_FAST_PATH(0x0705, 0x0707, 1), GR_FAST_PATH(0x0F01, 0x0F05, 0), GR_FAST_PATH(0x0F05, 0x0F01, 0),
+        GR_FAST_PATH(0x0F05, 0x0F05, 1), GR_FAST_PATH(0x0F05, 0x0F07, 1), GR_FAST_PATH(0x0005, 0x0105, 0),
+        GR_FAST_PATH(0x0005, 0x0305, 0), GR_FAST_PATH(0x0005, 0x0705, 0), GR_FAST_PATH(0x0005, 0x0F05, 0),
+        GR_FAST_PATH(0x0005, 0x0107, 1), GR_FAST_PATH(0x0005, 0x0307, 1), GR_FAST_PATH(0x0005, 0x0707, 1),
+        GR_FAST_PATH(0x0005, 0x0F07, 1), GR_FAST_PATH(0x0705, 0x0105, 0), GR_FAST_PATH(0x0705, 0x0305, 0),
+        GR_FAST_PATH(0x0105, 0x0305, 0), GR_FAST_PATH(0x0705, 0x0105, 1), GR_FAST_PATH(0x0705, 0x0305, 1),
+        GR_FAST_PATH(0x0105, 0x0305, 1), GR_FAST_PATH(0x0141, 0x0135, 0), GR_FAST_PATH(0x0341, 0x0335, 0),
+        GR_FAST_PATH(0x0341, 0x0337, 1), GR_FAST_PATH(0x0343, 0x0337, 0), GR_FAST_PATH(0x0741, 0x0735, 0),
+        GR_FAST_PATH(0x0741, 0x0737, 1), GR_FAST_PATH(0x0743, 0x0737, 0), GR_FAST_PATH(0x0F41, 0x0F37, 1),
+        GR_FAST_PATH(0x0F43, 0x0F37, 0), GR_FAST_PATH(0x0F41, 0x0F35, 0),
+    };
+
+    FastPathRegistrar() {
+        for (FvfRegistered& path : paths) {
+            const FvfKey& key = path.key;
+            ASSERT_MSG(key.transform || (key.dest & GR_FVF_GROUP) || !(key.source & GR_FVF_GROUP),
+                       "transform || (destFvf & GR_FVF_GROUP) || !(sourceFvf & GR_FVF_GROUP)");
+            FastPaths().Add(&path, FvfKey::Hash(key));
+        }
+    }
+    ~FastPathRegistrar() {
+        for (FvfRegistered& path : paths)
+            FastPaths().Remove(&path);
+    }
+} s_fastPathRegistrar;
+
+#undef GR_FAST_PATH
+
+}  // namespace
+
+IGrFvfConvertProc IGrFvfFindFastPath(uint32_t destFormat, uint32_t sourceFormat, uint32_t transform) {
+    const FvfRegistered* path = FastPaths().Find({destFormat, sourceFormat, transform});
+    return path ? path->convert : nullptr;
+}
