@@ -882,8 +882,10 @@ bool FloatTextsDestroy(uint32_t view, uint32_t, void* data) {
     return true;
 }
 
+// A new balloon over an agent replaces the one it has.
 bool BalloonCreate(uint32_t view, uint32_t, void* data) {
-    DestroyAgentTexts(view, AGENT_TEXT_BALLOON, data);
+    if (uint32_t code = AgentTextCode(AGENT_TEXT_BALLOON, static_cast<const AtMonologInfo*>(data)->agent))
+        IGmViewDestroyChildren(view, code);
     CreateAgentText(view, AGENT_TEXT_BALLOON, 0, AtMonologProc, data);
     return true;
 }
@@ -991,6 +993,47 @@ const uint32_t CHANNEL_ERRORS = 7;
 bool Whisper(uint32_t view, uint32_t, void* data) {
     if (uint32_t chat = FrameGetChild(view, GM_VIEW_CHILD_CHAT))
         FrameSendMessage(chat, GM_CHAT_MSG_WHISPER, data, nullptr);
+    return true;
+}
+
+// Lines of the chat's shared channels show over their speakers too, but for the maps of a game
+// that keep the chat to the chat window.
+const uint32_t CHANNEL_ALL = 1;
+const uint32_t CHANNEL_GROUP = 3;
+const uint32_t CHAT_BALLOON_MS = 3000;
+const uint32_t MAP_FLAG_NO_CHAT_BALLOONS = 0x40000;
+
+void ChatBalloon(uint32_t view, uint32_t agent, const wchar_t* text, bool fromPlayer) {
+    if (!agent || !text ||
+        (MissionCliGetMap() == MISSION_MAP_GAME && (MissionCliGetMapFlags() & MAP_FLAG_NO_CHAT_BALLOONS)))
+        return;
+    AtMonologInfo balloon = {agent, text, CHAT_BALLOON_MS, fromPlayer ? 1u : 0u};
+    BalloonCreate(view, 0, &balloon);
+}
+
+bool ChatPrinted(uint32_t view, uint32_t, void* data) {
+    const auto& line = *static_cast<const CommChatPrint*>(data);
+    if (line.commType == CHANNEL_ERRORS && line.text)
+        IGmViewShowError(view, line.text);
+    return true;
+}
+
+bool ServerMessageSaid(uint32_t view, uint32_t, void* data) {
+    const auto& line = *static_cast<const CharCliChatServerMessageLine*>(data);
+    if ((line.channel == CHANNEL_ALL || line.channel == CHANNEL_NPC) && !line.quiet)
+        ChatBalloon(view, line.agent, line.text, false);
+    return true;
+}
+
+bool PlayerSaid(uint32_t view, uint32_t, void* data) {
+    const auto& line = *static_cast<const CharCliChatPlayerLine*>(data);
+    if (line.channel != CHANNEL_ALL && line.channel != CHANNEL_GROUP && line.channel != CHANNEL_NPC)
+        return true;
+    if (line.playerId & CHAR_CLASS_BASE_MASK) {
+        LogMsg(LOG_WARNING, "GmView: a chat line of player %u, which is no player id; no balloon", line.playerId);
+        return true;
+    }
+    ChatBalloon(view, CharCliPlayerGetAgent(line.playerId), line.text, true);
     return true;
 }
 
@@ -1412,7 +1455,6 @@ struct Route {
 const char* const WAITS_SELECTION = "examine mode and the trade button on target changes";
 const char* const WAITS_HEROES = "the hero commanders and roster";
 const char* const WAITS_CAMERA_EFFECTS = "the camera's effect records and distance shakes";
-const char* const WAITS_CHAT_POPUPS = "the error popup and speech balloons from chat";
 const char* const WAITS_GUILD_INVITES = "the guild invitation lines";
 const char* const WAITS_KEYS = "the key commands";
 const char* const WAITS_CREDITS = "the credits windows";
@@ -1470,9 +1512,9 @@ const Route ROUTES[] = {
     {0x10000073, nullptr, WAITS_CAMERA_EFFECTS},
     {0x10000075, CinematicStarted, nullptr},
     {0x10000079, CinematicEnded, nullptr},
-    {0x1000007E, nullptr, WAITS_CHAT_POPUPS},
-    {0x1000007F, nullptr, WAITS_CHAT_POPUPS},
-    {0x10000081, nullptr, WAITS_CHAT_POPUPS},
+    {UI_MSG_CHAT_PRINT, ChatPrinted, nullptr},
+    {UI_MSG_CHAT_SERVER_MESSAGE, ServerMessageSaid, nullptr},
+    {UI_MSG_CHAT_PLAYER_TEXT, PlayerSaid, nullptr},
     {0x10000083, nullptr, nullptr},  // routed by the dialogs' placement below
     {UI_MSG_FRIEND_CHANGED, OnFriendChanged, nullptr},
     {0x1000008A, nullptr, WAITS_KEYS},

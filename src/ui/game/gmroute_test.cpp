@@ -15,6 +15,7 @@
 #include "agentview/avmanagerint.h"
 #include "char/cli/chcliui.h"
 #include "cinematic/cinematiccli.h"
+#include "comm/commcli.h"
 #include "const/constmission.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/frame/frcontent.h"
@@ -707,6 +708,63 @@ TEST_P(GmRouteTest, AMoveOfASplitStackAsksForTheQuantity) {
     if (dialog)
         FrameDestroy(dialog);
     ItemCliReset();
+}
+
+// A printed error shows in the view's popup, a new one replacing it; lines said on the shared
+// channels show over their speakers, one balloon a speaker, unless quiet or on a game map that
+// keeps its chat to the chat window.
+TEST_P(GmRouteTest, ErrorsPopUpAndChatLinesShowOverTheirSpeakers) {
+    const uint32_t ERROR_CHILD = 4, BALLOON = 0x2000000 + PARTNER_AGENT;
+    auto children = [this](uint32_t code) {
+        uint32_t count = 0;
+        for (uint32_t child = FrameGetRelative(m_view, FRAME_REL_FIRST_CHILD, 0); child;
+             child = FrameGetRelative(m_view, FRAME_REL_NEXT_SIBLING, child))
+            count += FrameGetChildCode(child) == code;
+        return count;
+    };
+    for (uint32_t channel : {5u, 7u, 7u}) {
+        CommChatPrint print = {channel, LINE_TEXT};
+        FrameBroadcast(UI_MSG_CHAT_PRINT, &print, 0);
+    }
+    EXPECT_EQ(children(ERROR_CHILD), 1u);
+
+    auto clearBalloons = [] { FrameBroadcast(0x10000018, reinterpret_cast<void*>(uintptr_t(PARTNER_AGENT)), 0); };
+    const CharCliClassInfo info = {};
+    CharCliPlayerSet(PARTNER_PLAYER, PARTNER_AGENT, &info, L"Partner");
+    const struct {
+        uint32_t msgId, channel, quiet;
+        bool shown;
+    } lines[] = {
+        {UI_MSG_CHAT_SERVER_MESSAGE, 1, 0, true},  {UI_MSG_CHAT_SERVER_MESSAGE, 11, 0, true},
+        {UI_MSG_CHAT_SERVER_MESSAGE, 1, 1, false}, {UI_MSG_CHAT_SERVER_MESSAGE, 3, 0, false},
+        {UI_MSG_CHAT_PLAYER_TEXT, 3, 0, true},     {UI_MSG_CHAT_PLAYER_TEXT, 1, 0, true},
+        {UI_MSG_CHAT_PLAYER_TEXT, 10, 0, false},
+    };
+    std::vector<ConstMissionClientData> maps(MISSIONS);
+    const uint32_t QUIET_MAP = 7;
+    maps[QUIET_MAP].flags = 0x40000;
+    ConstMissionTestSetClientData(maps.data());
+    MissionCliContext* mission = IMissionCliGetContext();
+    const uint32_t mapId = mission->mapId, mapKind = mission->mapKind;
+    for (bool quietMap : {false, true}) {
+        mission->mapId = quietMap ? QUIET_MAP : 0;
+        mission->mapKind = quietMap ? MISSION_MAP_GAME : mapKind;
+        for (const auto& line : lines) {
+            clearBalloons();
+            for (int twice = 0; twice < 2; ++twice) {
+                CharCliChatServerMessageLine server = {line.channel, LINE_TEXT, L"Partner", PARTNER_AGENT, line.quiet};
+                CharCliChatPlayerLine player = {line.channel, LINE_TEXT, PARTNER_PLAYER};
+                FrameBroadcast(line.msgId,
+                               line.msgId == UI_MSG_CHAT_PLAYER_TEXT ? static_cast<void*>(&player) : &server, 0);
+            }
+            EXPECT_EQ(children(BALLOON), line.shown && !quietMap ? 1u : 0u)
+                << std::hex << line.msgId << std::dec << " channel " << line.channel << " quiet map " << quietMap;
+        }
+    }
+    mission->mapId = mapId;
+    mission->mapKind = mapKind;
+    ConstMissionTestSetClientData(nullptr);
+    clearBalloons();
 }
 
 namespace {

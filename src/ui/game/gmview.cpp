@@ -7,6 +7,7 @@
 #include "agentview/avmanager.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/random.h"
+#include "engine/controls/ctltext.h"
 #include "engine/event/event.h"
 #include "engine/frame/frcache.h"
 #include "engine/frame/frcontent.h"
@@ -26,6 +27,7 @@
 #include "ui/game/gmviewitemmove.h"
 #include "ui/game/gmviewsalvage.h"
 #include "ui/game/gmwalk.h"
+#include "ui/uiapi.h"
 #include "ui/uiroot.h"
 
 namespace {
@@ -44,9 +46,16 @@ const float SCORE_SUMMARY_WIDTH_SHARE = 0.4f;
 // The client modules' UI messages begin here; below are the frame toolkit's own.
 const uint32_t UI_MSG_FIRST = 0x10000000;
 
-// The error popup's timer: it then fades out and goes.
+// The error popup: shown a while, then it fades out and goes.
 const uint32_t TIMER_ERROR = 0;
+const float ERROR_SHOWN_SECONDS = 1.5f;
 const float ERROR_FADE_SECONDS = 1.5f;
+const uint32_t ERROR_STYLE = 0x24020;
+const int32_t ERROR_DEPTH = 1;
+const int32_t ERROR_FONT = 8;
+const uint32_t ERROR_TEXT_STYLE = 8;
+const uint32_t ERROR_COLOR = 0xFFFC423B;
+const uint32_t ERROR_SOUND = 230194;
 
 void OnUpdate(uint32_t view, const FrameMsgUpdate& update) {
     UiRunFrameServices(update.smoothed);
@@ -161,6 +170,20 @@ uint32_t GmViewProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     }
     return FrameDefProc(hdr, data, result);
+}
+
+void IGmViewShowError(uint32_t view, const wchar_t* text) {
+    if (uint32_t shown = FrameGetChild(view, GM_VIEW_CHILD_ERROR))
+        FrameDestroy(shown);
+    const uint32_t error = FrameCreate(view, ERROR_STYLE, GM_VIEW_CHILD_ERROR, CtlTextProc, nullptr, L"TxtError");
+    CtlTextSetCodedText(error, text);
+    FrameSetDepth(error, ERROR_DEPTH);
+    FrameSetTextStyle(error, ERROR_FONT);
+    CtlTextSetTextStyle(error, ERROR_TEXT_STYLE);
+    CtlTextSetColor(error, ERROR_COLOR);
+    FrameSetTimer(view, TIMER_ERROR, ERROR_SHOWN_SECONDS);
+    UiPlaySound(ERROR_SOUND, false);
+    FrameLoadForm(view, L"GmView-Popup");
 }
 
 Vec2 GmViewGetSize() {

@@ -97,6 +97,9 @@ void IGmViewOfferMatch(uint32_t view);
 // The creation and destruction sequences (message 9, with the create parameter, and 11).
 void IGmViewCreate(uint32_t view, uint32_t connectFlags);
 void IGmViewDestroy(uint32_t view);
+// Shows the coded `text` in the error popup, which replaces the one shown, then fades and goes.
+void IGmViewShowError(uint32_t view, const wchar_t* text);
+
 // Destroys every child of `view` with control code `code`.
 void IGmViewDestroyChildren(uint32_t view, uint32_t code);
 
