@@ -16,8 +16,9 @@
 namespace {
 
 const float INF = std::numeric_limits<float>::infinity();
-const uint32_t EDGE_BORDER = 2;
-const uint32_t EDGE_SEAM = 4;
+const uint16_t EDGE_BORDER = 2;
+const uint16_t EDGE_SEAM = 4;
+const uint16_t EDGE_RECOST = 8;  // listed for costing again, while the list is made
 
 const uint32_t NONE = UINT32_MAX;
 
@@ -39,10 +40,12 @@ struct MeshVertexUse {
     uint32_t prev;
 };
 
+// An edge's uses are a list in the order they came to it, the first giving the edge its
+// direction. A list, not a ring: an edge of a surface has one use or two, so finding the one
+// before a use costs less than keeping a link to it.
 struct MeshEdgeUse {
     uint32_t edge;
-    uint32_t next;
-    uint32_t prev;
+    uint32_t next;  // NONE at the end
 };
 
 // Triangles over the same three vertices make one face: a ring of them in the order they came to
@@ -66,13 +69,12 @@ struct MeshVertex {
 
 struct MeshEdge {
     uint32_t key;
-    uint32_t ring;
+    uint32_t ring;    // the first use, NONE when none is left
     int32_t heapPos;  // -1 when not queued
     float priority;
-    uint32_t collapseVertex;
-    uint32_t visit;
     uint32_t hashNext;
-    uint32_t flags;
+    uint16_t collapseVertex;
+    uint16_t flags;
 };
 
 // A queue entry carries its edge's priority, so that sifting reads the heap array alone.
@@ -101,6 +103,19 @@ void RingLink(T* records, uint32_t* head, uint32_t node) {
     added.prev = first.prev;
     records[first.prev].next = node;
     first.prev = node;
+}
+
+void ListAppend(MeshEdgeUse* uses, uint32_t* head, uint32_t use) {
+    uses[use].next = NONE;
+    while (*head != NONE)
+        head = &uses[*head].next;
+    *head = use;
+}
+
+void ListRemove(MeshEdgeUse* uses, uint32_t* head, uint32_t use) {
+    while (*head != use)
+        head = &uses[*head].next;
+    *head = uses[use].next;
 }
 
 template <class T>
@@ -241,7 +256,6 @@ private:
 
     bool m_hasTex = false;
     uint32_t m_indexCount = 0;
-    uint32_t m_visit = 0;
     const uint8_t* m_vertexData = nullptr;
     uint32_t m_stride = 0;
     uint32_t m_texOffset = 0;
@@ -312,7 +326,7 @@ uint32_t CMeshReduce::FindOrCreateEdge(uint32_t a, uint32_t b) {
     uint32_t edge = TakeRecord(&m_edges, &m_freeEdges);
     uint32_t key = EdgeKey(a, b);
     uint32_t& bucket = m_edgeBuckets[BucketOf(key, m_edgeShift)];
-    m_edges[edge] = MeshEdge{key, NONE, -1, 0, NONE, 0, bucket, 0};
+    m_edges[edge] = MeshEdge{key, NONE, -1, 0, bucket, 0, 0};
     bucket = edge;
     return edge;
 }
@@ -343,11 +357,7 @@ void SortThree(uint32_t* a, uint32_t* b, uint32_t* c) {
 uint32_t CMeshReduce::FindFaceMate(uint32_t faceUse, uint32_t edge) const {
     uint32_t c[3] = {StartOf(3 * faceUse), StartOf(3 * faceUse + 1), StartOf(3 * faceUse + 2)};
     SortThree(&c[0], &c[1], &c[2]);
-    uint32_t head = m_edges[edge].ring;
-    if (head == NONE)
-        return NONE;
-    uint32_t eu = head;
-    do {
+    for (uint32_t eu = m_edges[edge].ring; eu != NONE; eu = m_edgeUses[eu].next) {
         uint32_t other = eu / 3;
         if (other != faceUse && m_faceUses[other].live) {
             uint32_t d[3] = {StartOf(3 * other), StartOf(3 * other + 1), StartOf(3 * other + 2)};
@@ -355,8 +365,7 @@ uint32_t CMeshReduce::FindFaceMate(uint32_t faceUse, uint32_t edge) const {
             if (c[0] == d[0] && c[1] == d[1] && c[2] == d[2])
                 return other;
         }
-        eu = m_edgeUses[eu].next;
-    } while (eu != head);
+    }
     return NONE;
 }
 
@@ -419,7 +428,7 @@ void CMeshReduce::RemoveTriangle(uint32_t faceUse) {
         uint32_t eu = 3 * faceUse + k;
         RingUnlink(m_vertexUses.data(), &m_vertices[m_cornerVertex[eu]].ring, eu);
         uint32_t edge = m_edgeUses[eu].edge;
-        RingUnlink(m_edgeUses.data(), &m_edges[edge].ring, eu);
+        ListRemove(m_edgeUses.data(), &m_edges[edge].ring, eu);
         if (m_edges[edge].ring == NONE)
             RetireEdge(edge);
     }
@@ -511,7 +520,7 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
         for (uint32_t k = 0; k < 3; ++k) {
             uint32_t eu = 3 * t + k;
             RingLink(m_vertexUses.data(), &m_vertices[c[k]].ring, eu);
-            RingLink(m_edgeUses.data(), &m_edges[m_edgeUses[eu].edge].ring, eu);
+            ListAppend(m_edgeUses.data(), &m_edges[m_edgeUses[eu].edge].ring, eu);
         }
         JoinFace(t, mate);
     }
@@ -558,8 +567,7 @@ void CMeshReduce::AddConstraints(uint32_t edge, float borderWeight, float seamWe
         scale += borderWeight;
     if (flags & EDGE_SEAM)
         scale += seamWeight;
-    uint32_t eu = head;
-    do {
+    for (uint32_t eu = head; eu != NONE; eu = m_edgeUses[eu].next) {
         uint32_t corner[3];
         Corners(eu / 3, corner);
         Vec3 c0 = Position(corner[0]);
@@ -577,8 +585,7 @@ void CMeshReduce::AddConstraints(uint32_t edge, float borderWeight, float seamWe
             QuadricAdd(&p.quadric, c);
             QuadricAdd(&q.quadric, c);
         }
-        eu = m_edgeUses[eu].next;
-    } while (eu != head);
+    }
 }
 
 void CMeshReduce::Lock(uint32_t lockCount, const uint16_t* locks) {
@@ -645,7 +652,7 @@ void CMeshReduce::CostEdge(uint32_t edge) {
         removed = qIndex;
         kept = pIndex;
     }
-    m_edges[edge].collapseVertex = removed;
+    m_edges[edge].collapseVertex = uint16_t(removed);
 
     bool folds = !CheckFold(removed, kept);
     const MeshSharedGroup* group = GroupOf(removed);
@@ -816,7 +823,7 @@ bool CMeshReduce::TryCollapse(uint32_t edge) {
                     seen = seen || pair.edge == twin;
                 if (seen)
                     continue;
-                m_edges[twin].collapseVertex = removeFirst ? i : j;
+                m_edges[twin].collapseVertex = uint16_t(removeFirst ? i : j);
                 m_pairs.push_back({removeFirst ? i : j, removeFirst ? j : i, twin});
             }
         }
@@ -907,11 +914,11 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
             uint32_t edge = FindOrCreateEdge(StartOf(eu), EndOf(eu));
             uint32_t oldEdge = m_edgeUses[eu].edge;
             if (edge != oldEdge) {
-                RingUnlink(m_edgeUses.data(), &m_edges[oldEdge].ring, eu);
+                ListRemove(m_edgeUses.data(), &m_edges[oldEdge].ring, eu);
                 if (m_edges[oldEdge].ring == NONE)
                     RetireEdge(oldEdge);
                 m_edgeUses[eu].edge = edge;
-                RingLink(m_edgeUses.data(), &m_edges[edge].ring, eu);
+                ListAppend(m_edgeUses.data(), &m_edges[edge].ring, eu);
             }
         }
         // The triangle's corners all moved with v, so its face is another: always one without v.
@@ -936,7 +943,6 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
     head = kept.ring;
     if (head == NONE)
         return;
-    uint32_t stamp = ++m_visit;
     m_recost.clear();
     uint32_t vu = head;
     do {
@@ -944,13 +950,15 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
         EdgesAtCorner(vu, edgeUses);
         for (uint32_t eu : edgeUses) {
             uint32_t edge = m_edgeUses[eu].edge;
-            if (m_edges[edge].visit != stamp) {
-                m_edges[edge].visit = stamp;
+            if (!(m_edges[edge].flags & EDGE_RECOST)) {
+                m_edges[edge].flags |= EDGE_RECOST;
                 m_recost.push_back(edge);
             }
         }
         vu = m_vertexUses[vu].next;
     } while (vu != head);
+    for (uint32_t edge : m_recost)
+        m_edges[edge].flags &= uint16_t(~EDGE_RECOST);
     for (uint32_t edge : m_recost) {
         CostEdge(edge);
         if (m_edges[edge].heapPos < 0)
