@@ -140,6 +140,17 @@ float SqrtOrZero(float x) {
     return MathSqrt(x);
 }
 
+// A triangle folds flat when the length of its normal falls below this.
+const float FOLD_LENGTH = 0.001f;
+
+// Whether the table root of `lengthSq` is below FOLD_LENGTH. The table is far closer than a
+// factor of three to the true root, so longer normals need no root at all.
+bool FoldsFlat(float lengthSq) {
+    if (lengthSq >= FOLD_LENGTH * FOLD_LENGTH * 10)
+        return false;
+    return SqrtOrZero(lengthSq) < FOLD_LENGTH;
+}
+
 float ExactLength(const Vec3& v) {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
@@ -222,6 +233,7 @@ private:
     }
     uint32_t FindEdge(uint32_t a, uint32_t b) const;
     uint32_t FindOrCreateEdge(uint32_t a, uint32_t b);
+    uint32_t BuildEdge(uint32_t t, uint32_t a, uint32_t b, int32_t across);
     void RetireEdge(uint32_t edge);
     uint32_t FindFaceMate(uint32_t faceUse, uint32_t edge) const;
     uint32_t FirstOfFace(uint32_t faceUse) const;
@@ -329,6 +341,18 @@ uint32_t CMeshReduce::FindOrCreateEdge(uint32_t a, uint32_t b) {
     m_edges[edge] = MeshEdge{key, NONE, -1, 0, bucket, 0, 0};
     bucket = edge;
     return edge;
+}
+
+// The edge from a to b of triangle t while the reducer is built. When the triangle `across` it
+// (through the same vertices, from the adjacency) came earlier, its side from b to a holds the
+// edge already: no lookup is needed for half of a closed surface's sides.
+uint32_t CMeshReduce::BuildEdge(uint32_t t, uint32_t a, uint32_t b, int32_t across) {
+    if (across >= 0 && uint32_t(across) < t && m_faceUses[across].live) {
+        for (uint32_t side = 3 * uint32_t(across); side < 3 * uint32_t(across) + 3; ++side)
+            if (StartOf(side) == b && EndOf(side) == a)
+                return m_edgeUses[side].edge;
+    }
+    return FindOrCreateEdge(a, b);
 }
 
 void CMeshReduce::RetireEdge(uint32_t edge) {
@@ -497,7 +521,7 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
         if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0])
             continue;
         for (uint32_t k = 0; k < 3; ++k) {
-            uint32_t edge = FindOrCreateEdge(c[k], c[(k + 1) % 3]);
+            uint32_t edge = BuildEdge(t, c[k], c[(k + 1) % 3], adjacency->m_indexAdj[3 * t + k]);
             if (adjacency->m_sharedAdj[3 * t + k] == -1)
                 m_edges[edge].flags |= EDGE_BORDER;
             if (adjacency->m_indexAdj[3 * t + k] != adjacency->m_sharedAdj[3 * t + k])
@@ -678,9 +702,8 @@ void CMeshReduce::SetPriority(uint32_t edge, float priority) {
     }
 }
 
+// Read only with texture coordinates: without them every area is 0.
 float CMeshReduce::TextureArea(uint32_t a, uint32_t b, uint32_t c) const {
-    if (!m_hasTex)
-        return 0;
     float ta[2], tb[2], tc[2];
     Uv(a, ta);
     Uv(b, tb);
@@ -712,8 +735,11 @@ bool CMeshReduce::CheckFold(uint32_t v, uint32_t t) {
                 c[k] = StartOf(3 * first + k);
             Vec3 at[3] = {Position(c[0]), Position(c[1]), Position(c[2])};
             Vec3 nOld = Cross(Sub(at[1], at[0]), Sub(at[2], at[0]));
-            oldLength += SqrtOrZero(Dot(nOld, nOld));
-            oldArea += TextureArea(c[0], c[1], c[2]);
+            // The old length is only compared with FOLD_LENGTH, and only grows.
+            if (!(oldLength >= FOLD_LENGTH))
+                oldLength += SqrtOrZero(Dot(nOld, nOld));
+            if (m_hasTex)
+                oldArea += TextureArea(c[0], c[1], c[2]);
             for (int k = 0; k < 3; ++k) {
                 if (c[k] == v) {
                     c[k] = t;
@@ -722,12 +748,12 @@ bool CMeshReduce::CheckFold(uint32_t v, uint32_t t) {
             }
             if (c[0] != c[1] && c[1] != c[2] && c[2] != c[0]) {
                 Vec3 nNew = Cross(Sub(at[1], at[0]), Sub(at[2], at[0]));
-                float newLength = SqrtOrZero(Dot(nNew, nNew));
-                if (newLength < 0.001f && oldLength >= 0.001f)
+                if (oldLength >= FOLD_LENGTH && FoldsFlat(Dot(nNew, nNew)))
                     return false;
                 if (!(Dot(nOld, nNew) >= 0.001f))
                     return false;
-                newArea += TextureArea(c[0], c[1], c[2]);
+                if (m_hasTex)
+                    newArea += TextureArea(c[0], c[1], c[2]);
             }
         }
         vu = m_vertexUses[vu].next;
