@@ -106,19 +106,22 @@ public:
     uint32_t Start(uint32_t side) const { return m_welded[m_indices[side]]; }
     uint32_t End(uint32_t side) const { return m_welded[m_indices[NextCorner(side)]]; }
 
-    // The first triangle with a side from welded position `start` to `end`, or -1.
-    int32_t WeldedOwner(uint32_t start, uint32_t end) const {
-        const uint32_t* at = FirstWithEnd(start, end);
-        return at != RunEnd(start) && End(*at) == end ? int32_t(*at / 3) : -1;
-    }
-
-    // The first triangle with a side from vertex `a` to vertex `b`, or -1.
-    int32_t IndexOwner(uint32_t a, uint32_t b) const {
+    // The first triangle with a side from vertex `a` to vertex `b` (-1 when none), and the first
+    // with a side between their welded positions in that direction (-1 when none).
+    void Owners(uint32_t a, uint32_t b, int32_t* indexOwner, int32_t* weldedOwner) const {
         uint32_t start = m_welded[a], end = m_welded[b];
-        for (const uint32_t* at = FirstWithEnd(start, end); at != RunEnd(start) && End(*at) == end; ++at)
-            if (m_indices[*at] == a && m_indices[NextCorner(*at)] == b)
-                return int32_t(*at / 3);
-        return -1;
+        const uint32_t* last = RunEnd(start);
+        const uint32_t* at = FirstWithEnd(start, end);
+        *indexOwner = *weldedOwner = -1;
+        if (at == last || End(*at) != end)
+            return;
+        *weldedOwner = int32_t(*at / 3);
+        for (; at != last && End(*at) == end; ++at) {
+            if (m_indices[*at] == a && m_indices[NextCorner(*at)] == b) {
+                *indexOwner = int32_t(*at / 3);
+                return;
+            }
+        }
     }
 
     // Whether two triangles, or one twice, use some welded side.
@@ -194,9 +197,7 @@ bool MeshReduceBuildAdjacency(uint32_t stride, uint32_t vertexCount, const void*
     result->m_indexAdj.SetCount(indexCount);
     result->m_sharedAdj.SetCount(indexCount);
     for (uint32_t side = 0; side < indexCount; ++side) {
-        uint32_t a = indices[side], b = indices[NextCorner(side)];
-        result->m_sharedAdj[side] = sides.WeldedOwner(welded[b], welded[a]);
-        result->m_indexAdj[side] = sides.IndexOwner(b, a);
+        sides.Owners(indices[NextCorner(side)], indices[side], &result->m_indexAdj[side], &result->m_sharedAdj[side]);
     }
 
     ListGroups(positionCount, welded, &result->m_sharedGroups);
