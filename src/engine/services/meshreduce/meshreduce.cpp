@@ -16,10 +16,13 @@
 namespace {
 
 const float INF = std::numeric_limits<float>::infinity();
-const uint32_t EDGE_BORDER = 2;
-const uint32_t EDGE_SEAM = 4;
+const uint16_t EDGE_BORDER = 2;
+const uint16_t EDGE_SEAM = 4;
+const uint16_t EDGE_RECOST = 8;  // listed for costing again, while the list is made
 
 const uint32_t NONE = UINT32_MAX;
+
+const uint16_t NO_GROUP = UINT16_MAX;
 
 // Welded copies of one position, pointing into the reducer's copy of the adjacency's runs.
 struct MeshSharedGroup {
@@ -29,53 +32,49 @@ struct MeshSharedGroup {
 
 // Records refer to each other by 32-bit numbers into the reducer's arrays, and the uses of one
 // triangle sit side by side: edge use e is side e % 3 of triangle e / 3, and vertex use e is its
-// start, the corner where it leaves. That halves the memory the reducer walks and fills.
+// start, the corner where it leaves. That halves the memory the reducer walks and fills. The
+// vertex of each corner is kept apart from the ring links, so that the corners of a triangle are
+// six bytes together.
 struct MeshVertexUse {
-    uint32_t vertex;
     uint32_t next;
     uint32_t prev;
 };
 
+// An edge's uses are a list in the order they came to it, the first giving the edge its
+// direction. A list, not a ring: an edge of a surface has one use or two, so finding the one
+// before a use costs less than keeping a link to it.
 struct MeshEdgeUse {
     uint32_t edge;
-    uint32_t next;
-    uint32_t prev;
+    uint32_t next;  // NONE at the end
 };
 
+// Triangles over the same three vertices make one face: a ring of them in the order they came to
+// those vertices, the first of which gives the face its corners. Most faces have one triangle, so
+// the ring is kept in the triangles themselves and found through the edges they share, not through
+// a table of faces.
 struct MeshFaceUse {
-    uint32_t face;  // NONE once the triangle is removed
     uint32_t next;
     uint32_t prev;
+    uint8_t live;   // 0 once the triangle is removed
+    uint8_t first;  // the first triangle of its face
 };
 
-// The fields a fold check and a cost read come first.
+// Positions and texture coordinates are read from the caller's vertices, which stay as they are.
 struct MeshVertex {
-    Vec3 position;
-    float u, v;
-    uint32_t ring;
-    uint32_t locked;
-    const MeshSharedGroup* shared;
     MeshQuadric quadric;
-    MeshUvQuadric uvQuadric;
+    uint32_t ring;
+    uint16_t group;  // NO_GROUP when the vertex is alone at its position
+    uint16_t locked;
 };
 
 struct MeshEdge {
     uint32_t key;
-    uint32_t ring;
+    uint32_t ring;    // the first use, NONE when none is left
     int32_t heapPos;  // -1 when not queued
     float priority;
-    uint32_t collapseVertex;
-    uint32_t visit;
     uint32_t hashNext;
-    uint32_t flags;
-};
-
-struct MeshFace {
-    uint32_t highKey;
-    uint32_t lowKey;
-    uint32_t ring;
-    uint32_t visit;
-    uint32_t hashNext;
+    uint16_t collapseVertex;
+    uint16_t flags;
 };
 
 // A queue entry carries its edge's priority, so that sifting reads the heap array alone.
@@ -106,6 +105,19 @@ void RingLink(T* records, uint32_t* head, uint32_t node) {
     first.prev = node;
 }
 
+void ListAppend(MeshEdgeUse* uses, uint32_t* head, uint32_t use) {
+    uses[use].next = NONE;
+    while (*head != NONE)
+        head = &uses[*head].next;
+    *head = use;
+}
+
+void ListRemove(MeshEdgeUse* uses, uint32_t* head, uint32_t use) {
+    while (*head != use)
+        head = &uses[*head].next;
+    *head = uses[use].next;
+}
+
 template <class T>
 void RingUnlink(T* records, uint32_t* head, uint32_t node) {
     const T& removed = records[node];
@@ -126,6 +138,17 @@ float SqrtOrZero(float x) {
     if (x == INF)
         return INF;
     return MathSqrt(x);
+}
+
+// A triangle folds flat when the length of its normal falls below this.
+const float FOLD_LENGTH = 0.001f;
+
+// Whether the table root of `lengthSq` is below FOLD_LENGTH. The table is far closer than a
+// factor of three to the true root, so longer normals need no root at all.
+bool FoldsFlat(float lengthSq) {
+    if (lengthSq >= FOLD_LENGTH * FOLD_LENGTH * 10)
+        return false;
+    return SqrtOrZero(lengthSq) < FOLD_LENGTH;
 }
 
 float ExactLength(const Vec3& v) {
@@ -184,8 +207,23 @@ public:
 
 private:
     // Records
-    uint32_t StartOf(uint32_t edgeUse) const { return m_vertexUses[edgeUse].vertex; }
-    uint32_t EndOf(uint32_t edgeUse) const { return m_vertexUses[edgeUse % 3 == 2 ? edgeUse - 2 : edgeUse + 1].vertex; }
+    uint32_t StartOf(uint32_t edgeUse) const { return m_cornerVertex[edgeUse]; }
+    uint32_t EndOf(uint32_t edgeUse) const { return m_cornerVertex[edgeUse % 3 == 2 ? edgeUse - 2 : edgeUse + 1]; }
+    Vec3 Position(uint32_t v) const {
+        Vec3 p;
+        std::memcpy(&p, m_vertexData + size_t(m_stride) * v, sizeof(p));
+        return p;
+    }
+    // The first texture coordinates; (0, 0) without them.
+    void Uv(uint32_t v, float uv[2]) const {
+        uv[0] = uv[1] = 0;
+        if (m_hasTex)
+            std::memcpy(uv, m_vertexData + size_t(m_stride) * v + m_texOffset, 2 * sizeof(float));
+    }
+    const MeshSharedGroup* GroupOf(uint32_t v) const {
+        uint16_t group = m_vertices[v].group;
+        return group == NO_GROUP ? nullptr : &m_groups[group];
+    }
     // The two edge uses that meet at a corner (a vertex use), in their own numbers' order: the
     // order in which collapses have always created edges and costed them, ties included.
     static void EdgesAtCorner(uint32_t corner, uint32_t edgeUses[2]) {
@@ -195,11 +233,15 @@ private:
     }
     uint32_t FindEdge(uint32_t a, uint32_t b) const;
     uint32_t FindOrCreateEdge(uint32_t a, uint32_t b);
+    uint32_t BuildEdge(uint32_t t, uint32_t a, uint32_t b, int32_t across);
     void RetireEdge(uint32_t edge);
-    uint32_t FindOrCreateFace(uint32_t a, uint32_t b, uint32_t c);
-    void RetireFace(uint32_t face);
+    uint32_t FindFaceMate(uint32_t faceUse, uint32_t edge) const;
+    uint32_t FirstOfFace(uint32_t faceUse) const;
+    void JoinFace(uint32_t faceUse, uint32_t mate);
+    void LeaveFace(uint32_t faceUse);
+    bool FirstVisitOfFace(uint32_t faceUse, uint32_t* first);
     void RemoveTriangle(uint32_t faceUse);
-    void Corners(uint32_t face, uint32_t corners[3]) const;
+    void Corners(uint32_t faceUse, uint32_t corners[3]) const;
     void AddConstraints(uint32_t edge, float borderWeight, float seamWeight);
 
     // Costs
@@ -226,29 +268,30 @@ private:
 
     bool m_hasTex = false;
     uint32_t m_indexCount = 0;
-    uint32_t m_visit = 0;
+    const uint8_t* m_vertexData = nullptr;
+    uint32_t m_stride = 0;
+    uint32_t m_texOffset = 0;
 
     std::vector<MeshVertex> m_vertices;
+    std::vector<MeshUvQuadric> m_uvQuadrics;  // empty without texture coordinates
+    std::vector<uint16_t> m_cornerVertex;
     std::vector<MeshVertexUse> m_vertexUses;
     std::vector<MeshEdgeUse> m_edgeUses;
     std::vector<MeshFaceUse> m_faceUses;
-    // Edges and faces in the order they were first made; retired ones are taken again, last
-    // retired first, before the arrays grow.
+    // Edges in the order they were first made; retired ones are taken again, last retired first,
+    // before the array grows.
     std::vector<MeshEdge> m_edges;
-    std::vector<MeshFace> m_faces;
     std::vector<uint32_t> m_freeEdges;
-    std::vector<uint32_t> m_freeFaces;
     std::vector<uint16_t> m_groupMembers;
     std::vector<MeshSharedGroup> m_groups;
     std::vector<MeshQueued> m_heap;
     std::vector<uint32_t> m_edgeBuckets;
-    std::vector<uint32_t> m_faceBuckets;
     uint32_t m_edgeShift = 0;
-    uint32_t m_faceShift = 0;
     // Scratch lists, per reducer so that reductions on different threads do not meet.
     std::vector<uint32_t> m_recost;
     std::vector<uint32_t> m_moving;
     std::vector<uint32_t> m_folded;
+    std::vector<uint32_t> m_sharedFaces;
     std::vector<CollapsePair> m_pairs;
 };
 
@@ -295,9 +338,21 @@ uint32_t CMeshReduce::FindOrCreateEdge(uint32_t a, uint32_t b) {
     uint32_t edge = TakeRecord(&m_edges, &m_freeEdges);
     uint32_t key = EdgeKey(a, b);
     uint32_t& bucket = m_edgeBuckets[BucketOf(key, m_edgeShift)];
-    m_edges[edge] = MeshEdge{key, NONE, -1, 0, NONE, 0, bucket, 0};
+    m_edges[edge] = MeshEdge{key, NONE, -1, 0, bucket, 0, 0};
     bucket = edge;
     return edge;
+}
+
+// The edge from a to b of triangle t while the reducer is built. When the triangle `across` it
+// (through the same vertices, from the adjacency) came earlier, its side from b to a holds the
+// edge already: no lookup is needed for half of a closed surface's sides.
+uint32_t CMeshReduce::BuildEdge(uint32_t t, uint32_t a, uint32_t b, int32_t across) {
+    if (across >= 0 && uint32_t(across) < t && m_faceUses[across].live) {
+        for (uint32_t side = 3 * uint32_t(across); side < 3 * uint32_t(across) + 3; ++side)
+            if (StartOf(side) == b && EndOf(side) == a)
+                return m_edgeUses[side].edge;
+    }
+    return FindOrCreateEdge(a, b);
 }
 
 void CMeshReduce::RetireEdge(uint32_t edge) {
@@ -319,49 +374,90 @@ void SortThree(uint32_t* a, uint32_t* b, uint32_t* c) {
         std::swap(*a, *b);
 }
 
-uint32_t CMeshReduce::FindOrCreateFace(uint32_t a, uint32_t b, uint32_t c) {
-    SortThree(&a, &b, &c);
-    uint32_t high = c << 16 | a, low = b << 8;
-    uint32_t& bucket = m_faceBuckets[BucketOf(high ^ low, m_faceShift)];
-    for (uint32_t f = bucket; f != NONE; f = m_faces[f].hashNext)
-        if (m_faces[f].highKey == high && m_faces[f].lowKey == low)
-            return f;
-    uint32_t face = TakeRecord(&m_faces, &m_freeFaces);
-    m_faces[face] = MeshFace{high, low, NONE, 0, bucket};
-    bucket = face;
-    return face;
+// A live triangle over the same three vertices as `faceUse`, found among the others on `edge`,
+// one of its sides; NONE when it is the only one. Every triangle of a face has a side on each of
+// the face's edges, and a triangle whose corners have moved but whose face has not yet followed
+// is not on an edge of its new corners, so the one found is always of the face `faceUse` joins.
+uint32_t CMeshReduce::FindFaceMate(uint32_t faceUse, uint32_t edge) const {
+    uint32_t c[3] = {StartOf(3 * faceUse), StartOf(3 * faceUse + 1), StartOf(3 * faceUse + 2)};
+    SortThree(&c[0], &c[1], &c[2]);
+    for (uint32_t eu = m_edges[edge].ring; eu != NONE; eu = m_edgeUses[eu].next) {
+        uint32_t other = eu / 3;
+        if (other != faceUse && m_faceUses[other].live) {
+            uint32_t d[3] = {StartOf(3 * other), StartOf(3 * other + 1), StartOf(3 * other + 2)};
+            SortThree(&d[0], &d[1], &d[2]);
+            if (c[0] == d[0] && c[1] == d[1] && c[2] == d[2])
+                return other;
+        }
+    }
+    return NONE;
 }
 
-void CMeshReduce::RetireFace(uint32_t face) {
-    const MeshFace& retired = m_faces[face];
-    uint32_t* at = &m_faceBuckets[BucketOf(retired.highKey ^ retired.lowKey, m_faceShift)];
-    while (*at != face)
-        at = &m_faces[*at].hashNext;
-    *at = retired.hashNext;
-    m_freeFaces.push_back(face);
+uint32_t CMeshReduce::FirstOfFace(uint32_t faceUse) const {
+    while (!m_faceUses[faceUse].first)
+        faceUse = m_faceUses[faceUse].next;
+    return faceUse;
 }
 
-// The corners of a face, read from its first use: the start vertices of its three edge uses.
-void CMeshReduce::Corners(uint32_t face, uint32_t corners[3]) const {
-    uint32_t faceUse = m_faces[face].ring;
+// Joins the face of `mate` at its end, or starts a face of its own when `mate` is NONE.
+void CMeshReduce::JoinFace(uint32_t faceUse, uint32_t mate) {
+    MeshFaceUse& added = m_faceUses[faceUse];
+    added.live = 1;
+    if (mate == NONE) {
+        added.next = added.prev = faceUse;
+        added.first = 1;
+        return;
+    }
+    uint32_t first = FirstOfFace(mate);
+    added.first = 0;
+    added.next = first;
+    added.prev = m_faceUses[first].prev;
+    m_faceUses[added.prev].next = faceUse;
+    m_faceUses[first].prev = faceUse;
+}
+
+void CMeshReduce::LeaveFace(uint32_t faceUse) {
+    const MeshFaceUse& left = m_faceUses[faceUse];
+    if (left.next == faceUse)
+        return;
+    m_faceUses[left.prev].next = left.next;
+    m_faceUses[left.next].prev = left.prev;
+    if (left.first)
+        m_faceUses[left.next].first = 1;
+}
+
+// Whether a traversal meets the face of `faceUse` for the first time; `first` is the triangle that
+// gives the face its corners. A triangle alone in its face is met once, through its one corner
+// at the vertex walked around; faces of several triangles are remembered until the next walk.
+bool CMeshReduce::FirstVisitOfFace(uint32_t faceUse, uint32_t* first) {
+    *first = faceUse;
+    if (m_faceUses[faceUse].next == faceUse)
+        return true;
+    *first = FirstOfFace(faceUse);
+    if (std::find(m_sharedFaces.begin(), m_sharedFaces.end(), *first) != m_sharedFaces.end())
+        return false;
+    m_sharedFaces.push_back(*first);
+    return true;
+}
+
+// The corners of a face, read from its first triangle: the start vertices of its three edge uses.
+void CMeshReduce::Corners(uint32_t faceUse, uint32_t corners[3]) const {
+    uint32_t first = FirstOfFace(faceUse);
     for (uint32_t k = 0; k < 3; ++k)
-        corners[k] = StartOf(3 * faceUse + k);
+        corners[k] = StartOf(3 * first + k);
 }
 
 void CMeshReduce::RemoveTriangle(uint32_t faceUse) {
     for (uint32_t k = 0; k < 3; ++k) {
         uint32_t eu = 3 * faceUse + k;
-        RingUnlink(m_vertexUses.data(), &m_vertices[m_vertexUses[eu].vertex].ring, eu);
+        RingUnlink(m_vertexUses.data(), &m_vertices[m_cornerVertex[eu]].ring, eu);
         uint32_t edge = m_edgeUses[eu].edge;
-        RingUnlink(m_edgeUses.data(), &m_edges[edge].ring, eu);
+        ListRemove(m_edgeUses.data(), &m_edges[edge].ring, eu);
         if (m_edges[edge].ring == NONE)
             RetireEdge(edge);
     }
-    uint32_t face = m_faceUses[faceUse].face;
-    RingUnlink(m_faceUses.data(), &m_faces[face].ring, faceUse);
-    m_faceUses[faceUse].face = NONE;
-    if (m_faces[face].ring == NONE)
-        RetireFace(face);
+    LeaveFace(faceUse);
+    m_faceUses[faceUse].live = 0;
 }
 
 void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* vertices, uint32_t indexCount,
@@ -376,39 +472,28 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
     uint32_t stride = GrFvfGetVertexSize(format);
     ASSERT_MSG(stride >= 3 * sizeof(float), "vertexSize >= sizeof(Coord3f)");
     m_hasTex = (format & GR_FVF_TEXCOORDS(1)) != 0;
-    uint32_t texOffset = m_hasTex ? GrFvfGetVertexSize(format & 0xFF) : 0;
-    const uint8_t* vertexData = static_cast<const uint8_t*>(vertices);
+    m_texOffset = m_hasTex ? GrFvfGetVertexSize(format & 0xFF) : 0;
+    m_vertexData = static_cast<const uint8_t*>(vertices);
+    m_stride = stride;
     m_indexCount = indexCount;
     uint32_t triangles = indexCount / 3;
 
-    // A live edge holds at least one of the indexCount edge uses and a live face one of the face
-    // uses, and retired records are taken again before new ones, so these reservations are never
-    // passed; only what is used gets touched.
+    // A live edge holds at least one of the indexCount edge uses, and retired edges are taken
+    // again before new ones, so this reservation is never passed; only what is used gets touched.
     m_edges.reserve(indexCount);
-    m_faces.reserve(triangles);
     m_edgeUses.resize(indexCount);
-    m_faceUses.assign(triangles, MeshFaceUse{NONE, NONE, NONE});
+    m_faceUses.assign(triangles, MeshFaceUse{NONE, NONE, 0, 0});
+    m_cornerVertex.resize(indexCount);
     m_vertexUses.resize(indexCount);
     m_freeEdges.reserve(indexCount);
-    m_freeFaces.reserve(triangles);
     m_heap.reserve(indexCount);
     // About one bucket per live record: a closed surface has half as many edges as edge uses.
     m_edgeShift = BucketShift(indexCount / 2);
-    m_faceShift = BucketShift(triangles);
     m_edgeBuckets.assign(size_t(1) << (64 - m_edgeShift), NONE);
-    m_faceBuckets.assign(size_t(1) << (64 - m_faceShift), NONE);
 
-    m_vertices.assign(vertexCount, MeshVertex{});
-    for (uint32_t i = 0; i < vertexCount; ++i) {
-        MeshVertex& v = m_vertices[i];
-        v.ring = NONE;
-        const uint8_t* at = vertexData + size_t(stride) * i;
-        std::memcpy(&v.position, at, sizeof(v.position));
-        if (m_hasTex) {
-            std::memcpy(&v.u, at + texOffset, sizeof(float));
-            std::memcpy(&v.v, at + texOffset + sizeof(float), sizeof(float));
-        }
-    }
+    m_vertices.assign(vertexCount, MeshVertex{{}, NONE, NO_GROUP, 0});
+    if (m_hasTex)
+        m_uvQuadrics.resize(vertexCount);
 
     const TArray<uint16_t>& runs = adjacency->m_sharedGroups;
     m_groupMembers.assign(runs.begin(), runs.end());
@@ -418,12 +503,14 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
         m_groups.push_back({count, &m_groupMembers[at + 1]});
         at += 1 + count;
     }
-    for (const MeshSharedGroup& group : m_groups) {
+    // A group has two members or more, so their number fits below NO_GROUP.
+    for (uint32_t g = 0; g < m_groups.size(); ++g) {
+        const MeshSharedGroup& group = m_groups[g];
         for (uint32_t i = 0; i < group.count; ++i) {
             ASSERT_MSG(group.members[i] < vertexCount, "member < vertexCount");
             MeshVertex& v0 = m_vertices[group.members[i]];
-            ASSERT_MSG(v0.shared == nullptr, "v0->shared == NULL");
-            v0.shared = &group;
+            ASSERT_MSG(v0.group == NO_GROUP, "v0->shared == NULL");
+            v0.group = uint16_t(g);
         }
     }
 
@@ -434,18 +521,17 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
         if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0])
             continue;
         for (uint32_t k = 0; k < 3; ++k) {
-            uint32_t edge = FindOrCreateEdge(c[k], c[(k + 1) % 3]);
+            uint32_t edge = BuildEdge(t, c[k], c[(k + 1) % 3], adjacency->m_indexAdj[3 * t + k]);
             if (adjacency->m_sharedAdj[3 * t + k] == -1)
                 m_edges[edge].flags |= EDGE_BORDER;
             if (adjacency->m_indexAdj[3 * t + k] != adjacency->m_sharedAdj[3 * t + k])
                 m_edges[edge].flags |= EDGE_SEAM;
             m_edgeUses[3 * t + k].edge = edge;
+            m_cornerVertex[3 * t + k] = uint16_t(c[k]);
         }
-        uint32_t face = FindOrCreateFace(c[0], c[1], c[2]);
+        uint32_t mate = FindFaceMate(t, m_edgeUses[3 * t].edge);
 
-        const Vec3& p0 = m_vertices[c[0]].position;
-        const Vec3& p1 = m_vertices[c[1]].position;
-        const Vec3& p2 = m_vertices[c[2]].position;
+        Vec3 p0 = Position(c[0]), p1 = Position(c[1]), p2 = Position(c[2]);
         float area = ExactLength(Cross(Sub(p1, p0), Sub(p2, p0))) * 0.5f;
         // A triangle of no area has no plane and adds nothing.
         if (area > 0) {
@@ -457,18 +543,17 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
 
         for (uint32_t k = 0; k < 3; ++k) {
             uint32_t eu = 3 * t + k;
-            m_vertexUses[eu].vertex = c[k];
             RingLink(m_vertexUses.data(), &m_vertices[c[k]].ring, eu);
-            RingLink(m_edgeUses.data(), &m_edges[m_edgeUses[eu].edge].ring, eu);
+            ListAppend(m_edgeUses.data(), &m_edges[m_edgeUses[eu].edge].ring, eu);
         }
-        m_faceUses[t].face = face;
-        RingLink(m_faceUses.data(), &m_faces[face].ring, t);
+        JoinFace(t, mate);
     }
 
     if (m_hasTex) {
-        for (MeshVertex& v : m_vertices) {
-            float w = v.quadric.weight;
-            v.uvQuadric = {w, w * v.u, w * v.v, w * (v.u * v.u + v.v * v.v)};
+        for (uint32_t i = 0; i < vertexCount; ++i) {
+            float w = m_vertices[i].quadric.weight, uv[2];
+            Uv(i, uv);
+            m_uvQuadrics[i] = {w, w * uv[0], w * uv[1], w * (uv[0] * uv[0] + uv[1] * uv[1])};
         }
     }
 
@@ -482,11 +567,13 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
         MeshUvQuadric uv{};
         for (uint32_t i = 0; i < group.count; ++i) {
             QuadricAdd(&q, m_vertices[group.members[i]].quadric);
-            UvQuadricAdd(&uv, m_vertices[group.members[i]].uvQuadric);
+            if (m_hasTex)
+                UvQuadricAdd(&uv, m_uvQuadrics[group.members[i]]);
         }
         for (uint32_t i = 0; i < group.count; ++i) {
             m_vertices[group.members[i]].quadric = q;
-            m_vertices[group.members[i]].uvQuadric = uv;
+            if (m_hasTex)
+                m_uvQuadrics[group.members[i]] = uv;
         }
     }
 }
@@ -498,32 +585,31 @@ void CMeshReduce::AddConstraints(uint32_t edge, float borderWeight, float seamWe
     uint32_t head = m_edges[edge].ring;
     MeshVertex& p = m_vertices[StartOf(head)];
     MeshVertex& q = m_vertices[EndOf(head)];
+    Vec3 pAt = Position(StartOf(head)), qAt = Position(EndOf(head));
     float scale = 0;
     if (flags & EDGE_BORDER)
         scale += borderWeight;
     if (flags & EDGE_SEAM)
         scale += seamWeight;
-    uint32_t eu = head;
-    do {
+    for (uint32_t eu = head; eu != NONE; eu = m_edgeUses[eu].next) {
         uint32_t corner[3];
-        Corners(m_faceUses[eu / 3].face, corner);
-        const Vec3& c0 = m_vertices[corner[0]].position;
-        Vec3 n = Cross(Sub(m_vertices[corner[1]].position, c0), Sub(m_vertices[corner[2]].position, c0));
+        Corners(eu / 3, corner);
+        Vec3 c0 = Position(corner[0]);
+        Vec3 n = Cross(Sub(Position(corner[1]), c0), Sub(Position(corner[2]), c0));
         float area = ExactLength(n) * 0.5f;
         float lengthSq = Dot(n, n);
         if (lengthSq > 0 && lengthSq < INF) {
             float k = MathRsqrtFast(lengthSq);
             n = {n.x * k, n.y * k, n.z * k};
             Vec3 m;
-            MathNormalizeCopy3(&m, Cross(n, Sub(q.position, p.position)));
-            MeshQuadric c = QuadricOfPlane(m.x, m.y, m.z, -Dot(m, p.position), area);
+            MathNormalizeCopy3(&m, Cross(n, Sub(qAt, pAt)));
+            MeshQuadric c = QuadricOfPlane(m.x, m.y, m.z, -Dot(m, pAt), area);
             for (int i = 0; i < 10; ++i)
                 c.m[i] *= scale;
             QuadricAdd(&p.quadric, c);
             QuadricAdd(&q.quadric, c);
         }
-        eu = m_edgeUses[eu].next;
-    } while (eu != head);
+    }
 }
 
 void CMeshReduce::Lock(uint32_t lockCount, const uint16_t* locks) {
@@ -565,16 +651,19 @@ void CMeshReduce::CostEdge(uint32_t edge) {
     MeshQuadric sum = p.quadric;
     QuadricAdd(&sum, q.quadric);
     float weight = sum.weight;
-    MeshUvQuadric uv{};
+    float w = 0, texQ = 0, texP = 0;
     if (m_hasTex) {
-        uv = p.uvQuadric;
-        UvQuadricAdd(&uv, q.uvQuadric);
+        MeshUvQuadric uv = m_uvQuadrics[pIndex];
+        UvQuadricAdd(&uv, m_uvQuadrics[qIndex]);
+        float pUv[2], qUv[2];
+        Uv(pIndex, pUv);
+        Uv(qIndex, qUv);
+        w = uv.w;
+        texQ = TextureError(uv, qUv[0], qUv[1]);
+        texP = TextureError(uv, pUv[0], pUv[1]);
     }
-    float w = m_hasTex ? uv.w : 0;
-    float texQ = m_hasTex ? TextureError(uv, q.u, q.v) : 0;
-    float texP = m_hasTex ? TextureError(uv, p.u, p.v) : 0;
-    float costP = Blend(texQ, w, p.locked ? INF : PositionError(sum, weight, q.position) * weight, weight);
-    float costQ = Blend(texP, w, q.locked ? INF : PositionError(sum, weight, p.position) * weight, weight);
+    float costP = Blend(texQ, w, p.locked ? INF : PositionError(sum, weight, Position(qIndex)) * weight, weight);
+    float costQ = Blend(texP, w, q.locked ? INF : PositionError(sum, weight, Position(pIndex)) * weight, weight);
 
     float priority;
     uint32_t removed, kept;
@@ -587,10 +676,10 @@ void CMeshReduce::CostEdge(uint32_t edge) {
         removed = qIndex;
         kept = pIndex;
     }
-    m_edges[edge].collapseVertex = removed;
+    m_edges[edge].collapseVertex = uint16_t(removed);
 
     bool folds = !CheckFold(removed, kept);
-    const MeshSharedGroup* group = m_vertices[removed].shared;
+    const MeshSharedGroup* group = GroupOf(removed);
     if (!folds && group) {
         for (uint32_t i = 0; i < group->count && !folds; ++i) {
             uint32_t g = group->members[i];
@@ -613,20 +702,20 @@ void CMeshReduce::SetPriority(uint32_t edge, float priority) {
     }
 }
 
+// Read only with texture coordinates: without them every area is 0.
 float CMeshReduce::TextureArea(uint32_t a, uint32_t b, uint32_t c) const {
-    if (!m_hasTex)
-        return 0;
-    const MeshVertex& ta = m_vertices[a];
-    const MeshVertex& tb = m_vertices[b];
-    const MeshVertex& tc = m_vertices[c];
-    float du = tc.u - ta.u, dv = tc.v - ta.v;
+    float ta[2], tb[2], tc[2];
+    Uv(a, ta);
+    Uv(b, tb);
+    Uv(c, tc);
+    float du = tc[0] - ta[0], dv = tc[1] - ta[1];
     float baseSq = du * du + dv * dv;
     if (!(baseSq > 0) || baseSq == INF)
         return 0;
     float base = MathSqrt(baseSq);
     float k = MathRsqrtFast(baseSq);
     float nu = dv * k, nv = -du * k;
-    float h = (nu * tb.u + nv * tb.v) - (nu * ta.u + nv * ta.v);
+    float h = (nu * tb[0] + nv * tb[1]) - (nu * ta[0] + nv * ta[1]);
     return std::fabs(h * base * 0.5f);
 }
 
@@ -635,32 +724,36 @@ bool CMeshReduce::CheckFold(uint32_t v, uint32_t t) {
     uint32_t head = m_vertices[v].ring;
     if (head == NONE)
         return true;
-    uint32_t stamp = ++m_visit;
+    m_sharedFaces.clear();
+    Vec3 target = Position(t);
     uint32_t vu = head;
     do {
-        uint32_t face = m_faceUses[vu / 3].face;
-        if (face != NONE && m_faces[face].visit != stamp) {
-            m_faces[face].visit = stamp;
+        uint32_t first;
+        if (m_faceUses[vu / 3].live && FirstVisitOfFace(vu / 3, &first)) {
             uint32_t c[3];
-            Corners(face, c);
-            const Vec3* at[3] = {&m_vertices[c[0]].position, &m_vertices[c[1]].position, &m_vertices[c[2]].position};
-            Vec3 nOld = Cross(Sub(*at[1], *at[0]), Sub(*at[2], *at[0]));
-            oldLength += SqrtOrZero(Dot(nOld, nOld));
-            oldArea += TextureArea(c[0], c[1], c[2]);
+            for (uint32_t k = 0; k < 3; ++k)
+                c[k] = StartOf(3 * first + k);
+            Vec3 at[3] = {Position(c[0]), Position(c[1]), Position(c[2])};
+            Vec3 nOld = Cross(Sub(at[1], at[0]), Sub(at[2], at[0]));
+            // The old length is only compared with FOLD_LENGTH, and only grows.
+            if (!(oldLength >= FOLD_LENGTH))
+                oldLength += SqrtOrZero(Dot(nOld, nOld));
+            if (m_hasTex)
+                oldArea += TextureArea(c[0], c[1], c[2]);
             for (int k = 0; k < 3; ++k) {
                 if (c[k] == v) {
                     c[k] = t;
-                    at[k] = &m_vertices[t].position;
+                    at[k] = target;
                 }
             }
             if (c[0] != c[1] && c[1] != c[2] && c[2] != c[0]) {
-                Vec3 nNew = Cross(Sub(*at[1], *at[0]), Sub(*at[2], *at[0]));
-                float newLength = SqrtOrZero(Dot(nNew, nNew));
-                if (newLength < 0.001f && oldLength >= 0.001f)
+                Vec3 nNew = Cross(Sub(at[1], at[0]), Sub(at[2], at[0]));
+                if (oldLength >= FOLD_LENGTH && FoldsFlat(Dot(nNew, nNew)))
                     return false;
                 if (!(Dot(nOld, nNew) >= 0.001f))
                     return false;
-                newArea += TextureArea(c[0], c[1], c[2]);
+                if (m_hasTex)
+                    newArea += TextureArea(c[0], c[1], c[2]);
             }
         }
         vu = m_vertexUses[vu].next;
@@ -734,8 +827,8 @@ bool CMeshReduce::TryCollapse(uint32_t edge) {
     uint32_t v = m_edges[edge].collapseVertex;
     uint32_t o = v == p ? q : p;
     bool removeFirst = v == p;
-    const MeshSharedGroup* pGroup = m_vertices[p].shared;
-    const MeshSharedGroup* qGroup = m_vertices[q].shared;
+    const MeshSharedGroup* pGroup = GroupOf(p);
+    const MeshSharedGroup* qGroup = GroupOf(q);
 
     m_pairs.clear();
     if (!pGroup && !qGroup) {
@@ -756,7 +849,7 @@ bool CMeshReduce::TryCollapse(uint32_t edge) {
                     seen = seen || pair.edge == twin;
                 if (seen)
                     continue;
-                m_edges[twin].collapseVertex = removeFirst ? i : j;
+                m_edges[twin].collapseVertex = uint16_t(removeFirst ? i : j);
                 m_pairs.push_back({removeFirst ? i : j, removeFirst ? j : i, twin});
             }
         }
@@ -776,7 +869,7 @@ bool CMeshReduce::TryCollapse(uint32_t edge) {
     bool locked = m_vertices[v].locked != 0;
     for (const CollapsePair& pair : m_pairs)
         locked = locked || m_vertices[pair.removed].locked != 0;
-    const MeshSharedGroup* vGroup = m_vertices[v].shared;
+    const MeshSharedGroup* vGroup = GroupOf(v);
     if (vGroup) {
         for (uint32_t i = 0; i < vGroup->count && !locked; ++i)
             locked = m_vertices[vGroup->members[i]].locked != 0;
@@ -794,17 +887,20 @@ bool CMeshReduce::TryCollapse(uint32_t edge) {
     }
     if (!vGroup)
         return true;
-    const MeshSharedGroup* oGroup = m_vertices[o].shared;
+    const MeshSharedGroup* oGroup = GroupOf(o);
     for (uint32_t i = 0; i < vGroup->count; ++i) {
         uint32_t g = vGroup->members[i];
-        const MeshVertex& gv = m_vertices[g];
+        float gv[2];
+        Uv(g, gv);
         uint32_t target = o;
         if (oGroup) {
-            const MeshVertex& ov = m_vertices[o];
-            float best = (gv.u - ov.u) * (gv.u - ov.u) + (gv.v - ov.v) * (gv.v - ov.v);
+            float ov[2];
+            Uv(o, ov);
+            float best = (gv[0] - ov[0]) * (gv[0] - ov[0]) + (gv[1] - ov[1]) * (gv[1] - ov[1]);
             for (uint32_t j = 0; j < oGroup->count; ++j) {
-                const MeshVertex& h = m_vertices[oGroup->members[j]];
-                float d = (gv.u - h.u) * (gv.u - h.u) + (gv.v - h.v) * (gv.v - h.v);
+                float h[2];
+                Uv(oGroup->members[j], h);
+                float d = (gv[0] - h[0]) * (gv[0] - h[0]) + (gv[1] - h[1]) * (gv[1] - h[1]);
                 if (m_hasTex && d < best) {
                     best = d;
                     target = oGroup->members[j];
@@ -831,12 +927,12 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
     for (uint32_t vu : m_moving) {
         RingUnlink(m_vertexUses.data(), &m_vertices[v].ring, vu);
         RingLink(m_vertexUses.data(), &m_vertices[t].ring, vu);
-        m_vertexUses[vu].vertex = t;
+        m_cornerVertex[vu] = uint16_t(t);
     }
     m_folded.clear();
     for (uint32_t vu : m_moving) {
         uint32_t fu = vu / 3;
-        if (m_faceUses[fu].face == NONE)
+        if (!m_faceUses[fu].live)
             continue;
         uint32_t edgeUses[2];
         EdgesAtCorner(vu, edgeUses);
@@ -844,40 +940,35 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
             uint32_t edge = FindOrCreateEdge(StartOf(eu), EndOf(eu));
             uint32_t oldEdge = m_edgeUses[eu].edge;
             if (edge != oldEdge) {
-                RingUnlink(m_edgeUses.data(), &m_edges[oldEdge].ring, eu);
+                ListRemove(m_edgeUses.data(), &m_edges[oldEdge].ring, eu);
                 if (m_edges[oldEdge].ring == NONE)
                     RetireEdge(oldEdge);
                 m_edgeUses[eu].edge = edge;
-                RingLink(m_edgeUses.data(), &m_edges[edge].ring, eu);
+                ListAppend(m_edgeUses.data(), &m_edges[edge].ring, eu);
             }
         }
+        // The triangle's corners all moved with v, so its face is another: always one without v.
         uint32_t c[3] = {StartOf(3 * fu), StartOf(3 * fu + 1), StartOf(3 * fu + 2)};
-        uint32_t face = FindOrCreateFace(c[0], c[1], c[2]);
-        uint32_t oldFace = m_faceUses[fu].face;
-        if (face != oldFace) {
-            RingUnlink(m_faceUses.data(), &m_faces[oldFace].ring, fu);
-            if (m_faces[oldFace].ring == NONE)
-                RetireFace(oldFace);
-            m_faceUses[fu].face = face;
-            RingLink(m_faceUses.data(), &m_faces[face].ring, fu);
-        }
-        // Only a twin moved onto a copy that shares its triangle gets here; such a triangle
-        // covers nothing and goes.
-        if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0])
+        bool folded = c[0] == c[1] || c[1] == c[2] || c[2] == c[0];
+        LeaveFace(fu);
+        // Only a twin moved onto a copy that shares its triangle folds; such a triangle covers
+        // nothing and goes before any face is read, so it keeps a face of its own meanwhile.
+        JoinFace(fu, folded ? NONE : FindFaceMate(fu, m_edgeUses[vu].edge));
+        if (folded)
             m_folded.push_back(fu);
     }
     for (uint32_t fu : m_folded)
-        if (m_faceUses[fu].face != NONE)
+        if (m_faceUses[fu].live)
             RemoveTriangle(fu);
 
     MeshVertex& kept = m_vertices[t];
     QuadricAdd(&kept.quadric, m_vertices[v].quadric);
-    UvQuadricAdd(&kept.uvQuadric, m_vertices[v].uvQuadric);
+    if (m_hasTex)
+        UvQuadricAdd(&m_uvQuadrics[t], m_uvQuadrics[v]);
 
     head = kept.ring;
     if (head == NONE)
         return;
-    uint32_t stamp = ++m_visit;
     m_recost.clear();
     uint32_t vu = head;
     do {
@@ -885,13 +976,15 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
         EdgesAtCorner(vu, edgeUses);
         for (uint32_t eu : edgeUses) {
             uint32_t edge = m_edgeUses[eu].edge;
-            if (m_edges[edge].visit != stamp) {
-                m_edges[edge].visit = stamp;
+            if (!(m_edges[edge].flags & EDGE_RECOST)) {
+                m_edges[edge].flags |= EDGE_RECOST;
                 m_recost.push_back(edge);
             }
         }
         vu = m_vertexUses[vu].next;
     } while (vu != head);
+    for (uint32_t edge : m_recost)
+        m_edges[edge].flags &= uint16_t(~EDGE_RECOST);
     for (uint32_t edge : m_recost) {
         CostEdge(edge);
         if (m_edges[edge].heapPos < 0)
@@ -938,7 +1031,7 @@ void CMeshReduce::RunToFaceCount(uint32_t targetFaces) {
 
 void CMeshReduce::Write(TArray<uint16_t>* out) const {
     for (uint32_t fu = 0; fu < m_faceUses.size(); ++fu) {
-        if (m_faceUses[fu].face == NONE)
+        if (!m_faceUses[fu].live)
             continue;
         for (uint32_t k = 0; k < 3; ++k)
             out->Add(uint16_t(StartOf(3 * fu + k)));

@@ -204,6 +204,21 @@ TEST(MeshReduce, BudgetCountsCollapses) {
     }
 }
 
+TEST(MeshReduce, CollapsesThatFlattenATriangleWait) {
+    // Vertices 3, 5, 6 and 8 lie 0.00004 off lines of the others: some collapses leave a
+    // triangle whose normal is shorter than 0.001 though it still faces its old way. Such a
+    // collapse costs four times as much, and the budget goes to others first.
+    Mesh mesh;
+    const float positions[][3] = {
+        {20, 10, 0.002f},     {30, 10, 0},          {30, 40, 0},     {10, 10.0000401f, 0},      {20, 20, 0.001f},
+        {20, 10.0000401f, 0}, {40, 30.0000401f, 0}, {20, 0, 0.001f}, {20, 40.0000801f, 0.001f}, {0, 0, 0.001f}};
+    for (const auto& p : positions)
+        mesh.Add(p[0], p[1], p[2]);
+    mesh.indices = {2, 1, 9, 3, 7, 4, 4, 5, 7, 7, 5, 3, 5, 9, 1, 3, 9, 1, 8, 4, 9, 2, 6, 4, 8, 3, 1};
+    EXPECT_EQ((std::vector<uint16_t>{2, 1, 9, 3, 7, 4, 4, 1, 7, 7, 1, 3, 3, 9, 1, 8, 4, 9, 8, 3, 1}),
+              ReduceToFaces(mesh, {}, 4));
+}
+
 TEST(MeshReduce, OutputIsAppendedAndKeepsTheInputOrder) {
     Mesh mesh = Grid(4, false, false);
     MeshReduceAdjacency adjacency;

@@ -1,4 +1,5 @@
-// Implements meshreduceadj.h: welding by a one-dimensional spatial hash and side lookups.
+// Implements meshreduceadj.h: welding through a grid of nearby positions and side lookups in
+// sorted runs.
 #include "engine/services/meshreduce/meshreduceadj.h"
 
 #include <algorithm>
@@ -6,32 +7,16 @@
 #include <vector>
 
 #include "base/rtl/assertion.h"
-#include "engine/services/meshreduce/meshreducemap.h"
+#include "engine/services/meshreduce/meshreducegrid.h"
 
 namespace {
 
-struct WeldedPosition {
-    float x, y, z;
-    int32_t key;
-    int32_t firstUse;  // head of this position's vertex list in the use array, -1 when empty
-    int32_t nextInCell; // next welded position filed under the same cell key, -1 at the end
-    uint32_t count;
-};
-
-struct WeldUse {
-    uint16_t vertex;
-    int32_t next;
-};
-
-struct CellChain {
-    int32_t head;
-    int32_t tail;
-};
+const uint32_t NO_POSITION = UINT32_MAX;
 
 // The low 32 bits of the truncated coordinate sum over the cell size. Sums too large for 64 bits
 // saturate instead of converting out of range.
-int32_t CellKey(float x, float y, float z, float cellSize) {
-    float cell = ((y + x) + z) / cellSize;
+int32_t CellKey(const float p[3], float cellSize) {
+    float cell = ((p[1] + p[0]) + p[2]) / cellSize;
     if (!(cell == cell))
         return 0;
     if (cell >= 9.2e18f)
@@ -41,54 +26,153 @@ int32_t CellKey(float x, float y, float z, float cellSize) {
     return int32_t(uint32_t(uint64_t(int64_t(cell))));
 }
 
-// The directed sides of a mesh filed by their start, each start's sides sorted by end and then by
-// triangle: the first triangle to use a side is the first of its run. Ends and starts are the
-// numbers `idOf` gives the vertex indices (vertex indices themselves, or welded positions).
-class CSideTable {
+// The corner where side `side` (3t+k, from corner 3t+k) ends.
+uint32_t NextCorner(uint32_t side) {
+    return side % 3 == 2 ? side - 2 : side + 1;
+}
+
+const float* PositionOf(const void* vertices, uint32_t stride, uint32_t vertex) {
+    return reinterpret_cast<const float*>(static_cast<const uint8_t*>(vertices) + size_t(stride) * vertex);
+}
+
+// Welds each vertex, in input order, to the first welded position within the weld distance among
+// those filed under its cell key minus one, the key and the key plus one, in this order and each
+// key's positions in the order they were made; a vertex that finds none makes a new position.
+// The grid only narrows the search: among the positions it finds, the one the key walk would reach
+// first is taken.
+uint32_t Weld(uint32_t stride, uint32_t vertexCount, const void* vertices, float weldDistance,
+              std::vector<uint32_t>* welded) {
+    float weldSq = weldDistance * weldDistance;
+    float cellSize = 10 * weldDistance;
+    std::vector<uint32_t> firstVertex;
+    std::vector<int32_t> keys;
+    firstVertex.reserve(vertexCount);
+    keys.reserve(vertexCount);
+    CMeshWeldGrid grid(vertexCount, weldDistance);
+    welded->resize(vertexCount);
+    for (uint32_t v = 0; v < vertexCount; ++v) {
+        float p[3];
+        std::memcpy(p, PositionOf(vertices, stride, v), sizeof(p));
+        int32_t key = CellKey(p, cellSize);
+        uint32_t found = NO_POSITION, foundProbe = 3;
+        grid.Near(p, [&](uint32_t at) {
+            // Which of the three keys, wrapped as the 32-bit keys wrap, files this position.
+            uint32_t probe = uint32_t(keys[at]) - uint32_t(key) + 1;
+            if (probe > foundProbe || (probe == foundProbe && at > found))
+                return;
+            const float* q = PositionOf(vertices, stride, firstVertex[at]);
+            float dx = p[0] - q[0], dy = p[1] - q[1], dz = p[2] - q[2];
+            if (dx * dx + dy * dy + dz * dz <= weldSq) {
+                found = at;
+                foundProbe = probe;
+            }
+        });
+        if (found == NO_POSITION) {
+            found = uint32_t(firstVertex.size());
+            firstVertex.push_back(v);
+            keys.push_back(key);
+            grid.File(p);
+        }
+        (*welded)[v] = found;
+    }
+    return uint32_t(firstVertex.size());
+}
+
+// The sides of a mesh filed by their welded start, each start's sides ordered by their welded
+// end and then by side number: the first side of a run with a given end belongs to the first
+// triangle with that welded side, and so does the first of them that also has the given vertex
+// indices. A side is its number 3t+k: it runs from index 3t+k to the next corner of triangle t.
+class CSideRuns {
 public:
-    template <class IdOf>
-    CSideTable(uint32_t idCount, uint32_t indexCount, const uint16_t* indices, IdOf idOf)
-        : m_first(size_t(idCount) + 1, 0), m_sides(indexCount) {
-        for (uint32_t i = 0; i < indexCount; ++i)
-            ++m_first[idOf(indices[i]) + 1];
+    CSideRuns(uint32_t idCount, uint32_t indexCount, const uint16_t* indices, const std::vector<uint32_t>& welded)
+        : m_indices(indices), m_welded(welded), m_first(size_t(idCount) + 1, 0), m_sides(indexCount) {
+        for (uint32_t side = 0; side < indexCount; ++side)
+            ++m_first[Start(side)];
+        uint32_t sum = 0;
+        for (uint32_t id = 0; id < idCount; ++id) {
+            sum += m_first[id];
+            m_first[id] = sum;
+        }
+        m_first[idCount] = indexCount;
+        // Filled from the back, each run holds its sides in increasing order.
+        for (uint32_t side = indexCount; side-- > 0;)
+            m_sides[--m_first[Start(side)]] = side;
         for (uint32_t id = 0; id < idCount; ++id)
-            m_first[id + 1] += m_first[id];
-        std::vector<uint32_t> fill(m_first.begin(), m_first.end() - 1);
-        for (uint32_t t = 0; t < indexCount / 3; ++t) {
-            for (uint32_t k = 0; k < 3; ++k) {
-                uint32_t start = idOf(indices[3 * t + k]), end = idOf(indices[3 * t + (k + 1) % 3]);
-                m_sides[fill[start]++] = uint64_t(end) << 32 | t;
+            std::sort(m_sides.begin() + m_first[id], m_sides.begin() + m_first[id + 1],
+                      [&](uint32_t a, uint32_t b) { return End(a) != End(b) ? End(a) < End(b) : a < b; });
+    }
+
+    // The welded position where a side starts and where it ends.
+    uint32_t Start(uint32_t side) const { return m_welded[m_indices[side]]; }
+    uint32_t End(uint32_t side) const { return m_welded[m_indices[NextCorner(side)]]; }
+
+    // The first triangle with a side from vertex `a` to vertex `b` (-1 when none), and the first
+    // with a side between their welded positions in that direction (-1 when none).
+    void Owners(uint32_t a, uint32_t b, int32_t* indexOwner, int32_t* weldedOwner) const {
+        uint32_t start = m_welded[a], end = m_welded[b];
+        const uint32_t* last = RunEnd(start);
+        const uint32_t* at = FirstWithEnd(start, end);
+        *indexOwner = *weldedOwner = -1;
+        if (at == last || End(*at) != end)
+            return;
+        *weldedOwner = int32_t(*at / 3);
+        for (; at != last && End(*at) == end; ++at) {
+            if (m_indices[*at] == a && m_indices[NextCorner(*at)] == b) {
+                *indexOwner = int32_t(*at / 3);
+                return;
             }
         }
-        for (uint32_t id = 0; id < idCount; ++id)
-            std::sort(m_sides.begin() + m_first[id], m_sides.begin() + m_first[id + 1]);
     }
 
-    // The first triangle with the side from `start` to `end`, or -1.
-    int32_t Owner(uint32_t start, uint32_t end) const {
-        auto first = m_sides.begin() + m_first[start], last = m_sides.begin() + m_first[start + 1];
-        auto at = std::lower_bound(first, last, uint64_t(end) << 32);
-        if (at == last || uint32_t(*at >> 32) != end)
-            return -1;
-        return int32_t(uint32_t(*at));
-    }
-
-    // Whether two triangles, or one twice, use some side.
+    // Whether two triangles, or one twice, use some welded side.
     bool HasRepeats() const {
         for (size_t id = 0; id + 1 < m_first.size(); ++id)
             for (uint32_t i = m_first[id] + 1; i < m_first[id + 1]; ++i)
-                if (m_sides[i] >> 32 == m_sides[i - 1] >> 32)
+                if (End(m_sides[i]) == End(m_sides[i - 1]))
                     return true;
         return false;
     }
 
 private:
+    const uint32_t* RunEnd(uint32_t start) const { return m_sides.data() + m_first[start + 1]; }
+
+    const uint32_t* FirstWithEnd(uint32_t start, uint32_t end) const {
+        return std::lower_bound(m_sides.data() + m_first[start], RunEnd(start), end,
+                                [&](uint32_t side, uint32_t value) { return End(side) < value; });
+    }
+
+    const uint16_t* m_indices;
+    const std::vector<uint32_t>& m_welded;
     std::vector<uint32_t> m_first;
-    std::vector<uint64_t> m_sides;
+    std::vector<uint32_t> m_sides;
 };
 
-const float* PositionOf(const void* vertices, uint32_t stride, uint32_t vertex) {
-    return reinterpret_cast<const float*>(static_cast<const uint8_t*>(vertices) + size_t(stride) * vertex);
+// One run {n, the n vertices in decreasing order} per welded position that n >= 2 vertices
+// share, in the order the positions were made.
+void ListGroups(uint32_t positionCount, const std::vector<uint32_t>& welded, TArray<uint16_t>* groups) {
+    std::vector<uint32_t> runEnd(positionCount, 0);
+    for (uint32_t position : welded)
+        ++runEnd[position];
+    uint32_t total = 0;
+    for (uint32_t count : runEnd)
+        total += count < 2 ? 0 : 1 + count;
+    groups->SetCount(total);
+    uint32_t at = 0;
+    for (uint32_t& end : runEnd) {
+        if (end < 2) {
+            end = 0;
+            continue;
+        }
+        (*groups)[at] = uint16_t(end);
+        at += 1 + end;
+        end = at;
+    }
+    // Filled from the back, a run lists its vertices in decreasing order.
+    for (uint32_t v = 0; v < welded.size(); ++v) {
+        uint32_t& end = runEnd[welded[v]];
+        if (end)
+            (*groups)[--end] = uint16_t(v);
+    }
 }
 
 }  // namespace
@@ -101,84 +185,21 @@ bool MeshReduceBuildAdjacency(uint32_t stride, uint32_t vertexCount, const void*
     ASSERT_MSG(indexCount && indices, "indexCount && index");
     ASSERT_MSG(result, "result");
     ASSERT_MSG(vertexCount <= 0xFFFF, "vertexCount <= 0xFFFF");
-
-    // Per call, never process-wide: expansion also runs on the download's background pass.
-    float weldSq = weldDistance * weldDistance;
-    float cellSize = 10 * weldDistance;
-
-    std::vector<WeldedPosition> positions;
-    positions.reserve(vertexCount);
-    std::vector<WeldUse> uses(vertexCount);
-    std::vector<int32_t> indexMap(vertexCount);
-    CMeshKeyMap cells(vertexCount);
-    std::vector<CellChain> chains;
-    chains.reserve(vertexCount);
-
-    for (uint32_t v = 0; v < vertexCount; ++v) {
-        float p[3];
-        std::memcpy(p, PositionOf(vertices, stride, v), sizeof(p));
-        int32_t key = CellKey(p[0], p[1], p[2], cellSize);
-        int32_t found = -1;
-        for (int64_t probe = int64_t(key) - 1; probe <= int64_t(key) + 1 && found < 0; ++probe) {
-            int32_t chain = cells.Find(uint64_t(uint32_t(int32_t(probe))), -1);
-            if (chain < 0)
-                continue;
-            for (int32_t w = chains[size_t(chain)].head; w >= 0; w = positions[size_t(w)].nextInCell) {
-                const WeldedPosition& at = positions[size_t(w)];
-                float dx = p[0] - at.x, dy = p[1] - at.y, dz = p[2] - at.z;
-                if (dx * dx + dy * dy + dz * dz <= weldSq) {
-                    found = w;
-                    break;
-                }
-            }
-        }
-        if (found < 0) {
-            found = int32_t(positions.size());
-            positions.push_back({p[0], p[1], p[2], key, -1, -1, 0});
-            int32_t chain = cells.Find(uint64_t(uint32_t(key)), -1);
-            if (chain < 0) {
-                chain = int32_t(chains.size());
-                chains.push_back({found, found});
-                cells.Add(uint64_t(uint32_t(key)), chain);
-            } else {
-                positions[size_t(chains[size_t(chain)].tail)].nextInCell = found;
-                chains[size_t(chain)].tail = found;
-            }
-        }
-        // A newly welded vertex goes in front, so a run lists its vertices in decreasing order.
-        WeldedPosition& at = positions[size_t(found)];
-        uses[v] = {uint16_t(v), at.firstUse};
-        at.firstUse = int32_t(v);
-        ++at.count;
-        indexMap[v] = found;
-    }
-    ASSERT_MSG(indexMap.size() == vertexCount, "indexMap->Count() == vertexCount");
-    ASSERT_MSG(uses.size() == vertexCount, "useArray->Count() == vertexCount");
-
-    // The first triangle to use a directed side owns it.
     for (uint32_t i = 0; i < indexCount; ++i)
         ASSERT_MSG(indices[i] < vertexCount, "index < vertexCount");
-    CSideTable weldedSides(uint32_t(positions.size()), indexCount, indices,
-                           [&](uint16_t v) { return uint32_t(indexMap[v]); });
-    CSideTable indexSides(vertexCount, indexCount, indices, [](uint16_t v) { return uint32_t(v); });
 
+    // Per call, never process-wide: expansion also runs on the download's background pass.
+    std::vector<uint32_t> welded;
+    uint32_t positionCount = Weld(stride, vertexCount, vertices, weldDistance, &welded);
+
+    // The first triangle to use a directed side owns it.
+    CSideRuns sides(positionCount, indexCount, indices, welded);
     result->m_indexAdj.SetCount(indexCount);
     result->m_sharedAdj.SetCount(indexCount);
-    for (uint32_t t = 0; t < indexCount / 3; ++t) {
-        for (uint32_t k = 0; k < 3; ++k) {
-            uint32_t a = indices[3 * t + k], b = indices[3 * t + (k + 1) % 3];
-            result->m_sharedAdj[3 * t + k] = weldedSides.Owner(uint32_t(indexMap[b]), uint32_t(indexMap[a]));
-            result->m_indexAdj[3 * t + k] = indexSides.Owner(b, a);
-        }
+    for (uint32_t side = 0; side < indexCount; ++side) {
+        sides.Owners(indices[NextCorner(side)], indices[side], &result->m_indexAdj[side], &result->m_sharedAdj[side]);
     }
 
-    result->m_sharedGroups.SetCount(0);
-    for (const WeldedPosition& at : positions) {
-        if (at.count < 2)
-            continue;
-        result->m_sharedGroups.Add(uint16_t(at.count));
-        for (int32_t u = at.firstUse; u >= 0; u = uses[size_t(u)].next)
-            result->m_sharedGroups.Add(uses[size_t(u)].vertex);
-    }
-    return weldedSides.HasRepeats();
+    ListGroups(positionCount, welded, &result->m_sharedGroups);
+    return sides.HasRepeats();
 }

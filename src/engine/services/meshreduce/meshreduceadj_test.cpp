@@ -67,6 +67,16 @@ TEST(MeshAdjacency, NeighboursOfSmallMeshes) {
          {2, -1, -1, 2, -1, -1, 0, -1, -1},
          {2, -1, -1, 2, -1, -1, 0, -1, -1},
          {}},
+        // Vertex 3 is a copy of 1. Triangles 1 and 2 both run from that position to vertex 0,
+        // triangle 1 first and through the copy: triangle 0's side 0 meets triangle 1 through
+        // the positions and triangle 2 through the indices.
+        {"index neighbour behind a welded one",
+         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, -1, 0}},
+         {0, 1, 2, 3, 0, 4, 1, 0, 4},
+         true,
+         {2, -1, -1, -1, -1, -1, 0, -1, -1},
+         {1, -1, -1, 0, -1, -1, 0, -1, -1},
+         {2, 3, 1}},
     };
     for (const auto& c : cases) {
         AdjResult r = Build(c.positions, c.indices, 0.1f);
@@ -101,6 +111,15 @@ TEST(MeshAdjacency, WeldsWithinTheDistanceAcrossCellKeys) {
             expected = {2, 1, 0};
         EXPECT_EQ(expected, r.groups) << c.name;
     }
+}
+
+TEST(MeshAdjacency, WeldsToTheFirstPositionInKeyOrder) {
+    // Cells are 1.0 wide in x + y + z. Vertex 2 lies within 0.1 of both earlier positions, which
+    // lie 0.13 apart: vertex 1's position, under its own key, is probed before vertex 0's, under
+    // the next key, although vertex 0 made its position first.
+    std::vector<P3> positions = {{1.05f, 0, 0}, {0.92f, 0, 0}, {0.985f, 0, 0}};
+    AdjResult r = Build(positions, {0, 1, 2}, 0.1f);
+    EXPECT_EQ((std::vector<uint16_t>{2, 2, 1}), r.groups);
 }
 
 TEST(MeshAdjacency, RunsFollowTheFirstVertexOfEachPosition) {
