@@ -261,6 +261,46 @@ bool CameraShakeSmooth(uint32_t, uint32_t, void* data) {
     return true;
 }
 
+// A shake at a distance is felt weaker by the controlled character, the more the farther.
+const float SHAKE_FALLOFF_PER_UNIT = 0.0032f;
+
+void ShakeFelt(float amount, float seconds, float distance) {
+    const float felt = amount - SHAKE_FALLOFF_PER_UNIT * distance;
+    if (felt > 0)
+        GmCamShake(felt, seconds);
+}
+
+// Where the controlled character stands; false without one in the world.
+bool ControlledPosition(Vec3* position) {
+    const AgentId controlled = AvGetControlledAgent();
+    if (!AvValidate(controlled))
+        return false;
+    AvAgentGetPosition(position, controlled);
+    return true;
+}
+
+bool CameraShakeNearAgent(uint32_t, uint32_t, void* data) {
+    const float* words = static_cast<const float*>(data);
+    const AgentId agent = static_cast<const uint32_t*>(data)[2];
+    Vec3 here, there;
+    if (!ShakeIsNumbers(words, 2) || !AvValidate(agent) || !ControlledPosition(&here))
+        return true;
+    AvAgentGetPosition(&there, agent);
+    const float dx = there.x - here.x, dy = there.y - here.y, dz = there.z - here.z;
+    ShakeFelt(words[0], words[1], std::sqrt(dx * dx + dy * dy + dz * dz));
+    return true;
+}
+
+bool CameraShakeNearPoint(uint32_t, uint32_t, void* data) {
+    const float* words = static_cast<const float*>(data);
+    Vec3 here;
+    if (!ShakeIsNumbers(words, 4) || !ControlledPosition(&here))
+        return true;
+    const float dx = words[2] - here.x, dy = words[3] - here.y;
+    ShakeFelt(words[0], words[1], std::sqrt(dx * dx + dy * dy));
+    return true;
+}
+
 bool SelectAgent(uint32_t, uint32_t, void* data) {
     GmViewSelectAndReport(*static_cast<const GmSelectMsg*>(data), false);
     return true;
@@ -1454,7 +1494,7 @@ struct Route {
 
 const char* const WAITS_SELECTION = "examine mode and the trade button on target changes";
 const char* const WAITS_HEROES = "the hero commanders and roster";
-const char* const WAITS_CAMERA_EFFECTS = "the camera's effect records and distance shakes";
+const char* const WAITS_CAMERA_EFFECTS = "the camera's effect records";
 const char* const WAITS_GUILD_INVITES = "the guild invitation lines";
 const char* const WAITS_KEYS = "the key commands";
 const char* const WAITS_CREDITS = "the credits windows";
@@ -1508,8 +1548,8 @@ const Route ROUTES[] = {
     {0x1000006F, CameraFollowMarker, nullptr},
     {0x10000070, CameraShake, nullptr},
     {0x10000071, CameraShakeSmooth, nullptr},
-    {0x10000072, nullptr, WAITS_CAMERA_EFFECTS},
-    {0x10000073, nullptr, WAITS_CAMERA_EFFECTS},
+    {0x10000072, CameraShakeNearAgent, nullptr},
+    {0x10000073, CameraShakeNearPoint, nullptr},
     {0x10000075, CinematicStarted, nullptr},
     {0x10000079, CinematicEnded, nullptr},
     {UI_MSG_CHAT_PRINT, ChatPrinted, nullptr},

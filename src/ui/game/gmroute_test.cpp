@@ -37,6 +37,7 @@
 #include "ui/game/gmagentstatus.h"
 #include "ui/game/gmanim.h"
 #include "ui/game/gmcam.h"
+#include "ui/game/gmcamint.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmdoll.h"
@@ -708,6 +709,46 @@ TEST_P(GmRouteTest, AMoveOfASplitStackAsksForTheQuantity) {
     if (dialog)
         FrameDestroy(dialog);
     ItemCliReset();
+}
+
+// A shake near an agent or a point is felt by the controlled character, weaker by 0.0032 a unit of
+// distance; one felt as nothing, or near no agent of the world, does not shake.
+TEST_P(GmRouteTest, AShakeAtADistanceIsFeltWeaker) {
+    Vec3 here, partner;
+    AvAgentGetPosition(&here, VIEW_AGENT);
+    AvAgentGetPosition(&partner, PARTNER_AGENT);
+    const float dx = partner.x - here.x, dy = partner.y - here.y, dz = partner.z - here.z;
+    const float toPartner = std::sqrt(dx * dx + dy * dy + dz * dz);
+    ASSERT_GT(toPartner, 0.0f);
+    const struct {
+        uint32_t msgId;
+        float amount;
+        uint32_t agent;
+        float x, y;
+        float felt;  // 0: no shake
+    } cases[] = {
+        {0x10000072, 1.0f, PARTNER_AGENT, 0, 0, 1.0f - 0.0032f * toPartner},
+        {0x10000072, 0.0032f * toPartner, PARTNER_AGENT, 0, 0, 0},
+        {0x10000072, 1.0f, 999, 0, 0, 0},
+        {0x10000073, 2.0f, 0, here.x + 300, here.y + 400, 2.0f - 0.0032f * 500},
+        {0x10000073, 1.0f, 0, here.x + 300, here.y + 400, 0},
+        {0x10000073, std::nanf(""), 0, here.x, here.y, 0},
+    };
+    for (const auto& c : cases) {
+        IGmCamGet()->m_jitter = 0;
+        uint32_t words[4] = {};
+        std::memcpy(&words[0], &c.amount, 4);
+        const float seconds = 2.0f;
+        std::memcpy(&words[1], &seconds, 4);
+        if (c.msgId == 0x10000072) {
+            words[2] = c.agent;
+        } else {
+            std::memcpy(&words[2], &c.x, 4);
+            std::memcpy(&words[3], &c.y, 4);
+        }
+        FrameBroadcast(c.msgId, words, 0);
+        EXPECT_NEAR(IGmCamGet()->m_jitter, c.felt, 1e-4f) << std::hex << c.msgId << std::dec << " " << c.amount;
+    }
 }
 
 // A printed error shows in the view's popup, a new one replacing it; lines said on the shared
