@@ -13,12 +13,6 @@
 
 namespace {
 
-template <class T>
-struct AgentRecordMessage {
-    uint32_t agent;
-    const T* record;
-};
-
 struct ExtendedMessage {
     uint32_t buffId;
     uint32_t value;
@@ -80,7 +74,7 @@ bool AddTarget(uint32_t agent, const CharCliBuffTarget& record) {
                record.buffId);
         return false;
     }
-    AgentRecordMessage<CharCliBuffTarget> message = {agent, ICharCliArrayInsert(state->targets, index, record)};
+    CharCliBuffMessage<CharCliBuffTarget> message = {agent, ICharCliArrayInsert(state->targets, index, record)};
     FrameBroadcast(UI_MSG_BUFF_TARGET_ADDED, &message, 0);
     return true;
 }
@@ -96,7 +90,7 @@ void BuffSourceAdd(uint32_t other, uint32_t agent, uint32_t skill, uint32_t valu
         return;
     }
     const CharCliBuffSource record = {skill, value, buffId, other};
-    AgentRecordMessage<CharCliBuffSource> message = {agent, ICharCliArrayInsert(state->sources, index, record)};
+    CharCliBuffMessage<CharCliBuffSource> message = {agent, ICharCliArrayInsert(state->sources, index, record)};
     FrameBroadcast(UI_MSG_BUFF_SOURCE_ADDED, &message, 0);
 }
 

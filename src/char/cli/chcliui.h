@@ -85,6 +85,13 @@ const uint32_t UI_MSG_BUFF_TARGET_EXTENDED = 0x10000056;
 const uint32_t UI_MSG_BUFF_TARGET_REMOVED = 0x10000057;  // the buff id as the value word
 const uint32_t UI_MSG_BUFF_SOURCE_ADDED = 0x10000062;
 const uint32_t UI_MSG_BUFF_SOURCE_REMOVED = 0x10000063;  // {agent, buff id}
+// The payload of UI_MSG_BUFF_TARGET_ADDED (of a CharCliBuffTarget) and UI_MSG_BUFF_SOURCE_ADDED (of
+// a CharCliBuffSource): the agent and its new record.
+template <class T>
+struct CharCliBuffMessage {
+    uint32_t agent;
+    const T* record;
+};
 
 // Agent values.
 const uint32_t UI_MSG_AGENT_VALUE_NOTICE = 0x10000025;

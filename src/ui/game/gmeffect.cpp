@@ -335,11 +335,11 @@ void GmEffect::OnAgentMessage(uint32_t msgId, const void* data) {
         break;
     case UI_MSG_BUFF_TARGET_ADDED:
         if (!IsUpkeep())
-            AddSkill(*static_cast<const GmEffectBuffMessage<CharCliBuffTarget>*>(data)->record);
+            AddSkill(*static_cast<const CharCliBuffMessage<CharCliBuffTarget>*>(data)->record);
         break;
     default:
         if (IsUpkeep())
-            AddUpkeep(*static_cast<const GmEffectBuffMessage<CharCliBuffSource>*>(data)->record);
+            AddUpkeep(*static_cast<const CharCliBuffMessage<CharCliBuffSource>*>(data)->record);
         break;
     }
 }

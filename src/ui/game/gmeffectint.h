@@ -13,15 +13,9 @@
 #include "engine/gr/grmodel.h"
 #include "ui/game/gmview.h"
 
-// The character client's effect messages carry GmEffectBuffMessage<CharCliBuffTarget>
+// The character client's effect messages carry CharCliBuffMessage<CharCliBuffTarget>
 // (UI_MSG_BUFF_TARGET_ADDED), GmEffectExtended (UI_MSG_BUFF_TARGET_EXTENDED) and
-// GmEffectBuffMessage<CharCliBuffSource> (UI_MSG_BUFF_SOURCE_ADDED).
-
-template <typename T>
-struct GmEffectBuffMessage {
-    uint32_t agent;
-    const T* record;
-};
+// CharCliBuffMessage<CharCliBuffSource> (UI_MSG_BUFF_SOURCE_ADDED).
 
 struct GmEffectExtended {
     uint32_t buffId;

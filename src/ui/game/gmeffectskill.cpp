@@ -198,7 +198,7 @@ void EffectSkillIconCreate(const FrameMsgHdr* hdr, const GmEffectSkillIconCreate
         FrameSubscribe(hdr->frameId, msgId);
 }
 
-void EffectSkillIconOnTargetAdded(EffectSkillIcon* icon, const GmEffectBuffMessage<CharCliBuffTarget>& message) {
+void EffectSkillIconOnTargetAdded(EffectSkillIcon* icon, const CharCliBuffMessage<CharCliBuffTarget>& message) {
     if (message.agent == icon->agent && message.record->skill == icon->skill)
         EffectSkillIconAddEffect(icon, *message.record);
 }
@@ -237,7 +237,7 @@ uint32_t GmEffectSkillIconProc(const FrameMsgHdr* hdr, void* data, void* result)
         EffectSkillIconAddEffect(icon, *static_cast<const CharCliBuffTarget*>(data));
         return 0;
     case UI_MSG_BUFF_TARGET_ADDED:
-        EffectSkillIconOnTargetAdded(icon, *static_cast<const GmEffectBuffMessage<CharCliBuffTarget>*>(data));
+        EffectSkillIconOnTargetAdded(icon, *static_cast<const CharCliBuffMessage<CharCliBuffTarget>*>(data));
         return 0;
     case UI_MSG_BUFF_TARGET_EXTENDED:
         EffectSkillIconExtend(icon, *static_cast<const GmEffectExtended*>(data));

@@ -989,6 +989,14 @@ bool ControlledPlayerSet(uint32_t, uint32_t, void* data) {
     return true;
 }
 
+// The camera keeps the effects on the controlled character, which some skills' views follow.
+bool BuffTargetAdded(uint32_t, uint32_t, void* data) {
+    const auto& added = *static_cast<const CharCliBuffMessage<CharCliBuffTarget>*>(data);
+    if (added.agent && added.agent == AvGetControlledAgent() && added.record)
+        GmCamEffectAdd({added.record->skill, added.record->value, added.record->buffId});
+    return true;
+}
+
 bool BuffTargetRemoved(uint32_t, uint32_t, void* data) {
     GmCamEffectRemove(*static_cast<const uint32_t*>(data));
     return true;
@@ -1494,7 +1502,6 @@ struct Route {
 
 const char* const WAITS_SELECTION = "examine mode and the trade button on target changes";
 const char* const WAITS_HEROES = "the hero commanders and roster";
-const char* const WAITS_CAMERA_EFFECTS = "the camera's effect records";
 const char* const WAITS_GUILD_INVITES = "the guild invitation lines";
 const char* const WAITS_KEYS = "the key commands";
 const char* const WAITS_CREDITS = "the credits windows";
@@ -1540,7 +1547,7 @@ const Route ROUTES[] = {
     {0x10000048, PlayerGroupChanged, nullptr},
     {0x1000004F, InteractionEnded, nullptr},
     {0x10000052, SkillCaptureOffer, nullptr},
-    {0x10000055, nullptr, WAITS_CAMERA_EFFECTS},
+    {UI_MSG_BUFF_TARGET_ADDED, BuffTargetAdded, nullptr},
     {0x10000057, BuffTargetRemoved, nullptr},
     {UI_MSG_CHAR_STAT_CHANGED, DeckBuilderStat, nullptr},
     {0x1000006D, VoteOpen, nullptr},

@@ -274,9 +274,15 @@ TEST_P(GmRouteTest, AShakeThatIsNoNumberLeavesTheCameraWhole) {
     }
 }
 
-// A buff's removal names the buff in the value word alone: the camera forgets its effect.
-TEST_P(GmRouteTest, ABuffsRemovalTakesItsEffectFromTheCamera) {
-    GmCamEffectAdd({GM_CAM_SKILL_OVERHEAD, 0, 77});
+// A buff on the controlled character gives the camera its effect (another agent's does not); its
+// removal names the buff in the value word alone: the camera forgets the effect.
+TEST_P(GmRouteTest, TheControlledCharactersBuffsComeAndGoAsCameraEffects) {
+    const CharCliBuffTarget buff = {GM_CAM_SKILL_OVERHEAD, 0, 77, 0, 0, 0};
+    CharCliBuffMessage<CharCliBuffTarget> added = {PARTNER_AGENT, &buff};
+    FrameBroadcast(UI_MSG_BUFF_TARGET_ADDED, &added, 0);
+    EXPECT_EQ(IGmCamGet()->m_effects.Head(), nullptr) << "another agent's buff";
+    added.agent = VIEW_AGENT;
+    FrameBroadcast(UI_MSG_BUFF_TARGET_ADDED, &added, 0);
     ASSERT_NE(IGmCamGet()->m_effects.Head(), nullptr);
     FrameBroadcast(0x10000057, nullptr, 77);
     EXPECT_EQ(IGmCamGet()->m_effects.Head(), nullptr);
