@@ -475,12 +475,16 @@ void Mp3Requantize(Mp3Stream* mp, int gr, int ch, const uint16_t* values, float*
     float gain = std::pow(2.0f, (float(g.global_gain) - 210.0f) * 0.25f);
     uint32_t shift = 1 + g.scalefac_scale;
 
+    // The sign goes in as a bit rather than a branch: it is as good as random, so a branch on it
+    // would be mispredicted for half the lines.
     auto value = [&](uint32_t i) {
-        uint32_t magnitude = values[i] & 0x3FFF;
-        if (magnitude >= uint32_t(MP3_POW43_COUNT))
-            magnitude = MP3_POW43_COUNT - 1;
-        float v = s_pow43[magnitude];
-        return (values[i] & 0x4000) ? -v : v;
+        uint32_t magnitude = std::min(uint32_t(values[i] & 0x3FFF), uint32_t(MP3_POW43_COUNT - 1));
+        uint32_t bits;
+        memcpy(&bits, &s_pow43[magnitude], sizeof(bits));
+        bits |= uint32_t(values[i] & 0x4000) << 17;
+        float v;
+        memcpy(&v, &bits, sizeof(v));
+        return v;
     };
 
     uint32_t i = 0;
