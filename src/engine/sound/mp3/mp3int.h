@@ -96,8 +96,9 @@ struct Mp3SynthKernels {
     // long transform, its entries for outputs 3 to 5 negated.
     void (*imdctShort)(const float (*lines)[MP3_LANES], const Mp3ShortCosines& cosines, const float* window,
                        float (*result)[MP3_LANES]);
-    // x[t][m] := the sum over k of slots[t][k] × dct32[k][m], for the 18 slots t and m 0 to 31.
-    void (*dct32)(const float (*slots)[32], const float (*dct32)[32], float (*x)[32]);
+    // x[t][m] := the sum over k of slots[t][k] × dct32[k][m], for the 18 slots t and m 0 to 31;
+    // subbands k from `bands` (1 to 32) on are zero in every slot and left out of the sums.
+    void (*dct32)(const float (*slots)[32], uint32_t bands, const float (*dct32)[32], float (*x)[32]);
     // sums[j] := the windowed sum over the 16 matrixing vectors of the ring, newest at `slot`.
     void (*window)(const float* ring, uint32_t slot, const float* window, float* sums);
 };

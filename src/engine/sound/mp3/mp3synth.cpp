@@ -101,7 +101,7 @@ void Mp3ImdctLongSse2(const float (*lines)[MP3_LANES], const Mp3LongCosines& cos
 }
 
 // Two slots at a time, so that their sums interleave rather than wait on each other.
-void Mp3Dct32Sse2(const float (*slots)[32], const float (*dct32)[32], float (*x)[32]) {
+void Mp3Dct32Sse2(const float (*slots)[32], uint32_t bands, const float (*dct32)[32], float (*x)[32]) {
     for (int t = 0; t < 18; t += 2) {
         for (int m = 0; m < 32; m += 16) {
             __m128 a[4], b[4];
@@ -112,7 +112,7 @@ void Mp3Dct32Sse2(const float (*slots)[32], const float (*dct32)[32], float (*x)
                 a[v] = _mm_mul_ps(sampleA, c);
                 b[v] = _mm_mul_ps(sampleB, c);
             }
-            for (int k = 1; k < 32; ++k) {
+            for (uint32_t k = 1; k < bands; ++k) {
                 sampleA = _mm_set1_ps(slots[t][k]);
                 sampleB = _mm_set1_ps(slots[t + 1][k]);
                 for (int v = 0; v < 4; ++v) {
@@ -202,20 +202,61 @@ void Mp3TransformSubband(const float* in, int subband, float* out, float* overla
     }
 }
 
-// Converts 32 sums to 16-bit samples at `out`, `stride` samples apart: scaled to full range,
-// clipped, rounded to nearest (the processor's default mode).
-void Mp3ToSamples(const float* sums, int16_t* out, uint32_t stride) {
+// How many subbands, from the lowest, hold a nonzero sample in some slot; at least 1. The
+// encoder's low-pass leaves the top ones silent, and the matrixing need not sum them.
+uint32_t Mp3CountBands(const float (*slots)[32]) {
+    const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF);
+    uint32_t nonzero = 0;
+    for (int v = 0; v < 8; ++v) {
+        __m128i any = _mm_setzero_si128();
+        for (int t = 0; t < 18; ++t)
+            any = _mm_or_si128(any, _mm_load_si128(reinterpret_cast<const __m128i*>(slots[t] + 4 * v)));
+        __m128i zero = _mm_cmpeq_epi32(_mm_and_si128(any, magnitude), _mm_setzero_si128());
+        nonzero |= (uint32_t(_mm_movemask_ps(_mm_castsi128_ps(zero))) ^ 15u) << (4 * v);
+    }
+    return nonzero ? 32 - uint32_t(__builtin_clz(nonzero)) : 1;
+}
+
+// The 64 matrixing values of one slot from its 32 cosine sums, as the standard's matrixing
+// gives them: v[i] = x[16 + i] for i below 16, v[16] = 0, v[i] = -x[48 - i] up to 47 and
+// v[i] = -x[i - 48] from 48 on.
+void Mp3StoreMatrixing(const float* x, float* v) {
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    for (int q = 0; q < 4; ++q) {
+        _mm_store_ps(v + 4 * q, _mm_load_ps(x + 16 + 4 * q));
+        _mm_store_ps(v + 48 + 4 * q, _mm_xor_ps(_mm_load_ps(x + 4 * q), sign));
+    }
+    // v[16..19] = 0, -x[31], -x[30], -x[29]; then each four v[16 + 4q..] = -x[32 - 4q] down to -x[29 - 4q].
+    __m128 top = _mm_shuffle_ps(_mm_load_ps(x + 28), _mm_load_ps(x + 28), _MM_SHUFFLE(0, 1, 2, 3));
+    __m128 first = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(top), 4));
+    _mm_store_ps(v + 16, _mm_xor_ps(first, sign));
+    for (int q = 1; q < 8; ++q) {
+        __m128 four = _mm_loadu_ps(x + 29 - 4 * q);
+        _mm_store_ps(v + 16 + 4 * q, _mm_xor_ps(_mm_shuffle_ps(four, four, _MM_SHUFFLE(0, 1, 2, 3)), sign));
+    }
+}
+
+// Converts 32 sums to 16-bit samples at `out`: scaled to full range, clipped, rounded to nearest
+// (the processor's default mode).
+void Mp3ToSamples(const float* sums, int16_t* out) {
     const __m128 scale = _mm_set1_ps(32768.0f);
     const __m128 high = _mm_set1_ps(32767.0f);
     const __m128 low = _mm_set1_ps(-32768.0f);
-    alignas(16) int16_t samples[32];
     for (int v = 0; v < 32; v += 8) {
         __m128 a = _mm_max_ps(_mm_min_ps(_mm_mul_ps(_mm_loadu_ps(sums + v), scale), high), low);
         __m128 b = _mm_max_ps(_mm_min_ps(_mm_mul_ps(_mm_loadu_ps(sums + v + 4), scale), high), low);
-        _mm_store_si128(reinterpret_cast<__m128i*>(samples + v), _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + v), _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
     }
-    for (int j = 0; j < 32; ++j)
-        out[j * stride] = samples[j];
+}
+
+// Interleaves the two channels' 576 samples into stereo PCM.
+void Mp3Interleave(const int16_t (*channelPcm)[576], int16_t* pcm) {
+    for (int i = 0; i < 576; i += 8) {
+        __m128i left = _mm_load_si128(reinterpret_cast<const __m128i*>(channelPcm[0] + i));
+        __m128i right = _mm_load_si128(reinterpret_cast<const __m128i*>(channelPcm[1] + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pcm + 2 * i), _mm_unpacklo_epi16(left, right));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pcm + 2 * i + 8), _mm_unpackhi_epi16(left, right));
+    }
 }
 
 }  // namespace
@@ -296,6 +337,8 @@ void Mp3SynthGranule(Mp3Stream* mp, int gr, float lines[2][576], int16_t* pcm) {
     if (limit > 32)
         limit = 32;
 
+    // Stereo is made channel by channel and interleaved at the end; mono goes straight out.
+    alignas(16) int16_t channelPcm[2][576];
     for (uint32_t ch = 0; ch < channels; ++ch) {
         const Mp3GranuleInfo& g = mp->granule[gr][ch];
         bool shortBlocks = g.window_switching_flag && g.block_type == 2;
@@ -317,25 +360,18 @@ void Mp3SynthGranule(Mp3Stream* mp, int gr, float lines[2][576], int16_t* pcm) {
         // sums them into 32 samples.
         // x[t][m] = sum over k of slots[t][k] cos(m (2k + 1) pi / 64).
         alignas(16) float x[18][32];
-        s_kernels->dct32(slots, s_dct32, x);
+        s_kernels->dct32(slots, Mp3CountBands(slots), s_dct32, x);
         float* ring = mp->synth + ch * 16 * 64;
-        int16_t* out = pcm + ch;
+        int16_t* out = channels == 1 ? pcm : channelPcm[ch];
         for (int t = 0; t < 18; ++t) {
             uint32_t slot = mp->synthSlot[ch] = (mp->synthSlot[ch] + 15) & 15;
-            float* v = ring + slot * 64;
-            for (int i = 0; i < 16; ++i)
-                v[i] = x[t][16 + i];
-            v[16] = 0;
-            for (int i = 17; i < 48; ++i)
-                v[i] = -x[t][48 - i];
-            for (int i = 48; i < 64; ++i)
-                v[i] = -x[t][i - 48];
-
+            Mp3StoreMatrixing(x[t], ring + slot * 64);
             // out[j] = sum over the 8 pairs of recent vectors of their window products.
             float sums[32];
             s_kernels->window(ring, slot, s_window, sums);
-            Mp3ToSamples(sums, out, channels);
-            out += 32 * channels;
+            Mp3ToSamples(sums, out + 32 * t);
         }
     }
+    if (channels == 2)
+        Mp3Interleave(channelPcm, pcm);
 }

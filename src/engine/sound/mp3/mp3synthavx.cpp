@@ -33,7 +33,7 @@ MP3_AVX void Mp3ImdctLongAvx(const float (*lines)[MP3_LANES], const Mp3LongCosin
 }
 
 // Three slots at a time, sharing each row of cosines.
-MP3_AVX void Mp3Dct32Avx(const float (*slots)[32], const float (*dct32)[32], float (*x)[32]) {
+MP3_AVX void Mp3Dct32Avx(const float (*slots)[32], uint32_t bands, const float (*dct32)[32], float (*x)[32]) {
     for (int t = 0; t < 18; t += 3) {
         __m256 sum[3][4];
         for (int s = 0; s < 3; ++s) {
@@ -41,7 +41,7 @@ MP3_AVX void Mp3Dct32Avx(const float (*slots)[32], const float (*dct32)[32], flo
             for (int v = 0; v < 4; ++v)
                 sum[s][v] = _mm256_mul_ps(sample, _mm256_loadu_ps(dct32[0] + 8 * v));
         }
-        for (int k = 1; k < 32; ++k) {
+        for (uint32_t k = 1; k < bands; ++k) {
             for (int s = 0; s < 3; ++s) {
                 __m256 sample = _mm256_broadcast_ss(slots[t + s] + k);
                 for (int v = 0; v < 4; ++v)
