@@ -45,6 +45,9 @@ const double MP3_PI = 3.14159265358979323846;
 
 }  // namespace
 
+// The kernels' loops over their sums carry an unroll pragma: left as loops, the sums live in
+// memory and every addition waits on a store.
+
 // Outputs 3 to 5 of the 12-point transform are 2 down to 0 negated, and 9 to 11 equal 8 down to
 // 6. The windows' results are added where they overlap in window order, onto zero.
 void Mp3ImdctShortSse2(const float (*lines)[MP3_LANES], const Mp3ShortCosines& cosines, const float* window,
@@ -54,8 +57,10 @@ void Mp3ImdctShortSse2(const float (*lines)[MP3_LANES], const Mp3ShortCosines& c
             _mm_store_ps(result[i] + lane, _mm_setzero_ps());
         for (int w = 0; w < 3; ++w) {
             __m128 x[6];
+#pragma GCC unroll 9
             for (int k = 0; k < 6; ++k)
                 x[k] = _mm_load_ps(lines[6 * w + k] + lane);
+#pragma GCC unroll 9
             for (int d = 0; d < 6; ++d) {
                 __m128 sum = _mm_mul_ps(x[0], _mm_load_ps(cosines[d][0]));
                 for (int k = 1; k < 6; ++k)
@@ -83,13 +88,16 @@ void Mp3ImdctLongSse2(const float (*lines)[MP3_LANES], const Mp3LongCosines& cos
             const int first = 9 * half;
             __m128 sum[9];
             __m128 x = _mm_load_ps(lines[0] + lane);
+#pragma GCC unroll 9
             for (int d = 0; d < 9; ++d)
                 sum[d] = _mm_mul_ps(x, _mm_load_ps(cosines[0][first + d]));
             for (int k = 1; k < 18; ++k) {
                 x = _mm_load_ps(lines[k] + lane);
+#pragma GCC unroll 9
                 for (int d = 0; d < 9; ++d)
                     sum[d] = _mm_add_ps(sum[d], _mm_mul_ps(x, _mm_load_ps(cosines[k][first + d])));
             }
+#pragma GCC unroll 9
             for (int d = 0; d < 9; ++d) {
                 int output = 18 * half + d;
                 int mirror = 18 * half + 17 - d;
@@ -107,6 +115,7 @@ void Mp3Dct32Sse2(const float (*slots)[32], uint32_t bands, const float (*dct32)
             __m128 a[4], b[4];
             __m128 sampleA = _mm_set1_ps(slots[t][0]);
             __m128 sampleB = _mm_set1_ps(slots[t + 1][0]);
+#pragma GCC unroll 9
             for (int v = 0; v < 4; ++v) {
                 __m128 c = _mm_load_ps(dct32[0] + m + 4 * v);
                 a[v] = _mm_mul_ps(sampleA, c);
@@ -115,12 +124,14 @@ void Mp3Dct32Sse2(const float (*slots)[32], uint32_t bands, const float (*dct32)
             for (uint32_t k = 1; k < bands; ++k) {
                 sampleA = _mm_set1_ps(slots[t][k]);
                 sampleB = _mm_set1_ps(slots[t + 1][k]);
+#pragma GCC unroll 9
                 for (int v = 0; v < 4; ++v) {
                     __m128 c = _mm_load_ps(dct32[k] + m + 4 * v);
                     a[v] = _mm_add_ps(a[v], _mm_mul_ps(sampleA, c));
                     b[v] = _mm_add_ps(b[v], _mm_mul_ps(sampleB, c));
                 }
             }
+#pragma GCC unroll 9
             for (int v = 0; v < 4; ++v) {
                 _mm_store_ps(x[t] + m + 4 * v, a[v]);
                 _mm_store_ps(x[t + 1] + m + 4 * v, b[v]);
