@@ -140,17 +140,26 @@ void Mp3Dct32Sse2(const float (*slots)[32], uint32_t bands, const float (*dct32)
     }
 }
 
+// All 32 sums at once, so that their chains of additions interleave.
 void Mp3WindowSse2(const float* ring, uint32_t slot, const float* window, float* sums) {
-    for (int j = 0; j < 32; j += 4) {
-        __m128 sum = _mm_setzero_ps();
-        for (int p = 0; p < 8; ++p) {
-            const float* even = ring + ((slot + 2 * p) & 15) * 64;
-            const float* odd = ring + ((slot + 2 * p + 1) & 15) * 64;
-            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(even + j), _mm_load_ps(window + 64 * p + j)));
-            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(odd + 32 + j), _mm_load_ps(window + 64 * p + 32 + j)));
-        }
-        _mm_storeu_ps(sums + j, sum);
+    __m128 sum[8];
+#pragma GCC unroll 8
+    for (int v = 0; v < 8; ++v)
+        sum[v] = _mm_setzero_ps();
+    for (int p = 0; p < 8; ++p) {
+        const float* even = ring + ((slot + 2 * p) & 15) * 64;
+        const float* odd = ring + ((slot + 2 * p + 1) & 15) * 64 + 32;
+        const float* w = window + 64 * p;
+#pragma GCC unroll 8
+        for (int v = 0; v < 8; ++v)
+            sum[v] = _mm_add_ps(sum[v], _mm_mul_ps(_mm_load_ps(even + 4 * v), _mm_load_ps(w + 4 * v)));
+#pragma GCC unroll 8
+        for (int v = 0; v < 8; ++v)
+            sum[v] = _mm_add_ps(sum[v], _mm_mul_ps(_mm_load_ps(odd + 4 * v), _mm_load_ps(w + 32 + 4 * v)));
     }
+#pragma GCC unroll 8
+    for (int v = 0; v < 8; ++v)
+        _mm_storeu_ps(sums + 4 * v, sum[v]);
 }
 
 const Mp3SynthKernels MP3_KERNELS_SSE2 = {Mp3ImdctLongSse2, Mp3ImdctShortSse2, Mp3Dct32Sse2, Mp3WindowSse2};

@@ -66,18 +66,27 @@ MP3_AVX void Mp3Dct32Avx(const float (*slots)[32], uint32_t bands, const float (
     }
 }
 
+// All 32 sums at once, so that their chains of additions interleave.
 MP3_AVX void Mp3WindowAvx(const float* ring, uint32_t slot, const float* window, float* sums) {
-    for (int j = 0; j < 32; j += 8) {
-        __m256 sum = _mm256_setzero_ps();
-        for (int p = 0; p < 8; ++p) {
-            const float* even = ring + ((slot + 2 * p) & 15) * 64;
-            const float* odd = ring + ((slot + 2 * p + 1) & 15) * 64;
-            sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_loadu_ps(even + j), _mm256_loadu_ps(window + 64 * p + j)));
-            sum = _mm256_add_ps(sum,
-                                _mm256_mul_ps(_mm256_loadu_ps(odd + 32 + j), _mm256_loadu_ps(window + 64 * p + 32 + j)));
-        }
-        _mm256_storeu_ps(sums + j, sum);
+    __m256 sum[4];
+#pragma GCC unroll 4
+    for (int v = 0; v < 4; ++v)
+        sum[v] = _mm256_setzero_ps();
+    for (int p = 0; p < 8; ++p) {
+        const float* even = ring + ((slot + 2 * p) & 15) * 64;
+        const float* odd = ring + ((slot + 2 * p + 1) & 15) * 64 + 32;
+        const float* w = window + 64 * p;
+#pragma GCC unroll 4
+        for (int v = 0; v < 4; ++v)
+            sum[v] = _mm256_add_ps(sum[v], _mm256_mul_ps(_mm256_loadu_ps(even + 8 * v), _mm256_loadu_ps(w + 8 * v)));
+#pragma GCC unroll 4
+        for (int v = 0; v < 4; ++v)
+            sum[v] =
+                _mm256_add_ps(sum[v], _mm256_mul_ps(_mm256_loadu_ps(odd + 8 * v), _mm256_loadu_ps(w + 32 + 8 * v)));
     }
+#pragma GCC unroll 4
+    for (int v = 0; v < 4; ++v)
+        _mm256_storeu_ps(sums + 8 * v, sum[v]);
 }
 
 const Mp3SynthKernels MP3_KERNELS_AVX = {Mp3ImdctLongAvx, Mp3ImdctShortSse2, Mp3Dct32Avx, Mp3WindowAvx};
