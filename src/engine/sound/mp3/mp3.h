@@ -52,10 +52,12 @@ struct Mp3GranuleInfo {
 // points into itself, so it must not be copied once open.
 struct Mp3Stream {
     // Synthesis: per channel a ring of the 16 most recent 64-value matrixing results, placed on
-    // the first 16-byte boundary of the area; the overlap halves of the transforms.
+    // the first 16-byte boundary of the area; the overlap halves of the transforms, sample by
+    // sample across the 32 subbands (overlap[channel][sample][subband]), the order in which the
+    // transforms take them eight subbands at a time.
     float* synth;
     uint8_t synthArea[2 * 16 * 64 * sizeof(float) + 16];
-    float overlap[2][32][18];
+    float overlap[2][18][32];
     uint32_t synthSlot[2];
 
     // The compressed bytes, the read position and the scan position (bytes consumed so far).

@@ -73,17 +73,39 @@ void Mp3StartupSynth();
 // channel at `pcm` (interleaved when stereo).
 void Mp3SynthGranule(Mp3Stream* mp, int gr, float lines[2][576], int16_t* pcm);
 
+// The transforms take eight subbands at a time, one per lane: lines[k][lane] is line k of the
+// lane's subband and result[i][lane] the lane's windowed output i (0 to 35).
+const int MP3_LANES = 8;
+
+// The inverse MDCT's cosines, only the 18 of the 36 outputs that differ by more than their sign
+// (the others mirror them), each repeated four times for the vector loads: [input line][output].
+typedef float Mp3LongCosines[18][18][4];
+// The same for the 12-point transform of short blocks: 6 distinct of 12 outputs. [output][line].
+typedef float Mp3ShortCosines[6][6][4];
+
 // The inner loops of the transforms and the synthesis, one set per processor kind. Every set sums
 // the same products in the same order, without fused multiply-adds, so all give the same samples
-// bit for bit; wider registers only take more outputs at once.
+// bit for bit; wider registers only take more lanes or outputs at once.
 struct Mp3SynthKernels {
-    // result[0..35] := window × (the 36-point inverse MDCT of in[0..17] by the rows of cos36).
-    void (*imdct36)(const float* in, const float (*cos36)[36], const float* window, float* result);
-    // x[m] := the sum over k of samples[k × stride] × dct32[k][m], for m 0 to 31.
-    void (*dct32)(const float* samples, uint32_t stride, const float (*dct32)[32], float* x);
+    // result := window × (the 36-point inverse MDCT of each lane's 18 lines); the window's entries
+    // for outputs 9 to 17 come negated, as those outputs mirror 8 down to 0 with the sign flipped.
+    void (*imdctLong)(const float (*lines)[MP3_LANES], const Mp3LongCosines& cosines, const float* window,
+                      float (*result)[MP3_LANES]);
+    // result := the three windowed 12-point inverse MDCTs of each lane's three runs of 6 lines,
+    // placed at outputs 6, 12 and 18 and added where they overlap; the window comes as for the
+    // long transform, its entries for outputs 3 to 5 negated.
+    void (*imdctShort)(const float (*lines)[MP3_LANES], const Mp3ShortCosines& cosines, const float* window,
+                       float (*result)[MP3_LANES]);
+    // x[t][m] := the sum over k of slots[t][k] × dct32[k][m], for the 18 slots t and m 0 to 31;
+    // subbands k from `bands` (1 to 32) on are zero in every slot and left out of the sums.
+    void (*dct32)(const float (*slots)[32], uint32_t bands, const float (*dct32)[32], float (*x)[32]);
     // sums[j] := the windowed sum over the 16 matrixing vectors of the ring, newest at `slot`.
     void (*window)(const float* ring, uint32_t slot, const float* window, float* sums);
 };
+// The short transform of the SSE2 set, which the wider sets share: short blocks are too rare to
+// pay for a wider one.
+void Mp3ImdctShortSse2(const float (*lines)[MP3_LANES], const Mp3ShortCosines& cosines, const float* window,
+                       float (*result)[MP3_LANES]);
 // The AVX set when the processor and the system support it, else null.
 const Mp3SynthKernels* Mp3GetSynthKernelsAvx();
 // Makes the synthesis use the SSE2 set (on) or the widest the processor has (off, the default).

@@ -121,26 +121,36 @@ uint32_t Mp3CacheTake(Mp3BitCache* cache, uint32_t count) {
     return value;
 }
 
-// Decodes one code of `slot` from the cache (which holds at least 20 bits) and answers its prefix
-// entry. A code longer than the prefix is walked down the tree; a walk that meets a missing child
-// (only a broken table could) stops with zeros.
-uint32_t Mp3HuffCode(int slot, Mp3BitCache* cache) {
-    uint32_t entry = s_huffPrefix[slot][cache->bits >> (64 - HUFF_PREFIX_BITS)];
-    uint32_t length = entry >> HUFF_LENGTH_SHIFT;
-    if (length != 0) {
-        cache->bits <<= length;
-        cache->count -= length;
-        return entry;
-    }
+// Walks a code longer than the prefix down the tree of `slot` from the cache's `bits` (at least
+// 20 of them valid) and answers its value as a prefix entry would hold it; `*length` gets the bits
+// it took. A walk that meets a missing child (only a broken table could) stops with zeros. Kept
+// apart from the prefix lookup so that the cache, which the walk does not touch, stays in
+// registers.
+__attribute__((noinline)) uint32_t Mp3HuffWalk(int slot, uint64_t bits, uint32_t* length) {
     const Mp3HuffNode* tree = s_mp3Trees[slot];
     uint32_t node = 0;
+    *length = 0;
     while (tree[node].x < 0) {
-        uint32_t child = tree[node].child[Mp3CacheTake(cache, 1)];
+        uint32_t child = tree[node].child[bits >> 63];
+        bits <<= 1;
+        ++*length;
         if (child == 0)
             return 0;
         node = child;
     }
     return uint32_t(tree[node].x | tree[node].y << 4);
+}
+
+// Decodes one code of `slot` from the cache (which holds at least 20 bits) and answers its prefix
+// entry. A code longer than the prefix is walked down the tree.
+inline uint32_t Mp3HuffCode(int slot, Mp3BitCache* cache) {
+    uint32_t entry = s_huffPrefix[slot][cache->bits >> (64 - HUFF_PREFIX_BITS)];
+    uint32_t length = entry >> HUFF_LENGTH_SHIFT;
+    if (length == 0)
+        entry = Mp3HuffWalk(slot, cache->bits, &length);
+    cache->bits <<= length;
+    cache->count -= length;
+    return entry;
 }
 
 uint16_t Mp3SignedValue(uint32_t magnitude, Mp3BitCache* cache) {
@@ -475,12 +485,16 @@ void Mp3Requantize(Mp3Stream* mp, int gr, int ch, const uint16_t* values, float*
     float gain = std::pow(2.0f, (float(g.global_gain) - 210.0f) * 0.25f);
     uint32_t shift = 1 + g.scalefac_scale;
 
+    // The sign goes in as a bit rather than a branch: it is as good as random, so a branch on it
+    // would be mispredicted for half the lines.
     auto value = [&](uint32_t i) {
-        uint32_t magnitude = values[i] & 0x3FFF;
-        if (magnitude >= uint32_t(MP3_POW43_COUNT))
-            magnitude = MP3_POW43_COUNT - 1;
-        float v = s_pow43[magnitude];
-        return (values[i] & 0x4000) ? -v : v;
+        uint32_t magnitude = std::min(uint32_t(values[i] & 0x3FFF), uint32_t(MP3_POW43_COUNT - 1));
+        uint32_t bits;
+        memcpy(&bits, &s_pow43[magnitude], sizeof(bits));
+        bits |= uint32_t(values[i] & 0x4000) << 17;
+        float v;
+        memcpy(&v, &bits, sizeof(v));
+        return v;
     };
 
     uint32_t i = 0;
