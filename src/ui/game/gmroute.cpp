@@ -989,6 +989,11 @@ bool ControlledPlayerSet(uint32_t, uint32_t, void* data) {
     return true;
 }
 
+bool HeroBehaviourChanged(uint32_t, uint32_t, void* data) {
+    IGmViewReportHeroBehaviour(*static_cast<const CharCliHeroActive*>(data));
+    return true;
+}
+
 // The camera keeps the effects on the controlled character, which some skills' views follow.
 bool BuffTargetAdded(uint32_t, uint32_t, void* data) {
     const auto& added = *static_cast<const CharCliBuffMessage<CharCliBuffTarget>*>(data);
@@ -1501,7 +1506,6 @@ struct Route {
 };
 
 const char* const WAITS_SELECTION = "examine mode and the trade button on target changes";
-const char* const WAITS_HEROES = "the hero commanders and roster";
 const char* const WAITS_GUILD_INVITES = "the guild invitation lines";
 const char* const WAITS_KEYS = "the key commands";
 const char* const WAITS_CREDITS = "the credits windows";
@@ -1537,7 +1541,7 @@ const Route ROUTES[] = {
     {UI_MSG_CHAR_ATTRIB_CHANGED, AttribChanged, nullptr},
     {0x10000034, ScreenEffectStart, nullptr},
     {0x10000038, HeroActivated, nullptr},
-    {0x1000003A, nullptr, WAITS_HEROES},
+    {UI_MSG_HERO_AI_MODE_CHANGED, HeroBehaviourChanged, nullptr},
     {0x10000040, OpenDialog, nullptr},
     {0x10000041, OpenDialog, nullptr},
     {0x10000042, FeatBoardOpen, nullptr},

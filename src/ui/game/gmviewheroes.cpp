@@ -1,5 +1,6 @@
 // The hero reminders of gmviewint.h: on entering a map and when a hero is activated, the chat
 // reminds the player of what a hero still lacks, naming the key that opens the window to give it.
+#include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
 #include "comm/commcli.h"
 #include "engine/text/text.h"
@@ -18,6 +19,8 @@ const uint32_t TEXT_EMPTY_SKILL_BAR = 56560;   // {key}
 const uint32_t TEXT_NO_WEAPON = 56561;         // {key}
 const uint32_t TEXT_HERO_NOTICE = 82876;       // {text}
 const uint32_t TEXT_HERO_NOTICE_SUBJECT = 82779;
+// What a hero does after its behaviour changed, by its mode.
+const uint32_t TEXT_HERO_BEHAVIOUR[] = {56359, 56360, 56361};
 
 // The keys of the skills and attributes window and of the inventory.
 const uint32_t KEY_DECK_BUILDER = 143;
@@ -30,13 +33,17 @@ const uint32_t HERO_WITH_NOTICE = 16;
 const uint32_t MAP_FLAG_HERO_NOTICE = 0x40000;
 const uint32_t EQUIP_SLOT_WEAPON = 0;
 
+const wchar_t* AgentLine(uint32_t agent, const wchar_t* what) {
+    return TextEncodeArgs(TEXT_SPEAKER_LINE, TEXT_PARAM_SEG1, CharCliAgentGetName(agent), TEXT_PARAM_SEG2, what,
+                          TEXT_PARAM_END);
+}
+
 // The hero's own name when the player gave it one, else its agent's.
 const wchar_t* SpeakerLine(const CharCliHeroActive& hero, const wchar_t* what) {
     const CharCliHeroData* data = CharCliHeroGetData(hero.hero);
     if (data && data->custom && data->name[0])
         return TextEncodeArgs(TEXT_SPEAKER_LINE, TEXT_PARAM_STR1, data->name, TEXT_PARAM_SEG2, what, TEXT_PARAM_END);
-    return TextEncodeArgs(TEXT_SPEAKER_LINE, TEXT_PARAM_SEG1, CharCliAgentGetName(hero.agent), TEXT_PARAM_SEG2, what,
-                          TEXT_PARAM_END);
+    return AgentLine(hero.agent, what);
 }
 
 // Points left unspent, when they are many and more than half of what the hero was given.
@@ -95,4 +102,12 @@ void IGmViewRemindHeroes(const GmViewMap& map) {
 void IGmViewRemindHero(const GmViewMap& map, const CharCliHeroActive& hero) {
     RemindAttributePoints(hero);
     NoticeHero(map, hero);
+}
+
+void IGmViewReportHeroBehaviour(const CharCliHeroActive& hero) {
+    if (hero.aiMode >= sizeof(TEXT_HERO_BEHAVIOUR) / sizeof(TEXT_HERO_BEHAVIOUR[0])) {
+        LogMsg(2, "GmView: hero agent %u in behaviour mode %u, which has no report", hero.agent, hero.aiMode);
+        return;
+    }
+    CommCliPrint(CHANNEL_HEROES, AgentLine(hero.agent, TextEncode(TEXT_HERO_BEHAVIOUR[hero.aiMode])));
 }

@@ -5,10 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "char/cli/chcliui.h"
 #include "comm/commcli.h"
 #include "const/constkey.h"
 #include "const/constmission.h"
 #include "engine/text/text.h"
+#include "testkit/logcapture.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/game/gmkeyname.h"
 #include "ui/game/gmview_test.h"
@@ -169,4 +171,25 @@ TEST_F(GmViewHeroesTest, EnteringAGameMapRemindsOfEachHerosSkillsWeaponAndPoints
     EnterMap();
     EXPECT_EQ(s_lines, (Lines{PointsLine(15), notice}));
     ItemCliReset();
+}
+
+// A hero's changed behaviour is told in the chat by its agent's name, one text a mode; a mode
+// without a text is logged, not told.
+TEST_F(GmViewHeroesTest, AHerosNewBehaviourIsToldInTheChat) {
+    EnterMap();
+    for (uint32_t mode : {0u, 1u, 2u, 3u}) {
+        s_lines.clear();
+        CTestLogCapture log;
+        CharCliHeroActive hero = {HERO_AGENT, HERO, HERO_INVENTORY, mode, {}, 0};
+        FrameBroadcast(UI_MSG_HERO_AI_MODE_CHANGED, &hero, 0);
+        if (mode == 3) {
+            EXPECT_TRUE(s_lines.empty());
+            EXPECT_FALSE(log.Lines().empty());
+            continue;
+        }
+        const std::wstring what = TextEncode(56359 + mode);
+        EXPECT_EQ(s_lines, (Lines{{11, TextEncodeArgs(1643, TEXT_PARAM_SEG1, CharCliAgentGetName(HERO_AGENT),
+                                                      TEXT_PARAM_SEG2, what.c_str(), TEXT_PARAM_END)}}))
+            << mode;
+    }
 }

@@ -142,6 +142,8 @@ void IGmViewTagPlayer(uint32_t view, const GmViewMap& map, uint32_t player);
 void IGmViewRemindHeroes(const GmViewMap& map);
 // Prints the reminders of a hero just activated.
 void IGmViewRemindHero(const GmViewMap& map, const CharCliHeroActive& hero);
+// Tells in the chat what a hero does after the player changed its behaviour.
+void IGmViewReportHeroBehaviour(const CharCliHeroActive& hero);
 
 // --- Camera and world ---
 
