@@ -54,8 +54,12 @@ struct PathBuildTrap;
 
 const uint8_t PATH_BUILD_FLOODED = 0x01;
 const uint8_t PATH_BUILD_DELETE = 0x02;
+const uint8_t PATH_BUILD_SLIVER_SEEN = 0x04;
 const uint8_t PATH_BUILD_NUMBERED = 0x08;
 const uint8_t PATH_BUILD_DELETE_SEEN = 0x10;
+// Walk marks of the clean-up, kept on the nodes so that no walk needs a set of its own.
+const uint8_t PATH_BUILD_SLIVER_QUEUED = 0x20;  // on a sliver's sink
+const uint8_t PATH_BUILD_DELETE_WALKED = 0x40;
 
 struct PathBuildNode {
     uint8_t type;  // PATH_X_NODE, PATH_Y_NODE, PATH_SINK_NODE
@@ -86,6 +90,13 @@ struct PathBuildTrap {
     PathBuildNode* sink;
     PathBuildTrap* prev;  // the live trapezoids in creation order
     PathBuildTrap* next;
+};
+
+// One trapezoid a sub-segment crosses and the halves it is cut into.
+struct PathBuildTriple {
+    PathBuildTrap* orig;
+    PathBuildTrap* left;
+    PathBuildTrap* right;
 };
 
 struct PathVertexKey {
@@ -127,6 +138,7 @@ struct PathBuildContext {
     int32_t trapIds = 0;
     // Sub-segments: a deque, so that growing it never moves those the trapezoids point at.
     std::deque<PathSegment> subsegments;
+    std::vector<PathBuildTriple> triples;  // the threading of the current sub-segment
     PathBuildTrap* firstTrap = nullptr;
     PathBuildTrap* lastTrap = nullptr;
     std::unordered_map<PathVertexKey, int32_t, PathVertexHash> vertexIndex;

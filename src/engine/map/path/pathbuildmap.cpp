@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <unordered_set>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
@@ -42,31 +41,34 @@ PathBuildNode* FirstSolid(PathBuildTrap* t, PathBuildTrap* (PathBuildTrap::*pair
     return t ? t->sink : nullptr;
 }
 
-// The X and Y nodes reached from the root, each once.
-std::vector<PathBuildNode*> InnerNodes(PathBuildNode* root) {
-    std::vector<PathBuildNode*> inner;
-    std::unordered_set<PathBuildNode*> seen;
+// Appends the X and Y nodes reached from the root, each once, to `inner`; they keep the seen
+// mark until the caller clears it.
+void InnerNodes(PathBuildNode* root, std::vector<PathBuildNode*>* inner) {
     std::vector<PathBuildNode*> stack = {root};
     while (!stack.empty()) {
         PathBuildNode* node = stack.back();
         stack.pop_back();
-        if (!node || node->type == PATH_SINK_NODE || !seen.insert(node).second)
+        if (!node || node->type == PATH_SINK_NODE || (node->flags & PATH_BUILD_SLIVER_SEEN))
             continue;
-        inner.push_back(node);
+        node->flags |= PATH_BUILD_SLIVER_SEEN;
+        inner->push_back(node);
         stack.push_back(node->child[0]);
         stack.push_back(node->child[1]);
     }
-    return inner;
 }
 
 bool RemoveSlivers(PathBuildContext* context) {
+    std::vector<PathBuildNode*> inner;
+    InnerNodes(context->root, &inner);
     std::vector<PathBuildTrap*> queued;
-    std::unordered_set<PathBuildTrap*> isQueued;
     auto queue = [&](PathBuildNode* sink) {
-        if (isQueued.insert(sink->trap).second)
+        if (!(sink->flags & PATH_BUILD_SLIVER_QUEUED)) {
+            sink->flags |= PATH_BUILD_SLIVER_QUEUED;
             queued.push_back(sink->trap);
+        }
     };
-    for (PathBuildNode* node : InnerNodes(context->root)) {
+    for (PathBuildNode* node : inner) {
+        node->flags &= uint8_t(~PATH_BUILD_SLIVER_SEEN);
         for (int i = 0; i < 2; ++i) {
             PathBuildNode* child = node->child[i];
             if (!IsSliverSink(child))
@@ -80,10 +82,10 @@ bool RemoveSlivers(PathBuildContext* context) {
         }
     }
     if (IsSliverSink(context->root))
-        isQueued.erase(context->root->trap);
+        context->root->flags &= uint8_t(~PATH_BUILD_SLIVER_QUEUED);
     bool removed = false;
     for (PathBuildTrap* sliver : queued) {
-        if (!isQueued.count(sliver))
+        if (!(sliver->sink->flags & PATH_BUILD_SLIVER_QUEUED))
             continue;
         if (sliver->above[0])
             PathBuildReplace(sliver->above[0]->below, sliver, sliver->below[0]);
@@ -149,13 +151,13 @@ void MarkUnreached(PathBuildNode* root) {
 void DeleteUnreached(PathBuildContext* context) {
     MarkUnreached(context->root);
     std::vector<PathBuildNode*> doomed;
-    std::unordered_set<PathBuildNode*> seen;
     std::vector<PathBuildNode*> stack = {context->root};
     while (!stack.empty()) {
         PathBuildNode* node = stack.back();
         stack.pop_back();
-        if (!node || !seen.insert(node).second)
+        if (!node || (node->flags & PATH_BUILD_DELETE_WALKED))
             continue;
+        node->flags |= PATH_BUILD_DELETE_WALKED;
         if (node->flags & PATH_BUILD_DELETE)
             doomed.push_back(node);
         if (node->type == PATH_SINK_NODE)
@@ -364,11 +366,23 @@ bool PutVertex(const PathBuildContext* context, const PathVec2d& point, TArray<u
     return index >= 0;
 }
 
-void WriteTrapezoids(PathBuildContext* context, TArray<uint8_t>* buffer, uint32_t* count) {
+uint32_t NumberTrapezoids(PathBuildContext* context) {
     int32_t next = 0;
     for (PathBuildTrap* t = context->firstTrap; t; t = t->next)
         t->fileIndex = next++;
-    *count = uint32_t(next);
+    return uint32_t(next);
+}
+
+// Makes room for `bytes` more at once: a large map's records would otherwise move the buffer at
+// every step of its growth. Shrinking the count back keeps the allocation.
+void ReserveBytes(TArray<uint8_t>* buffer, uint64_t bytes) {
+    const uint32_t count = buffer->Count();
+    ASSERT(count + bytes <= UINT32_MAX);
+    buffer->SetCount(count + uint32_t(bytes));
+    buffer->SetCount(count);
+}
+
+void WriteTrapezoids(PathBuildContext* context, TArray<uint8_t>* buffer) {
     uint32_t lengthPos;
     MsChunkWriteTag(MAP_STAGE_BLOAT, 2, 0, &lengthPos, buffer);
     const double inf = std::numeric_limits<double>::infinity();
@@ -396,6 +410,14 @@ void PatchCount(TArray<uint8_t>* buffer, uint32_t at, uint32_t value) {
 }
 
 void Write(PathBuildContext* context, uint32_t seedCount, const PathSeed* seeds, TArray<uint8_t>* buffer) {
+    const uint32_t trapezoidCount = NumberTrapezoids(context);
+    const Numbering numbering = NumberNodes(context->root);
+    // The payloads, and a tag with its length word for each of the ten records.
+    ReserveBytes(buffer, 32 + 8 * uint64_t(seedCount) + 8 * uint64_t(context->vertices.size()) +
+                             44 * uint64_t(trapezoidCount) + 1 + 16 * uint64_t(numbering.xNodes.size()) +
+                             12 * uint64_t(numbering.yNodes.size()) + 4 * uint64_t(numbering.sinks.size()) +
+                             4 * uint64_t(context->portalTraps.size()) + 9 * uint64_t(context->portals.size()) +
+                             10 * 8);
     MsChunkWriteTag(MAP_STAGE_BLOAT, 0, 32, nullptr, buffer);
     uint32_t counts = buffer->Count();
     for (int i = 0; i < 8; ++i)
@@ -413,9 +435,7 @@ void Write(PathBuildContext* context, uint32_t seedCount, const PathSeed* seeds,
         Put(buffer, float(v.y));
     }
     MsChunkPatchLength(MAP_STAGE_BLOAT, lengthPos, buffer);
-    uint32_t trapezoidCount;
-    WriteTrapezoids(context, buffer, &trapezoidCount);
-    Numbering numbering = NumberNodes(context->root);
+    WriteTrapezoids(context, buffer);
     MsChunkWriteTag(MAP_STAGE_BLOAT, 3, 1, nullptr, buffer);
     buffer->Add(context->root->type);
     bool verticesFound = true;

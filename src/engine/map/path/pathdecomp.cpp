@@ -17,12 +17,6 @@ const double STEP_INSIDE = 0.1;
 const double SNAP = 0.01;
 const uint32_t VERTEX_HASH_SEED = 844963502;
 
-struct Triple {
-    PathBuildTrap* orig;
-    PathBuildTrap* left;
-    PathBuildTrap* right;
-};
-
 bool SamePoint(const PathVec2d& a, const PathVec2d& b) {
     return a.x == b.x && a.y == b.y;
 }
@@ -160,7 +154,7 @@ PathBuildTrap* FindLower(PathBuildContext* context, const PathSegment& s) {
     return t;
 }
 
-void MakeHalves(PathBuildContext* context, Triple* triple, const PathSegment* s) {
+void MakeHalves(PathBuildContext* context, PathBuildTriple* triple, const PathSegment* s) {
     PathBuildTrap* t = triple->orig;
     for (PathBuildTrap** half : {&triple->left, &triple->right}) {
         PathBuildTrap* h = NewTrap(context);
@@ -184,7 +178,7 @@ void Set(PathBuildTrap* pair[2], PathBuildTrap* a, PathBuildTrap* b) {
 
 // Links one triple's halves to the next triple's up (or, mirrored, down) and to the original's
 // neighbour beside the segment there.
-void LinkInner(Triple& triple, const Triple& next, bool upward) {
+void LinkInner(PathBuildTriple& triple, const PathBuildTriple& next, bool upward) {
     PathBuildTrap* t = triple.orig;
     PathBuildTrap** farOrig = upward ? t->above : t->below;
     PathBuildTrap** farL = upward ? triple.left->above : triple.left->below;
@@ -207,7 +201,7 @@ void LinkInner(Triple& triple, const Triple& next, bool upward) {
 
 // Links the lowest triple's halves downward (or the highest's upward) to the original's
 // neighbours there; a half whose edge is no wider than the tolerance gets none.
-void LinkEnd(Triple& triple, bool upward) {
+void LinkEnd(PathBuildTriple& triple, bool upward) {
     PathBuildTrap* t = triple.orig;
     PathBuildTrap* l = triple.left;
     PathBuildTrap* r = triple.right;
@@ -268,7 +262,8 @@ void Merge(PathBuildContext* context, PathBuildTrap* lower, PathBuildTrap* upper
 }
 
 void Thread(PathBuildContext* context, const PathSegment* s, PathBuildTrap* start) {
-    std::vector<Triple> triples;
+    std::vector<PathBuildTriple>& triples = context->triples;
+    triples.clear();
     for (PathBuildTrap* t = start;;) {
         triples.push_back({t, nullptr, nullptr});
         MakeHalves(context, &triples.back(), s);
@@ -453,11 +448,12 @@ void PathBuildFreeNode(PathBuildContext* context, PathBuildNode* node) {
 
 void PathBuildInsert(PathBuildContext* context, uint32_t count, const PathSegment* segments, MsProgress* progress) {
     std::vector<PathSplit> splits;
+    std::vector<PathVec2d> points;
     for (uint32_t i = 0; i < count; ++i) {
         const PathSegment& segment = segments[i];
         PathSegment stored;
         PathBspInsert(context->bsp, segment, &stored, &splits);
-        std::vector<PathVec2d> points;
+        points.clear();
         for (const PathSplit& split : splits) {
             PathVec2d p = {segment.upper.x + split.t * segment.vector.x, segment.upper.y + split.t * segment.vector.y};
             // A cut without a vertex of its own meets an earlier end point; computed along this
