@@ -327,6 +327,21 @@ void Put(TArray<uint8_t>* buffer, T value) {
     buffer->AddRange(reinterpret_cast<const uint8_t*>(&value), sizeof(T));
 }
 
+// The large records are millions of fields, each too small for a call that checks and grows the
+// array: they are written through a cursor over room made for the whole record.
+uint8_t* Extend(TArray<uint8_t>* buffer, uint64_t bytes) {
+    const uint32_t at = buffer->Count();
+    ASSERT(at + bytes <= UINT32_MAX);
+    buffer->SetCount(at + uint32_t(bytes));
+    return buffer->Ptr() + at;
+}
+
+template <class T>
+uint8_t* PutAt(uint8_t* at, T value) {
+    std::memcpy(at, &value, sizeof(T));
+    return at + sizeof(T);
+}
+
 struct Numbering {
     std::vector<PathBuildNode*> xNodes;
     std::vector<PathBuildNode*> yNodes;
@@ -360,10 +375,10 @@ uint32_t NumberOf(const PathBuildNode* node) {
     return node ? node->number : NO_NUMBER;
 }
 
-bool PutVertex(const PathBuildContext* context, const PathVec2d& point, TArray<uint8_t>* buffer) {
+uint8_t* PutVertex(const PathBuildContext* context, const PathVec2d& point, uint8_t* at, bool* found) {
     int32_t index = PathBuildFindVertex(context, point);
-    Put(buffer, uint32_t(index));
-    return index >= 0;
+    *found &= index >= 0;
+    return PutAt(at, uint32_t(index));
 }
 
 uint32_t NumberTrapezoids(PathBuildContext* context) {
@@ -382,15 +397,16 @@ void ReserveBytes(TArray<uint8_t>* buffer, uint64_t bytes) {
     buffer->SetCount(count);
 }
 
-void WriteTrapezoids(PathBuildContext* context, TArray<uint8_t>* buffer) {
+void WriteTrapezoids(PathBuildContext* context, uint32_t count, TArray<uint8_t>* buffer) {
     uint32_t lengthPos;
     MsChunkWriteTag(MAP_STAGE_BLOAT, 2, 0, &lengthPos, buffer);
+    uint8_t* at = Extend(buffer, 44 * uint64_t(count));
     const double inf = std::numeric_limits<double>::infinity();
     for (PathBuildTrap* t = context->firstTrap; t; t = t->next) {
         for (PathBuildTrap* n : {t->above[0], t->above[1], t->below[0], t->below[1]})
-            Put(buffer, n ? n->fileIndex : int32_t(-1));
-        Put(buffer, t->portalLeft);
-        Put(buffer, t->portalRight);
+            at = PutAt(at, n ? n->fileIndex : int32_t(-1));
+        at = PutAt(at, t->portalLeft);
+        at = PutAt(at, t->portalRight);
         double xRightTop = std::max(t->xRightTop, t->xLeftTop);
         double xRightBottom = std::max(t->xRightBottom, t->xLeftBottom);
         double yTop = std::max(t->top.y, t->bottom.y);
@@ -400,7 +416,7 @@ void WriteTrapezoids(PathBuildContext* context, TArray<uint8_t>* buffer) {
             context->failed = true;
         }
         for (double value : {yTop, t->bottom.y, t->xLeftTop, xRightTop, t->xLeftBottom, xRightBottom})
-            Put(buffer, float(value));
+            at = PutAt(at, float(value));
     }
     MsChunkPatchLength(MAP_STAGE_BLOAT, lengthPos, buffer);
 }
@@ -424,44 +440,50 @@ void Write(PathBuildContext* context, uint32_t seedCount, const PathSeed* seeds,
         Put(buffer, uint32_t(0));
     // The seeds' length word is twice their payload: the reference checksum covers it as it stands.
     MsChunkWriteTag(MAP_STAGE_BLOAT, 11, 16 * seedCount, nullptr, buffer);
+    uint8_t* at = Extend(buffer, 8 * uint64_t(seedCount));
     for (uint32_t i = 0; i < seedCount; ++i) {
-        Put(buffer, float(seeds[i].x));
-        Put(buffer, float(seeds[i].y));
+        at = PutAt(at, float(seeds[i].x));
+        at = PutAt(at, float(seeds[i].y));
     }
     uint32_t lengthPos;
     MsChunkWriteTag(MAP_STAGE_BLOAT, 1, 0, &lengthPos, buffer);
+    at = Extend(buffer, 8 * uint64_t(context->vertices.size()));
     for (const PathVertexKey& v : context->vertices) {
-        Put(buffer, float(v.x));
-        Put(buffer, float(v.y));
+        at = PutAt(at, float(v.x));
+        at = PutAt(at, float(v.y));
     }
     MsChunkPatchLength(MAP_STAGE_BLOAT, lengthPos, buffer);
-    WriteTrapezoids(context, buffer);
+    WriteTrapezoids(context, trapezoidCount, buffer);
     MsChunkWriteTag(MAP_STAGE_BLOAT, 3, 1, nullptr, buffer);
     buffer->Add(context->root->type);
     bool verticesFound = true;
     MsChunkWriteTag(MAP_STAGE_BLOAT, 4, uint32_t(16 * numbering.xNodes.size()), nullptr, buffer);
+    at = Extend(buffer, 16 * uint64_t(numbering.xNodes.size()));
     for (const PathBuildNode* node : numbering.xNodes) {
-        verticesFound &= PutVertex(context, node->segment.upper, buffer);
-        verticesFound &= PutVertex(context, node->segment.lower, buffer);
-        Put(buffer, NumberOf(node->child[0]));
-        Put(buffer, NumberOf(node->child[1]));
+        at = PutVertex(context, node->split.segment->upper, at, &verticesFound);
+        at = PutVertex(context, node->split.segment->lower, at, &verticesFound);
+        at = PutAt(at, NumberOf(node->child[0]));
+        at = PutAt(at, NumberOf(node->child[1]));
     }
     MsChunkWriteTag(MAP_STAGE_BLOAT, 5, uint32_t(12 * numbering.yNodes.size()), nullptr, buffer);
+    at = Extend(buffer, 12 * uint64_t(numbering.yNodes.size()));
     for (const PathBuildNode* node : numbering.yNodes) {
-        verticesFound &= PutVertex(context, node->point, buffer);
-        Put(buffer, NumberOf(node->child[0]));
-        Put(buffer, NumberOf(node->child[1]));
+        at = PutVertex(context, node->point, at, &verticesFound);
+        at = PutAt(at, NumberOf(node->child[0]));
+        at = PutAt(at, NumberOf(node->child[1]));
     }
     if (!verticesFound) {
         LogMsg(2, "Failure: Node without vertex");
         context->failed = true;
     }
     MsChunkWriteTag(MAP_STAGE_BLOAT, 6, uint32_t(4 * numbering.sinks.size()), nullptr, buffer);
+    at = Extend(buffer, 4 * uint64_t(numbering.sinks.size()));
     for (const PathBuildNode* node : numbering.sinks)
-        Put(buffer, uint32_t(node->trap->fileIndex));
+        at = PutAt(at, uint32_t(node->trap->fileIndex));
     MsChunkWriteTag(MAP_STAGE_BLOAT, 10, uint32_t(4 * context->portalTraps.size()), nullptr, buffer);
+    at = Extend(buffer, 4 * uint64_t(context->portalTraps.size()));
     for (const PathBuildTrap* t : context->portalTraps)
-        Put(buffer, uint32_t(t->fileIndex));
+        at = PutAt(at, uint32_t(t->fileIndex));
     MsChunkWriteTag(MAP_STAGE_BLOAT, 9, uint32_t(9 * context->portals.size()), nullptr, buffer);
     for (const PathPortalEntry& entry : context->portals) {
         ASSERT_MSG(!entry.count[PATH_SIDE_LEFT] || !entry.count[PATH_SIDE_RIGHT],
