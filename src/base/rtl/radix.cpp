@@ -36,7 +36,8 @@ inline uint32_t RadixDescendingWord(float key) {
 bool OrderByBuckets(const float* keys, uint32_t count, float least, float greatest, const uint64_t* from, uint64_t* to,
                     uint32_t* order) {
     uint32_t* bucket = order;
-    uint32_t starts[RADIX_COMPARE_BELOW] = {};
+    uint32_t starts[RADIX_COMPARE_BELOW];
+    std::fill(starts, starts + count, 0u);
     const double scale = double(count) / (double(greatest) - double(least));
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t place = uint32_t((double(greatest) - double(keys[i])) * scale);
