@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "benchfigure.h"
+#include "benchhash.h"
 #include "engine/map/path/pathbuildint.h"
 #include "testkit/linux.h"
 
@@ -18,6 +19,9 @@ namespace {
 const uint32_t OBSTACLES_PER_SIDE = 158;
 const double CELL = 100;
 const double HALF = CELL * OBSTACLES_PER_SIDE / 2 + 50;
+// The hash of the records the builder has always made of these segments: a faster build must
+// write the same path map, byte for byte.
+const uint64_t EXPECTED_HASH = 0xF64E539968C34FECull;
 
 PathSegment Segment(double x0, double y0, double x1, double y1) {
     bool firstUpper = y0 > y1 || (y0 == y1 && x0 > x1);
@@ -76,6 +80,12 @@ int main() {
     double ours = BenchCpuSeconds() - start;
     if (!built) {
         std::printf("the path map was not built\n");
+        return 1;
+    }
+    const uint64_t hash = BenchHash(records.Ptr(), records.Count());
+    if (hash != EXPECTED_HASH) {
+        std::printf("the path map differs from its recorded result (hash %016llx)\n",
+                    static_cast<unsigned long long>(hash));
         return 1;
     }
     LinuxResult reference =

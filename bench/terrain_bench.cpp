@@ -9,6 +9,7 @@
 
 #include "benchdata.h"
 #include "benchfigure.h"
+#include "benchhash.h"
 #include "engine/map/terrain/blockkernel.h"
 #include "engine/map/terrain/terraindata.h"
 #include "testkit/linux.h"
@@ -16,6 +17,9 @@
 namespace {
 
 const double MIN_SECONDS = 1.5;
+// The hash of the bloated records the terrain has always made of the writer's strip: a faster
+// bloat must give them byte for byte.
+const uint64_t EXPECTED_BLOAT_HASH = 0x21A99AF3DF0F19AFull;
 
 bool Bloat(const std::string& strip, const MapRect& rect, TArray<uint8_t>* out) {
     MsProgress progress;
@@ -41,11 +45,21 @@ void MeasureBloat() {
         std::printf("the terrain data did not bloat\n");
         return;
     }
+    const uint64_t hash = BenchHash(out.Ptr(), out.Count());
+    if (hash != EXPECTED_BLOAT_HASH) {
+        std::printf("the bloated terrain differs from its recorded result (hash %016llx)\n",
+                    static_cast<unsigned long long>(hash));
+        return;
+    }
     const std::string bloated(reinterpret_cast<const char*>(out.Ptr()), out.Count());
     const std::string zlib = BenchDeflate(bloated);
     std::string inflated(bloated.size(), '\0');
     const double bytes = double(bloated.size());
     const double ours = BenchSpeed(bytes, MIN_SECONDS, [&] { Bloat(strip, rect, &out); });
+    if (BenchHash(out.Ptr(), out.Count()) != EXPECTED_BLOAT_HASH) {
+        std::printf("a timed bloat differs from its recorded result\n");
+        return;
+    }
     const double theirs = BenchSpeed(bytes, MIN_SECONDS, [&] { BenchInflate(zlib, &inflated); });
     std::printf("bloat 128 x 128 tiles: %zu bytes from %zu; ours %.1f MB/s, zlib inflate from %zu bytes %.1f MB/s\n",
                 bloated.size(), strip.size(), ours, zlib.size(), theirs);

@@ -1,6 +1,7 @@
 // Radix ordering of float keys for the depth sorts of the graphics code (particle clouds,
 // triangles): the order of a key array in a few passes over it, so that a large sort costs the
-// same per key whatever the keys; small arrays are sorted as packed words instead.
+// same per key whatever the keys; a few thousand keys or fewer are spread into buckets by value,
+// or sorted as packed words.
 #pragma once
 
 #include <cstdint>

@@ -63,6 +63,23 @@ TEST(RadixTest, OrdersAsAStableSortLargestFirst) {
     }
 }
 
+// Finite keys spread over a range, as depths are: the few thousand or fewer that are ordered in
+// buckets, ties and both zeros among them, and ranges narrow enough to crowd a bucket.
+TEST(RadixTest, OrdersSpreadKeysAsAStableSortLargestFirst) {
+    std::mt19937 random(0x5B3E);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<float> keys(random() % 4200);
+        const float step = std::ldexp(1.0f, int(random() % 12) - 6);
+        const uint32_t spread = 1 + random() % 5000;
+        for (float& key : keys)
+            key = random() % 50 == 0 ? -0.0f : (float(random() % spread) - float(spread / 3)) * step;
+        bool ordered = false;
+        std::vector<uint32_t> order = RadixOrder(keys, &ordered);
+        ASSERT_TRUE(ordered);
+        ASSERT_EQ(order, StableOrder(keys)) << "round " << round;
+    }
+}
+
 TEST(RadixTest, BothZerosAreOneKey) {
     bool ordered = false;
     EXPECT_EQ(RadixOrder({-0.0f, 1.0f, 0.0f, -0.0f, -1.0f}, &ordered), (std::vector<uint32_t>{1, 0, 2, 3, 4}));

@@ -3,7 +3,6 @@
 // same path map. All tests are exact.
 #include <algorithm>
 #include <cmath>
-#include <list>
 
 #include "engine/map/path/pathbuildint.h"
 
@@ -27,7 +26,7 @@ struct PathBsp {
     std::vector<PathSplit> work;
     std::vector<PathBspNode*> stack;
     std::vector<PathBspNode**> emptySlots;
-    std::list<PathBspRange> ranges;  // sorted by lo, disjoint
+    std::vector<PathBspRange> ranges;  // sorted by lo, disjoint
     TPathPool<PathBspNode> nodes;
 };
 
@@ -42,19 +41,34 @@ bool SamePoint(const PathVec2d& a, const PathVec2d& b) {
 }
 
 void AddRange(PathBsp* bsp, double lo, double hi) {
-    auto it = bsp->ranges.begin();
-    while (it != bsp->ranges.end() && it->hi < lo)
+    std::vector<PathBspRange>& ranges = bsp->ranges;
+    auto it = ranges.begin();
+    while (it != ranges.end() && it->hi < lo)
         ++it;
-    if (it == bsp->ranges.end() || it->lo > hi) {
-        bsp->ranges.insert(it, {lo, hi});
+    if (it == ranges.end() || it->lo > hi) {
+        ranges.insert(it, {lo, hi});
         return;
     }
     PathBspRange merged = {std::min(lo, it->lo), hi};
-    while (it != bsp->ranges.end() && it->lo <= hi) {
-        merged.hi = std::max(merged.hi, it->hi);
-        it = bsp->ranges.erase(it);
+    auto absorbed = it;
+    while (absorbed != ranges.end() && absorbed->lo <= hi) {
+        merged.hi = std::max(merged.hi, absorbed->hi);
+        ++absorbed;
     }
-    bsp->ranges.insert(it, merged);
+    *it = merged;
+    ranges.erase(it + 1, absorbed);
+}
+
+// Sorts the parameters by t, equal ones keeping their order. There are a few per segment: an
+// insertion sort needs no buffer.
+void SortSplits(std::vector<PathSplit>* work) {
+    for (size_t i = 1; i < work->size(); ++i) {
+        PathSplit split = (*work)[i];
+        size_t k = i;
+        for (; k > 0 && split.t < (*work)[k - 1].t; --k)
+            (*work)[k] = (*work)[k - 1];
+        (*work)[k] = split;
+    }
 }
 
 void Visit(PathBsp* bsp, PathBspNode** slot) {
@@ -179,8 +193,7 @@ void PathBspInsert(PathBsp* bsp, const PathSegment& segment, PathSegment* stored
             return;
         break;
     }
-    std::stable_sort(bsp->work.begin(), bsp->work.end(),
-                     [](const PathSplit& a, const PathSplit& b) { return a.t < b.t; });
+    SortSplits(&bsp->work);
     for (const PathSplit& split : bsp->work) {
         if (InsideRange(bsp, split.t))
             continue;

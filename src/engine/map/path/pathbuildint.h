@@ -2,11 +2,12 @@
 // trapezoids, cleans it up and writes it.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <unordered_map>
 #include <vector>
 
-#include "base/rtl/pool.h"
+#include "base/rtl/mem.h"
 #include "engine/map/path/pathbuild.h"
 
 // Two heights closer than this are one height.
@@ -16,19 +17,60 @@ inline bool PathSameHeight(double a, double b) {
     return a - b <= PATH_BUILD_SAME_HEIGHT && b - a <= PATH_BUILD_SAME_HEIGHT;
 }
 
-// A block pool of one record type.
+// A block pool of one record type. Records are carved in order from chunks that start on a cache
+// line, so that a record no larger than a line sits in one, and freed records are taken again
+// first. Chunks double up to a limit: a large map asks the heap a few hundred times, not once per
+// record. Records are never destroyed, only their memory reused.
 template <class T>
 class TPathPool {
 public:
-    TPathPool() { MemPoolInit(&m_pool); }
-    ~TPathPool() { MemPoolFreeAll(&m_pool); }
+    TPathPool() = default;
+    ~TPathPool() {
+        while (void* chunk = m_chunks) {
+            m_chunks = *static_cast<void**>(chunk);
+            MemFree(chunk);
+        }
+    }
     TPathPool(const TPathPool&) = delete;
     TPathPool& operator=(const TPathPool&) = delete;
-    T* New() { return new (MemPoolAlloc(&m_pool, sizeof(T), __FILE__)) T(); }
-    void Delete(T* record) { MemPoolFree(&m_pool, record); }
+    T* New() {
+        void* block = m_free;
+        if (block) {
+            m_free = *static_cast<void**>(block);
+        } else {
+            if (m_next == m_end)
+                Grow();
+            block = m_next;
+            m_next += sizeof(T);
+        }
+        return new (block) T();
+    }
+    void Delete(T* record) {
+        *reinterpret_cast<void**>(record) = m_free;
+        m_free = record;
+    }
 
 private:
-    MemPool m_pool;
+    static const size_t LINE = 64;
+    static const size_t FIRST_CHUNK = 4096;
+    static const size_t LARGEST_CHUNK = 1 << 20;
+
+    void Grow() {
+        m_chunkBytes = m_chunkBytes ? std::min(2 * m_chunkBytes, LARGEST_CHUNK) : FIRST_CHUNK;
+        // The link to the previous chunk, then room to move the first record to a line.
+        char* chunk = static_cast<char*>(MemAlloc(sizeof(void*) + LINE + m_chunkBytes, 0, __FILE__, __LINE__));
+        *reinterpret_cast<void**>(chunk) = m_chunks;
+        m_chunks = chunk;
+        uintptr_t first = (reinterpret_cast<uintptr_t>(chunk) + sizeof(void*) + LINE - 1) & ~uintptr_t(LINE - 1);
+        m_next = reinterpret_cast<char*>(first);
+        m_end = m_next + m_chunkBytes / sizeof(T) * sizeof(T);
+    }
+
+    void* m_free = nullptr;
+    void* m_chunks = nullptr;
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+    size_t m_chunkBytes = 0;
 };
 
 // --- Segment BSP ---
@@ -54,19 +96,32 @@ struct PathBuildTrap;
 
 const uint8_t PATH_BUILD_FLOODED = 0x01;
 const uint8_t PATH_BUILD_DELETE = 0x02;
+const uint8_t PATH_BUILD_SLIVER_SEEN = 0x04;
 const uint8_t PATH_BUILD_NUMBERED = 0x08;
 const uint8_t PATH_BUILD_DELETE_SEEN = 0x10;
+// Walk marks of the clean-up, kept on the nodes so that no walk needs a set of its own.
+const uint8_t PATH_BUILD_SLIVER_QUEUED = 0x20;  // on a sliver's sink
+const uint8_t PATH_BUILD_DELETE_WALKED = 0x40;
 
+// A query node: what the point location reads of it fits one cache line (64 bytes on x86_64).
 struct PathBuildNode {
     uint8_t type;  // PATH_X_NODE, PATH_Y_NODE, PATH_SINK_NODE
     uint8_t flags;
-    int32_t id;
-    uint32_t number;        // the written node number
-    PathBuildTrap* trap;    // sink
-    PathVec2d point;        // Y node
-    PathSegment segment;    // X node
+    uint32_t number;          // the written node number
     PathBuildNode* child[2];  // Y: above, below; X: left, right
+    union {
+        PathBuildTrap* trap;  // sink
+        PathVec2d point;      // Y node
+        // X node: the sub-segment's upper end and vector, which the location tests, and the
+        // sub-segment itself for its lower end.
+        struct {
+            PathVec2d upper;
+            PathVec2d vector;
+            const PathSegment* segment;
+        } split;
+    };
 };
+static_assert(sizeof(void*) != 8 || sizeof(PathBuildNode) == 64, "a query node fills one cache line");
 
 struct PathBuildTrap {
     int32_t id;
@@ -88,14 +143,22 @@ struct PathBuildTrap {
     PathBuildTrap* next;
 };
 
+// One trapezoid a sub-segment crosses and the halves it is cut into.
+struct PathBuildTriple {
+    PathBuildTrap* orig;
+    PathBuildTrap* left;
+    PathBuildTrap* right;
+};
+
 struct PathVertexKey {
     double x;
     double y;
-    bool operator==(const PathVertexKey& other) const { return x == other.x && y == other.y; }
 };
 
-struct PathVertexHash {
-    size_t operator()(const PathVertexKey& key) const;
+// A slot of the vertex set's table; index -1 when empty.
+struct PathVertexSlot {
+    PathVertexKey key;
+    int32_t index;
 };
 
 // The far end of a portal as an earlier path map built it: key (map << 16) | portal id.
@@ -123,14 +186,14 @@ struct PathBuildContext {
     uint32_t map = 0;
     PathBsp* bsp = nullptr;
     PathBuildNode* root = nullptr;
-    int32_t nodeIds = 0;
     int32_t trapIds = 0;
     // Sub-segments: a deque, so that growing it never moves those the trapezoids point at.
     std::deque<PathSegment> subsegments;
+    std::vector<PathBuildTriple> triples;  // the threading of the current sub-segment
     PathBuildTrap* firstTrap = nullptr;
     PathBuildTrap* lastTrap = nullptr;
-    std::unordered_map<PathVertexKey, int32_t, PathVertexHash> vertexIndex;
-    std::vector<PathVertexKey> vertices;  // creation order
+    std::vector<PathVertexSlot> vertexSlots;  // a power of two of them, at most half used
+    std::vector<PathVertexKey> vertices;      // creation order
     std::vector<PathPortalEntry> portals;
     std::vector<PathBuildTrap*> portalTraps;
     PathPortalEnds* portalEnds = nullptr;

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <unordered_set>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
@@ -42,31 +41,34 @@ PathBuildNode* FirstSolid(PathBuildTrap* t, PathBuildTrap* (PathBuildTrap::*pair
     return t ? t->sink : nullptr;
 }
 
-// The X and Y nodes reached from the root, each once.
-std::vector<PathBuildNode*> InnerNodes(PathBuildNode* root) {
-    std::vector<PathBuildNode*> inner;
-    std::unordered_set<PathBuildNode*> seen;
+// Appends the X and Y nodes reached from the root, each once, to `inner`; they keep the seen
+// mark until the caller clears it.
+void InnerNodes(PathBuildNode* root, std::vector<PathBuildNode*>* inner) {
     std::vector<PathBuildNode*> stack = {root};
     while (!stack.empty()) {
         PathBuildNode* node = stack.back();
         stack.pop_back();
-        if (!node || node->type == PATH_SINK_NODE || !seen.insert(node).second)
+        if (!node || node->type == PATH_SINK_NODE || (node->flags & PATH_BUILD_SLIVER_SEEN))
             continue;
-        inner.push_back(node);
+        node->flags |= PATH_BUILD_SLIVER_SEEN;
+        inner->push_back(node);
         stack.push_back(node->child[0]);
         stack.push_back(node->child[1]);
     }
-    return inner;
 }
 
 bool RemoveSlivers(PathBuildContext* context) {
+    std::vector<PathBuildNode*> inner;
+    InnerNodes(context->root, &inner);
     std::vector<PathBuildTrap*> queued;
-    std::unordered_set<PathBuildTrap*> isQueued;
     auto queue = [&](PathBuildNode* sink) {
-        if (isQueued.insert(sink->trap).second)
+        if (!(sink->flags & PATH_BUILD_SLIVER_QUEUED)) {
+            sink->flags |= PATH_BUILD_SLIVER_QUEUED;
             queued.push_back(sink->trap);
+        }
     };
-    for (PathBuildNode* node : InnerNodes(context->root)) {
+    for (PathBuildNode* node : inner) {
+        node->flags &= uint8_t(~PATH_BUILD_SLIVER_SEEN);
         for (int i = 0; i < 2; ++i) {
             PathBuildNode* child = node->child[i];
             if (!IsSliverSink(child))
@@ -80,10 +82,10 @@ bool RemoveSlivers(PathBuildContext* context) {
         }
     }
     if (IsSliverSink(context->root))
-        isQueued.erase(context->root->trap);
+        context->root->flags &= uint8_t(~PATH_BUILD_SLIVER_QUEUED);
     bool removed = false;
     for (PathBuildTrap* sliver : queued) {
-        if (!isQueued.count(sliver))
+        if (!(sliver->sink->flags & PATH_BUILD_SLIVER_QUEUED))
             continue;
         if (sliver->above[0])
             PathBuildReplace(sliver->above[0]->below, sliver, sliver->below[0]);
@@ -149,13 +151,13 @@ void MarkUnreached(PathBuildNode* root) {
 void DeleteUnreached(PathBuildContext* context) {
     MarkUnreached(context->root);
     std::vector<PathBuildNode*> doomed;
-    std::unordered_set<PathBuildNode*> seen;
     std::vector<PathBuildNode*> stack = {context->root};
     while (!stack.empty()) {
         PathBuildNode* node = stack.back();
         stack.pop_back();
-        if (!node || !seen.insert(node).second)
+        if (!node || (node->flags & PATH_BUILD_DELETE_WALKED))
             continue;
+        node->flags |= PATH_BUILD_DELETE_WALKED;
         if (node->flags & PATH_BUILD_DELETE)
             doomed.push_back(node);
         if (node->type == PATH_SINK_NODE)
@@ -325,6 +327,21 @@ void Put(TArray<uint8_t>* buffer, T value) {
     buffer->AddRange(reinterpret_cast<const uint8_t*>(&value), sizeof(T));
 }
 
+// The large records are millions of fields, each too small for a call that checks and grows the
+// array: they are written through a cursor over room made for the whole record.
+uint8_t* Extend(TArray<uint8_t>* buffer, uint64_t bytes) {
+    const uint32_t at = buffer->Count();
+    ASSERT(at + bytes <= UINT32_MAX);
+    buffer->SetCount(at + uint32_t(bytes));
+    return buffer->Ptr() + at;
+}
+
+template <class T>
+uint8_t* PutAt(uint8_t* at, T value) {
+    std::memcpy(at, &value, sizeof(T));
+    return at + sizeof(T);
+}
+
 struct Numbering {
     std::vector<PathBuildNode*> xNodes;
     std::vector<PathBuildNode*> yNodes;
@@ -358,25 +375,38 @@ uint32_t NumberOf(const PathBuildNode* node) {
     return node ? node->number : NO_NUMBER;
 }
 
-bool PutVertex(const PathBuildContext* context, const PathVec2d& point, TArray<uint8_t>* buffer) {
+uint8_t* PutVertex(const PathBuildContext* context, const PathVec2d& point, uint8_t* at, bool* found) {
     int32_t index = PathBuildFindVertex(context, point);
-    Put(buffer, uint32_t(index));
-    return index >= 0;
+    *found &= index >= 0;
+    return PutAt(at, uint32_t(index));
 }
 
-void WriteTrapezoids(PathBuildContext* context, TArray<uint8_t>* buffer, uint32_t* count) {
+uint32_t NumberTrapezoids(PathBuildContext* context) {
     int32_t next = 0;
     for (PathBuildTrap* t = context->firstTrap; t; t = t->next)
         t->fileIndex = next++;
-    *count = uint32_t(next);
+    return uint32_t(next);
+}
+
+// Makes room for `bytes` more at once: a large map's records would otherwise move the buffer at
+// every step of its growth. Shrinking the count back keeps the allocation.
+void ReserveBytes(TArray<uint8_t>* buffer, uint64_t bytes) {
+    const uint32_t count = buffer->Count();
+    ASSERT(count + bytes <= UINT32_MAX);
+    buffer->SetCount(count + uint32_t(bytes));
+    buffer->SetCount(count);
+}
+
+void WriteTrapezoids(PathBuildContext* context, uint32_t count, TArray<uint8_t>* buffer) {
     uint32_t lengthPos;
     MsChunkWriteTag(MAP_STAGE_BLOAT, 2, 0, &lengthPos, buffer);
+    uint8_t* at = Extend(buffer, 44 * uint64_t(count));
     const double inf = std::numeric_limits<double>::infinity();
     for (PathBuildTrap* t = context->firstTrap; t; t = t->next) {
         for (PathBuildTrap* n : {t->above[0], t->above[1], t->below[0], t->below[1]})
-            Put(buffer, n ? n->fileIndex : int32_t(-1));
-        Put(buffer, t->portalLeft);
-        Put(buffer, t->portalRight);
+            at = PutAt(at, n ? n->fileIndex : int32_t(-1));
+        at = PutAt(at, t->portalLeft);
+        at = PutAt(at, t->portalRight);
         double xRightTop = std::max(t->xRightTop, t->xLeftTop);
         double xRightBottom = std::max(t->xRightBottom, t->xLeftBottom);
         double yTop = std::max(t->top.y, t->bottom.y);
@@ -386,7 +416,7 @@ void WriteTrapezoids(PathBuildContext* context, TArray<uint8_t>* buffer, uint32_
             context->failed = true;
         }
         for (double value : {yTop, t->bottom.y, t->xLeftTop, xRightTop, t->xLeftBottom, xRightBottom})
-            Put(buffer, float(value));
+            at = PutAt(at, float(value));
     }
     MsChunkPatchLength(MAP_STAGE_BLOAT, lengthPos, buffer);
 }
@@ -396,52 +426,64 @@ void PatchCount(TArray<uint8_t>* buffer, uint32_t at, uint32_t value) {
 }
 
 void Write(PathBuildContext* context, uint32_t seedCount, const PathSeed* seeds, TArray<uint8_t>* buffer) {
+    const uint32_t trapezoidCount = NumberTrapezoids(context);
+    const Numbering numbering = NumberNodes(context->root);
+    // The payloads, and a tag with its length word for each of the ten records.
+    ReserveBytes(buffer, 32 + 8 * uint64_t(seedCount) + 8 * uint64_t(context->vertices.size()) +
+                             44 * uint64_t(trapezoidCount) + 1 + 16 * uint64_t(numbering.xNodes.size()) +
+                             12 * uint64_t(numbering.yNodes.size()) + 4 * uint64_t(numbering.sinks.size()) +
+                             4 * uint64_t(context->portalTraps.size()) + 9 * uint64_t(context->portals.size()) +
+                             10 * 8);
     MsChunkWriteTag(MAP_STAGE_BLOAT, 0, 32, nullptr, buffer);
     uint32_t counts = buffer->Count();
     for (int i = 0; i < 8; ++i)
         Put(buffer, uint32_t(0));
     // The seeds' length word is twice their payload: the reference checksum covers it as it stands.
     MsChunkWriteTag(MAP_STAGE_BLOAT, 11, 16 * seedCount, nullptr, buffer);
+    uint8_t* at = Extend(buffer, 8 * uint64_t(seedCount));
     for (uint32_t i = 0; i < seedCount; ++i) {
-        Put(buffer, float(seeds[i].x));
-        Put(buffer, float(seeds[i].y));
+        at = PutAt(at, float(seeds[i].x));
+        at = PutAt(at, float(seeds[i].y));
     }
     uint32_t lengthPos;
     MsChunkWriteTag(MAP_STAGE_BLOAT, 1, 0, &lengthPos, buffer);
+    at = Extend(buffer, 8 * uint64_t(context->vertices.size()));
     for (const PathVertexKey& v : context->vertices) {
-        Put(buffer, float(v.x));
-        Put(buffer, float(v.y));
+        at = PutAt(at, float(v.x));
+        at = PutAt(at, float(v.y));
     }
     MsChunkPatchLength(MAP_STAGE_BLOAT, lengthPos, buffer);
-    uint32_t trapezoidCount;
-    WriteTrapezoids(context, buffer, &trapezoidCount);
-    Numbering numbering = NumberNodes(context->root);
+    WriteTrapezoids(context, trapezoidCount, buffer);
     MsChunkWriteTag(MAP_STAGE_BLOAT, 3, 1, nullptr, buffer);
     buffer->Add(context->root->type);
     bool verticesFound = true;
     MsChunkWriteTag(MAP_STAGE_BLOAT, 4, uint32_t(16 * numbering.xNodes.size()), nullptr, buffer);
+    at = Extend(buffer, 16 * uint64_t(numbering.xNodes.size()));
     for (const PathBuildNode* node : numbering.xNodes) {
-        verticesFound &= PutVertex(context, node->segment.upper, buffer);
-        verticesFound &= PutVertex(context, node->segment.lower, buffer);
-        Put(buffer, NumberOf(node->child[0]));
-        Put(buffer, NumberOf(node->child[1]));
+        at = PutVertex(context, node->split.segment->upper, at, &verticesFound);
+        at = PutVertex(context, node->split.segment->lower, at, &verticesFound);
+        at = PutAt(at, NumberOf(node->child[0]));
+        at = PutAt(at, NumberOf(node->child[1]));
     }
     MsChunkWriteTag(MAP_STAGE_BLOAT, 5, uint32_t(12 * numbering.yNodes.size()), nullptr, buffer);
+    at = Extend(buffer, 12 * uint64_t(numbering.yNodes.size()));
     for (const PathBuildNode* node : numbering.yNodes) {
-        verticesFound &= PutVertex(context, node->point, buffer);
-        Put(buffer, NumberOf(node->child[0]));
-        Put(buffer, NumberOf(node->child[1]));
+        at = PutVertex(context, node->point, at, &verticesFound);
+        at = PutAt(at, NumberOf(node->child[0]));
+        at = PutAt(at, NumberOf(node->child[1]));
     }
     if (!verticesFound) {
         LogMsg(2, "Failure: Node without vertex");
         context->failed = true;
     }
     MsChunkWriteTag(MAP_STAGE_BLOAT, 6, uint32_t(4 * numbering.sinks.size()), nullptr, buffer);
+    at = Extend(buffer, 4 * uint64_t(numbering.sinks.size()));
     for (const PathBuildNode* node : numbering.sinks)
-        Put(buffer, uint32_t(node->trap->fileIndex));
+        at = PutAt(at, uint32_t(node->trap->fileIndex));
     MsChunkWriteTag(MAP_STAGE_BLOAT, 10, uint32_t(4 * context->portalTraps.size()), nullptr, buffer);
+    at = Extend(buffer, 4 * uint64_t(context->portalTraps.size()));
     for (const PathBuildTrap* t : context->portalTraps)
-        Put(buffer, uint32_t(t->fileIndex));
+        at = PutAt(at, uint32_t(t->fileIndex));
     MsChunkWriteTag(MAP_STAGE_BLOAT, 9, uint32_t(9 * context->portals.size()), nullptr, buffer);
     for (const PathPortalEntry& entry : context->portals) {
         ASSERT_MSG(!entry.count[PATH_SIDE_LEFT] || !entry.count[PATH_SIDE_RIGHT],

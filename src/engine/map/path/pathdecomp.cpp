@@ -2,11 +2,9 @@
 // a trapezoid map with its point-location graph, splitting trapezoids at segment ends and along
 // the segments and merging those that end up between the same two sides.
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "base/rtl/assertion.h"
-#include "base/rtl/hash.h"
 #include "base/rtl/log.h"
 #include "engine/map/path/pathbuildint.h"
 
@@ -15,26 +13,14 @@ namespace {
 const double INF = std::numeric_limits<double>::infinity();
 const double STEP_INSIDE = 0.1;
 const double SNAP = 0.01;
-const uint32_t VERTEX_HASH_SEED = 844963502;
-
-struct Triple {
-    PathBuildTrap* orig;
-    PathBuildTrap* left;
-    PathBuildTrap* right;
-};
 
 bool SamePoint(const PathVec2d& a, const PathVec2d& b) {
     return a.x == b.x && a.y == b.y;
 }
 
-PathVec2d Snap(const PathVec2d& p) {
-    return {std::trunc(p.x / SNAP) * SNAP, std::trunc(p.y / SNAP) * SNAP};
-}
-
 PathBuildNode* NewNode(PathBuildContext* context, uint8_t type) {
     PathBuildNode* node = context->nodePool.New();
     node->type = type;
-    node->id = ++context->nodeIds;
     return node;
 }
 
@@ -160,7 +146,7 @@ PathBuildTrap* FindLower(PathBuildContext* context, const PathSegment& s) {
     return t;
 }
 
-void MakeHalves(PathBuildContext* context, Triple* triple, const PathSegment* s) {
+void MakeHalves(PathBuildContext* context, PathBuildTriple* triple, const PathSegment* s) {
     PathBuildTrap* t = triple->orig;
     for (PathBuildTrap** half : {&triple->left, &triple->right}) {
         PathBuildTrap* h = NewTrap(context);
@@ -184,7 +170,7 @@ void Set(PathBuildTrap* pair[2], PathBuildTrap* a, PathBuildTrap* b) {
 
 // Links one triple's halves to the next triple's up (or, mirrored, down) and to the original's
 // neighbour beside the segment there.
-void LinkInner(Triple& triple, const Triple& next, bool upward) {
+void LinkInner(PathBuildTriple& triple, const PathBuildTriple& next, bool upward) {
     PathBuildTrap* t = triple.orig;
     PathBuildTrap** farOrig = upward ? t->above : t->below;
     PathBuildTrap** farL = upward ? triple.left->above : triple.left->below;
@@ -207,7 +193,7 @@ void LinkInner(Triple& triple, const Triple& next, bool upward) {
 
 // Links the lowest triple's halves downward (or the highest's upward) to the original's
 // neighbours there; a half whose edge is no wider than the tolerance gets none.
-void LinkEnd(Triple& triple, bool upward) {
+void LinkEnd(PathBuildTriple& triple, bool upward) {
     PathBuildTrap* t = triple.orig;
     PathBuildTrap* l = triple.left;
     PathBuildTrap* r = triple.right;
@@ -268,7 +254,8 @@ void Merge(PathBuildContext* context, PathBuildTrap* lower, PathBuildTrap* upper
 }
 
 void Thread(PathBuildContext* context, const PathSegment* s, PathBuildTrap* start) {
-    std::vector<Triple> triples;
+    std::vector<PathBuildTriple>& triples = context->triples;
+    triples.clear();
     for (PathBuildTrap* t = start;;) {
         triples.push_back({t, nullptr, nullptr});
         MakeHalves(context, &triples.back(), s);
@@ -301,8 +288,7 @@ void Thread(PathBuildContext* context, const PathSegment* s, PathBuildTrap* star
         PathBuildTrap* t = triples[k].orig;
         PathBuildNode* node = t->sink;
         node->type = PATH_X_NODE;
-        node->trap = nullptr;
-        node->segment = *s;
+        node->split = {s->upper, s->vector, s};
         node->child[0] = currentLeft->sink;
         node->child[1] = currentRight->sink;
         PathBuildFreeTrap(context, t);
@@ -346,16 +332,6 @@ void PathBuildReplace(PathBuildTrap* pair[2], const PathBuildTrap* from, PathBui
     PathBuildNormalise(pair);
 }
 
-size_t PathVertexHash::operator()(const PathVertexKey& key) const {
-    uint8_t bytes[16];
-    std::memcpy(bytes, &key.x, 8);
-    std::memcpy(bytes + 8, &key.y, 8);
-    uint32_t hash = VERTEX_HASH_SEED;
-    for (uint8_t byte : bytes)
-        hash = HashStep(hash, byte);
-    return hash;
-}
-
 double PathBuildSideX(const PathSegment& side, double y, double levelX) {
     if (side.upper.y == side.lower.y)
         return levelX;
@@ -383,8 +359,9 @@ PathBuildTrap* PathBuildLocate(const PathBuildContext* context, const PathVec2d&
             bool above = node->point.y < q.y || (node->point.y == q.y && node->point.x <= q.x);
             node = node->child[above ? 0 : 1];
         } else {
-            const PathSegment& s = node->segment;
-            double c = (q.y - s.upper.y) * s.vector.x - (q.x - s.upper.x) * s.vector.y;
+            const PathVec2d& upper = node->split.upper;
+            const PathVec2d& vector = node->split.vector;
+            double c = (q.y - upper.y) * vector.x - (q.x - upper.x) * vector.y;
             node = node->child[c <= 0 ? 0 : 1];
         }
     }
@@ -419,26 +396,12 @@ PathBuildTrap* PathBuildSplit(PathBuildContext* context, PathBuildTrap* trap, co
     }
     PathBuildNode* node = trap->sink;
     node->type = PATH_Y_NODE;
-    node->trap = nullptr;
     node->point = point;
     node->child[0] = upper->sink;
     node->child[1] = lower->sink;
     PathBuildFreeTrap(context, trap);
     *upperOut = upper;
     return lower;
-}
-
-void PathBuildAddVertex(PathBuildContext* context, const PathVec2d& point) {
-    PathVec2d snapped = Snap(point);
-    PathVertexKey key = {snapped.x, snapped.y};
-    if (context->vertexIndex.emplace(key, int32_t(context->vertices.size())).second)
-        context->vertices.push_back(key);
-}
-
-int32_t PathBuildFindVertex(const PathBuildContext* context, const PathVec2d& point) {
-    PathVec2d snapped = Snap(point);
-    auto found = context->vertexIndex.find({snapped.x, snapped.y});
-    return found == context->vertexIndex.end() ? -1 : found->second;
 }
 
 void PathBuildFreeTrap(PathBuildContext* context, PathBuildTrap* trap) {
@@ -453,11 +416,12 @@ void PathBuildFreeNode(PathBuildContext* context, PathBuildNode* node) {
 
 void PathBuildInsert(PathBuildContext* context, uint32_t count, const PathSegment* segments, MsProgress* progress) {
     std::vector<PathSplit> splits;
+    std::vector<PathVec2d> points;
     for (uint32_t i = 0; i < count; ++i) {
         const PathSegment& segment = segments[i];
         PathSegment stored;
         PathBspInsert(context->bsp, segment, &stored, &splits);
-        std::vector<PathVec2d> points;
+        points.clear();
         for (const PathSplit& split : splits) {
             PathVec2d p = {segment.upper.x + split.t * segment.vector.x, segment.upper.y + split.t * segment.vector.y};
             // A cut without a vertex of its own meets an earlier end point; computed along this

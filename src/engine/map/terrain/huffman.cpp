@@ -5,6 +5,8 @@
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 
+#include <algorithm>
+
 void HuffmanTableInit(HuffmanTable* table, uint32_t alphabetSize, uint32_t maxLength) {
     ASSERT(alphabetSize && maxLength && maxLength <= HUFFMAN_MAX_LENGTH);
     table->alphabetSize = alphabetSize;
@@ -82,14 +84,19 @@ uint32_t HuffmanDecode(const HuffmanDecoder* decoder, BitStoreReader* reader) {
         BitStoreSkip(reader, decoder->fastLength[t]);
         return decoder->fastSymbol[t];
     }
-    BitStoreSkip(reader, HUFFMAN_FAST_BITS);
+    // A longer code. The window holds the next 32 bits of the stream, so each length is tried on
+    // its top bits, and the code is consumed in one step rather than a bit at a time.
     const HuffmanTable* table = decoder->table;
-    uint32_t v = t;
+    const uint32_t window = reader->window;
     for (uint32_t l = HUFFMAN_FAST_BITS + 1; l <= table->maxLength; ++l) {
-        v = 2 * v + BitStoreRead(reader, 1);
+        const uint32_t v = window >> (32 - l);
         const int32_t last = decoder->lastCode[l];
-        if (last != -1 && v <= uint32_t(last) && v >= decoder->firstCode[l])
+        if (last != -1 && v <= uint32_t(last) && v >= decoder->firstCode[l]) {
+            BitStoreSkip(reader, l);
             return table->symbols[decoder->firstIndex[l] + v - decoder->firstCode[l]];
+        }
     }
+    // No code: the bits of the longest length are spent all the same.
+    BitStoreSkip(reader, std::max(HUFFMAN_FAST_BITS, table->maxLength));
     return 0;
 }

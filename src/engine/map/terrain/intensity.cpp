@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -79,8 +80,9 @@ inline IntensityLanes LanesTriangleNormal(const IntensityLanes& a, const Intensi
     return LanesScale(n, LanesRsqrt(LanesLengthSq(n)));
 }
 
-// VertexIntensity of four vertices, the heights of each lane's vertex and neighbours in lanes.
-void LanesIntensity(__m128 hc, __m128 hu, __m128 hl, __m128 hr, __m128 hd, const Vec3& lightDir, uint32_t out[4]) {
+// VertexIntensity of four vertices, the heights of each lane's vertex and neighbours in lanes,
+// as four bytes in lane order.
+uint32_t LanesIntensity(__m128 hc, __m128 hu, __m128 hl, __m128 hr, __m128 hd, const Vec3& lightDir) {
     const __m128 zero = _mm_setzero_ps(), near = _mm_set1_ps(XY_DIST), far = _mm_set1_ps(-XY_DIST);
     const IntensityLanes u{zero, far, hu}, l{far, zero, hl}, c{zero, zero, hc}, r{near, zero, hr}, d{zero, near, hd};
     const IntensityLanes na = LanesTriangleNormal(u, c, l);
@@ -97,14 +99,29 @@ void LanesIntensity(__m128 hc, __m128 hu, __m128 hl, __m128 hr, __m128 hd, const
     const __m128 t = _mm_min_ps(_mm_max_ps(dot, zero), _mm_set1_ps(1.0f));
     const __m128 lit = _mm_sub_ps(_mm_set1_ps(1.0f), t);
     const __m128 dark = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(lit, lit), lit), lit);
-    alignas(16) float value[4];
-    _mm_store_ps(value, _mm_mul_ps(_mm_set1_ps(255.0f), _mm_sub_ps(_mm_set1_ps(1.0f), dark)));
-    for (uint32_t i = 0; i < 4; ++i)
-        out[i] = MathRoundToUnsigned(value[i]);
+    const __m128 value = _mm_mul_ps(_mm_set1_ps(255.0f), _mm_sub_ps(_mm_set1_ps(1.0f), dark));
+    // MathRoundToUnsigned in lanes: the value, within 0 to 255, added to 1.5 x 2^23 leaves its
+    // nearest integer in the low mantissa bits.
+    const __m128i rounded =
+        _mm_and_si128(_mm_castps_si128(_mm_add_ps(value, _mm_set1_ps(12582912.0f))), _mm_set1_epi32(0x3FFFFF));
+    const __m128i words = _mm_packs_epi32(rounded, rounded);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
 }
 
 size_t ChunkMajorIndex(uint32_t chunksX, uint32_t x, uint32_t y) {
     return (size_t(y / CHUNK) * chunksX + x / CHUNK) * CHUNK * CHUNK + (y % CHUNK) * CHUNK + x % CHUNK;
+}
+
+// Row y of the chunk-major heights into row[1..width], its end heights repeated at row[0] and
+// row[width + 1]: a vertex at the edge is its own neighbour there, and the lanes of the left and
+// right neighbours become plain loads.
+void GatherRow(const uint8_t* heights, uint32_t chunksX, uint32_t y, float* row) {
+    const uint32_t width = chunksX * CHUNK;
+    for (uint32_t cx = 0; cx < chunksX; ++cx)
+        std::memcpy(row + 1 + cx * CHUNK, heights + ChunkMajorIndex(chunksX, cx * CHUNK, y) * sizeof(float),
+                    CHUNK * sizeof(float));
+    row[0] = row[1];
+    row[width + 1] = row[width];
 }
 
 }  // namespace
@@ -125,37 +142,25 @@ uint32_t VertexIntensity(float hc, float hu, float hl, float hr, float hd, const
 
 void TerrainBakeIntensities(const uint32_t dims[2], const Vec3& lightDir, const uint8_t* heights, uint8_t* out) {
     ASSERT_MSG(lightDir.y == 0, "lightDir.y == 0");
+    ASSERT_MSG(dims[0] % CHUNK == 0 && dims[1] % CHUNK == 0, "dims % CHUNK_SIZE == 0");
     const uint32_t chunksX = dims[0] / CHUNK;
-    auto height = [&](uint32_t x, uint32_t y) {
-        float h;
-        std::memcpy(&h, heights + ChunkMajorIndex(chunksX, x, y) * sizeof(float), sizeof(h));
-        return h;
-    };
-    auto clamped = [&](uint32_t x, uint32_t y, int32_t dx, int32_t dy) {
-        if ((dx < 0 && x == 0) || (dy < 0 && y == 0) || (dx > 0 && x + 1 >= dims[0]) || (dy > 0 && y + 1 >= dims[1]))
-            return height(x, y);
-        return height(x + dx, y + dy);
-    };
-    auto lanes = [&](uint32_t x, uint32_t y, int32_t dx, int32_t dy) {
-        return _mm_setr_ps(clamped(x, y, dx, dy), clamped(x + 1, y, dx, dy), clamped(x + 2, y, dx, dy),
-                           clamped(x + 3, y, dx, dy));
-    };
+    const size_t stride = dims[0] + 2;
+    // Rows y - 1, y and y + 1 in turn: row r is kept in slot r % 3.
+    std::vector<float> rows(3 * stride);
+    auto slot = [&](uint32_t r) { return rows.data() + (r % 3) * stride; };
+    GatherRow(heights, chunksX, 0, slot(0));
     for (uint32_t y = 0; y < dims[1]; ++y) {
-        uint32_t x = 0;
-        for (; x + 4 <= dims[0]; x += 4) {
-            uint32_t values[4];
-            LanesIntensity(lanes(x, y, 0, 0), lanes(x, y, 0, -1), lanes(x, y, -1, 0), lanes(x, y, 1, 0),
-                           lanes(x, y, 0, 1), lightDir, values);
-            for (uint32_t i = 0; i < 4; ++i)
-                out[ChunkMajorIndex(chunksX, x + i, y)] = uint8_t(values[i]);
-        }
-        for (; x < dims[0]; ++x) {
-            const float hc = height(x, y);
-            const float hu = y > 0 ? height(x, y - 1) : hc;
-            const float hl = x > 0 ? height(x - 1, y) : hc;
-            const float hr = x + 1 < dims[0] ? height(x + 1, y) : hc;
-            const float hd = y + 1 < dims[1] ? height(x, y + 1) : hc;
-            out[ChunkMajorIndex(chunksX, x, y)] = uint8_t(VertexIntensity(hc, hu, hl, hr, hd, lightDir));
+        if (y + 1 < dims[1])
+            GatherRow(heights, chunksX, y + 1, slot(y + 1));
+        const float* up = slot(y > 0 ? y - 1 : y);
+        const float* mid = slot(y);
+        const float* down = slot(y + 1 < dims[1] ? y + 1 : y);
+        for (uint32_t x = 0; x < dims[0]; x += 4) {
+            const uint32_t values =
+                LanesIntensity(_mm_loadu_ps(mid + 1 + x), _mm_loadu_ps(up + 1 + x), _mm_loadu_ps(mid + x),
+                               _mm_loadu_ps(mid + 2 + x), _mm_loadu_ps(down + 1 + x), lightDir);
+            // Four vertices of a row never straddle a chunk: they are consecutive in `out` too.
+            std::memcpy(out + ChunkMajorIndex(chunksX, x, y), &values, sizeof(values));
         }
     }
 }
