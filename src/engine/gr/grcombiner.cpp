@@ -263,8 +263,7 @@ void GrCombinerRefresh(GrCombiner* combiner, uint32_t partCount, GrSubmodel* par
         GrCombinerCombine(combiner, partCount, parts, userData);
 }
 
-void IGrCombinerSetTransform(GrCombiner* combiner, uint32_t index, uint32_t userData) {
-    const GrMatrix& m = *GrTransformGetCurrent(GR_TRANSFORM_WORLD);
+void IGrCombinerSetTransform(GrCombiner* combiner, uint32_t index, const GrMatrix& m, uint32_t userData) {
     ASSERT_MSG(!(m.flags & GR_MATRIX_SHEAR), "!(m.flags & GR_MATRIX_SHEAR)");
     float lengths[3];
     bool bad = false;
