@@ -22,7 +22,8 @@ const uint32_t BONE_BILLBOARD = 0x40000000;
 const uint32_t BONE_UPRIGHT = 0x80000000;
 const uint32_t TEX_FREE_RUNNING = 0x8000000;
 const uint32_t TEX_FLIP = 0x20000000;
-// Levels of nesting the bone pass keeps open, as many as transform slot 2 once gave it.
+// Levels of nesting the bone pass keeps open; a file nesting deeper has its bones leave one level
+// each beyond it.
 const uint32_t MAX_BONE_DEPTH = 24;
 // Bone matrices gathered before they are stored on the render models in one call.
 const uint32_t STORED_RUN = 64;
