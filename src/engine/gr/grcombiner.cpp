@@ -8,6 +8,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
+#include "engine/gr/grmatrixcols.h"
 #include "engine/gr/grmodelint.h"
 #include "engine/gr/grtransform.h"
 
@@ -263,15 +264,19 @@ void GrCombinerRefresh(GrCombiner* combiner, uint32_t partCount, GrSubmodel* par
         GrCombinerCombine(combiner, partCount, parts, userData);
 }
 
-void IGrCombinerSetTransform(GrCombiner* combiner, uint32_t index, uint32_t userData) {
-    const GrMatrix& m = *GrTransformGetCurrent(GR_TRANSFORM_WORLD);
+void IGrCombinerSetTransform(GrCombiner* combiner, uint32_t index, const GrMatrix& m, uint32_t userData) {
     ASSERT_MSG(!(m.flags & GR_MATRIX_SHEAR), "!(m.flags & GR_MATRIX_SHEAR)");
-    float lengths[3];
-    bool bad = false;
-    for (uint32_t r = 0; r < 3; ++r) {
-        lengths[r] = m.m[r][0] * m.m[r][0] + m.m[r][1] * m.m[r][1] + m.m[r][2] * m.m[r][2];
-        bad = bad || std::isinf(lengths[r]) || std::fabs(m.m[r][3]) >= GR_COMBINER_FAR;
-    }
+    // Every bone of every animated model passes here: the rows' squared lengths and translations
+    // are checked in the lanes of the column form.
+    GrMatrixCols cols = GrMatrixColsFrom(m);
+    __m128 squares = _mm_add_ps(_mm_mul_ps(cols.c[0], cols.c[0]), _mm_mul_ps(cols.c[1], cols.c[1]));
+    squares = _mm_add_ps(squares, _mm_mul_ps(cols.c[2], cols.c[2]));
+    __m128 offsets = _mm_andnot_ps(_mm_set1_ps(-0.0f), cols.c[3]);
+    __m128 badLanes =
+        _mm_or_ps(_mm_cmpeq_ps(squares, _mm_set1_ps(INFINITY)), _mm_cmpge_ps(offsets, _mm_set1_ps(GR_COMBINER_FAR)));
+    bool bad = (_mm_movemask_ps(badLanes) & 7) != 0;
+    float lengths[4];
+    _mm_storeu_ps(lengths, squares);
     if (bad) {
         if (s_badMatrices++ < GR_COMBINER_LOGGED_BAD) {
             LogMsg(2, "Bad transform (index %d) set on model 0x%x. (%f, %f, %f)", int(index), unsigned(userData),

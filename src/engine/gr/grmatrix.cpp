@@ -141,6 +141,12 @@ void GrMatrixStrip(GrMatrix* matrix, uint32_t what) {
         matrix->flags &= ~GR_MATRIX_ROTATE;
 }
 
+uint32_t GrMatrixScaleFlags(const GrVec3& s) {
+    float dxy = s.x - s.y;
+    float dyz = s.y - s.z;
+    return dxy * dxy + dyz * dyz < 0.0001f ? GR_MATRIX_SCALE : GR_MATRIX_SCALE | GR_MATRIX_NON_UNIFORM_SCALE;
+}
+
 float GrMatrixGetScale(const GrMatrix& matrix) {
     if (!(matrix.flags & GR_MATRIX_SCALE))
         return 1.0f;

@@ -113,6 +113,8 @@ void GrMatrixInvert(GrMatrix* matrix);
 void GrMatrixInvertOrthogonal(GrMatrix* matrix);
 // Removes translation, rotation or scale (GR_STRIP_*) from `matrix` in place.
 void GrMatrixStrip(GrMatrix* matrix, uint32_t what);
+// The flags of a scale by per-axis factors `s`: non-uniform unless they are about equal.
+uint32_t GrMatrixScaleFlags(const GrVec3& s);
 // The largest row length (row 0 alone unless the scale is non-uniform); 1 without GR_MATRIX_SCALE.
 float GrMatrixGetScale(const GrMatrix& matrix);
 

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
+#include "engine/gr/grmatrixcols.h"
 #include "testkit/death.h"
 
 namespace {
@@ -161,6 +164,44 @@ TEST(GrMatrix, ProductsAndTranslations) {
     GrVec3 back = GrMatrixInvTransformPoint(b, GrMatrixTransformPoint(b, p));
     EXPECT_NEAR(p.x, back.x, 1e-5f);
     EXPECT_NEAR(p.z, back.z, 1e-5f);
+}
+
+// The column form serves the bone pass, whose results must not move: its products give the row
+// form's bits, signed zeros included; NaNs from infinite entries need only both be NaN.
+TEST(GrMatrix, ColumnFormProductsGiveTheRowFormsBits) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> value(-4, 4);
+    const float specials[3] = {0.0f, -0.0f, INFINITY};
+    auto entry = [&] { return random() % 6 ? value(random) : specials[random() % 3]; };
+    for (uint32_t n = 0; n < 500; ++n) {
+        GrMatrix source;
+        GrAxis rows[3];
+        for (uint32_t r = 0; r < 3; ++r) {
+            for (float& f : source.m[r])
+                f = entry();
+            rows[r] = {entry(), entry(), entry(), entry()};
+        }
+        source.flags = n & 0xF;
+        GrVec3 p = {entry(), entry(), entry()};
+        GrMatrix expected;
+        GrMatrixPostMultiply(&expected, source, rows, GR_MATRIX_ROTATE);
+        GrMatrixPostTranslate(&expected, expected, p);
+        GrMatrixCols cols = GrMatrixColsFrom(source);
+        GrMatrixColsPostMultiply(&cols, rows);
+        GrMatrixColsPostTranslate(&cols, p);
+        GrMatrix actual;
+        GrMatrixColsStore(cols, source.flags | GR_MATRIX_ROTATE, &actual);
+        EXPECT_EQ(expected.flags, actual.flags);
+        for (uint32_t r = 0; r < 3; ++r) {
+            for (uint32_t c = 0; c < 4; ++c) {
+                float e = expected.m[r][c], a = actual.m[r][c];
+                if (std::isnan(e) && std::isnan(a))
+                    continue;
+                EXPECT_EQ(0, std::memcmp(&e, &a, sizeof(e)))
+                    << "case " << n << " row " << r << " column " << c << ": " << e << " against " << a;
+            }
+        }
+    }
 }
 
 TEST(GrMatrix, PointsGoBackThroughUnevenScaleByTheGeneralInverse) {

@@ -118,6 +118,16 @@ void SetTexTransform(CIGrModel* model, TArray<GrMatrix>* set, uint32_t index, in
     (*set)[index] = *GrTransformGetCurrent(slot);
 }
 
+void SetTransform(CIGrModel* model, uint32_t index, const GrMatrix& matrix) {
+    // Bone indices come with model and animation files.
+    if (index >= model->m_combiner.m_worldToCombined.Count()) {
+        LogMsgOnceA(2, __FILE__, __LINE__, "Transform %u set on model 0x%x of %u transforms", unsigned(index),
+                    unsigned(model->m_userData), unsigned(model->m_combiner.m_worldToCombined.Count()));
+        return;
+    }
+    IGrCombinerSetTransform(&model->m_combiner, index, matrix, model->m_userData);
+}
+
 void SetZone(CIGrLightZone** held, CIGrLightZone* zone) {
     if (zone)
         zone->AddRef();
@@ -387,14 +397,13 @@ void GrModelSetPartVisible(HGrModel model, uint32_t part, uint32_t visible) {
 }
 
 void GrModelSetTransform(HGrModel model, uint32_t index) {
+    SetTransform(ModelOf(model), index, *GrTransformGetCurrent(GR_TRANSFORM_WORLD));
+}
+
+void GrModelSetTransforms(HGrModel model, uint32_t first, uint32_t count, const GrMatrix* matrices) {
     CIGrModel* ptr = ModelOf(model);
-    // Bone indices come with model and animation files.
-    if (index >= ptr->m_combiner.m_worldToCombined.Count()) {
-        LogMsgOnceA(2, __FILE__, __LINE__, "Transform %u set on model 0x%x of %u transforms", unsigned(index),
-                    unsigned(ptr->m_userData), unsigned(ptr->m_combiner.m_worldToCombined.Count()));
-        return;
-    }
-    IGrCombinerSetTransform(&ptr->m_combiner, index, ptr->m_userData);
+    for (uint32_t i = 0; i < count; ++i)
+        SetTransform(ptr, first + i, matrices[i]);
 }
 
 void GrModelLoadTransform(HGrModel model, uint32_t index) {

@@ -65,8 +65,8 @@ void GrCombinerBuild(GrCombiner* combiner, uint32_t partCount, GrSubmodel* parts
 void GrCombinerCombine(GrCombiner* combiner, uint32_t partCount, GrSubmodel* parts, uint32_t userData);
 // Combines when the matrices changed or dynamic geometry may have moved.
 void GrCombinerRefresh(GrCombiner* combiner, uint32_t partCount, GrSubmodel* parts, uint32_t userData);
-// Stores the current world matrix as world matrix `index`, checked (see GrModelSetTransform).
-void IGrCombinerSetTransform(GrCombiner* combiner, uint32_t index, uint32_t userData);
+// Stores `matrix` as world matrix `index`, checked (see GrModelSetTransform).
+void IGrCombinerSetTransform(GrCombiner* combiner, uint32_t index, const GrMatrix& matrix, uint32_t userData);
 void IGrCombinerSetTransformIdentity(GrCombiner* combiner, uint32_t index);
 // The matrix stored for world matrix `index`.
 const GrMatrix* IGrCombinerGetWorld(const GrCombiner* combiner, uint32_t index);

@@ -24,12 +24,6 @@ float Reciprocal(int32_t transform, float value, const char* text) {
     return 1.0f / value;
 }
 
-uint32_t ScaleXyzFlags(const GrVec3& s) {
-    float dxy = s.x - s.y;
-    float dyz = s.y - s.z;
-    return dxy * dxy + dyz * dyz < 0.0001f ? GR_MATRIX_SCALE : GR_MATRIX_SCALE | GR_MATRIX_NON_UNIFORM_SCALE;
-}
-
 void CheckPositive(const GrVec3& scale) {
     ASSERT(scale.x > 0);
     ASSERT(scale.y > 0);
@@ -76,7 +70,7 @@ void ScaleTranslate(int32_t transform, const GrVec3& scale, const GrVec3& t) {
     float rz = Reciprocal(transform, scale.z, "scale.z");
     GrAxis op[3] = {{scale.x, 0, 0, t.x}, {0, scale.y, 0, t.y}, {0, 0, scale.z, t.z}};
     GrAxis inverse[3] = {{rx, 0, 0, -t.x * rx}, {0, ry, 0, -t.y * ry}, {0, 0, rz, -t.z * rz}};
-    IGrTransformMultiply(transform, op, ScaleXyzFlags(scale), inverse);
+    IGrTransformMultiply(transform, op, GrMatrixScaleFlags(scale), inverse);
 }
 
 }  // namespace

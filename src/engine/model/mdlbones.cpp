@@ -6,6 +6,7 @@
 
 #include "base/rtl/log.h"
 #include "engine/gr/grlight.h"
+#include "engine/gr/grmatrixcols.h"
 #include "engine/gr/grtransform.h"
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdlattach.h"
@@ -21,8 +22,11 @@ const uint32_t BONE_BILLBOARD = 0x40000000;
 const uint32_t BONE_UPRIGHT = 0x80000000;
 const uint32_t TEX_FREE_RUNNING = 0x8000000;
 const uint32_t TEX_FLIP = 0x20000000;
-// Levels the bone pass may open on transform slot 2, below the slot's own limit.
+// Levels of nesting the bone pass keeps open; a file nesting deeper has its bones leave one level
+// each beyond it.
 const uint32_t MAX_BONE_DEPTH = 24;
+// Bone matrices gathered before they are stored on the render models in one call.
+const uint32_t STORED_RUN = 64;
 
 // A key track: `count` times, then `count` values of WIDTH floats (3, or 4 for rotations).
 template <uint32_t WIDTH>
@@ -86,18 +90,29 @@ BoneSample Sample(const MdlGeoAnim& anim, int32_t t) {
     return sample;
 }
 
-void ApplyBillboard(uint32_t flags) {
-    if (!(flags & (BONE_BILLBOARD | BONE_UPRIGHT)))
+// A bone's matrix in column form and its GrMatrix flags.
+struct BoneMatrix {
+    GrMatrixCols cols;
+    uint32_t flags;
+};
+
+void ApplyBillboard(BoneMatrix* matrix, uint32_t boneFlags) {
+    if (!(boneFlags & (BONE_BILLBOARD | BONE_UPRIGHT)))
         return;
-    GrTransformStrip(GR_TRANSFORM_WORLD, GR_STRIP_ROTATION);
-    const float(*rows)[4] = MdlViewBillboard((flags & BONE_UPRIGHT) != 0);
-    GrTransformMultiplyAxes(GR_TRANSFORM_WORLD, {rows[0][0], rows[0][1], rows[0][2], rows[0][3]},
-                            {rows[1][0], rows[1][1], rows[1][2], rows[1][3]},
-                            {rows[2][0], rows[2][1], rows[2][2], rows[2][3]});
+    GrMatrix rows;
+    GrMatrixColsStore(matrix->cols, matrix->flags, &rows);
+    GrMatrixStrip(&rows, GR_STRIP_ROTATION);
+    const float(*view)[4] = MdlViewBillboard((boneFlags & BONE_UPRIGHT) != 0);
+    const GrAxis axes[3] = {{view[0][0], view[0][1], view[0][2], view[0][3]},
+                            {view[1][0], view[1][1], view[1][2], view[1][3]},
+                            {view[2][0], view[2][1], view[2][2], view[2][3]}};
+    matrix->cols = GrMatrixColsFrom(rows);
+    GrMatrixColsPostMultiply(&matrix->cols, axes);
+    matrix->flags = rows.flags | GR_MATRIX_ROTATE;
 }
 
-// Multiplies the blend of two samples (weight w of the second) onto slot 2.
-void ApplyBlend(const MdlGeoAnim& anim, const BoneSample& a, const BoneSample& b, float w) {
+// Multiplies the blend of two samples (weight w of the second) onto `matrix`.
+void ApplyBlend(BoneMatrix* matrix, const MdlGeoAnim& anim, const BoneSample& a, const BoneSample& b, float w) {
     float p[3];
     for (int c = 0; c < 3; ++c)
         p[c] = anim.rest[c] + (1.0f - w) * a.pos[c] + w * b.pos[c];
@@ -106,21 +121,21 @@ void ApplyBlend(const MdlGeoAnim& anim, const BoneSample& a, const BoneSample& b
         IMdlAnimQuatBlend(a.rot, b.rot, w, q);
         GrAxis rows[3];
         IMdlAnimQuatToAxes(q, p, rows);
-        GrTransformMultiplyAxes(GR_TRANSFORM_WORLD, rows[0], rows[1], rows[2]);
+        GrMatrixColsPostMultiply(&matrix->cols, rows);
+        matrix->flags |= GR_MATRIX_ROTATE;
     } else {
-        GrTransformTranslate(GR_TRANSFORM_WORLD, {p[0], p[1], p[2]});
+        GrMatrixColsPostTranslate(&matrix->cols, {p[0], p[1], p[2]});
     }
-    ApplyBillboard(anim.flags);
+    ApplyBillboard(matrix, anim.flags);
     if (a.hasScale || b.hasScale) {
         GrVec3 s = {(1.0f - w) * a.scale[0] + w * b.scale[0], (1.0f - w) * a.scale[1] + w * b.scale[1],
                     (1.0f - w) * a.scale[2] + w * b.scale[2]};
-        if (s.x > 0 && s.y > 0 && s.z > 0)
-            GrTransformScaleXyz(GR_TRANSFORM_WORLD, s);
+        if (s.x > 0 && s.y > 0 && s.z > 0) {
+            const GrAxis rows[3] = {{s.x, 0, 0, 0}, {0, s.y, 0, 0}, {0, 0, s.z, 0}};
+            GrMatrixColsPostMultiply(&matrix->cols, rows);
+            matrix->flags |= GrMatrixScaleFlags(s);
+        }
     }
-}
-
-void ApplyOne(const MdlGeoAnim& anim, const BoneSample& a) {
-    ApplyBlend(anim, a, a, 0.0f);
 }
 
 const MdlGeoAnim* AnimOf(const CMdlSkel* skel, uint32_t bone) {
@@ -239,6 +254,35 @@ void TextureAnimations(CMdlInstance* instance, float weight) {
     }
 }
 
+// The bones' matrices on their way to the render models' parts, stored a run at a time.
+class PartWriter {
+public:
+    explicit PartWriter(CMdlInstance* instance) : m_instance(instance) {}
+
+    void Add(const GrMatrixCols& matrix, uint32_t flags) {
+        GrMatrixColsStore(matrix, flags, &m_run[m_count]);
+        if (++m_count == STORED_RUN)
+            Flush();
+    }
+
+    // Stores what was added; the emitters of an action point read part transforms back.
+    void Flush() {
+        if (!m_count)
+            return;
+        GrModelSetTransforms(m_instance->m_grModel, m_first, m_count, m_run);
+        if ((m_instance->m_state & 0x400) && m_instance->m_grEffectModel)
+            GrModelSetTransforms(m_instance->m_grEffectModel, m_first, m_count, m_run);
+        m_first += m_count;
+        m_count = 0;
+    }
+
+private:
+    CMdlInstance* m_instance;
+    GrMatrix m_run[STORED_RUN];
+    uint32_t m_first = 0;
+    uint32_t m_count = 0;
+};
+
 }  // namespace
 
 void IMdlAnimBones(CMdlInstance* instance, float weight) {
@@ -247,7 +291,17 @@ void IMdlAnimBones(CMdlInstance* instance, float weight) {
     const CMdlSkel* skel2 = weight != 0.0f ? MdlSeqSkeleton(instance, instance->m_secondary.seq) : skel1;
     if (!skel1 || !skel2)
         return;
-    uint32_t depth = 0, part = 0, lightIndex = 0, pointIndex = 0;
+    // Bones compose in registers on a stack of their own: level k holds the matrix current when
+    // nesting level k opened, level depth + 1 the current one. Slot 2 takes a bone's matrix only
+    // for the lights and action points that read it there.
+    GrMatrixCols levels[MAX_BONE_DEPTH + 2];
+    uint32_t levelFlags[MAX_BONE_DEPTH + 2];
+    const GrMatrix& placement = *GrTransformGetCurrent(GR_TRANSFORM_WORLD);
+    levels[1] = GrMatrixColsFrom(placement);
+    levelFlags[1] = placement.flags;
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    PartWriter parts(instance);
+    uint32_t depth = 0, lightIndex = 0, pointIndex = 0;
     EmitterCursor cursor;
     for (uint32_t bone = 0; bone < own->m_geoAnimCount; ++bone) {
         const MdlGeoAnim* anim1 = AnimOf(skel1, bone);
@@ -256,11 +310,8 @@ void IMdlAnimBones(CMdlInstance* instance, float weight) {
         uint32_t leave = std::min(own->m_geoAnims[bone].flags & BONE_POP_MASK, depth);
         if (depth >= MAX_BONE_DEPTH)
             leave = std::max(leave, 1u);
-        if (leave)
-            GrTransformPushPop(GR_TRANSFORM_WORLD, leave);
-        else
-            GrTransformPush(GR_TRANSFORM_WORLD);
         depth = depth + 1 - leave;
+        BoneMatrix matrix = {levels[depth], levelFlags[depth]};
         if (anim1 && anim2) {
             BoneSample primary = Sample(*anim1, instance->m_primary.time);
             bool deformed = false;
@@ -270,33 +321,39 @@ void IMdlAnimBones(CMdlInstance* instance, float weight) {
                 const MdlGeoAnim* deformerAnim = AnimOf(MdlSeqSkeleton(instance, slot.slot.seq), bone);
                 if (!deformerAnim)
                     continue;
-                ApplyBlend(*anim1, primary, Sample(*deformerAnim, slot.slot.time), slot.weight);
+                ApplyBlend(&matrix, *anim1, primary, Sample(*deformerAnim, slot.slot.time), slot.weight);
                 deformed = true;
             }
             if (!deformed) {
                 if (weight == 0.0f)
-                    ApplyOne(*anim1, primary);
+                    ApplyBlend(&matrix, *anim1, primary, primary, 0.0f);
                 else
-                    ApplyBlend(*anim1, primary, Sample(*anim2, instance->m_secondary.time), weight);
+                    ApplyBlend(&matrix, *anim1, primary, Sample(*anim2, instance->m_secondary.time), weight);
             }
         }
         uint32_t flags = own->m_geoAnims[bone].flags;
-        if (flags & BONE_PLACES_LIGHT)
-            StoreLight(instance, &lightIndex);
-        if (uint32_t points = (flags >> 8) & 0x1F; points && instance->m_actionPoints)
-            StoreActionPoints(instance, points, &pointIndex, &cursor);
+        uint32_t points = (flags >> 8) & 0x1F;
+        if ((flags & BONE_PLACES_LIGHT) || (points && instance->m_actionPoints)) {
+            GrMatrix current;
+            GrMatrixColsStore(matrix.cols, matrix.flags, &current);
+            GrTransformLoad(GR_TRANSFORM_WORLD, &current);
+            if (flags & BONE_PLACES_LIGHT)
+                StoreLight(instance, &lightIndex);
+            if (points && instance->m_actionPoints) {
+                parts.Flush();
+                StoreActionPoints(instance, points, &pointIndex, &cursor);
+            }
+        }
         const float* rest = own->m_geoAnims[bone].rest;
-        GrTransformTranslate(GR_TRANSFORM_WORLD, {-rest[0], -rest[1], -rest[2]});
+        GrMatrixColsPostTranslate(&matrix.cols, {-rest[0], -rest[1], -rest[2]});
+        levels[depth + 1] = matrix.cols;
+        levelFlags[depth + 1] = matrix.flags;
         // Bones' parts count from 0, over the placement stored there: the root-attached slot is the
         // one after the last part a mesh names.
-        if (!(flags & BONE_NO_PART)) {
-            GrModelSetTransform(instance->m_grModel, part);
-            if ((instance->m_state & 0x400) && instance->m_grEffectModel)
-                GrModelSetTransform(instance->m_grEffectModel, part);
-            ++part;
-        }
+        if (!(flags & BONE_NO_PART))
+            parts.Add(matrix.cols, matrix.flags);
     }
-    if (depth)
-        GrTransformPop(GR_TRANSFORM_WORLD, depth);
+    parts.Flush();
+    GrTransformPop(GR_TRANSFORM_WORLD, 1);
     TextureAnimations(instance, weight);
 }

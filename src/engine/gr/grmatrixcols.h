@@ -1,0 +1,56 @@
+// The column form of a GrMatrix in SSE registers, for loops that chain many products on one matrix
+// (the bone pass composes every bone onto its parent this way). Lane i of each column computes
+// what grmatrix.h's row products compute for row i, term by term in the same order, so results
+// match them bit for bit. SSE2 is present on both targets (i686 is built with -msse2).
+#pragma once
+
+#include <xmmintrin.h>
+
+#include "engine/gr/grmatrix.h"
+
+// The three columns and the translation of a GrMatrix; lane i holds row i, lane 3 is zero. The
+// flags travel beside it, so that copies move whole registers.
+struct GrMatrixCols {
+    __m128 c[4];
+};
+
+inline GrMatrixCols GrMatrixColsFrom(const GrMatrix& matrix) {
+    __m128 c0 = _mm_loadu_ps(matrix.m[0]);
+    __m128 c1 = _mm_loadu_ps(matrix.m[1]);
+    __m128 c2 = _mm_loadu_ps(matrix.m[2]);
+    __m128 c3 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    return {{c0, c1, c2, c3}};
+}
+
+inline void GrMatrixColsStore(const GrMatrixCols& cols, uint32_t flags, GrMatrix* dest) {
+    __m128 r0 = cols.c[0], r1 = cols.c[1], r2 = cols.c[2], r3 = cols.c[3];
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _mm_storeu_ps(dest->m[0], r0);
+    _mm_storeu_ps(dest->m[1], r1);
+    _mm_storeu_ps(dest->m[2], r2);
+    dest->flags = flags;
+}
+
+// Column j of `source` · R: the terms of GrMatrixPostMultiply, `last` standing for its final
+// addend (the translation, or 0 for a rotation column: kept, as it turns -0 into +0).
+inline __m128 IGrMatrixColsProductColumn(const GrMatrixCols& source, float r0, float r1, float r2, __m128 last) {
+    __m128 sum = _mm_add_ps(_mm_mul_ps(source.c[0], _mm_set1_ps(r0)), _mm_mul_ps(source.c[1], _mm_set1_ps(r1)));
+    sum = _mm_add_ps(sum, _mm_mul_ps(source.c[2], _mm_set1_ps(r2)));
+    return _mm_add_ps(sum, last);
+}
+
+// `cols` = `cols` · R, R having rows `rows[0..2]` (GrMatrixPostMultiply; the caller ors the flags).
+inline void GrMatrixColsPostMultiply(GrMatrixCols* cols, const GrAxis rows[3]) {
+    const GrMatrixCols source = *cols;
+    const __m128 zero = _mm_setzero_ps();
+    cols->c[0] = IGrMatrixColsProductColumn(source, rows[0].x, rows[1].x, rows[2].x, zero);
+    cols->c[1] = IGrMatrixColsProductColumn(source, rows[0].y, rows[1].y, rows[2].y, zero);
+    cols->c[2] = IGrMatrixColsProductColumn(source, rows[0].z, rows[1].z, rows[2].z, zero);
+    cols->c[3] = IGrMatrixColsProductColumn(source, rows[0].offset, rows[1].offset, rows[2].offset, source.c[3]);
+}
+
+// `cols` = `cols` · T(p) (GrMatrixPostTranslate).
+inline void GrMatrixColsPostTranslate(GrMatrixCols* cols, const GrVec3& p) {
+    cols->c[3] = IGrMatrixColsProductColumn(*cols, p.x, p.y, p.z, cols->c[3]);
+}
