@@ -7,11 +7,12 @@
 
 #include "External/Src/Aud/src/aud_dsp_effect_units.h"
 #include "External/Src/Aud/src/aud_memory.h"
+#include "External/Src/Aud/src/aud_pitch_fft.h"
 #include "External/Src/Aud/src/aud_thread.h"
 
 namespace {
 
-const int32_t MAX_SIZE = 4096;
+const int32_t MAX_SIZE = AUD_PITCH_FFT_MAX;
 const int32_t MAX_BINS = MAX_SIZE / 2 + 4;
 const int32_t OVERLAP = 4;
 const float TWO_PI = float(2.0 * AUD_PI);
@@ -173,43 +174,7 @@ private:
             }
             m_window[i] = w / norm;
         }
-        m_stages = 0;
-        while ((1 << m_stages) < m_size)
-            m_stages++;
-    }
-
-    void Transform(float* data, float sign) const {
-        int32_t n = m_size;
-        for (int32_t i = 1, j = 0; i < n; i++) {
-            int32_t bit = n >> 1;
-            for (; j & bit; bit >>= 1)
-                j ^= bit;
-            j |= bit;
-            if (i < j) {
-                std::swap(data[2 * i], data[2 * j]);
-                std::swap(data[2 * i + 1], data[2 * j + 1]);
-            }
-        }
-        for (int32_t stage = 0, length = 2; stage < m_stages; stage++, length <<= 1) {
-            float wr = m_cosine.Cos(1.0f / float(length));
-            float wi = sign * m_cosine.Sin(1.0f / float(length));
-            float ur = 1.0f, ui = 0.0f;
-            for (int32_t j = 0; j < length / 2; j++) {
-                for (int32_t i = j; i < n; i += length) {
-                    float* a = data + 2 * i;
-                    float* b = data + 2 * (i + length / 2);
-                    float tr = b[0] * ur - b[1] * ui;
-                    float ti = b[0] * ui + b[1] * ur;
-                    b[0] = a[0] - tr;
-                    b[1] = a[1] - ti;
-                    a[0] += tr;
-                    a[1] += ti;
-                }
-                float next = ur * wr - ui * wi;
-                ui = ur * wi + ui * wr;
-                ur = next;
-            }
-        }
+        m_fft.Plan(m_size, m_cosine);
     }
 
     void Shift(ChannelState& state, const float* in, float* out, uint32_t length, int32_t stride) {
@@ -250,7 +215,7 @@ private:
             s.fft[2 * k] = m_window[k] * state.inFifo[k];
             s.fft[2 * k + 1] = 0.0f;
         }
-        Transform(s.fft, -1.0f);
+        m_fft.Forward(s.fft);
         for (int32_t k = 0; k <= bins; k++) {
             float re = s.fft[2 * k], im = s.fft[2 * k + 1];
             float magnitude = 2.0f * sqrtf(re * re + im * im);
@@ -284,7 +249,7 @@ private:
             s.fft[2 * k + 1] = s.synthesisMagnitude[k] * m_cosine.Cos(cycles - 0.25f);
         }
         std::fill(s.fft + n + 2, s.fft + 2 * n, 0.0f);
-        Transform(s.fft, 1.0f);
+        m_fft.Inverse(s.fft);
         for (int32_t k = 0; k < n; k++)
             state.accumulator[k] += m_window[k] * s.fft[2 * k];
         memcpy(state.outFifo, state.accumulator, sizeof(float) * size_t(step));
@@ -295,13 +260,13 @@ private:
     float m_pitch = 1.0f;
     int32_t m_size = 0;
     int32_t m_maxChannels = 0;
-    int32_t m_stages = 0;
     float m_rate = 48000.0f;
     ChannelState* m_states = nullptr;
     int32_t m_stateCount = 0;
     Scratch* m_scratch = nullptr;
     float m_window[MAX_SIZE] = {};
     CAudCosineTable m_cosine;
+    CAudPitchFft m_fft;
 };
 
 }  // namespace
