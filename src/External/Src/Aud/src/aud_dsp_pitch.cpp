@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "External/Src/Aud/src/aud_atan2.h"
 #include "External/Src/Aud/src/aud_dsp_effect_units.h"
 #include "External/Src/Aud/src/aud_memory.h"
 #include "External/Src/Aud/src/aud_pitch_fft.h"
@@ -205,6 +206,45 @@ private:
         }
     }
 
+    // Magnitude and true frequency of bins 0..bins of the forward transform, four at a time; the
+    // lanes past `bins` up to the next multiple of four work on spare room and are not used.
+    void Analyse(ChannelState& state, int32_t bins, float binWidth, float expected) {
+        Scratch& s = *m_scratch;
+        const __m128 lane = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 pi = _mm_set1_ps(float(AUD_PI));
+        const __m128i one = _mm_set1_epi32(1);
+        for (int32_t k = 0; k <= bins; k += 4) {
+            __m128 low = _mm_loadu_ps(s.fft + 2 * k);
+            __m128 high = _mm_loadu_ps(s.fft + 2 * k + 4);
+            __m128 re = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+            __m128 im = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+            __m128 magnitude =
+                _mm_mul_ps(_mm_set1_ps(2.0f), _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im))));
+            // No imaginary part is phase 0, no real part a quarter turn by the imaginary sign.
+            __m128 upward = _mm_cmpgt_ps(im, zero);
+            __m128 quarter = _mm_or_ps(_mm_and_ps(upward, _mm_set1_ps(float(AUD_PI / 2))),
+                                       _mm_andnot_ps(upward, _mm_set1_ps(-float(AUD_PI / 2))));
+            __m128 imaginaryOnly = _mm_cmpeq_ps(re, zero);
+            __m128 phase =
+                _mm_or_ps(_mm_and_ps(imaginaryOnly, quarter), _mm_andnot_ps(imaginaryOnly, AudVectorAtan2(im, re)));
+            phase = _mm_andnot_ps(_mm_cmpeq_ps(im, zero), phase);
+            __m128 d = _mm_sub_ps(phase, _mm_loadu_ps(state.lastPhase + k));
+            _mm_storeu_ps(state.lastPhase + k, phase);
+            __m128 index = _mm_add_ps(_mm_set1_ps(float(k)), lane);
+            d = _mm_sub_ps(d, _mm_mul_ps(index, _mm_set1_ps(expected)));
+            // The whole turns in d, made even away from zero.
+            __m128i q = _mm_cvttps_epi32(_mm_div_ps(d, pi));
+            __m128i negative = _mm_srai_epi32(q, 31);
+            q = _mm_add_epi32(q, _mm_sub_epi32(_mm_xor_si128(_mm_and_si128(q, one), negative), negative));
+            d = _mm_sub_ps(d, _mm_mul_ps(pi, _mm_cvtepi32_ps(q)));
+            _mm_storeu_ps(s.analysisMagnitude + k, magnitude);
+            __m128 frequency = _mm_div_ps(_mm_mul_ps(_mm_mul_ps(d, _mm_set1_ps(float(OVERLAP))), _mm_set1_ps(binWidth)),
+                                          _mm_set1_ps(TWO_PI));
+            _mm_storeu_ps(s.analysisFrequency + k, _mm_add_ps(_mm_mul_ps(index, _mm_set1_ps(binWidth)), frequency));
+        }
+    }
+
     void Frame(ChannelState& state, int32_t step, int32_t latency) {
         Scratch& s = *m_scratch;
         const int32_t n = m_size;
@@ -216,20 +256,7 @@ private:
             s.fft[2 * k + 1] = 0.0f;
         }
         m_fft.Forward(s.fft);
-        for (int32_t k = 0; k <= bins; k++) {
-            float re = s.fft[2 * k], im = s.fft[2 * k + 1];
-            float magnitude = 2.0f * sqrtf(re * re + im * im);
-            float phase = im == 0.0f ? 0.0f : re == 0.0f ? (im > 0 ? float(AUD_PI / 2) : -float(AUD_PI / 2))
-                                                          : atan2f(im, re);
-            float d = phase - state.lastPhase[k];
-            state.lastPhase[k] = phase;
-            d -= float(k) * expected;
-            int32_t q = int32_t(d / float(AUD_PI));
-            q = q >= 0 ? q + (q & 1) : q - (q & 1);
-            d -= float(AUD_PI) * float(q);
-            s.analysisMagnitude[k] = magnitude;
-            s.analysisFrequency[k] = float(k) * binWidth + d * float(OVERLAP) * binWidth / TWO_PI;
-        }
+        Analyse(state, bins, binWidth, expected);
         std::fill(s.synthesisMagnitude, s.synthesisMagnitude + bins + 1, 0.0f);
         std::fill(s.synthesisFrequency, s.synthesisFrequency + bins + 1, 0.0f);
         for (int32_t k = 0; k <= bins; k++) {

@@ -1,0 +1,91 @@
+// Implements aud_atan2.h: the angle in double precision from a polynomial, its float rounding
+// kept only where the polynomial's error bound cannot reach a rounding boundary of float.
+#include "External/Src/Aud/src/aud_atan2.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace {
+
+const double ATAN_PI = 3.14159265358979323846;
+const double TAN_PI_8 = 0.41421356237309503;
+// An upper bound of the relative error of AngleOf, far above the polynomial's 3.8e-15 on
+// |u| <= 0.4143 and the few roundings around it, and far below a float step (2^-24).
+const double ANGLE_ERROR = 0x1p-40;
+
+// atan(u) for |u| <= tan(pi / 8): u + u^3 P(u^2), P a Chebyshev fit of degree 8.
+inline __m128d ArctanNear0(__m128d u) {
+    static const double s_poly[] = {
+        -0.027225809177163426, 0.05168378546795219,  -0.06550788193593254, 0.076810290906001,    -0.09090254751821406,
+        0.11111089600911846,   -0.14285713929431623, 0.19999999997717877,  -0.33333333333330917,
+    };
+    __m128d s = _mm_mul_pd(u, u);
+    __m128d p = _mm_set1_pd(s_poly[0]);
+    for (size_t i = 1; i < sizeof(s_poly) / sizeof(s_poly[0]); i++)
+        p = _mm_add_pd(_mm_mul_pd(p, s), _mm_set1_pd(s_poly[i]));
+    return _mm_add_pd(u, _mm_mul_pd(u, _mm_mul_pd(s, p)));
+}
+
+inline __m128d Select(__m128d mask, __m128d yes, __m128d no) {
+    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+}
+
+// atan2(y, x) of two lanes: the octant's reduction to |u| <= tan(pi / 8), then its way back.
+// Two zeros count as the angle 0 of the quadrant their signs name, as atan2 has it; NaN lanes
+// give anything.
+__m128d AngleOf(__m128d y, __m128d x) {
+    const __m128d sign = _mm_set1_pd(-0.0);
+    __m128d a = _mm_andnot_pd(sign, x);
+    __m128d b = _mm_andnot_pd(sign, y);
+    __m128d steep = _mm_cmpgt_pd(b, a);
+    __m128d low = _mm_min_pd(a, b);
+    __m128d high = _mm_max_pd(a, b);
+    high = Select(_mm_cmpeq_pd(high, _mm_setzero_pd()), _mm_set1_pd(1.0), high);
+    // Past tan(pi / 8), atan(t) = pi / 4 + atan((t - 1) / (t + 1)); the difference and sum of two
+    // floats are exact in double.
+    __m128d far = _mm_cmpgt_pd(low, _mm_mul_pd(_mm_set1_pd(TAN_PI_8), high));
+    __m128d numerator = Select(far, _mm_sub_pd(low, high), low);
+    __m128d denominator = Select(far, _mm_add_pd(low, high), high);
+    __m128d angle = ArctanNear0(_mm_div_pd(numerator, denominator));
+    angle = _mm_add_pd(angle, _mm_and_pd(far, _mm_set1_pd(ATAN_PI / 4)));
+    angle = Select(steep, _mm_sub_pd(_mm_set1_pd(ATAN_PI / 2), angle), angle);
+    // A negative x, -0 included, turns the angle towards pi; the sign of y is the result's.
+    __m128d left =
+        _mm_castsi128_pd(_mm_srai_epi32(_mm_shuffle_epi32(_mm_castpd_si128(x), _MM_SHUFFLE(3, 3, 1, 1)), 31));
+    angle = Select(left, _mm_sub_pd(_mm_set1_pd(ATAN_PI), angle), angle);
+    return _mm_or_pd(angle, _mm_and_pd(sign, y));
+}
+
+// The float rounding of `angle` (two lanes, in the low half) and whether it is certain: the
+// whole error interval around it rounds to one float.
+__m128 RoundAngle(__m128d angle, __m128* certain) {
+    __m128d error = _mm_mul_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), angle), _mm_set1_pd(ANGLE_ERROR));
+    __m128 below = _mm_cvtpd_ps(_mm_sub_pd(angle, error));
+    __m128 above = _mm_cvtpd_ps(_mm_add_pd(angle, error));
+    *certain = _mm_cmpeq_ps(below, above);
+    return _mm_cvtpd_ps(angle);
+}
+
+}  // namespace
+
+__m128 AudVectorAtan2(__m128 y, __m128 x) {
+    __m128 certainLow, certainHigh;
+    __m128 low = RoundAngle(AngleOf(_mm_cvtps_pd(y), _mm_cvtps_pd(x)), &certainLow);
+    __m128 high =
+        RoundAngle(AngleOf(_mm_cvtps_pd(_mm_movehl_ps(y, y)), _mm_cvtps_pd(_mm_movehl_ps(x, x))), &certainHigh);
+    __m128 angle = _mm_movelh_ps(low, high);
+    // NaN lanes fail the comparison and go to atan2f, which knows their answer.
+    __m128 certain = _mm_and_ps(_mm_movelh_ps(certainLow, certainHigh), _mm_cmpord_ps(y, x));
+    int uncertain = ~_mm_movemask_ps(certain) & 0xF;
+    if (!uncertain)
+        return angle;
+    alignas(16) float lanes[4], ys[4], xs[4];
+    _mm_store_ps(lanes, angle);
+    _mm_store_ps(ys, y);
+    _mm_store_ps(xs, x);
+    for (int lane = 0; lane < 4; lane++) {
+        if (uncertain & (1 << lane))
+            lanes[lane] = atan2f(ys[lane], xs[lane]);
+    }
+    return _mm_load_ps(lanes);
+}
