@@ -206,15 +206,27 @@ private:
         }
     }
 
-    // Magnitude and true frequency of bins 0..bins of the forward transform, four at a time; the
-    // lanes past `bins` up to the next multiple of four work on spare room and are not used.
-    void Analyse(ChannelState& state, int32_t bins, float binWidth, float expected) {
+    // The windowed input FIFO as the transform's real parts, the imaginary parts 0.
+    void Window(const ChannelState& state) {
+        float* fft = m_scratch->fft;
+        const __m128 zero = _mm_setzero_ps();
+        for (int32_t k = 0; k < m_size; k += 4) {
+            __m128 x = _mm_mul_ps(_mm_loadu_ps(m_window + k), _mm_loadu_ps(state.inFifo + k));
+            _mm_storeu_ps(fft + 2 * k, _mm_unpacklo_ps(x, zero));
+            _mm_storeu_ps(fft + 2 * k + 4, _mm_unpackhi_ps(x, zero));
+        }
+    }
+
+    // Magnitude and true frequency of the forward transform's bins, four at a time over `lanes`:
+    // bins 0..N/2 rounded up to a multiple of four, the lanes past N/2 working on spare room that
+    // the output never reads (so does Synthesise).
+    void Analyse(ChannelState& state, int32_t lanes, float binWidth, float expected) {
         Scratch& s = *m_scratch;
         const __m128 lane = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
         const __m128 zero = _mm_setzero_ps();
         const __m128 pi = _mm_set1_ps(float(AUD_PI));
         const __m128i one = _mm_set1_epi32(1);
-        for (int32_t k = 0; k <= bins; k += 4) {
+        for (int32_t k = 0; k < lanes; k += 4) {
             __m128 low = _mm_loadu_ps(s.fft + 2 * k);
             __m128 high = _mm_loadu_ps(s.fft + 2 * k + 4);
             __m128 re = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
@@ -245,20 +257,58 @@ private:
         }
     }
 
+    // Advances the bins' summed phases by their synthesis frequencies and writes the bins'
+    // complex values for the inverse transform.
+    void Synthesise(ChannelState& state, int32_t lanes, float binWidth, float expected) {
+        Scratch& s = *m_scratch;
+        const __m128 lane = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+        const __m128 pi = _mm_set1_ps(float(AUD_PI));
+        const __m128 twoPi = _mm_set1_ps(TWO_PI);
+        for (int32_t k = 0; k < lanes; k += 4) {
+            __m128 index = _mm_add_ps(_mm_set1_ps(float(k)), lane);
+            __m128 offset =
+                _mm_sub_ps(_mm_div_ps(_mm_loadu_ps(s.synthesisFrequency + k), _mm_set1_ps(binWidth)), index);
+            __m128 advance = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(TWO_PI / float(OVERLAP)), offset),
+                                        _mm_mul_ps(index, _mm_set1_ps(expected)));
+            __m128 sum = _mm_add_ps(_mm_loadu_ps(state.sumPhase + k), advance);
+            // Outside [-pi, pi] the sum loses its whole turns.
+            __m128 outside = _mm_or_ps(_mm_cmplt_ps(sum, _mm_set1_ps(-float(AUD_PI))), _mm_cmpgt_ps(sum, pi));
+            __m128 turns = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_div_ps(sum, twoPi)));
+            sum =
+                _mm_or_ps(_mm_and_ps(outside, _mm_sub_ps(sum, _mm_mul_ps(twoPi, turns))), _mm_andnot_ps(outside, sum));
+            _mm_storeu_ps(state.sumPhase + k, sum);
+            __m128 cycles = _mm_div_ps(sum, twoPi);
+            __m128 magnitude = _mm_loadu_ps(s.synthesisMagnitude + k);
+            __m128 re = _mm_mul_ps(magnitude, m_cosine.Cos(cycles));
+            __m128 im = _mm_mul_ps(magnitude, m_cosine.Cos(_mm_sub_ps(cycles, _mm_set1_ps(0.25f))));
+            _mm_storeu_ps(s.fft + 2 * k, _mm_unpacklo_ps(re, im));
+            _mm_storeu_ps(s.fft + 2 * k + 4, _mm_unpackhi_ps(re, im));
+        }
+    }
+
+    // Adds the windowed real parts of the inverse transform to the accumulator.
+    void OverlapAdd(ChannelState& state) {
+        const float* fft = m_scratch->fft;
+        for (int32_t k = 0; k < m_size; k += 4) {
+            __m128 re =
+                _mm_shuffle_ps(_mm_loadu_ps(fft + 2 * k), _mm_loadu_ps(fft + 2 * k + 4), _MM_SHUFFLE(2, 0, 2, 0));
+            __m128 sum = _mm_add_ps(_mm_loadu_ps(state.accumulator + k), _mm_mul_ps(_mm_loadu_ps(m_window + k), re));
+            _mm_storeu_ps(state.accumulator + k, sum);
+        }
+    }
+
     void Frame(ChannelState& state, int32_t step, int32_t latency) {
         Scratch& s = *m_scratch;
         const int32_t n = m_size;
         const int32_t bins = n / 2;
         const float binWidth = m_rate / float(n);
         const float expected = TWO_PI * float(step) / float(n);
-        for (int32_t k = 0; k < n; k++) {
-            s.fft[2 * k] = m_window[k] * state.inFifo[k];
-            s.fft[2 * k + 1] = 0.0f;
-        }
+        const int32_t lanes = (bins + 4) & ~3;
+        Window(state);
         m_fft.Forward(s.fft);
-        Analyse(state, bins, binWidth, expected);
-        std::fill(s.synthesisMagnitude, s.synthesisMagnitude + bins + 1, 0.0f);
-        std::fill(s.synthesisFrequency, s.synthesisFrequency + bins + 1, 0.0f);
+        Analyse(state, lanes, binWidth, expected);
+        std::fill(s.synthesisMagnitude, s.synthesisMagnitude + lanes, 0.0f);
+        std::fill(s.synthesisFrequency, s.synthesisFrequency + lanes, 0.0f);
         for (int32_t k = 0; k <= bins; k++) {
             int32_t j = int32_t(m_pitch * float(k) + 0.5f);
             if (j <= bins) {
@@ -266,19 +316,10 @@ private:
                 s.synthesisFrequency[j] = m_pitch * s.analysisFrequency[k];
             }
         }
-        for (int32_t k = 0; k <= bins; k++) {
-            float& sum = state.sumPhase[k];
-            sum += (TWO_PI / float(OVERLAP)) * (s.synthesisFrequency[k] / binWidth - float(k)) + float(k) * expected;
-            if (sum < -float(AUD_PI) || sum > float(AUD_PI))
-                sum -= TWO_PI * float(int32_t(sum / TWO_PI));
-            float cycles = sum / TWO_PI;
-            s.fft[2 * k] = s.synthesisMagnitude[k] * m_cosine.Cos(cycles);
-            s.fft[2 * k + 1] = s.synthesisMagnitude[k] * m_cosine.Cos(cycles - 0.25f);
-        }
+        Synthesise(state, lanes, binWidth, expected);
         std::fill(s.fft + n + 2, s.fft + 2 * n, 0.0f);
         m_fft.Inverse(s.fft);
-        for (int32_t k = 0; k < n; k++)
-            state.accumulator[k] += m_window[k] * s.fft[2 * k];
+        OverlapAdd(state);
         memcpy(state.outFifo, state.accumulator, sizeof(float) * size_t(step));
         memmove(state.accumulator, state.accumulator + step, sizeof(float) * size_t(n));
         memmove(state.inFifo, state.inFifo + step, sizeof(float) * size_t(latency));

@@ -502,6 +502,23 @@ TEST(AudDynamics, OscillatorPeriodsFollowTheMixerRate) {
 
 // --- Pitch shifter ---
 
+TEST(AudCosineTable, FourPhasesAtOnceGiveWhatOnePhaseGives) {
+    CAudCosineTable* table = new CAudCosineTable();
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> phases(-3.0f, 3.0f);
+    for (int round = 0; round < 20000; round++) {
+        alignas(16) float phase[4], cosine[4];
+        for (float& p : phase)
+            p = round < 8192 ? float(round) / 8192.0f - 0.5f + 0.03f * float(&p - phase) : phases(random);
+        _mm_store_ps(cosine, table->Cos(_mm_load_ps(phase)));
+        for (int lane = 0; lane < 4; lane++) {
+            float expected = table->Cos(phase[lane]);
+            ASSERT_EQ(0, memcmp(&expected, &cosine[lane], sizeof(float))) << "phase " << phase[lane];
+        }
+    }
+    delete table;
+}
+
 TEST(AudPitch, PitchOneAndAHalfMovesATone) {
     CEffectRig pitch(AUD_EFFECT_PITCH_SHIFTER, 48000, 1);
     pitch.Set(0, 1.5f);
