@@ -3,26 +3,33 @@
 #include "External/Src/Aud/src/aud_atan2.h"
 
 #include <cmath>
-#include <cstddef>
 
 namespace {
 
 const double ATAN_PI = 3.14159265358979323846;
 const double TAN_PI_8 = 0.41421356237309503;
-// An upper bound of the relative error of AngleOf, far above the polynomial's 3.8e-15 on
+// An upper bound of the relative error of AngleOf, far above the polynomial's 3.9e-15 on
 // |u| <= 0.4143 and the few roundings around it, and far below a float step (2^-24).
 const double ANGLE_ERROR = 0x1p-40;
 
-// atan(u) for |u| <= tan(pi / 8): u + u^3 P(u^2), P a Chebyshev fit of degree 8.
+// atan(u) for |u| <= tan(pi / 8): u + u^3 P(u^2), P a Chebyshev fit of degree 8 in s = u^2,
+// taken in Estrin's order (pairs, then pairs of pairs) so its chain of dependent steps is short.
 inline __m128d ArctanNear0(__m128d u) {
+    // P's coefficients from the constant term up.
     static const double s_poly[] = {
-        -0.027225809177163426, 0.05168378546795219,  -0.06550788193593254, 0.076810290906001,    -0.09090254751821406,
-        0.11111089600911846,   -0.14285713929431623, 0.19999999997717877,  -0.33333333333330917,
+        -0.33333333333330917, 0.19999999997717877,  -0.14285713929431623, 0.11111089600911846,   -0.09090254751821406,
+        0.076810290906001,    -0.06550788193593254, 0.05168378546795219,  -0.027225809177163426,
+    };
+    auto pair = [&](int i, __m128d x) {
+        return _mm_add_pd(_mm_set1_pd(s_poly[i]), _mm_mul_pd(_mm_set1_pd(s_poly[i + 1]), x));
     };
     __m128d s = _mm_mul_pd(u, u);
-    __m128d p = _mm_set1_pd(s_poly[0]);
-    for (size_t i = 1; i < sizeof(s_poly) / sizeof(s_poly[0]); i++)
-        p = _mm_add_pd(_mm_mul_pd(p, s), _mm_set1_pd(s_poly[i]));
+    __m128d s2 = _mm_mul_pd(s, s);
+    __m128d s4 = _mm_mul_pd(s2, s2);
+    __m128d low = _mm_add_pd(pair(0, s), _mm_mul_pd(pair(2, s), s2));
+    __m128d high = _mm_add_pd(pair(4, s), _mm_mul_pd(pair(6, s), s2));
+    __m128d p =
+        _mm_add_pd(_mm_add_pd(low, _mm_mul_pd(high, s4)), _mm_mul_pd(_mm_set1_pd(s_poly[8]), _mm_mul_pd(s4, s4)));
     return _mm_add_pd(u, _mm_mul_pd(u, _mm_mul_pd(s, p)));
 }
 
