@@ -2,6 +2,8 @@
 // kept only where the polynomial's error bound cannot reach a rounding boundary of float.
 #include "External/Src/Aud/src/aud_atan2.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 
 namespace {
@@ -63,36 +65,31 @@ __m128d AngleOf(__m128d y, __m128d x) {
     return _mm_or_pd(angle, _mm_and_pd(sign, y));
 }
 
-// The float rounding of `angle` (two lanes, in the low half) and whether it is certain: the
-// whole error interval around it rounds to one float.
-__m128 RoundAngle(__m128d angle, __m128* certain) {
+// Bit 0 and 1 set where lane 0 and 1 of `angle` round certainly: the whole error interval
+// around it rounds to one float.
+inline int CertainLanes(__m128d angle) {
     __m128d error = _mm_mul_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), angle), _mm_set1_pd(ANGLE_ERROR));
     __m128 below = _mm_cvtpd_ps(_mm_sub_pd(angle, error));
     __m128 above = _mm_cvtpd_ps(_mm_add_pd(angle, error));
-    *certain = _mm_cmpeq_ps(below, above);
-    return _mm_cvtpd_ps(angle);
+    return _mm_movemask_ps(_mm_cmpeq_ps(below, above)) & 3;
 }
 
 }  // namespace
 
-__m128 AudVectorAtan2(__m128 y, __m128 x) {
-    __m128 certainLow, certainHigh;
-    __m128 low = RoundAngle(AngleOf(_mm_cvtps_pd(y), _mm_cvtps_pd(x)), &certainLow);
-    __m128 high =
-        RoundAngle(AngleOf(_mm_cvtps_pd(_mm_movehl_ps(y, y)), _mm_cvtps_pd(_mm_movehl_ps(x, x))), &certainHigh);
-    __m128 angle = _mm_movelh_ps(low, high);
-    // NaN lanes fail the comparison and go to atan2f, which knows their answer.
-    __m128 certain = _mm_and_ps(_mm_movelh_ps(certainLow, certainHigh), _mm_cmpord_ps(y, x));
-    int uncertain = ~_mm_movemask_ps(certain) & 0xF;
-    if (!uncertain)
-        return angle;
-    alignas(16) float lanes[4], ys[4], xs[4];
-    _mm_store_ps(lanes, angle);
-    _mm_store_ps(ys, y);
-    _mm_store_ps(xs, x);
-    for (int lane = 0; lane < 4; lane++) {
-        if (uncertain & (1 << lane))
-            lanes[lane] = atan2f(ys[lane], xs[lane]);
+void AudVectorAtan2(const float* complex, float* angles, int32_t count) {
+    for (int32_t k = 0; k < count; k += 2) {
+        __m128 pairs = _mm_loadu_ps(complex + 2 * k);
+        __m128d first = _mm_cvtps_pd(pairs);
+        __m128d second = _mm_cvtps_pd(_mm_movehl_ps(pairs, pairs));
+        __m128d x = _mm_unpacklo_pd(first, second);
+        __m128d y = _mm_unpackhi_pd(first, second);
+        __m128d angle = AngleOf(y, x);
+        _mm_storel_pi(reinterpret_cast<__m64*>(angles + k), _mm_cvtpd_ps(angle));
+        // NaN lanes go to atan2f too, which knows their answer.
+        int certain = CertainLanes(angle) & _mm_movemask_pd(_mm_cmpord_pd(y, x));
+        for (int32_t lane = 0; certain != 3 && lane < 2; lane++) {
+            if (!(certain & (1 << lane)))
+                angles[k + lane] = atan2f(complex[2 * (k + lane) + 1], complex[2 * (k + lane)]);
+        }
     }
-    return _mm_load_ps(lanes);
 }

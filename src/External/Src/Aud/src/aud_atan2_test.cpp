@@ -1,4 +1,4 @@
-// Tests of the four-lane atan2f against the C library's atan2f, bit for bit.
+// Tests of the vector atan2f against the C library's atan2f, bit for bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,10 +27,14 @@ float AnyFinite(std::mt19937& random) {
     return value;
 }
 
-// Compares the four lanes of AudVectorAtan2(y, x) with atan2f; answers the number that differ.
+// Compares AudVectorAtan2 of four complex values x + iy with atan2f; answers the number that differ.
 int Mismatches(const float y[4], const float x[4]) {
-    alignas(16) float angles[4];
-    _mm_store_ps(angles, AudVectorAtan2(_mm_loadu_ps(y), _mm_loadu_ps(x)));
+    float complex[8], angles[4];
+    for (int lane = 0; lane < 4; lane++) {
+        complex[2 * lane] = x[lane];
+        complex[2 * lane + 1] = y[lane];
+    }
+    AudVectorAtan2(complex, angles, 4);
     int mismatches = 0;
     for (int lane = 0; lane < 4; lane++) {
         uint32_t expected = Bits(atan2f(y[lane], x[lane]));

@@ -36,6 +36,7 @@ struct ChannelState {
 // mixer threads at once.
 struct Scratch {
     float fft[2 * MAX_SIZE];
+    float analysisPhase[MAX_SIZE];
     float analysisFrequency[MAX_SIZE];
     float analysisMagnitude[MAX_SIZE];
     float synthesisFrequency[MAX_SIZE];
@@ -226,6 +227,7 @@ private:
         const __m128 zero = _mm_setzero_ps();
         const __m128 pi = _mm_set1_ps(float(AUD_PI));
         const __m128i one = _mm_set1_epi32(1);
+        AudVectorAtan2(s.fft, s.analysisPhase, lanes);
         for (int32_t k = 0; k < lanes; k += 4) {
             __m128 low = _mm_loadu_ps(s.fft + 2 * k);
             __m128 high = _mm_loadu_ps(s.fft + 2 * k + 4);
@@ -238,8 +240,8 @@ private:
             __m128 quarter = _mm_or_ps(_mm_and_ps(upward, _mm_set1_ps(float(AUD_PI / 2))),
                                        _mm_andnot_ps(upward, _mm_set1_ps(-float(AUD_PI / 2))));
             __m128 imaginaryOnly = _mm_cmpeq_ps(re, zero);
-            __m128 phase =
-                _mm_or_ps(_mm_and_ps(imaginaryOnly, quarter), _mm_andnot_ps(imaginaryOnly, AudVectorAtan2(im, re)));
+            __m128 phase = _mm_or_ps(_mm_and_ps(imaginaryOnly, quarter),
+                                     _mm_andnot_ps(imaginaryOnly, _mm_loadu_ps(s.analysisPhase + k)));
             phase = _mm_andnot_ps(_mm_cmpeq_ps(im, zero), phase);
             __m128 d = _mm_sub_ps(phase, _mm_loadu_ps(state.lastPhase + k));
             _mm_storeu_ps(state.lastPhase + k, phase);
