@@ -1,6 +1,9 @@
 // Implements the pitch shifter of aud_dsp_effect_units.h: a phase vocoder that cuts every channel
 // into overlapping windowed frames, moves each bin to pitch x its index with its frequency scaled,
-// and resynthesises with running phases.
+// and resynthesises with running phases. A frame's loops take four values at a time in SSE2, each
+// lane with the operations, in the order, of the one-value arithmetic.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
