@@ -2,7 +2,8 @@
 // the room reverb beside `reverb`, the pitch shifter beside `pitch`, the parametric equaliser
 // beside `equalizer`, each over the same minute of stereo 48 kHz noise. Figures are seconds of
 // sound processed per second of CPU time; sox is timed by its CPU time as a child process and
-// writes to the null output. Ratios above 1 mean ours is faster.
+// writes to the null output. Ratios above 1 mean ours is faster. Every run's output must hash to
+// the recorded one, so that a faster unit cannot pass with other samples.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "External/Src/Aud/src/aud_dsp_effect.h"
 #include "External/Src/Aud/src/aud_systemi.h"
 #include "benchfigure.h"
+#include "benchhash.h"
 #include "testkit/linux.h"
 
 namespace {
@@ -28,12 +30,13 @@ struct Effect {
     int32_t type;
     float parameters[3];  // set in order where not negative
     const char* sox;
+    uint64_t hash;  // of the output samples
 };
 
 const Effect EFFECTS[] = {
-    {"reverb", AUD_EFFECT_REVERB, {0.5f, 0.5f, 0.33f}, "reverb 50 50 100"},
-    {"pitch", AUD_EFFECT_PITCH_SHIFTER, {1.5f, 1024.0f, -1.0f}, "pitch 700"},
-    {"parameq", AUD_EFFECT_PARAMEQ, {5000.0f, 1.0f, 2.0f}, "equalizer 5000 1o 6"},
+    {"reverb", AUD_EFFECT_REVERB, {0.5f, 0.5f, 0.33f}, "reverb 50 50 100", 0xB6C6E2451537903Bull},
+    {"pitch", AUD_EFFECT_PITCH_SHIFTER, {1.5f, 1024.0f, -1.0f}, "pitch 700", 0xFFDC0DB0E8D06CE6ull},
+    {"parameq", AUD_EFFECT_PARAMEQ, {5000.0f, 1.0f, 2.0f}, "equalizer 5000 1o 6", 0x0FE08A25C811F33Full},
 };
 
 double Median(std::vector<double> values) {
@@ -50,7 +53,8 @@ std::vector<float> Noise() {
     return samples;
 }
 
-double OursSeconds(AudSystem* system, const Effect& effect, const std::vector<float>& in) {
+// Runs `effect` over `in` into `out` (as long as `in`); answers the CPU seconds it took.
+double OursSeconds(AudSystem* system, const Effect& effect, const std::vector<float>& in, std::vector<float>* out) {
     AudDsp* dsp = nullptr;
     if (IAudSystemCreateDspByType(system, effect.type, &dsp) != AudResOk)
         return 0;
@@ -58,13 +62,12 @@ double OursSeconds(AudSystem* system, const Effect& effect, const std::vector<fl
         if (effect.parameters[i] >= 0)
             AudDspSetParameter(dsp, i, effect.parameters[i]);
     }
-    std::vector<float> out(BLOCK * 2);
     uint32_t frames = uint32_t(in.size() / 2);
     double start = BenchCpuSeconds();
     for (uint32_t done = 0; done < frames; done += BLOCK) {
         uint32_t n = std::min(BLOCK, frames - done);
-        dsp->description.desc.read(&dsp->state, const_cast<float*>(in.data()) + size_t(done) * 2, out.data(), n, 2,
-                                   2);
+        dsp->description.desc.read(&dsp->state, const_cast<float*>(in.data()) + size_t(done) * 2,
+                                   out->data() + size_t(done) * 2, n, 2, 2);
     }
     double seconds = BenchCpuSeconds() - start;
     AudDspRelease(dsp, true);
@@ -104,10 +107,24 @@ int main() {
     system->softwareRate = RATE;
     system->outputChannels = 2;
     std::vector<float> in = Noise();
+    int status = 0;
     for (const Effect& effect : EFFECTS) {
         std::vector<double> ours;
-        for (int run = 0; run < RUNS; ++run)
-            ours.push_back(OursSeconds(system, effect, in));
+        std::vector<float> out(in.size());
+        bool same = true;
+        for (int run = 0; run < RUNS; ++run) {
+            ours.push_back(OursSeconds(system, effect, in, &out));
+            uint64_t hash = BenchHash(out.data(), out.size() * sizeof(float));
+            if (hash != effect.hash) {
+                std::printf("%s: the output differs from its recorded result (hash %016llx)\n", effect.name,
+                            static_cast<unsigned long long>(hash));
+                same = false;
+            }
+        }
+        if (!same) {
+            status = 1;
+            continue;
+        }
         double mine = Median(ours);
         double theirs = SoxSeconds(effect);
         if (mine <= 0 || theirs <= 0)
@@ -118,5 +135,5 @@ int main() {
         BenchFigure(figure.c_str(), SECONDS / mine, SECONDS / theirs, theirs / mine);
     }
     AudSystemRelease(system);
-    return 0;
+    return status;
 }

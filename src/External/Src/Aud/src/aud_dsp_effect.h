@@ -5,6 +5,8 @@
 // from the caller's thread (the unit base has already clamped them to their range).
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -113,10 +115,28 @@ public:
     // cos(2 pi phase), phase in cycles.
     float Cos(float phase) const;
     float Sin(float phase) const { return Cos(phase - 0.25f); }
+    // Cos of each of four phases, lane for lane what the one-phase Cos gives.
+    __m128 Cos(__m128 phase) const;
 
 private:
     float m_table[8192];
 };
+
+inline __m128 CAudCosineTable::Cos(__m128 phase) const {
+    __m128i n = _mm_cvttps_epi32(_mm_mul_ps(phase, _mm_set1_ps(32768.0f)));
+    __m128i negative = _mm_srai_epi32(n, 31);
+    __m128i b = _mm_and_si128(_mm_sub_epi32(_mm_xor_si128(n, negative), negative), _mm_set1_epi32(32767));
+    // b / 8192 is the quarter turn: quarters 1 and 3 read the table backwards, 1 and 2 negate.
+    const __m128i last = _mm_set1_epi32(8191);
+    __m128i backwards = _mm_srai_epi32(_mm_slli_epi32(b, 18), 31);
+    __m128i index = _mm_xor_si128(_mm_and_si128(b, last), _mm_and_si128(backwards, last));
+    __m128i negate =
+        _mm_and_si128(_mm_slli_epi32(_mm_xor_si128(b, _mm_srli_epi32(b, 1)), 18), _mm_set1_epi32(int32_t(0x80000000u)));
+    alignas(16) int32_t i[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+    __m128 value = _mm_setr_ps(m_table[i[0]], m_table[i[1]], m_table[i[2]], m_table[i[3]]);
+    return _mm_xor_ps(value, _mm_castsi128_ps(negate));
+}
 
 // SIMD soft clipper: (1 + k) x / (1 + k |x|) for every sample of `frames` x `channels`.
 void AudVectorDistortion(const float* in, float* out, uint32_t frames, int32_t channels, int32_t outChannels,

@@ -1,17 +1,22 @@
 // Implements the pitch shifter of aud_dsp_effect_units.h: a phase vocoder that cuts every channel
 // into overlapping windowed frames, moves each bin to pitch x its index with its frequency scaled,
-// and resynthesises with running phases.
+// and resynthesises with running phases. A frame's loops take four values at a time in SSE2, each
+// lane with the operations, in the order, of the one-value arithmetic.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "External/Src/Aud/src/aud_atan2.h"
 #include "External/Src/Aud/src/aud_dsp_effect_units.h"
 #include "External/Src/Aud/src/aud_memory.h"
+#include "External/Src/Aud/src/aud_pitch_fft.h"
 #include "External/Src/Aud/src/aud_thread.h"
 
 namespace {
 
-const int32_t MAX_SIZE = 4096;
+const int32_t MAX_SIZE = AUD_PITCH_FFT_MAX;
 const int32_t MAX_BINS = MAX_SIZE / 2 + 4;
 const int32_t OVERLAP = 4;
 const float TWO_PI = float(2.0 * AUD_PI);
@@ -34,6 +39,7 @@ struct ChannelState {
 // mixer threads at once.
 struct Scratch {
     float fft[2 * MAX_SIZE];
+    float analysisPhase[MAX_SIZE];
     float analysisFrequency[MAX_SIZE];
     float analysisMagnitude[MAX_SIZE];
     float synthesisFrequency[MAX_SIZE];
@@ -173,43 +179,7 @@ private:
             }
             m_window[i] = w / norm;
         }
-        m_stages = 0;
-        while ((1 << m_stages) < m_size)
-            m_stages++;
-    }
-
-    void Transform(float* data, float sign) const {
-        int32_t n = m_size;
-        for (int32_t i = 1, j = 0; i < n; i++) {
-            int32_t bit = n >> 1;
-            for (; j & bit; bit >>= 1)
-                j ^= bit;
-            j |= bit;
-            if (i < j) {
-                std::swap(data[2 * i], data[2 * j]);
-                std::swap(data[2 * i + 1], data[2 * j + 1]);
-            }
-        }
-        for (int32_t stage = 0, length = 2; stage < m_stages; stage++, length <<= 1) {
-            float wr = m_cosine.Cos(1.0f / float(length));
-            float wi = sign * m_cosine.Sin(1.0f / float(length));
-            float ur = 1.0f, ui = 0.0f;
-            for (int32_t j = 0; j < length / 2; j++) {
-                for (int32_t i = j; i < n; i += length) {
-                    float* a = data + 2 * i;
-                    float* b = data + 2 * (i + length / 2);
-                    float tr = b[0] * ur - b[1] * ui;
-                    float ti = b[0] * ui + b[1] * ur;
-                    b[0] = a[0] - tr;
-                    b[1] = a[1] - ti;
-                    a[0] += tr;
-                    a[1] += ti;
-                }
-                float next = ur * wr - ui * wi;
-                ui = ur * wi + ui * wr;
-                ur = next;
-            }
-        }
+        m_fft.Plan(m_size, m_cosine);
     }
 
     void Shift(ChannelState& state, const float* in, float* out, uint32_t length, int32_t stride) {
@@ -240,33 +210,110 @@ private:
         }
     }
 
+    // The windowed input FIFO as the transform's real parts, the imaginary parts 0.
+    void Window(const ChannelState& state) {
+        float* fft = m_scratch->fft;
+        const __m128 zero = _mm_setzero_ps();
+        for (int32_t k = 0; k < m_size; k += 4) {
+            __m128 x = _mm_mul_ps(_mm_loadu_ps(m_window + k), _mm_loadu_ps(state.inFifo + k));
+            _mm_storeu_ps(fft + 2 * k, _mm_unpacklo_ps(x, zero));
+            _mm_storeu_ps(fft + 2 * k + 4, _mm_unpackhi_ps(x, zero));
+        }
+    }
+
+    // Magnitude and true frequency of the forward transform's bins, four at a time over `lanes`:
+    // bins 0..N/2 rounded up to a multiple of four, the lanes past N/2 working on spare room that
+    // the output never reads (so does Synthesise).
+    void Analyse(ChannelState& state, int32_t lanes, float binWidth, float expected) {
+        Scratch& s = *m_scratch;
+        const __m128 lane = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 pi = _mm_set1_ps(float(AUD_PI));
+        const __m128i one = _mm_set1_epi32(1);
+        AudVectorAtan2(s.fft, s.analysisPhase, lanes);
+        for (int32_t k = 0; k < lanes; k += 4) {
+            __m128 low = _mm_loadu_ps(s.fft + 2 * k);
+            __m128 high = _mm_loadu_ps(s.fft + 2 * k + 4);
+            __m128 re = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+            __m128 im = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+            __m128 magnitude =
+                _mm_mul_ps(_mm_set1_ps(2.0f), _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im))));
+            // No imaginary part is phase 0, no real part a quarter turn by the imaginary sign.
+            __m128 upward = _mm_cmpgt_ps(im, zero);
+            __m128 quarter = _mm_or_ps(_mm_and_ps(upward, _mm_set1_ps(float(AUD_PI / 2))),
+                                       _mm_andnot_ps(upward, _mm_set1_ps(-float(AUD_PI / 2))));
+            __m128 imaginaryOnly = _mm_cmpeq_ps(re, zero);
+            __m128 phase = _mm_or_ps(_mm_and_ps(imaginaryOnly, quarter),
+                                     _mm_andnot_ps(imaginaryOnly, _mm_loadu_ps(s.analysisPhase + k)));
+            phase = _mm_andnot_ps(_mm_cmpeq_ps(im, zero), phase);
+            __m128 d = _mm_sub_ps(phase, _mm_loadu_ps(state.lastPhase + k));
+            _mm_storeu_ps(state.lastPhase + k, phase);
+            __m128 index = _mm_add_ps(_mm_set1_ps(float(k)), lane);
+            d = _mm_sub_ps(d, _mm_mul_ps(index, _mm_set1_ps(expected)));
+            // The whole turns in d, made even away from zero.
+            __m128i q = _mm_cvttps_epi32(_mm_div_ps(d, pi));
+            __m128i negative = _mm_srai_epi32(q, 31);
+            q = _mm_add_epi32(q, _mm_sub_epi32(_mm_xor_si128(_mm_and_si128(q, one), negative), negative));
+            d = _mm_sub_ps(d, _mm_mul_ps(pi, _mm_cvtepi32_ps(q)));
+            _mm_storeu_ps(s.analysisMagnitude + k, magnitude);
+            __m128 frequency = _mm_div_ps(_mm_mul_ps(_mm_mul_ps(d, _mm_set1_ps(float(OVERLAP))), _mm_set1_ps(binWidth)),
+                                          _mm_set1_ps(TWO_PI));
+            _mm_storeu_ps(s.analysisFrequency + k, _mm_add_ps(_mm_mul_ps(index, _mm_set1_ps(binWidth)), frequency));
+        }
+    }
+
+    // Advances the bins' summed phases by their synthesis frequencies and writes the bins'
+    // complex values for the inverse transform.
+    void Synthesise(ChannelState& state, int32_t lanes, float binWidth, float expected) {
+        Scratch& s = *m_scratch;
+        const __m128 lane = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+        const __m128 pi = _mm_set1_ps(float(AUD_PI));
+        const __m128 twoPi = _mm_set1_ps(TWO_PI);
+        for (int32_t k = 0; k < lanes; k += 4) {
+            __m128 index = _mm_add_ps(_mm_set1_ps(float(k)), lane);
+            __m128 offset =
+                _mm_sub_ps(_mm_div_ps(_mm_loadu_ps(s.synthesisFrequency + k), _mm_set1_ps(binWidth)), index);
+            __m128 advance = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(TWO_PI / float(OVERLAP)), offset),
+                                        _mm_mul_ps(index, _mm_set1_ps(expected)));
+            __m128 sum = _mm_add_ps(_mm_loadu_ps(state.sumPhase + k), advance);
+            // Outside [-pi, pi] the sum loses its whole turns.
+            __m128 outside = _mm_or_ps(_mm_cmplt_ps(sum, _mm_set1_ps(-float(AUD_PI))), _mm_cmpgt_ps(sum, pi));
+            __m128 turns = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_div_ps(sum, twoPi)));
+            sum =
+                _mm_or_ps(_mm_and_ps(outside, _mm_sub_ps(sum, _mm_mul_ps(twoPi, turns))), _mm_andnot_ps(outside, sum));
+            _mm_storeu_ps(state.sumPhase + k, sum);
+            __m128 cycles = _mm_div_ps(sum, twoPi);
+            __m128 magnitude = _mm_loadu_ps(s.synthesisMagnitude + k);
+            __m128 re = _mm_mul_ps(magnitude, m_cosine.Cos(cycles));
+            __m128 im = _mm_mul_ps(magnitude, m_cosine.Cos(_mm_sub_ps(cycles, _mm_set1_ps(0.25f))));
+            _mm_storeu_ps(s.fft + 2 * k, _mm_unpacklo_ps(re, im));
+            _mm_storeu_ps(s.fft + 2 * k + 4, _mm_unpackhi_ps(re, im));
+        }
+    }
+
+    // Adds the windowed real parts of the inverse transform to the accumulator.
+    void OverlapAdd(ChannelState& state) {
+        const float* fft = m_scratch->fft;
+        for (int32_t k = 0; k < m_size; k += 4) {
+            __m128 re =
+                _mm_shuffle_ps(_mm_loadu_ps(fft + 2 * k), _mm_loadu_ps(fft + 2 * k + 4), _MM_SHUFFLE(2, 0, 2, 0));
+            __m128 sum = _mm_add_ps(_mm_loadu_ps(state.accumulator + k), _mm_mul_ps(_mm_loadu_ps(m_window + k), re));
+            _mm_storeu_ps(state.accumulator + k, sum);
+        }
+    }
+
     void Frame(ChannelState& state, int32_t step, int32_t latency) {
         Scratch& s = *m_scratch;
         const int32_t n = m_size;
         const int32_t bins = n / 2;
         const float binWidth = m_rate / float(n);
         const float expected = TWO_PI * float(step) / float(n);
-        for (int32_t k = 0; k < n; k++) {
-            s.fft[2 * k] = m_window[k] * state.inFifo[k];
-            s.fft[2 * k + 1] = 0.0f;
-        }
-        Transform(s.fft, -1.0f);
-        for (int32_t k = 0; k <= bins; k++) {
-            float re = s.fft[2 * k], im = s.fft[2 * k + 1];
-            float magnitude = 2.0f * sqrtf(re * re + im * im);
-            float phase = im == 0.0f ? 0.0f : re == 0.0f ? (im > 0 ? float(AUD_PI / 2) : -float(AUD_PI / 2))
-                                                          : atan2f(im, re);
-            float d = phase - state.lastPhase[k];
-            state.lastPhase[k] = phase;
-            d -= float(k) * expected;
-            int32_t q = int32_t(d / float(AUD_PI));
-            q = q >= 0 ? q + (q & 1) : q - (q & 1);
-            d -= float(AUD_PI) * float(q);
-            s.analysisMagnitude[k] = magnitude;
-            s.analysisFrequency[k] = float(k) * binWidth + d * float(OVERLAP) * binWidth / TWO_PI;
-        }
-        std::fill(s.synthesisMagnitude, s.synthesisMagnitude + bins + 1, 0.0f);
-        std::fill(s.synthesisFrequency, s.synthesisFrequency + bins + 1, 0.0f);
+        const int32_t lanes = (bins + 4) & ~3;
+        Window(state);
+        m_fft.Forward(s.fft);
+        Analyse(state, lanes, binWidth, expected);
+        std::fill(s.synthesisMagnitude, s.synthesisMagnitude + lanes, 0.0f);
+        std::fill(s.synthesisFrequency, s.synthesisFrequency + lanes, 0.0f);
         for (int32_t k = 0; k <= bins; k++) {
             int32_t j = int32_t(m_pitch * float(k) + 0.5f);
             if (j <= bins) {
@@ -274,19 +321,10 @@ private:
                 s.synthesisFrequency[j] = m_pitch * s.analysisFrequency[k];
             }
         }
-        for (int32_t k = 0; k <= bins; k++) {
-            float& sum = state.sumPhase[k];
-            sum += (TWO_PI / float(OVERLAP)) * (s.synthesisFrequency[k] / binWidth - float(k)) + float(k) * expected;
-            if (sum < -float(AUD_PI) || sum > float(AUD_PI))
-                sum -= TWO_PI * float(int32_t(sum / TWO_PI));
-            float cycles = sum / TWO_PI;
-            s.fft[2 * k] = s.synthesisMagnitude[k] * m_cosine.Cos(cycles);
-            s.fft[2 * k + 1] = s.synthesisMagnitude[k] * m_cosine.Cos(cycles - 0.25f);
-        }
+        Synthesise(state, lanes, binWidth, expected);
         std::fill(s.fft + n + 2, s.fft + 2 * n, 0.0f);
-        Transform(s.fft, 1.0f);
-        for (int32_t k = 0; k < n; k++)
-            state.accumulator[k] += m_window[k] * s.fft[2 * k];
+        m_fft.Inverse(s.fft);
+        OverlapAdd(state);
         memcpy(state.outFifo, state.accumulator, sizeof(float) * size_t(step));
         memmove(state.accumulator, state.accumulator + step, sizeof(float) * size_t(n));
         memmove(state.inFifo, state.inFifo + step, sizeof(float) * size_t(latency));
@@ -295,13 +333,13 @@ private:
     float m_pitch = 1.0f;
     int32_t m_size = 0;
     int32_t m_maxChannels = 0;
-    int32_t m_stages = 0;
     float m_rate = 48000.0f;
     ChannelState* m_states = nullptr;
     int32_t m_stateCount = 0;
     Scratch* m_scratch = nullptr;
     float m_window[MAX_SIZE] = {};
     CAudCosineTable m_cosine;
+    CAudPitchFft m_fft;
 };
 
 }  // namespace

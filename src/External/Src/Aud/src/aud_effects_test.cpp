@@ -502,6 +502,23 @@ TEST(AudDynamics, OscillatorPeriodsFollowTheMixerRate) {
 
 // --- Pitch shifter ---
 
+TEST(AudCosineTable, FourPhasesAtOnceGiveWhatOnePhaseGives) {
+    CAudCosineTable* table = new CAudCosineTable();
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> phases(-3.0f, 3.0f);
+    for (int round = 0; round < 20000; round++) {
+        alignas(16) float phase[4], cosine[4];
+        for (float& p : phase)
+            p = round < 8192 ? float(round) / 8192.0f - 0.5f + 0.03f * float(&p - phase) : phases(random);
+        _mm_store_ps(cosine, table->Cos(_mm_load_ps(phase)));
+        for (int lane = 0; lane < 4; lane++) {
+            float expected = table->Cos(phase[lane]);
+            ASSERT_EQ(0, memcmp(&expected, &cosine[lane], sizeof(float))) << "phase " << phase[lane];
+        }
+    }
+    delete table;
+}
+
 TEST(AudPitch, PitchOneAndAHalfMovesATone) {
     CEffectRig pitch(AUD_EFFECT_PITCH_SHIFTER, 48000, 1);
     pitch.Set(0, 1.5f);
@@ -534,6 +551,37 @@ TEST(AudPitch, PitchOneKeepsTheToneAndSilenceGivesZeros) {
     std::vector<float> hush(512, 1e-7f);
     std::vector<float> quiet = pitch.Run(hush, 1, 512);
     EXPECT_EQ(std::vector<float>(512, 0.0f), quiet);
+}
+
+// FNV-1a (64 bits) of the samples' bytes: a recorded output stands for the exact samples.
+uint64_t HashSamples(const std::vector<float>& samples) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(samples.data());
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i < samples.size() * sizeof(float); i++)
+        hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+    return hash;
+}
+
+TEST(AudPitch, EverySizeKeepsItsRecordedSamples) {
+    static const struct {
+        float size;
+        float pitch;
+        uint64_t expected;
+    } s_cases[] = {
+        {256.0f, 0.5f, 0xC41756CC10EF6940ull},   {512.0f, 1.5f, 0x80A2129245BB59EEull},
+        {1024.0f, 0.75f, 0xF8AA8DFD2F301670ull}, {2048.0f, 2.0f, 0x05194F04A324FEC3ull},
+        {4096.0f, 1.25f, 0x3D34523D86F453EDull},
+    };
+    std::vector<float> in = Noise(2 * 24000, 7);
+    // A silent stretch in the middle freezes the channels and then wakes them.
+    std::fill(in.begin() + 2 * 9000, in.begin() + 2 * 11000, 0.0f);
+    for (const auto& c : s_cases) {
+        CEffectRig pitch(AUD_EFFECT_PITCH_SHIFTER);
+        pitch.Set(0, c.pitch);
+        pitch.Set(1, c.size);
+        uint64_t hash = HashSamples(pitch.Run(in, 2, 500));
+        EXPECT_EQ(c.expected, hash) << "size " << c.size << ": " << std::hex << hash;
+    }
 }
 
 // --- Reverbs ---

@@ -22,7 +22,6 @@ namespace {
 const uint32_t DETECT_BUFFER = 16384;
 const uint32_t MODE_3D_ONLY = AUD_MODE_3D_HEAD_RELATIVE | AUD_MODE_3D_WORLD_RELATIVE | AUD_MODE_3D_INVERSE_ROLLOFF |
                               AUD_MODE_3D_LINEAR_ROLLOFF | AUD_MODE_3D_CUSTOM_ROLLOFF;
-const uint32_t LOOP_BITS = AUD_MODE_LOOP_OFF | AUD_MODE_LOOP_NORMAL | AUD_MODE_LOOP_BIDI;
 
 bool HardwareVoices(AudSystem* system, bool threeD) {
     AudOutput* output = system->output;
@@ -364,13 +363,14 @@ AudResult BuildStream(AudSystem* system, AudFile* file, AudCodec* codec, uint32_
     uint32_t ringLength = block * (decode / block);
     if (ringLength <= block)
         ringLength = 2 * block;
-    uint32_t requestedLoop = (wave.mode | mode) & LOOP_BITS;
+    uint32_t requestedLoop = (wave.mode | mode) & AUD_SOUND_LOOP_BITS;
     AudWaveFormat ringFormat = wave;
     ringFormat.lengthSamples = ringLength;
     ringFormat.loopStart = 0;
     ringFormat.loopEnd = ringLength - 1;
     ringFormat.layout = LayoutOf(info, wave.layout);
-    uint32_t ringMode = (streamMode & ~(AUD_MODE_MEMORY_POINT | LOOP_BITS | AUD_MODE_NONBLOCKING)) | AUD_MODE_LOOP_NORMAL;
+    uint32_t ringMode =
+        (streamMode & ~(AUD_MODE_MEMORY_POINT | AUD_SOUND_LOOP_BITS | AUD_MODE_NONBLOCKING)) | AUD_MODE_LOOP_NORMAL;
     AudSound* ring = nullptr;
     result = IAudSystemCreateSample(system, ringMode, &ringFormat, &ring);
     if (result != AudResOk)
@@ -537,12 +537,12 @@ AudResult IAudSystemCreateSample(AudSystem* system, uint32_t mode, const AudWave
         mode &= ~AUD_MODE_2D;
     else
         mode |= AUD_MODE_2D;
-    if (!(mode & LOOP_BITS))
-        mode |= wave->mode & LOOP_BITS;
+    if (!(mode & AUD_SOUND_LOOP_BITS))
+        mode |= wave->mode & AUD_SOUND_LOOP_BITS;
     uint32_t loop = (mode & AUD_MODE_LOOP_NORMAL) ? AUD_MODE_LOOP_NORMAL
                     : (mode & AUD_MODE_LOOP_BIDI) ? AUD_MODE_LOOP_BIDI
                                                   : AUD_MODE_LOOP_OFF;
-    mode = (mode & ~LOOP_BITS) | loop;
+    mode = (mode & ~AUD_SOUND_LOOP_BITS) | loop;
     if (wave->mode & AUD_MODE_COMPRESSED_SAMPLE)
         mode = (mode & ~AUD_MODE_SAMPLE) | AUD_MODE_COMPRESSED_SAMPLE;
     const AudOutputDescription& d = output->description;

@@ -9,7 +9,6 @@
 
 namespace {
 
-const uint32_t LOOP_BITS = AUD_MODE_LOOP_OFF | AUD_MODE_LOOP_NORMAL | AUD_MODE_LOOP_BIDI;
 const uint32_t ROLLOFF_BITS = AUD_MODE_3D_INVERSE_ROLLOFF | AUD_MODE_3D_LINEAR_ROLLOFF | AUD_MODE_3D_CUSTOM_ROLLOFF;
 
 bool TimeUnit(uint32_t unit) {
@@ -25,15 +24,15 @@ uint32_t ToSamples(const AudSound* sound, uint32_t value, uint32_t unit) {
 }  // namespace
 
 AudResult AudSound::SetMode(uint32_t requested) {
-    if (requested & LOOP_BITS) {
+    if (requested & AUD_SOUND_LOOP_BITS) {
         uint32_t loop = (requested & AUD_MODE_LOOP_OFF)      ? AUD_MODE_LOOP_OFF
                         : (requested & AUD_MODE_LOOP_NORMAL) ? AUD_MODE_LOOP_NORMAL
                                                              : AUD_MODE_LOOP_BIDI;
-        mode = (mode & ~LOOP_BITS) | loop;
+        mode = (mode & ~AUD_SOUND_LOOP_BITS) | loop;
         if (IsStream()) {
             if (!ringSample)
                 return AudResInternal;
-            ringSample->mode = (ringSample->mode & ~LOOP_BITS) | loop;
+            ringSample->mode = (ringSample->mode & ~AUD_SOUND_LOOP_BITS) | loop;
         }
     }
     if (requested & AUD_MODE_3D_HEAD_RELATIVE)

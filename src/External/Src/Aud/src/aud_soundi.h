@@ -20,6 +20,8 @@ struct AudTagInfo;
 const uint32_t AUD_SOUND_NAME_CHARS = 256;
 const int32_t AUD_SOUND_MAX_SUBSAMPLES = 16;
 const uint32_t AUD_LENGTH_UNKNOWN = 0xFFFFFFFF;
+// The loop modes among a sound's mode bits.
+const uint32_t AUD_SOUND_LOOP_BITS = AUD_MODE_LOOP_OFF | AUD_MODE_LOOP_NORMAL | AUD_MODE_LOOP_BIDI;
 
 // What a codec tells about each sub-sound, and what create-sample builds a sample from.
 struct AudWaveFormat {

@@ -134,6 +134,10 @@ AudVoiceDSound* DSoundVoiceOf(AudChannelHandle handle) {
 }
 
 struct DSoundTest : ::testing::Test {
+    // The property set a test hands to a voice or to the output: they release it only when the
+    // system goes, after the test's own locals, so the fixture keeps it.
+    RecordingPropertySet propertySet;
+
     void SetUp() override {
         system = AudTestSystem(AUD_OUTPUT_DSOUND, 32);
         ASSERT_NE(nullptr, system);
@@ -282,7 +286,7 @@ TEST_F(DSoundTest, Eax4VoiceReverbPicksItsEffectSlots) {
     AudChannelHandle handle = 0;
     AudVoiceDSound* voice = PlayPaused(HardwareTone(system, AUD_MODE_HARDWARE | AUD_MODE_3D), &handle);
     ASSERT_NE(nullptr, voice);
-    RecordingPropertySet set;
+    RecordingPropertySet& set = propertySet;
     set.Support(EAX4_SOURCE, 1);
     set.Support(EAX4_SOURCE, 27);
     voice->eax = AUD_DSOUND_EAX_4;
@@ -338,7 +342,7 @@ TEST_F(DSoundTest, EaxOcclusionSendsDirectAndRoom) {
     AudChannelHandle handle = 0;
     AudVoiceDSound* voice = PlayPaused(HardwareTone(system, AUD_MODE_HARDWARE | AUD_MODE_3D), &handle);
     ASSERT_NE(nullptr, voice);
-    RecordingPropertySet set;
+    RecordingPropertySet& set = propertySet;
     set.Support(EAX3_BUFFER, 1);
     voice->eax = AUD_DSOUND_EAX_3;
     voice->propertySet = &set;
@@ -362,7 +366,7 @@ TEST_F(DSoundTest, Eax2VoiceReverbSendsThirteenFields) {
     AudChannelHandle handle = 0;
     AudVoiceDSound* voice = PlayPaused(HardwareTone(system, AUD_MODE_HARDWARE | AUD_MODE_3D), &handle);
     ASSERT_NE(nullptr, voice);
-    RecordingPropertySet set;
+    RecordingPropertySet& set = propertySet;
     set.Support(EAX2_BUFFER, 1);
     voice->eax = AUD_DSOUND_EAX_2;
     voice->propertySet = &set;
@@ -399,7 +403,7 @@ TEST_F(DSoundTest, GlobalReverbReachesTheListenerOrSlot) {
     p.room = -1000;
     p.roomRolloffFactor = 0.75f;
     p.flags = 0x1234;
-    RecordingPropertySet set;
+    RecordingPropertySet& set = propertySet;
     set.Support(EAX2_LISTENER, 1);
     set.Support(EAX3_LISTENER, 1);
     set.Support(EAX4_SLOT0, 1);
