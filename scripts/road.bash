@@ -320,7 +320,7 @@ road_play() {
 }
 
 walk_road() {
-  road_sign_in && road_select && road_password_gone && road_play && road_world
+  road_sign_in && road_select && road_password_gone && road_play && road_world && road_party
 }
 
 # The pieces of art file $2's colour in picture $1 of the window, one line "width height left top"
@@ -692,5 +692,106 @@ road_world() {
   fi
   road_world_stay || ok=1
   [ $ok -eq 0 ] && echo "run: road: the player stays in the world, the game peer recording what the program sends"
+  return $ok
+}
+
+# Cues scene $1 of the game peer's stay in the world (tools/peers/worldscenes.py) and waits up to
+# 10 s until the peer has played it.
+road_cue_scene() {
+  mkdir -p "$run/filepeer/cues" && touch "$run/filepeer/cues/$1"
+  for _ in $(seq 100); do
+    [ -n "$(scene_field "$1" conn)" ] && return 0
+    sleep 0.1
+  done
+  echo "run: road: the game peer did not play the $1 scene within 10 s" >&2
+  return 1
+}
+
+# Field $2 of the game peer's record of scene $1, as JSON; empty before the scene was played.
+scene_field() {
+  "$python" - "$run/filepeer/events" "$1" "$2" <<'PYTHON'
+import json
+import sys
+
+events, scene, field = sys.argv[1:]
+for line in open(events):
+    event = json.loads(line)
+    if event.get("scene") == scene:
+        print(json.dumps(event[field]))
+        break
+PYTHON
+}
+
+# The party scene (tools/peers/worldscenes.py): the player leads a party of one in the outpost,
+# where other parties have posted search entries. The party window shows the own party's invitation
+# panel: the player clicks into its name field (the focused edit art shows), types a name and
+# Return, and the game peer logs the invitation by name (159) with it.
+road_party_name="Wren Ashdown"
+
+road_party_invite() {
+  screenshot road-party.png
+  click_art road-party.png 134716 || return 1
+  sleep 1
+  screenshot road-party-name.png
+  expect_art "$run/road-party-name.png" 134717 $((100 * 12)) || return 1
+  xdotool type --delay 60 "$road_party_name"
+  sleep 1
+  screenshot road-party-typed.png
+  xdotool key Return
+  await_message "$run/filepeer" game 159 10 || return 1
+  local name
+  name=$(peer_field "$run/filepeer" game 159 0 | tail -n 1)
+  if [ "$name" != "$road_party_name" ]; then
+    echo "run: road: the game peer logged the invitation by name (159) of \"$name\", expected \"$road_party_name\"" >&2
+    return 1
+  fi
+  echo "run: road: the party window's name field sent the invitation of \"$name\" (159)"
+}
+
+# The party window's party search button (the compact button art) opens the party search, which
+# lists the other parties' entries and selects the first of them; a double click on that entry asks
+# to join it: with an own entry the game peer logs the request (170) with the entry's id, without
+# one the own entry's posting (168) with that entry as its target.
+road_party_search() {
+  local picture=road-party-search.png
+  screenshot road-party-window.png
+  click_art road-party-window.png 134709 || return 1
+  sleep 3
+  screenshot "$picture"
+  local box w h x y window
+  if ! box=$(art_box "$picture" 122681); then
+    echo "run: road: $picture shows no selected search entry (art 122681), expected the party search with the first entry selected" >&2
+    return 1
+  fi
+  read -r w h x y <<<"$box"
+  window=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | tail -n 1)
+  xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) && sleep 0.3 && xdotool click --repeat 2 --delay 80 1
+  local first asked
+  first=$(scene_field party searchEntries | "$python" -c 'import json, sys; print(json.load(sys.stdin)[0])')
+  for _ in $(seq 100); do
+    asked=$(peer_field "$run/filepeer" game 170 0 | tail -n 1)
+    [ -n "$asked" ] && break
+    asked=$(peer_field "$run/filepeer" game 168 2 | tail -n 1)
+    [ -n "$asked" ] && break
+    sleep 0.1
+  done
+  if [ -z "$asked" ]; then
+    echo "run: road: the game peer logged no join request (170) or posting (168) within 10 s of the double click" >&2
+    return 1
+  fi
+  if [ "$asked" != "$first" ]; then
+    echo "run: road: the double click asked to join search entry $asked, expected the selected entry $first" >&2
+    return 1
+  fi
+  echo "run: road: $picture shows the party search, and a double click on the selected entry asked to join it ($first)"
+}
+
+road_party() {
+  local ok=0
+  road_cue_scene party || return 1
+  # The party window opens at the own party's news.
+  sleep 3
+  road_party_invite || ok=1
+  road_party_search || ok=1
   return $ok
 }

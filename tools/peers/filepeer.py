@@ -20,7 +20,8 @@ With --info-delay the server information goes out that many seconds after the gr
 With --game, connections whose first byte is not the file greeting's get the loopback game server
 of loginpeer.py, so that one port serves both, as the client's one server port asks; with
 --game-script travel it plays loginpeer.py's stay on a map (travel-early-info and world as there), with
-create-character its creation of a character.
+create-character its creation of a character. With world and --scene-cues the stay plays the scenes
+the road cues in that folder (worldscenes.py).
 
 Files written into --dir: "port" once listening, and "events" (one JSON object per line: what each
 connection sent and what was served). It ends by itself after --seconds.
@@ -230,7 +231,7 @@ def serve(args, shared, events, connection, number):
             import kvproto
             events.add(conn=number, game=True)
             game_args = argparse.Namespace(game_reason=0, game_script=args.game_script, seconds=args.seconds,
-                                           hold_map_load=args.hold_map_load)
+                                           hold_map_load=args.hold_map_load, scene_cues=args.scene_cues)
             loginpeer.serve_game(game_args, kvproto.loopback_group(), events, connection, number)
             return
         FileConnection(shared, events, connection, number).serve()
@@ -254,6 +255,8 @@ def main():
     parser.add_argument("--game-script", choices=["", "travel", "travel-early-info", "world", "create-character"], default="")
     # travel-early-info and world: the map load waits until this file exists (the road's loading screen).
     parser.add_argument("--hold-map-load")
+    # world: the folder in which the road cues the scenes of worldscenes.py.
+    parser.add_argument("--scene-cues")
     parser.add_argument("--seconds", type=float, default=60)
     args = parser.parse_args()
 

@@ -208,7 +208,7 @@ def serve_game(args, group, events, connection, number):
         channel = Channel(connection, ciphers, kvproto.GAME_CLIENT, kvproto.GAME_SERVER)
         connection.sendall(reply + ciphers.send.update(kvproto.message(kvproto.GAME_SERVER, *TRAVEL_MAP_INFO)))
         serve_travel(events, channel, number, send_info=False, hold=getattr(args, "hold_map_load", None),
-                     world=args.game_script == "world", seconds=args.seconds)
+                     world=args.game_script == "world", seconds=args.seconds, cues=getattr(args, "scene_cues", None))
         return
     channel = Channel(connection, key_exchange(connection, group), kvproto.GAME_CLIENT, kvproto.GAME_SERVER)
     if args.game_script in ("catalogue", "moves"):
@@ -247,14 +247,15 @@ def serve_scripted(events, channel, number, script, name):
                 channel.send(14, 1, 2, name, "done")
 
 
-def serve_travel(events, channel, number, send_info=True, hold=None, world=False, seconds=60):
+def serve_travel(events, channel, number, send_info=True, hold=None, world=False, seconds=60, cues=None):
     """A stay on map 300: the map information (unless sent already) once the client has sent its
     first message, so after the client handled its connection result; after the client's arrival
     (0x8F) a map load (0x194) of file 5000 at the player's point, which the client refuses (0x8A)
     or accepts (0x8E); then the end of the stay with reason 9, unless the load was accepted into
     the `world`: then the player stays there (worldstay.py) for the rest of `seconds`. With `hold`
     (a file's path) the map load waits until that file exists, at most 30 s: the client stays on
-    its loading screen until its watcher lets it go on."""
+    its loading screen until its watcher lets it go on. In the world the scenes cued in folder
+    `cues` are played (worldstay.py)."""
     began = time.monotonic()
     while True:
         for message_id, values in channel.receive():
@@ -270,7 +271,7 @@ def serve_travel(events, channel, number, send_info=True, hold=None, world=False
                 channel.send(0x194, TRAVEL_MAP_FILE, list(TRAVEL_POINT), 7, 128, TRAVEL_CONNECT_FLAGS, bytes(8))
             elif message_id == 0x8E and world:
                 worldstay.arrive(channel, TRAVEL_MAP_INFO[1], PLAYER_AGENT, CHARACTER_NAME, TRAVEL_POINT)
-                worldstay.stay(events, channel, number, seconds - (time.monotonic() - began))
+                worldstay.stay(events, channel, number, TRAVEL_MAP_INFO[1], seconds - (time.monotonic() - began), cues)
                 return
             elif message_id in (0x8A, 0x8E):
                 channel.send(11, 9)

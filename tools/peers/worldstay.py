@@ -4,10 +4,13 @@ naming the player's class word), its player record (88), the control of it (34 w
 and become controlled, so that the character client makes it the controlled character and the
 Game frame makes the view), then the agent clock (30) four times a second. It records whatever the
 client sends (movement requests 59, 60, 62, 69 and 70, chat lines 98) until the client leaves or
-`seconds` have passed."""
+`seconds` have passed, and plays the scenes of worldscenes.py that the road cues."""
+import os
 import select
 import struct
 import time
+
+import worldscenes
 
 # A character agent (the agent definition of characters) whose owner key is the class word of
 # player `player`.
@@ -35,11 +38,24 @@ def arrive(channel, player, agent, name, point):
     channel.send(34, agent, CONTROL_RESET_AND_CONTROL)
 
 
-def stay(events, channel, number, seconds):
-    """Keeps the agent clock going and records the client's messages."""
+def play_cued(events, channel, number, player, cues, played):
+    """Plays each scene whose cue file the road has made in folder `cues` and that has not been
+    played yet."""
+    for name, scene in worldscenes.SCENES.items():
+        if name not in played and os.path.exists(os.path.join(cues, name)):
+            played.add(name)
+            scene(events, channel, number, player)
+
+
+def stay(events, channel, number, player, seconds, cues=None):
+    """Keeps the agent clock going, records the client's messages and, with a cue folder, plays
+    the scenes cued there for `player`."""
     start = time.monotonic()
     told_ms = 0
+    played = set()
     while time.monotonic() - start < seconds:
+        if cues:
+            play_cued(events, channel, number, player, cues, played)
         readable, _, _ = select.select([channel.connection], [], [], CLOCK_INTERVAL)
         if readable:
             for message_id, values in channel.receive():

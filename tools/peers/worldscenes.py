@@ -1,0 +1,36 @@
+"""Scenes the loopback game server plays to a player who stays in the world, each when the road
+asks for it: the road makes a file named after the scene in the cue folder, and the stay
+(worldstay.py) sends that scene's messages once. Each scene records what it made ("scene" events),
+so that the road can tell what the program's answers must name.
+
+  party   the player leads a party of one in the outpost, where two other parties have posted
+          search entries (of the outpost's district and language, so that no filter hides them).
+"""
+
+# The player's own party, and the search entries of the other parties: id, description, leader,
+# party size and order word. The window lists the entries of a type by rising order word, so the
+# first of them is the one it selects when it opens.
+OWN_PARTY = 3
+SEARCH_ENTRIES = [(21, "Hunting drakes", "Aster Vale", 2, 1), (22, "Anyone welcome", "Bryn Holt", 3, 2)]
+SEARCH_TYPE = 1
+# Where the travel scripts' map information puts the outpost: district 4 of language 2.
+DISTRICT = 4
+LANGUAGE = 2
+# The leaders' professions and level.
+LEADER_PROFESSIONS = (1, 2)
+LEADER_LEVEL = 20
+
+
+def party(events, channel, number, player):
+    """The player's party of one, led by the player, then the other parties' search entries."""
+    channel.send(465, OWN_PARTY)
+    channel.send(458, OWN_PARTY, player, 0)
+    channel.send(466, OWN_PARTY)
+    channel.send(433, OWN_PARTY, 1)
+    for search_id, description, leader, size, order in SEARCH_ENTRIES:
+        channel.send(476, search_id, DISTRICT, LANGUAGE, size, 0, SEARCH_TYPE, 0, description, leader,
+                     *LEADER_PROFESSIONS, LEADER_LEVEL, order)
+    events.add(conn=number, server="game", scene="party", searchEntries=[entry[0] for entry in SEARCH_ENTRIES])
+
+
+SCENES = {"party": party}
