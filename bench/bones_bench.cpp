@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "benchfigure.h"
+#include "benchhash.h"
 #include "engine/gr/grtransform.h"
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdlinst_test.h"
@@ -21,6 +22,9 @@ const uint32_t BONES = 50;
 const uint32_t KEYS = 4;
 const uint32_t DEPTH = 5;
 const int32_t KEY_SPAN = 10000;
+// The hash of every bone matrix the pass stores for each instance at a pose of its own, as it
+// has always stored them: a faster pass must keep them bit for bit.
+const uint64_t POSED_HASH = 0x7C8BF26C8732D03Aull;
 const double MIN_SECONDS = 1.0;
 
 // A geo-anim key block: counts, then position times and values, then rotation times and values.
@@ -98,6 +102,22 @@ int main() {
 }
 )";
 
+// The hash of the matrices the pass stores for every instance, each at a time of its own.
+uint64_t PosedHash(const std::vector<CMdlInstance*>& instances) {
+    std::vector<GrMatrix> stored;
+    for (uint32_t i = 0; i < INSTANCES; ++i) {
+        CMdlInstance* instance = instances[i];
+        instance->m_primary.time = int32_t((i * 13) % ((KEYS - 1) * KEY_SPAN));
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        IMdlAnimBones(instance, 0.0f);
+        for (uint32_t b = 0; b < BONES; ++b) {
+            GrModelLoadTransform(instance->m_grModel, b);
+            stored.push_back(*GrTransformGetCurrent(GR_TRANSFORM_WORLD));
+        }
+    }
+    return BenchHash(stored.data(), stored.size() * sizeof(GrMatrix));
+}
+
 }  // namespace
 
 int main() {
@@ -143,6 +163,11 @@ int main() {
     double theirs = std::atof(glm.out.c_str());
     std::printf("bones_500x50       ours %8.2f bones/us  GLM %8.2f bones/us  ours/GLM %.2f\n", ours, theirs,
                 ours / theirs);
+    const uint64_t posed = PosedHash(instances);
+    if (posed != POSED_HASH) {
+        std::printf("the bone matrices differ from the recorded ones: hash %016llx\n", (unsigned long long)posed);
+        return 1;
+    }
     BenchFigure("bones_500x50", ours, theirs, ours / theirs);
     return 0;
 }
