@@ -17,6 +17,7 @@
 #include "cinematic/cinematiccli.h"
 #include "comm/commcli.h"
 #include "const/constmission.h"
+#include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/frame/frcontent.h"
 #include "engine/services/postproc/postproc.h"
@@ -45,15 +46,18 @@
 #include "ui/game/gmhint.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/game/gmlabel.h"
+#include "ui/game/gmstartmenu.h"
 #include "ui/game/gmunlockblurb.h"
 #include "ui/game/gmview_test.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewitemmove.h"
+#include "ui/game/gmviewstartmenu.h"
 #include "ui/game/inventory/invrequest.h"
 #include "ui/game/templates/templates.h"
 #include "ui/game/vendor/vnframe.h"
 #include "ui/uiframequeue.h"
 #include "ui/uioptcustomize.h"
+#include "ui/uiroot.h"
 
 namespace {
 
@@ -1140,3 +1144,62 @@ TEST_P(GmRouteTest, FuzzedRoutedPayloadsRunSafelyInBothViews) {
 
 INSTANTIATE_TEST_SUITE_P(Views, GmRouteTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Observer" : "Player"; });
+
+namespace {
+
+std::vector<uint32_t> s_startMenuHeard;
+uint32_t StartMenuListenerProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == UI_MSG_OPEN_OPTIONS || hdr->msgId == UI_MSG_LEAVE_OBSERVER)
+        s_startMenuHeard.push_back(hdr->msgId);
+    return FrameDefProc(hdr, data, result);
+}
+
+}  // namespace
+
+// An item chosen in the start menu, or clicked as a floating icon, toggles its window when the
+// menu enables it; the options item asks for the options, and an observer's leave item asks first.
+TEST_P(GmRouteTest, StartMenuItemsDoWhatTheyName) {
+    const struct {
+        uint32_t item;
+        uint32_t row;
+    } windows[] = {{0, DLG_INV_AGGREGATE},   {1, DLG_ATTRIBUTES},    {2, DLG_DECK_BUILDER}, {4, DLG_FRIENDS},
+                   {5, DLG_GUILD},           {6, DLG_HELP_GUIDE},    {7, DLG_INVENTORY},    {9, DLG_MAP_WINDOW},
+                   {10, DLG_OBSERVE_SELECT}, {14, DLG_PARTY_SEARCH}, {15, DLG_QUEST},       {16, DLG_SCORE_CHART}};
+    const uint32_t button = FrameGetChild(m_view, GM_VIEW_CHILD_START_MENU);
+    ASSERT_NE(button, 0u);
+    uint32_t opened = 0;
+    for (const auto& w : windows) {
+        const bool enabled = GmStartMenuIsItemEnabled(w.item) != 0;
+        FrameNotify(button, START_MENU_NOTIFY_CHOSEN, w.item, nullptr);
+        EXPECT_EQ(GmDialogGetFrame(m_view, w.row) != 0, enabled) << "item " << w.item;
+        opened += enabled;
+        // A click on the item's floating icon toggles it back.
+        const uint32_t icon =
+            FrameCreate(m_view, 0, GM_VIEW_CHILD_START_MENU_ICON + w.item, FrameDefProc, nullptr, nullptr);
+        FrameNotify(icon, 6, 0, nullptr);
+        FrameDestroy(icon);
+        EXPECT_EQ(GmDialogGetFrame(m_view, w.row), 0u) << "item " << w.item;
+    }
+    EXPECT_GT(opened, 0u) << "no window item is enabled here";
+
+    const uint32_t listener = FrameCreate(0, FRAME_STYLE_HIDDEN, 0, StartMenuListenerProc, nullptr, nullptr);
+    FrameSubscribe(listener, UI_MSG_OPEN_OPTIONS);
+    FrameSubscribe(listener, UI_MSG_LEAVE_OBSERVER);
+    s_startMenuHeard.clear();
+    FrameNotify(button, START_MENU_NOTIFY_CHOSEN, 12, nullptr);
+    const uint32_t LEAVE_OBSERVER_ITEM = 11;
+    FrameNotify(button, START_MENU_NOTIFY_CHOSEN, LEAVE_OBSERVER_ITEM, nullptr);
+    const uint32_t question = FrameGetChild(m_view, GM_VIEW_CHILD_LEAVE_OBSERVER);
+    EXPECT_EQ(question != 0, GmStartMenuIsItemEnabled(LEAVE_OBSERVER_ITEM) != 0);
+    if (question)
+        FrameNotify(question, DLGMSG_NOTIFY_BUTTON_6, 0, nullptr);
+    std::vector<uint32_t> expected = {UI_MSG_OPEN_OPTIONS};
+    if (GmStartMenuIsItemEnabled(12) == 0)
+        expected.clear();
+    if (question)
+        expected.push_back(UI_MSG_LEAVE_OBSERVER);
+    EXPECT_EQ(s_startMenuHeard, expected);
+    if (uint32_t asked = FrameGetChild(m_view, GM_VIEW_CHILD_LEAVE_OBSERVER))
+        FrameDestroy(asked);
+    FrameDestroy(listener);
+}

@@ -26,6 +26,7 @@
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmviewitemmove.h"
 #include "ui/game/gmviewsalvage.h"
+#include "ui/game/gmviewstartmenu.h"
 #include "ui/game/gmwalk.h"
 #include "ui/uiapi.h"
 #include "ui/uiroot.h"
@@ -141,7 +142,8 @@ bool Handle(uint32_t view, uint32_t msgId, void* data, void* result) {
     case FRAME_MSG_NOTIFY: {
         auto* notify = static_cast<FrameNotifyRecord*>(data);
         return GmViewDropNotify(*notify) || GmViewSalvageNotify(*notify) || GmViewItemSplitNotify(*notify) ||
-               GmDialogNotify(view, notify) || IGmViewPartyNotify(view, notify) || IGmViewWorldMapNotify(view, *notify);
+               GmViewStartMenuNotify(view, *notify) || GmDialogNotify(view, notify) ||
+               IGmViewPartyNotify(view, notify) || IGmViewWorldMapNotify(view, *notify);
     }
     // A broadcast's value word comes as the result.
     default: return msgId >= UI_MSG_FIRST && GmViewRouteUiMessage(view, msgId, data, uintptr_t(result));

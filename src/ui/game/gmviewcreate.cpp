@@ -24,36 +24,37 @@
 #include "ui/game/gmblurb.h"
 #include "ui/game/gmbundle.h"
 #include "ui/game/gmcam.h"
-#include "ui/game/gmdmgmonitor.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gmcinematic.h"
 #include "ui/game/gmdialog.h"
+#include "ui/game/gmdmgmonitor.h"
 #include "ui/game/gmeffect.h"
 #include "ui/game/gmlabel.h"
 #include "ui/game/gmlevelprogress.h"
-#include "ui/game/gmroute.h"
 #include "ui/game/gmmatch.h"
 #include "ui/game/gmmissionprogress.h"
 #include "ui/game/gmmissionstatus.h"
 #include "ui/game/gmperf.h"
+#include "ui/game/gmroute.h"
 #include "ui/game/gmskbar.h"
 #include "ui/game/gmskmonitor.h"
 #include "ui/game/gmstartmenu.h"
 #include "ui/game/gmviewcustomize.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
+#include "ui/game/gmviewstartmenu.h"
 #include "ui/game/gmwalk.h"
 #include "ui/game/gmweaponbar.h"
 #include "ui/game/observe/obgameselect.h"
 #include "ui/game/party/ptobserve.h"
 #include "ui/uiapi.h"
-#include "ui/uidnstat.h"
-#include "ui/uigame.h"
-#include "ui/uistclock.h"
-#include "ui/uictltip.h"
-#include "ui/uiicon.h"
-#include "ui/uiframequeue.h"
 #include "ui/uictldistrict.h"
+#include "ui/uictltip.h"
+#include "ui/uidnstat.h"
+#include "ui/uiframequeue.h"
+#include "ui/uigame.h"
+#include "ui/uiicon.h"
+#include "ui/uistclock.h"
 
 namespace {
 
@@ -94,7 +95,6 @@ const int32_t CINEMATIC_DEPTH = 5;
 
 const uint32_t VIEW_MOUSE_FLAGS = 0x2F;
 const int32_t BAG_SLOT_AUXILIARY = 6;
-const uint32_t CONTROL_START_MENU_ITEM = 114;
 const uint32_t SOUND_VIEW_CLOSED = 265626;
 
 // Frame queue priorities; a queue takes the address of its own.
@@ -277,7 +277,7 @@ void CreateHud(uint32_t view, const GmViewMap& map) {
     if (map.Outpost() && ItemCliHasPlayerInventory() && ItemCliInventoryGetBagId(BAG_SLOT_AUXILIARY))
         GmDialogShow(view, DLG_INV_AUXILIARY, true, nullptr);
     for (uint32_t item = START_MENU_ITEMS; item-- > 0;) {
-        const uint32_t code = CONTROL_START_MENU_ITEM + item;
+        const uint32_t code = GM_VIEW_CHILD_START_MENU_ICON + item;
         if (GmStartMenuIsItemEnabled(item) && GmStartMenuHasFloatingIcon(item) && !FrameGetChild(view, code))
             GmStartMenuCreateFloatingIcon(item, view, code);
     }
