@@ -1170,15 +1170,17 @@ TEST_P(GmRouteTest, StartMenuItemsDoWhatTheyName) {
     uint32_t opened = 0;
     for (const auto& w : windows) {
         const bool enabled = GmStartMenuIsItemEnabled(w.item) != 0;
+        // A window the player left open in an earlier view opens with the view.
+        const bool wasOpen = GmDialogGetFrame(m_view, w.row) != 0;
         FrameNotify(button, START_MENU_NOTIFY_CHOSEN, w.item, nullptr);
-        EXPECT_EQ(GmDialogGetFrame(m_view, w.row) != 0, enabled) << "item " << w.item;
+        EXPECT_EQ(GmDialogGetFrame(m_view, w.row) != 0, wasOpen != enabled) << "item " << w.item;
         opened += enabled;
         // A click on the item's floating icon toggles it back.
         const uint32_t icon =
             FrameCreate(m_view, 0, GM_VIEW_CHILD_START_MENU_ICON + w.item, FrameDefProc, nullptr, nullptr);
         FrameNotify(icon, 6, 0, nullptr);
         FrameDestroy(icon);
-        EXPECT_EQ(GmDialogGetFrame(m_view, w.row), 0u) << "item " << w.item;
+        EXPECT_EQ(GmDialogGetFrame(m_view, w.row) != 0, wasOpen) << "item " << w.item;
     }
     EXPECT_GT(opened, 0u) << "no window item is enabled here";
 
