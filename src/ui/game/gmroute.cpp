@@ -896,10 +896,14 @@ void CreateAgentText(uint32_t view, uint32_t base, uint32_t style, FrameProc pro
         FrameSetDepth(FrameCreate(view, style, code, proc, data, nullptr), AGENT_TEXT_DEPTH);
 }
 
-// The removals name the text by number in the payload pointer itself.
-void DestroyAgentTexts(uint32_t view, uint32_t base, void* data) {
-    if (uint32_t code = AgentTextCode(base, uint32_t(reinterpret_cast<uintptr_t>(data))))
+void DestroyAgentTexts(uint32_t view, uint32_t base, uint32_t n) {
+    if (uint32_t code = AgentTextCode(base, n))
         IGmViewDestroyChildren(view, code);
+}
+
+// The removals name the text by number in the payload pointer itself.
+uint32_t PayloadNumber(void* data) {
+    return uint32_t(reinterpret_cast<uintptr_t>(data));
 }
 
 bool FloatTextCreate(uint32_t view, uint32_t, void* data) {
@@ -918,20 +922,19 @@ bool FloatModelTextCreate(uint32_t view, uint32_t, void* data) {
 }
 
 bool FloatTextsDestroy(uint32_t view, uint32_t, void* data) {
-    DestroyAgentTexts(view, AGENT_TEXT_FLOAT, data);
+    DestroyAgentTexts(view, AGENT_TEXT_FLOAT, PayloadNumber(data));
     return true;
 }
 
 // A new balloon over an agent replaces the one it has.
 bool BalloonCreate(uint32_t view, uint32_t, void* data) {
-    if (uint32_t code = AgentTextCode(AGENT_TEXT_BALLOON, static_cast<const AtMonologInfo*>(data)->agent))
-        IGmViewDestroyChildren(view, code);
+    DestroyAgentTexts(view, AGENT_TEXT_BALLOON, static_cast<const AtMonologInfo*>(data)->agent);
     CreateAgentText(view, AGENT_TEXT_BALLOON, 0, AtMonologProc, data);
     return true;
 }
 
 bool BalloonsDestroy(uint32_t view, uint32_t, void* data) {
-    DestroyAgentTexts(view, AGENT_TEXT_BALLOON, data);
+    DestroyAgentTexts(view, AGENT_TEXT_BALLOON, PayloadNumber(data));
     return true;
 }
 
@@ -941,7 +944,7 @@ bool PlateCreate(uint32_t view, uint32_t, void* data) {
 }
 
 bool PlatesDestroy(uint32_t view, uint32_t, void* data) {
-    DestroyAgentTexts(view, AGENT_TEXT_PLATE, data);
+    DestroyAgentTexts(view, AGENT_TEXT_PLATE, PayloadNumber(data));
     return true;
 }
 
