@@ -222,16 +222,18 @@ void CIGrTexture2dData::Reload(bool blocking) {
 
 void CIGrTexture2dData::GetLevel(uint32_t level, uint8_t** bits, uint32_t* format, Coord2u* dims) {
     ASSERT(!(m_flags & DDI_TEXTURE_RENDER_TARGET));
-    ASSERT(level < m_levels);
     if (!m_bits && m_file && (m_flags & DDI_TEXTURE_TRANSFER_DEVICE))
         Reload(true);
     if (!m_bits) {
+        // A file still downloading has no levels yet: devices see the placeholder's one (GetInfo).
+        ASSERT(level == 0 || level < m_levels);
         *bits = nullptr;
         *format = GR_FORMATS;
         uint32_t side = GR_PLACEHOLDER_SIDE >> level;
         *dims = Coord2u(side ? side : 1, side ? side : 1);
         return;
     }
+    ASSERT(level < m_levels);
     *bits = m_bits[level];
     *format = m_format;
     *dims = ImgCalcLevelDims(m_dims, level);
