@@ -70,7 +70,10 @@
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmviewitemmove.h"
+#include "ui/game/gmviewplayerflags.h"
 #include "ui/game/gmviewsalvage.h"
+#include "ui/game/gmviewskilllog.h"
+#include "ui/game/gmviewtarget.h"
 #include "ui/game/gmviewupgrade.h"
 #include "ui/game/gmwalk.h"
 #include "ui/game/inventory/inv.h"
@@ -1508,14 +1511,11 @@ struct Route {
     const char* waitsFor;  // what a row without handler waits for; null when it has none to wait for
 };
 
-const char* const WAITS_SELECTION = "examine mode and the trade button on target changes";
 const char* const WAITS_GUILD_INVITES = "the guild invitation lines";
-const char* const WAITS_KEYS = "the key commands";
 const char* const WAITS_CREDITS = "the credits windows";
 const char* const WAITS_NOTICES = "the notices, hints and blurbs";
 const char* const WAITS_QUESTS = "the quest completion panel";
 const char* const WAITS_TRADE_REQUEST = "the trade request sender";
-const char* const WAITS_SKILL_LOG = "the skill-use log";
 
 // In id order; every row is subscribed at creation.
 const Route ROUTES[] = {
@@ -1535,7 +1535,7 @@ const Route ROUTES[] = {
     {0x1000001A, PlatesDestroy, nullptr},
     {0x1000001B, PlateChanged, nullptr},
     {0x1000001F, DamageFlash, nullptr},
-    {0x10000020, nullptr, WAITS_SELECTION},
+    {0x10000020, GmViewTargetChanged, nullptr},
     {0x10000021, ControlledPlayerSet, nullptr},
     {0x10000022, CameraFollowAgent, nullptr},
     {0x10000028, Announcement, nullptr},
@@ -1571,7 +1571,7 @@ const Route ROUTES[] = {
     {UI_MSG_CHAT_PLAYER_TEXT, PlayerSaid, nullptr},
     {0x10000083, nullptr, nullptr},  // routed by the dialogs' placement below
     {UI_MSG_FRIEND_CHANGED, OnFriendChanged, nullptr},
-    {0x1000008A, nullptr, WAITS_KEYS},
+    {0x1000008A, GmViewPlayerFlagsChanged, nullptr},
     {0x1000008B, ControlledDied, nullptr},
     {0x1000008C, ControlledResurrected, nullptr},
     {UI_MSG_START_WHISPER, Whisper, nullptr},
@@ -1642,8 +1642,8 @@ const Route ROUTES[] = {
     {0x10000187, OpenDialog, nullptr},
     {0x1000018D, OpenDialog, nullptr},
     {0x10000190, OpenDialog, nullptr},
-    {0x10000191, nullptr, WAITS_SELECTION},
-    {0x10000192, nullptr, WAITS_SELECTION},
+    {0x10000191, GmViewExamineTarget, nullptr},
+    {0x10000192, GmViewExamineToggle, nullptr},
     {0x10000193, OpenDialog, nullptr},
     {0x10000196, OpenDialog, nullptr},
     {0x10000197, HeroCommander, nullptr},
@@ -1677,18 +1677,27 @@ const Route ROUTE_PLAYERS = {0x10000112, PartyChanged, nullptr};
 // Messages the view takes without subscribing them: the animation report reaches it directly,
 // the skill-use lines only while the developer's log subscribes them.
 const Route ROUTES_UNSUBSCRIBED[] = {
-    {UI_MSG_ANIM_REPORT, AnimReport, nullptr}, {0x10000023, nullptr, WAITS_SKILL_LOG},
-    {0x10000024, nullptr, WAITS_SKILL_LOG},    {0x10000025, nullptr, WAITS_SKILL_LOG},
-    {0x10000026, nullptr, WAITS_SKILL_LOG},    {0x10000027, nullptr, WAITS_SKILL_LOG},
+    {UI_MSG_ANIM_REPORT, AnimReport, nullptr},   {0x10000023, GmViewSkillUseLogged, nullptr},
+    {0x10000024, GmViewSkillUseLogged, nullptr}, {0x10000025, GmViewSkillUseLogged, nullptr},
+    {0x10000026, GmViewSkillUseLogged, nullptr}, {0x10000027, GmViewSkillUseLogged, nullptr},
 };
 
 // The handlers of messages posted without a payload.
-const RouteHandler PAYLOAD_FREE[] = {ControlledDied,   ControlledResurrected,
-                                     InteractionEnded, AnnounceViewReady,
-                                     GadgetText,       GuildKnown,
-                                     OpenDialog,       CinematicStarted,
-                                     CinematicEnded,   ObserverPartiesReplaced,
-                                     RedirectOffered,  GmViewSalvageAcknowledge};
+const RouteHandler PAYLOAD_FREE[] = {ControlledDied,
+                                     ControlledResurrected,
+                                     InteractionEnded,
+                                     AnnounceViewReady,
+                                     GadgetText,
+                                     GuildKnown,
+                                     OpenDialog,
+                                     CinematicStarted,
+                                     CinematicEnded,
+                                     ObserverPartiesReplaced,
+                                     RedirectOffered,
+                                     GmViewSalvageAcknowledge,
+                                     GmViewPlayerFlagsChanged,
+                                     GmViewExamineTarget,
+                                     GmViewExamineToggle};
 
 const Route* FindRoute(uint32_t msgId) {
     const Route* end = ROUTES + ROUTE_COUNT;
