@@ -66,6 +66,7 @@
 #include "ui/game/gmpetcommander.h"
 #include "ui/game/gmquestcomplete.h"
 #include "ui/game/gmunlockblurb.h"
+#include "ui/game/gmviewcredits.h"
 #include "ui/game/gmviewcustomize.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
@@ -1511,7 +1512,6 @@ struct Route {
 const char* const WAITS_SELECTION = "examine mode and the trade button on target changes";
 const char* const WAITS_GUILD_INVITES = "the guild invitation lines";
 const char* const WAITS_KEYS = "the key commands";
-const char* const WAITS_CREDITS = "the credits windows";
 const char* const WAITS_NOTICES = "the notices, hints and blurbs";
 const char* const WAITS_QUESTS = "the quest completion panel";
 const char* const WAITS_TRADE_REQUEST = "the trade request sender";
@@ -1577,7 +1577,7 @@ const Route ROUTES[] = {
     {UI_MSG_START_WHISPER, Whisper, nullptr},
     {0x10000091, nullptr, nullptr},
     {0x10000092, nullptr, nullptr},
-    {0x10000097, nullptr, WAITS_CREDITS},
+    {0x10000097, GmViewCreditsShow, nullptr},
     {0x100000A0, Notice, nullptr},
     {0x100000A2, GadgetText, nullptr},
     {0x100000A3, SkillPlaceOpen, nullptr},
@@ -1637,7 +1637,7 @@ const Route ROUTES[] = {
     {UI_MSG_TRADE_STARTED, TradeStarted, nullptr},
     {UI_MSG_CUSTOMIZE_COLLECT, CustomizableCollected, nullptr},
     {0x1000016A, OpenDialog, nullptr},
-    {0x1000016B, nullptr, WAITS_CREDITS},
+    {0x1000016B, GmViewCreditsRoll, nullptr},
     {0x10000185, PanelHover, nullptr},
     {0x10000187, OpenDialog, nullptr},
     {0x1000018D, OpenDialog, nullptr},
@@ -1688,7 +1688,8 @@ const RouteHandler PAYLOAD_FREE[] = {ControlledDied,   ControlledResurrected,
                                      GadgetText,       GuildKnown,
                                      OpenDialog,       CinematicStarted,
                                      CinematicEnded,   ObserverPartiesReplaced,
-                                     RedirectOffered,  GmViewSalvageAcknowledge};
+                                     RedirectOffered,  GmViewSalvageAcknowledge,
+                                     GmViewCreditsRoll};
 
 const Route* FindRoute(uint32_t msgId) {
     const Route* end = ROUTES + ROUTE_COUNT;
