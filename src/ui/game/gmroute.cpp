@@ -70,6 +70,7 @@
 #include "ui/game/gmviewcustomize.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
+#include "ui/game/gmviewitemicon.h"
 #include "ui/game/gmviewitemmove.h"
 #include "ui/game/gmviewsalvage.h"
 #include "ui/game/gmviewupgrade.h"
@@ -1512,7 +1513,6 @@ struct Route {
 const char* const WAITS_SELECTION = "examine mode and the trade button on target changes";
 const char* const WAITS_GUILD_INVITES = "the guild invitation lines";
 const char* const WAITS_KEYS = "the key commands";
-const char* const WAITS_NOTICES = "the notices, hints and blurbs";
 const char* const WAITS_QUESTS = "the quest completion panel";
 const char* const WAITS_TRADE_REQUEST = "the trade request sender";
 const char* const WAITS_SKILL_LOG = "the skill-use log";
@@ -1597,7 +1597,7 @@ const Route ROUTES[] = {
     {0x100000DF, Hint, nullptr},
     {0x100000E0, HintRemoved, nullptr},
     {0x100000E1, FirstUse, nullptr},
-    {0x100000EF, nullptr, WAITS_NOTICES},
+    {0x100000EF, GmViewItemSlotRemoved, nullptr},
     {UI_MSG_ITEM_BOOK_OPEN, BookOpen, nullptr},
     {UI_MSG_ITEM_PICKED_UP, ItemPickedUp, nullptr},
     {0x100000F7, ItemIconForget, nullptr},
