@@ -66,6 +66,7 @@
 #include "ui/game/gmpetcommander.h"
 #include "ui/game/gmquestcomplete.h"
 #include "ui/game/gmunlockblurb.h"
+#include "ui/game/gmviewannounce.h"
 #include "ui/game/gmviewcredits.h"
 #include "ui/game/gmviewcustomize.h"
 #include "ui/game/gmviewinput.h"
@@ -1511,9 +1512,7 @@ struct Route {
 };
 
 const char* const WAITS_SELECTION = "examine mode and the trade button on target changes";
-const char* const WAITS_GUILD_INVITES = "the guild invitation lines";
 const char* const WAITS_KEYS = "the key commands";
-const char* const WAITS_QUESTS = "the quest completion panel";
 const char* const WAITS_TRADE_REQUEST = "the trade request sender";
 const char* const WAITS_SKILL_LOG = "the skill-use log";
 
@@ -1592,7 +1591,7 @@ const Route ROUTES[] = {
     {0x100000C3, DistrictChanged, nullptr},
     {0x100000C9, GuildKnown, nullptr},
     {0x100000CA, GuildKnown, nullptr},
-    {0x100000D3, nullptr, WAITS_GUILD_INVITES},
+    {0x100000D3, GmViewGuildInviteAnnounce, nullptr},
     {0x100000D8, GuildMemberUpdated, nullptr},
     {0x100000DF, Hint, nullptr},
     {0x100000E0, HintRemoved, nullptr},
@@ -1627,7 +1626,7 @@ const Route ROUTES[] = {
     {UI_MSG_PARTY_REQUEST_ANSWER, PartyRequestAnswered, nullptr},
     {0x1000013F, PrefFlagChanged, nullptr},
     {PREF_MSG_WINDOW_CHANGED, WindowPreferenceChanged, nullptr},
-    {0x10000149, nullptr, WAITS_QUESTS},
+    {0x10000149, GmViewChallengeAnnounce, nullptr},
     {0x10000150, QuestComplete, nullptr},
     {0x10000151, QuestComplete, nullptr},
     {0x10000152, QuestComplete, nullptr},

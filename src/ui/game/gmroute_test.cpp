@@ -13,6 +13,7 @@
 #include "account/accountcli.h"
 #include "agentview/avcharview.h"
 #include "agentview/avmanagerint.h"
+#include "base/rtl/str.h"
 #include "char/cli/chcliui.h"
 #include "cinematic/cinematiccli.h"
 #include "comm/commcli.h"
@@ -21,6 +22,7 @@
 #include "engine/controls/ctlpage.h"
 #include "engine/frame/frcontent.h"
 #include "engine/services/postproc/postproc.h"
+#include "guild/guildcli.h"
 #include "item/itemcli.h"
 #include "party/partycli_test.h"
 #include "pref/pref.h"
@@ -1012,6 +1014,10 @@ std::vector<FuzzSample> FuzzSamples() {
     } notice = {};
     std::memcpy(notice.text, LINE_TEXT, sizeof(LINE_TEXT));
     samples.push_back(Sample(0x100000A0, notice, {}));
+    GuildCliInvite invite = {};
+    StrCopy(invite.guildName, L"Wardens of Ash", GUILD_NAME_CHARS);
+    StrCopy(invite.tag, L"WoA", GUILD_TAG_CHARS);
+    samples.push_back(Sample(0x100000D3, invite, {}));
     const GmLabelRequest label = {LINE_TEXT, LINE_TEXT, 1, 3, 0xFFFFFFFF};
     samples.push_back(
         Sample(0x10000029, label, {offsetof(GmLabelRequest, title), offsetof(GmLabelRequest, subtitle)}));
@@ -1066,6 +1072,7 @@ std::vector<FuzzSample> FuzzSamples() {
         {0x100000EF, 0, 9, 1},
         {0x10000097, 3},
         {0x1000016B},
+        {0x10000149, 41},
         {0x100000FC},
         {0x10000104, 9},
         {0x10000108},
@@ -1120,8 +1127,9 @@ TEST_P(GmRouteTest, FuzzedRoutedPayloadsRunSafelyInBothViews) {
         if (!bytes)
             return;
         const FuzzSample& sample = samples[data[0] % samples.size()];
-        // The poster's stack frame: zeroed past the bytes, so texts end.
-        alignas(8) uint8_t payload[96] = {};
+        // The poster's stack frame, room for the longest record (a guild invitation): zeroed past the
+        // bytes, so texts end.
+        alignas(8) uint8_t payload[std::max(size_t(96), sizeof(GuildCliInvite))] = {};
         std::memcpy(payload, data + 1, std::min(bytes - 1, size_t(64)));
         for (size_t offset : sample.texts) {
             const wchar_t* text = LINE_TEXT;
