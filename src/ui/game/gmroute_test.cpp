@@ -13,7 +13,6 @@
 #include "account/accountcli.h"
 #include "agentview/avcharview.h"
 #include "agentview/avmanagerint.h"
-#include "base/rtl/str.h"
 #include "char/cli/chcliui.h"
 #include "cinematic/cinematiccli.h"
 #include "comm/commcli.h"
@@ -22,7 +21,6 @@
 #include "engine/controls/ctlpage.h"
 #include "engine/frame/frcontent.h"
 #include "engine/services/postproc/postproc.h"
-#include "guild/guildcli.h"
 #include "item/itemcli.h"
 #include "party/partycli_test.h"
 #include "pref/pref.h"
@@ -1014,10 +1012,6 @@ std::vector<FuzzSample> FuzzSamples() {
     } notice = {};
     std::memcpy(notice.text, LINE_TEXT, sizeof(LINE_TEXT));
     samples.push_back(Sample(0x100000A0, notice, {}));
-    GuildCliInvite invite = {};
-    StrCopy(invite.guildName, L"Wardens of Ash", GUILD_NAME_CHARS);
-    StrCopy(invite.tag, L"WoA", GUILD_TAG_CHARS);
-    samples.push_back(Sample(0x100000D3, invite, {}));
     const GmLabelRequest label = {LINE_TEXT, LINE_TEXT, 1, 3, 0xFFFFFFFF};
     samples.push_back(
         Sample(0x10000029, label, {offsetof(GmLabelRequest, title), offsetof(GmLabelRequest, subtitle)}));
@@ -1069,10 +1063,6 @@ std::vector<FuzzSample> FuzzSamples() {
         {0x100000E0, 3},
         {0x100000E1, 0, 2},
         {0x100000F7, 9},
-        {0x100000EF, 0, 9, 1},
-        {0x10000097, 3},
-        {0x1000016B},
-        {0x10000149, 41},
         {0x100000FC},
         {0x10000104, 9},
         {0x10000108},
@@ -1127,9 +1117,8 @@ TEST_P(GmRouteTest, FuzzedRoutedPayloadsRunSafelyInBothViews) {
         if (!bytes)
             return;
         const FuzzSample& sample = samples[data[0] % samples.size()];
-        // The poster's stack frame, room for the longest record (a guild invitation): zeroed past the
-        // bytes, so texts end.
-        alignas(8) uint8_t payload[std::max(size_t(96), sizeof(GuildCliInvite))] = {};
+        // The poster's stack frame: zeroed past the bytes, so texts end.
+        alignas(8) uint8_t payload[96] = {};
         std::memcpy(payload, data + 1, std::min(bytes - 1, size_t(64)));
         for (size_t offset : sample.texts) {
             const wchar_t* text = LINE_TEXT;

@@ -8,6 +8,9 @@
 const uint32_t GM_VIEW_CHILD_CREDITS = 2;
 const uint32_t GM_VIEW_CHILD_CREDITS_DIALOG = 3;
 
+// Published when the credits are to roll; no payload.
+const uint32_t UI_MSG_CREDITS_ROLL = 0x1000016B;
+
 // UI message 0x10000097 {chapter}: the mission's notice; the credits panel, made when missing,
 // shows that chapter.
 bool GmViewCreditsShow(uint32_t view, uint32_t msgId, void* data);

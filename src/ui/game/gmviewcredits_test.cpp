@@ -13,7 +13,6 @@
 
 namespace {
 
-const uint32_t UI_MSG_CREDITS_ROLL = 0x1000016B;
 const uint32_t ROLLED_CHAPTER = 5;
 
 // The codes of the categories a credits list holds, in order.
