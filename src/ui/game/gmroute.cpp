@@ -66,9 +66,12 @@
 #include "ui/game/gmpetcommander.h"
 #include "ui/game/gmquestcomplete.h"
 #include "ui/game/gmunlockblurb.h"
+#include "ui/game/gmviewannounce.h"
+#include "ui/game/gmviewcredits.h"
 #include "ui/game/gmviewcustomize.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
+#include "ui/game/gmviewitemicon.h"
 #include "ui/game/gmviewitemmove.h"
 #include "ui/game/gmviewplayerflags.h"
 #include "ui/game/gmviewsalvage.h"
@@ -531,7 +534,6 @@ bool Unlock(uint32_t view, uint32_t msgId, void* data) {
 // --- Trade ---
 
 const uint32_t SOUND_TRADE_PROMPT = 134899;
-const uint32_t CHILD_TRADE_BUTTON = 112;
 const uint32_t RECENT_TRADE_PARTNER = 4;
 
 bool TradeStarted(uint32_t view, uint32_t, void* data) {
@@ -553,7 +555,7 @@ bool TradeStarted(uint32_t view, uint32_t, void* data) {
         form = L"GmView-Trade-Prompt";
     } else {
         GmDialogShow(view, DLG_INVENTORY, true, nullptr);
-        if (uint32_t button = FrameGetChild(view, CHILD_TRADE_BUTTON))
+        if (uint32_t button = FrameGetChild(view, GM_VIEW_CHILD_TRADE_BUTTON))
             FrameShow(button, false);
     }
     GmTradeCreate param = {start.prompt, player};
@@ -1511,10 +1513,6 @@ struct Route {
     const char* waitsFor;  // what a row without handler waits for; null when it has none to wait for
 };
 
-const char* const WAITS_GUILD_INVITES = "the guild invitation lines";
-const char* const WAITS_CREDITS = "the credits windows";
-const char* const WAITS_NOTICES = "the notices, hints and blurbs";
-const char* const WAITS_QUESTS = "the quest completion panel";
 const char* const WAITS_TRADE_REQUEST = "the trade request sender";
 
 // In id order; every row is subscribed at creation.
@@ -1577,7 +1575,7 @@ const Route ROUTES[] = {
     {UI_MSG_START_WHISPER, Whisper, nullptr},
     {0x10000091, nullptr, nullptr},
     {0x10000092, nullptr, nullptr},
-    {0x10000097, nullptr, WAITS_CREDITS},
+    {0x10000097, GmViewCreditsShow, nullptr},
     {0x100000A0, Notice, nullptr},
     {0x100000A2, GadgetText, nullptr},
     {0x100000A3, SkillPlaceOpen, nullptr},
@@ -1592,12 +1590,12 @@ const Route ROUTES[] = {
     {0x100000C3, DistrictChanged, nullptr},
     {0x100000C9, GuildKnown, nullptr},
     {0x100000CA, GuildKnown, nullptr},
-    {0x100000D3, nullptr, WAITS_GUILD_INVITES},
+    {0x100000D3, GmViewGuildInviteAnnounce, nullptr},
     {0x100000D8, GuildMemberUpdated, nullptr},
     {0x100000DF, Hint, nullptr},
     {0x100000E0, HintRemoved, nullptr},
     {0x100000E1, FirstUse, nullptr},
-    {0x100000EF, nullptr, WAITS_NOTICES},
+    {0x100000EF, GmViewItemSlotRemoved, nullptr},
     {UI_MSG_ITEM_BOOK_OPEN, BookOpen, nullptr},
     {UI_MSG_ITEM_PICKED_UP, ItemPickedUp, nullptr},
     {0x100000F7, ItemIconForget, nullptr},
@@ -1627,7 +1625,7 @@ const Route ROUTES[] = {
     {UI_MSG_PARTY_REQUEST_ANSWER, PartyRequestAnswered, nullptr},
     {0x1000013F, PrefFlagChanged, nullptr},
     {PREF_MSG_WINDOW_CHANGED, WindowPreferenceChanged, nullptr},
-    {0x10000149, nullptr, WAITS_QUESTS},
+    {0x10000149, GmViewChallengeAnnounce, nullptr},
     {0x10000150, QuestComplete, nullptr},
     {0x10000151, QuestComplete, nullptr},
     {0x10000152, QuestComplete, nullptr},
@@ -1637,7 +1635,7 @@ const Route ROUTES[] = {
     {UI_MSG_TRADE_STARTED, TradeStarted, nullptr},
     {UI_MSG_CUSTOMIZE_COLLECT, CustomizableCollected, nullptr},
     {0x1000016A, OpenDialog, nullptr},
-    {0x1000016B, nullptr, WAITS_CREDITS},
+    {0x1000016B, GmViewCreditsRoll, nullptr},
     {0x10000185, PanelHover, nullptr},
     {0x10000187, OpenDialog, nullptr},
     {0x1000018D, OpenDialog, nullptr},
@@ -1697,7 +1695,8 @@ const RouteHandler PAYLOAD_FREE[] = {ControlledDied,
                                      GmViewSalvageAcknowledge,
                                      GmViewPlayerFlagsChanged,
                                      GmViewExamineTarget,
-                                     GmViewExamineToggle};
+                                     GmViewExamineToggle,
+                                     GmViewCreditsRoll};
 
 const Route* FindRoute(uint32_t msgId) {
     const Route* end = ROUTES + ROUTE_COUNT;
