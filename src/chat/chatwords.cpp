@@ -13,24 +13,20 @@ inline wchar_t ChatWordFold(wchar_t c) {
     return c >= L'A' && c <= L'Z' ? wchar_t(c + (L'a' - L'A')) : c;
 }
 
-// The letters of a word that choose its bucket: enough to tell most words apart at the first
-// look, few enough that short words have them.
-const uint32_t CHAT_WORD_KEY_CHARS = 4;
-const uint32_t CHAT_WORD_CHAR_BITS = 16;
+// The automaton takes a word's first letters up to this many; the rest is compared at a candidate.
+const uint32_t CHAT_WORD_KEY_CHARS = 16;
+// The automaton's table grows past this many steps only for the words' first letters: a longer
+// list keeps fewer letters of its later words, and compares more of them at each candidate.
+const uint32_t CHAT_WORD_MAX_STEPS = 1u << 16;
+// Set in a step that enters a state where some entry's first letters end.
+const uint32_t CHAT_WORD_ENDS = 0x80000000u;
 
-// The key of a word's first `keyLength` letters, folded as the comparison folds them, the first
-// in the highest bits: what the window of the text's next letters reads shifted down.
-inline uint64_t ChatWordKey(const wchar_t* word, uint32_t keyLength) {
-    uint64_t key = 0;
-    for (uint32_t c = 0; c < keyLength; ++c)
-        key = key << CHAT_WORD_CHAR_BITS | ChatWordFold(word[c]);
-    return key;
+// What the automaton reads of a character: its low byte, A-Z folded as ChatWordFold folds them,
+// so that two characters the comparison takes as equal always read alike.
+inline uint32_t ChatWordByte(wchar_t c) {
+    uint32_t byte = uint32_t(c) & 0xFF;
+    return byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte;
 }
-
-inline uint32_t ChatWordBucket(uint64_t key) {
-    return uint32_t((key * 0x9E3779B97F4A7C15ull) >> 54);
-}
-static_assert(CHAT_WORD_BUCKETS == 1u << (64 - 54), "a key's bucket is its hash's top bits");
 
 bool ChatWordIsDelimiter(wchar_t c) {
     switch (c) {
@@ -69,9 +65,7 @@ CChatWordList::CChatWordList() {
 void CChatWordList::Reset() {
     m_chars.SetCount(0);
     m_entries.SetCount(0);
-    for (uint32_t& first : m_bucketFirst)
-        first = CHAT_WORD_NONE;
-    m_keyLengths = 0;
+    BuildAutomaton();
 }
 
 void CChatWordList::Add(wchar_t mode, const wchar_t* word) {
@@ -82,30 +76,120 @@ void CChatWordList::Add(wchar_t mode, const wchar_t* word) {
 void CChatWordList::Terminate() {
     m_chars.Add(0);
     m_entries.SetCount(0);
-    for (uint32_t& first : m_bucketFirst)
-        first = CHAT_WORD_NONE;
-    m_keyLengths = 0;
-    // Each bucket chains its entries from the last to the first; the order within one does not
-    // matter, as every entry keeps its own first occurrence.
     uint32_t at = 0;
     while (m_chars[at]) {
         wchar_t mode = m_chars[at++];
         const wchar_t* word = &m_chars[at];
         uint32_t length = uint32_t(StrLen(word));
         // An empty word would match every text.
-        if (length) {
-            uint32_t keyLength = length < CHAT_WORD_KEY_CHARS ? length : CHAT_WORD_KEY_CHARS;
-            uint32_t bucket = ChatWordBucket(ChatWordKey(word, keyLength));
-            m_entries.Add({at, length, m_bucketFirst[bucket], mode, StrChr(word, L'-') != nullptr});
-            m_bucketFirst[bucket] = m_entries.Count() - 1;
-            m_keyLengths |= 1u << keyLength;
-        }
+        if (length)
+            m_entries.Add({at, length, 0, CHAT_WORD_NONE, mode, StrChr(word, L'-') != nullptr});
         at += length + 1;
     }
     m_found.SetCount(m_entries.Count());
+    BuildAutomaton();
 }
 
-// Finds the first occurrence of every entry in one pass over `text`.
+// Builds the automaton that FindAll runs over a line, from the terminated entries.
+void CChatWordList::BuildAutomaton() {
+    ClassifyBytes();
+    BuildTrie();
+    LinkSuffixes();
+}
+
+// Gives each byte that the entries' first letters read a class of its own; class 0 stands for
+// every other byte.
+void CChatWordList::ClassifyBytes() {
+    for (uint16_t& byteClass : m_classOf)
+        byteClass = 0;
+    m_classes = 1;
+    for (const Entry& entry : m_entries) {
+        const wchar_t* word = m_chars.Ptr() + entry.offset;
+        for (uint32_t c = 0; c < entry.length && c < CHAT_WORD_KEY_CHARS; ++c) {
+            uint16_t& byteClass = m_classOf[ChatWordByte(word[c])];
+            if (!byteClass)
+                byteClass = uint16_t(m_classes++);
+        }
+    }
+    for (uint32_t byte = 'A'; byte <= 'Z'; ++byte)
+        m_classOf[byte] = m_classOf[byte + ('a' - 'A')];
+}
+
+// Builds the trie of the entries' first letters, a row of children by class per state, 0 marking
+// a missing child as the root is no one's child, and puts each entry in the state it reaches.
+void CChatWordList::BuildTrie() {
+    uint32_t classes = m_classes;
+    uint32_t maxStates = CHAT_WORD_MAX_STEPS / classes;
+    m_steps.SetCount(classes);
+    m_steps.ZeroRange(0, classes);
+    m_stateFirst.SetCount(1);
+    m_stateFirst[0] = CHAT_WORD_NONE;
+    // Entries are chained from the last to the first; the order within a state does not matter,
+    // as every entry keeps its own first occurrence.
+    for (uint32_t i = 0; i < m_entries.Count(); ++i) {
+        Entry& entry = m_entries[i];
+        const wchar_t* word = m_chars.Ptr() + entry.offset;
+        uint32_t state = 0;
+        uint32_t depth = 0;
+        for (; depth < entry.length && depth < CHAT_WORD_KEY_CHARS; ++depth) {
+            uint32_t step = state * classes + m_classOf[ChatWordByte(word[depth])];
+            if (!m_steps[step]) {
+                // The first letters always get a state, so that every entry has one.
+                uint32_t states = m_stateFirst.Count();
+                if (depth && states >= maxStates)
+                    break;
+                m_steps[step] = states;
+                m_steps.SetCount((states + 1) * classes);
+                m_steps.ZeroRange(states * classes, classes);
+                m_stateFirst.Add(CHAT_WORD_NONE);
+            }
+            state = m_steps[step];
+        }
+        entry.keyLength = depth;
+        entry.nextSame = m_stateFirst[state];
+        m_stateFirst[state] = i;
+    }
+}
+
+// Completes the trie breadth first into an automaton of one step per character: a missing child
+// leads where the state's longest proper suffix that is also in the trie leads. Each state learns
+// its longest suffix that holds entries, and the steps turn into rows, flagged where entries end.
+void CChatWordList::LinkSuffixes() {
+    uint32_t classes = m_classes;
+    uint32_t states = m_stateFirst.Count();
+    TArray<uint32_t> suffixOf;
+    suffixOf.SetCount(states);
+    suffixOf[0] = 0;
+    m_stateSuffix.SetCount(states);
+    m_stateSuffix[0] = CHAT_WORD_NONE;
+    TArray<uint32_t> queue;
+    queue.Add(0);
+    for (uint32_t next = 0; next < queue.Count(); ++next) {
+        uint32_t state = queue[next];
+        uint32_t* row = &m_steps[state * classes];
+        // A shallower state's row, complete by now; the root's missing children lead to itself.
+        const uint32_t* suffixRow = &m_steps[suffixOf[state] * classes];
+        for (uint32_t c = 0; c < classes; ++c) {
+            uint32_t child = row[c];
+            uint32_t suffixStep = state ? suffixRow[c] : 0;
+            if (!child) {
+                row[c] = suffixStep;
+                continue;
+            }
+            suffixOf[child] = suffixStep;
+            m_stateSuffix[child] = m_stateFirst[suffixStep] != CHAT_WORD_NONE ? suffixStep : m_stateSuffix[suffixStep];
+            queue.Add(child);
+        }
+    }
+    for (uint32_t& step : m_steps) {
+        bool ends = m_stateFirst[step] != CHAT_WORD_NONE || m_stateSuffix[step] != CHAT_WORD_NONE;
+        step = step * classes | (ends ? CHAT_WORD_ENDS : 0);
+    }
+}
+
+// Finds the first occurrence of every entry in one pass over `text`: where the automaton reaches
+// a state where first letters end, the entries of that state and of its suffixes are compared in
+// full, and the first that stands is each entry's first occurrence, as candidates come in order.
 void CChatWordList::FindAll(const wchar_t* text) {
     uint32_t count = m_entries.Count();
     uint32_t* found = m_found.Ptr();
@@ -114,28 +198,24 @@ void CChatWordList::FindAll(const wchar_t* text) {
     uint32_t missing = count;
     const Entry* entries = m_entries.Ptr();
     const wchar_t* chars = m_chars.Ptr();
-    // The window holds the folded letters from `at` on, the first in its top letter, as far as
-    // `ahead`, which stops at the text's terminator.
-    uint64_t window = 0;
-    uint32_t ahead = 0;
-    for (; ahead < CHAT_WORD_KEY_CHARS && text[ahead]; ++ahead)
-        window |= uint64_t(ChatWordFold(text[ahead])) << (CHAT_WORD_CHAR_BITS * (CHAT_WORD_KEY_CHARS - 1 - ahead));
-    for (uint32_t at = 0; at < ahead && missing; ++at) {
-        // The key lengths the words have that the window holds, shortest first.
-        for (uint32_t lengths = m_keyLengths & ((2u << (ahead - at)) - 1); lengths; lengths &= lengths - 1) {
-            uint32_t keyLength = uint32_t(__builtin_ctz(lengths));
-            uint64_t key = window >> (CHAT_WORD_CHAR_BITS * (CHAT_WORD_KEY_CHARS - keyLength));
-            for (uint32_t i = m_bucketFirst[ChatWordBucket(key)]; i != CHAT_WORD_NONE; i = entries[i].nextSame) {
+    const uint32_t* steps = m_steps.Ptr();
+    uint32_t row = 0;
+    for (uint32_t at = 0; text[at]; ++at) {
+        uint32_t step = steps[row + m_classOf[uint32_t(text[at]) & 0xFF]];
+        row = step & ~CHAT_WORD_ENDS;
+        if (!(step & CHAT_WORD_ENDS))
+            continue;
+        for (uint32_t state = row / m_classes; state != CHAT_WORD_NONE; state = m_stateSuffix[state]) {
+            for (uint32_t i = m_stateFirst[state]; i != CHAT_WORD_NONE; i = entries[i].nextSame) {
+                uint32_t start = at + 1 - entries[i].keyLength;
                 if (found[i] == CHAT_WORD_NONE &&
-                    ChatWordStandsAt(text + at, chars + entries[i].offset, entries[i].length)) {
-                    found[i] = at;
-                    --missing;
+                    ChatWordStandsAt(text + start, chars + entries[i].offset, entries[i].length)) {
+                    found[i] = start;
+                    if (!--missing)
+                        return;
                 }
             }
         }
-        window <<= CHAT_WORD_CHAR_BITS;
-        if (text[ahead])
-            window |= ChatWordFold(text[ahead++]);
     }
 }
 

@@ -94,6 +94,36 @@ TEST(ChatWordsTest, MatchesAsOneSearchPerWordOnRandomListsAndLines) {
     }
 }
 
+// Lists too long for the automaton to hold every word's first letters, of words longer than the
+// letters it takes, in lines made of their words, cased otherwise, and of characters beside them.
+TEST(ChatWordsTest, LongListsOfLongWordsMatchAsOneSearchPerWord) {
+    static const wchar_t LETTERS[] = L"abcdefghijklmnopqrstuvwxyz0123456789\u0161\u0141\u4e61";
+    const size_t letterCount = sizeof(LETTERS) / sizeof(LETTERS[0]) - 1;
+    std::mt19937 random(0x10C6);
+    CChatWordList list;
+    for (int round = 0; round < 4; ++round) {
+        std::vector<TestWord> words(3000);
+        for (TestWord& entry : words) {
+            entry.mode = random() % 2 ? CHAT_WORD_WHOLE : CHAT_WORD_ANYWHERE;
+            for (size_t length = 1 + random() % 24; entry.word.size() < length;)
+                entry.word += LETTERS[random() % letterCount];
+        }
+        Fill(list, words);
+        for (int line = 0; line < 50; ++line) {
+            std::wstring text;
+            while (text.size() < 120) {
+                std::wstring piece = words[random() % words.size()].word;
+                for (wchar_t& c : piece)
+                    c = c >= L'a' && c <= L'z' && random() % 3 == 0 ? wchar_t(c - (L'a' - L'A')) : c;
+                text += piece + RandomText(random, 2);
+            }
+            bool suppress = random() % 4 == 0;
+            ASSERT_EQ(Applied(list, text, suppress), PlainApplied(words, text, suppress))
+                << "round " << round << " line " << line;
+        }
+    }
+}
+
 TEST(ChatWordsTest, EdgeCasesMatchAsOneSearchPerWord) {
     const struct {
         std::vector<TestWord> words;
