@@ -15,8 +15,8 @@ endfunction()
 # Libraries whose files still define the same file-local names: compiled file by file until
 # their names are kept apart too.
 set(KV_FILE_BY_FILE
-    agentview char_cli chat engine_controls engine_gr engine_map download engine_sound net_gamelib
-    engine_map_path engine_map_terrain item mission party
+    char_cli chat engine_controls
+    item mission party
     ui_account ui_char ui_charcreate ui_game ui_shell)
 
 # kv_module(<name> [IN <library>] [DEPS libs...] [SYSLIBS libs...] [TEST_DEPS libs...]

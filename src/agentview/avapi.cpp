@@ -5,10 +5,11 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "agentview/avcharconst.h"
 #include "agentview/avcharview.h"
+#include "agentview/avfootprint.h"
 #include "agentview/avgadget.h"
 #include "agentview/avitem.h"
-#include "agentview/avfootprint.h"
 #include "agentview/avmanager.h"
 #include "agentview/avmanagerint.h"
 #include "agentview/avmapinfo.h"
@@ -32,7 +33,6 @@ namespace {
 // The highest agent id the server may name.
 const AgentId AV_AGENT_LAST = 65535;
 const uint32_t CLASS_FLAG_10 = 0x10;
-const uint32_t CLASS_INFO_FLAGS = 4;
 const uint32_t EQUIP_SLOTS = 2;
 const uint32_t EFFECT_SCALE_MAX = 255;
 const uint32_t AV_DOT_COLOR_NEUTRAL = 0xFFFFFFFF;
@@ -42,28 +42,28 @@ struct ActionKind {
     int32_t code;
     int32_t open;
 };
-const ActionKind ACTION_HOLD_RELEASE = {0, 1};
-const ActionKind ACTION_HOLD_END = {1, 1};
-const ActionKind ACTION_INTERRUPT = {2, -1};
-const ActionKind ACTION_ATTACK = {3, 0};
-const ActionKind ACTION_EMOTE = {5, 0};
-const ActionKind ACTION_BODY_SEQUENCE = {6, 0};
-const ActionKind ACTION_HIT_SEQUENCE = {7, 0};
-const ActionKind ACTION_STEP_SEQUENCE = {8, 0};
-const ActionKind ACTION_EQUIP = {9, 0};
-const ActionKind ACTION_PROJECTILE = {11, 1};
-const ActionKind ACTION_WAIT_KEY = {12, 1};
-const ActionKind ACTION_PICK_UP = {13, 0};
-const ActionKind ACTION_ADD_GEOMETRY = {15, 0};
-const ActionKind ACTION_HOLD_RELEASE_NOTIFY = {17, 1};
-const ActionKind ACTION_HOLD_END2 = {18, 1};
-const ActionKind ACTION_CANCEL = {19, -1};
-const ActionKind ACTION_SKILL = {21, 0};
-const ActionKind ACTION_HOLD_HIT_NOTIFY = {22, 1};
-const ActionKind ACTION_STOP = {23, -1};
-const ActionKind ACTION_SKILL_DURATION = {24, -1};
-const ActionKind ACTION_SKILL_ACTIVATE = {25, 0};
-const ActionKind ACTION_UNEQUIP = {27, 0};
+const ActionKind KIND_HOLD_RELEASE = {ACTION_HOLD_RELEASE, 1};
+const ActionKind KIND_HOLD_END = {ACTION_HOLD_END, 1};
+const ActionKind KIND_INTERRUPT = {ACTION_INTERRUPT, -1};
+const ActionKind KIND_ATTACK = {ACTION_ATTACK, 0};
+const ActionKind KIND_EMOTE = {ACTION_EMOTE, 0};
+const ActionKind KIND_BODY_SEQUENCE = {ACTION_BODY_SEQUENCE, 0};
+const ActionKind KIND_HIT_SEQUENCE = {ACTION_HIT_SEQUENCE, 0};
+const ActionKind KIND_STEP_SEQUENCE = {ACTION_STEP_SEQUENCE, 0};
+const ActionKind KIND_EQUIP = {ACTION_EQUIP, 0};
+const ActionKind KIND_PROJECTILE = {ACTION_PROJECTILE, 1};
+const ActionKind KIND_WAIT_KEY = {ACTION_WAIT_KEY, 1};
+const ActionKind KIND_PICK_UP = {ACTION_PICK_UP, 0};
+const ActionKind KIND_ADD_GEOMETRY = {ACTION_ADD_GEOMETRY, 0};
+const ActionKind KIND_HOLD_RELEASE_NOTIFY = {ACTION_HOLD_RELEASE_NOTIFY, 1};
+const ActionKind KIND_HOLD_END2 = {ACTION_HOLD_END2, 1};
+const ActionKind KIND_CANCEL = {ACTION_CANCEL, -1};
+const ActionKind KIND_SKILL = {ACTION_SKILL, 0};
+const ActionKind KIND_HOLD_HIT_NOTIFY = {ACTION_HOLD_HIT_NOTIFY, 1};
+const ActionKind KIND_STOP = {ACTION_STOP, -1};
+const ActionKind KIND_SKILL_DURATION = {ACTION_SKILL_DURATION, -1};
+const ActionKind KIND_SKILL_ACTIVATE = {ACTION_SKILL_ACTIVATE, 0};
+const ActionKind KIND_UNEQUIP = {ACTION_UNEQUIP, 0};
 
 // Whether `agent` may name a view; a server's other ids are logged.
 bool ValidAgent(AgentId agent, const char* operation) {
@@ -140,7 +140,7 @@ void ZeroSecondValues(CCharData* data) {
     }
 }
 
-void Create(AgentId agent, uint32_t charId, uint32_t playerId) {
+void CreateChar(AgentId agent, uint32_t charId, uint32_t playerId) {
     if (!ValidAgent(agent, "AvCharCreate"))
         return;
     if (!ManagerIsStarted()) {
@@ -159,11 +159,11 @@ void Create(AgentId agent, uint32_t charId, uint32_t playerId) {
 }  // namespace
 
 void AvCharCreate(AgentId agent, uint32_t charId) {
-    Create(agent, charId, 0);
+    CreateChar(agent, charId, 0);
 }
 
 void AvCharCreatePlayer(AgentId agent, uint32_t charId, uint32_t playerId) {
-    Create(agent, charId, playerId);
+    CreateChar(agent, charId, playerId);
 }
 
 void AvCharDestroy(AgentId agent) {
@@ -585,36 +585,36 @@ void AvCharApplyStatDelta(AgentId agent, AgentId source, uint32_t stat, float am
 }
 
 void AvCharHoldRelease(AgentId agent) {
-    Queue(agent, ACTION_HOLD_RELEASE);
+    Queue(agent, KIND_HOLD_RELEASE);
 }
 
 void AvCharHoldEnd(AgentId agent) {
-    Queue(agent, ACTION_HOLD_END);
+    Queue(agent, KIND_HOLD_END);
 }
 
 void AvCharInterrupt(AgentId agent) {
-    Queue(agent, ACTION_INTERRUPT);
+    Queue(agent, KIND_INTERRUPT);
 }
 
 void AvCharAttack(AgentId agent, AgentId target, uint32_t variant) {
     if (AvCharFind(agent))
-        Queue(agent, ACTION_ATTACK, {target, 0, variant, AvCharTakeNextActionFlag()});
+        Queue(agent, KIND_ATTACK, {target, 0, variant, AvCharTakeNextActionFlag()});
 }
 
 void AvCharEmote(AgentId agent, uint32_t sequence, uint32_t variant, uint32_t flags) {
-    Queue(agent, ACTION_EMOTE, {sequence, flags, variant});
+    Queue(agent, KIND_EMOTE, {sequence, flags, variant});
 }
 
 void AvCharPlayBodySequence(AgentId agent, uint32_t a, uint32_t b) {
-    Queue(agent, ACTION_BODY_SEQUENCE, {a, b});
+    Queue(agent, KIND_BODY_SEQUENCE, {a, b});
 }
 
 void AvCharPlayHitSequence(AgentId agent, uint32_t sequence, uint32_t amount) {
-    Queue(agent, ACTION_HIT_SEQUENCE, {sequence, amount});
+    Queue(agent, KIND_HIT_SEQUENCE, {sequence, amount});
 }
 
 void AvCharPlayStepSequence(AgentId agent, uint32_t sequence, uint32_t step) {
-    Queue(agent, ACTION_STEP_SEQUENCE, {sequence, step});
+    Queue(agent, KIND_STEP_SEQUENCE, {sequence, step});
 }
 
 void AvCharEquip(AgentId agent, uint32_t slot, uint32_t item) {
@@ -622,61 +622,62 @@ void AvCharEquip(AgentId agent, uint32_t slot, uint32_t item) {
         LogMsg(2, "AvCharEquip: slot %u out of range; dropped", slot);
         return;
     }
-    Queue(agent, ACTION_EQUIP, {slot, item});
+    Queue(agent, KIND_EQUIP, {slot, item});
 }
 
 void AvCharFireProjectile(AgentId agent, const AgentPoint& position, float flightTime, uint32_t effect,
                           AgentId target) {
     if (!ValidNumbers({position.position.x, position.position.y, flightTime}, "AvCharFireProjectile"))
         return;
-    Queue(agent, ACTION_PROJECTILE,
-          {target, ArgWord(flightTime), effect, ArgWord(position.position.x), ArgWord(position.position.y), position.plane});
+    Queue(agent, KIND_PROJECTILE,
+          {target, ArgWord(flightTime), effect, ArgWord(position.position.x), ArgWord(position.position.y),
+           position.plane});
 }
 
 void AvCharWaitKey(AgentId agent, uint32_t key, uint32_t value) {
-    Queue(agent, ACTION_WAIT_KEY, {key, value});
+    Queue(agent, KIND_WAIT_KEY, {key, value});
 }
 
 void AvCharPickUp(AgentId agent, AgentId item) {
-    Queue(agent, ACTION_PICK_UP, {item});
+    Queue(agent, KIND_PICK_UP, {item});
 }
 
 void AvCharAddGeometry(AgentId agent) {
-    Queue(agent, ACTION_ADD_GEOMETRY);
+    Queue(agent, KIND_ADD_GEOMETRY);
 }
 
 void AvCharHoldReleaseNotify(AgentId agent) {
-    Queue(agent, ACTION_HOLD_RELEASE_NOTIFY);
+    Queue(agent, KIND_HOLD_RELEASE_NOTIFY);
 }
 
 void AvCharHoldEnd2(AgentId agent) {
-    Queue(agent, ACTION_HOLD_END2);
+    Queue(agent, KIND_HOLD_END2);
 }
 
 void AvCharCancel(AgentId agent) {
-    Queue(agent, ACTION_CANCEL);
+    Queue(agent, KIND_CANCEL);
 }
 
 void AvCharSkill(AgentId agent, AgentId target, uint32_t skill) {
     if (AvCharFind(agent))
-        Queue(agent, ACTION_SKILL, {target, 0, skill, AvCharTakeNextActionFlag()});
+        Queue(agent, KIND_SKILL, {target, 0, skill, AvCharTakeNextActionFlag()});
 }
 
 void AvCharHoldHitNotify(AgentId agent) {
-    Queue(agent, ACTION_HOLD_HIT_NOTIFY);
+    Queue(agent, KIND_HOLD_HIT_NOTIFY);
 }
 
 void AvCharStop(AgentId agent) {
-    Queue(agent, ACTION_STOP);
+    Queue(agent, KIND_STOP);
 }
 
 void AvCharSkillDuration(AgentId agent, float duration) {
     if (ValidNumbers({duration}, "AvCharSkillDuration"))
-        Queue(agent, ACTION_SKILL_DURATION, {ArgWord(duration)});
+        Queue(agent, KIND_SKILL_DURATION, {ArgWord(duration)});
 }
 
 void AvCharSkillActivate(AgentId agent, AgentId target, uint32_t skill) {
-    Queue(agent, ACTION_SKILL_ACTIVATE, {target, skill});
+    Queue(agent, KIND_SKILL_ACTIVATE, {target, skill});
 }
 
 void AvCharUnequip(AgentId agent, uint32_t slot) {
@@ -684,7 +685,7 @@ void AvCharUnequip(AgentId agent, uint32_t slot) {
         LogMsg(2, "AvCharUnequip: slot %u out of range; dropped", slot);
         return;
     }
-    Queue(agent, ACTION_UNEQUIP, {slot});
+    Queue(agent, KIND_UNEQUIP, {slot});
 }
 
 void AvCharSetAura(AgentId agent, uint32_t aura, uint32_t on) {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "agentview/avapi.h"
+#include "agentview/avcharconst.h"
 #include "agentview/avcharview.h"
 #include "agentview/avitem.h"
 #include "agentview/avmanager.h"
@@ -20,34 +21,6 @@ using IAgentView::CTrigger;
 using IAgentView::EffectChar;
 
 namespace {
-
-// Action codes.
-enum : int32_t {
-    ACTION_HOLD_RELEASE = 0,
-    ACTION_HOLD_END = 1,
-    ACTION_INTERRUPT = 2,
-    ACTION_ATTACK = 3,
-    ACTION_EMOTE = 5,
-    ACTION_BODY_SEQUENCE = 6,
-    ACTION_HIT_SEQUENCE = 7,
-    ACTION_STEP_SEQUENCE = 8,
-    ACTION_EQUIP = 9,
-    ACTION_PROJECTILE = 11,
-    ACTION_WAIT_KEY = 12,
-    ACTION_PICK_UP = 13,
-    ACTION_ADD_GEOMETRY = 15,
-    ACTION_DEFERRED = 16,
-    ACTION_HOLD_RELEASE_NOTIFY = 17,
-    ACTION_HOLD_END2 = 18,
-    ACTION_CANCEL = 19,
-    ACTION_SKILL = 21,
-    ACTION_HOLD_HIT_NOTIFY = 22,
-    ACTION_STOP = 23,
-    ACTION_SKILL_DURATION = 24,
-    ACTION_SKILL_ACTIVATE = 25,
-    ACTION_UNEQUIP = 27,
-    ACTION_CODES = 28,
-};
 
 // Code flags: 1 held on kind 6 (kind 8 with 4), 2 held on kind 7, 8 attack and skill codes.
 const uint32_t ACTION_FLAG_HIT_POINT = 1;
@@ -66,7 +39,6 @@ const float QUEUE_CAUGHT_UP = 0.05f;
 const float CONGESTION_AGE = 5.0f;
 const double CONGESTION_CLOCK = 30.0;
 
-const uint32_t CHAR_ANIM_STANDING = 2;
 const uint32_t CHAR_ANIM_SEQUENCE = 12;
 const uint32_t GHOST_SKILL_CANCELLED = 22223;
 const uint32_t HIT_GHOSTS[5] = {143808, 143811, 151825, 157995, 345363};
@@ -83,7 +55,7 @@ struct ActionModule {
     float skillDurationOverride = std::numeric_limits<float>::infinity();
 };
 
-ActionModule& Module() {
+ActionModule& Actions() {
     static ActionModule s_module;
     return s_module;
 }
@@ -122,7 +94,7 @@ DeferredCall DeferredOf(const ActionChar* action) {
 }
 
 void RunDeferredCalls() {
-    ActionModule& module = Module();
+    ActionModule& module = Actions();
     while (ActionChar* head = module.actions.Head()) {
         if (head->code != ACTION_DEFERRED)
             break;
@@ -153,7 +125,7 @@ ActionChar* CCharView::QueueAction(int32_t code) {
     action->time = Now();
     action->code = code;
     m_actionQueue.Link(action);
-    Module().actions.Link(action);
+    Actions().actions.Link(action);
     return action;
 }
 
@@ -292,7 +264,7 @@ void CCharView::PlayActions() {
         case ACTION_INTERRUPT:
         case ACTION_CANCEL:
             DetachLinkObject(LINK_KIND_SWING, 0);
-            Module().skillDurationOverride = std::numeric_limits<float>::infinity();
+            Actions().skillDurationOverride = std::numeric_limits<float>::infinity();
             if (m_animState & CHAR_ANIM_MAIN_FOLLOW_UP)
                 CancelFirstTrigger(CHAR_TRIGGER_MAIN_FOLLOW_UP);
             for (uint32_t kind : {CHAR_TRIGGER_SWING, CHAR_TRIGGER_IMPACT_SOUND, CHAR_TRIGGER_CAST_RELEASE,
@@ -351,7 +323,7 @@ void CCharView::PlayActions() {
             break;
         }
         case ACTION_STOP:
-            Module().skillDurationOverride = std::numeric_limits<float>::infinity();
+            Actions().skillDurationOverride = std::numeric_limits<float>::infinity();
             if (m_animState & CHAR_ANIM_OFF_FOLLOW_UP)
                 CancelFirstTrigger(CHAR_TRIGGER_OFF_FOLLOW_UP);
             CancelFirstTrigger(CHAR_TRIGGER_HIT_POINT);
@@ -367,7 +339,7 @@ void CCharView::PlayActions() {
         case ACTION_SKILL_DURATION: {
             float seconds;
             std::memcpy(&seconds, &action->arg[0], sizeof(seconds));
-            Module().skillDurationOverride = seconds;
+            Actions().skillDurationOverride = seconds;
             FinishAction(action);
             break;
         }
@@ -446,7 +418,7 @@ void CCharView::Flush() {
 }
 
 void AvCharDefer(void (*fn)()) {
-    ActionModule& module = Module();
+    ActionModule& module = Actions();
     if (module.actions.IsEmpty()) {
         fn();
         return;
@@ -475,39 +447,39 @@ void AvCharEndWaitKey(uint32_t key) {
 }
 
 bool AvCharIsCongested() {
-    ActionChar* head = Module().actions.Head();
+    ActionChar* head = Actions().actions.Head();
     return head && Now() - head->time > CONGESTION_AGE && TriggerGetClock() > CONGESTION_CLOCK;
 }
 
 void AvCharFlagNextAction(AgentId agent) {
     if (AvCharViewOf(agent))
-        Module().nextActionFlag = true;
+        Actions().nextActionFlag = true;
 }
 
 uint32_t AvCharTakeNextActionFlag() {
-    bool flag = Module().nextActionFlag;
-    Module().nextActionFlag = false;
+    bool flag = Actions().nextActionFlag;
+    Actions().nextActionFlag = false;
     return flag ? 1 : 0;
 }
 
 void AvCharSetOpenAction(AgentId agent, int32_t code) {
-    Module().openAgent = agent;
-    Module().openCode = code;
+    Actions().openAgent = agent;
+    Actions().openCode = code;
 }
 
 void AvCharGetOpenAction(AgentId* agent, int32_t* code) {
-    *agent = Module().openAgent;
-    *code = Module().openCode;
+    *agent = Actions().openAgent;
+    *code = Actions().openCode;
 }
 
 float AvCharTakeSkillDurationOverride() {
-    float seconds = Module().skillDurationOverride;
-    Module().skillDurationOverride = std::numeric_limits<float>::infinity();
+    float seconds = Actions().skillDurationOverride;
+    Actions().skillDurationOverride = std::numeric_limits<float>::infinity();
     return seconds;
 }
 
 void AvCharActionsReset() {
-    ActionModule& module = Module();
+    ActionModule& module = Actions();
     RunDeferredCalls();
     while (ActionChar* action = module.actions.Head())
         action->sequenceLink.Unlink();

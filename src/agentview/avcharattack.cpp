@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "agentview/avcharconst.h"
 #include "agentview/avcharview.h"
 #include "agentview/avseq.h"
 #include "agentview/avsound.h"
@@ -16,8 +17,7 @@ using IAgentView::ActionChar;
 
 namespace {
 
-// Sequence events of a strike.
-const uint32_t EVENT_HIT = 1;
+// The sequence event that ends a strike.
 const uint32_t EVENT_END = 21;
 // A sequence without a hit event hits at once.
 const float HIT_WITHOUT_EVENT = 0.001f;
@@ -34,13 +34,10 @@ const float HIT_TOLERANCE = 0.05f;
 const float END_SOUND_LEAD = 0.05f;
 
 const uint32_t ANIM_READY = 35;
-const uint32_t ANIM_ATTACK = 41;
-const uint32_t ANIM_ATTACK_FLAGGED = 42;
 const uint32_t ANIM_ATTACK_VARIANT = 43;
 const uint32_t ANIM_ATTACK_ALTERNATE = 44;
 const uint32_t ANIM_STATE_ALTERNATE = 0x20;
 const uint32_t STREAK_DEFAULT = 1;
-const uint32_t PROJECTILE_DEFAULT = 2;
 // Main-hand item classes: those whose strikes shoot (one of them at its sequence's release event),
 // and those whose strikes streak in their own class under the off-hand override code below.
 const uint8_t ITEM_CLASS_RELEASED_SHOT = 5;
@@ -62,10 +59,7 @@ const uint32_t IMPACT_SLOTS[8] = {2, 2, 2, 3, 3, 4, 5, 6};
 const uint32_t ANIM_FLINCH = 53;
 const uint32_t ANIM_FLINCH_NEUTRAL = 54;
 const uint32_t STATUS_FLINCH_NEUTRAL = 0x4000;
-// The cast's start, loop and end, and the priority a cast must stay under.
-const uint32_t ANIM_CAST_START = 56;
-const uint32_t ANIM_CAST_LOOP = 57;
-const uint32_t ANIM_CAST_END = 58;
+// The priority a cast must stay under.
 const uint32_t CAST_PRIORITY_BELOW = 514;
 // Contact ghost kinds of a light and a heavy blow.
 const uint32_t CONTACT_LIGHT = 0;
@@ -136,10 +130,10 @@ float CCharView::StrikeInterval(float base, int32_t index, bool slow) const {
 
 void CCharView::PlayAttack(ActionChar* action) {
     bool flagged = action->arg[3] != 0;
-    uint32_t animation = flagged ? ANIM_ATTACK_FLAGGED
-                         : action->arg[2] ? ANIM_ATTACK_VARIANT
+    uint32_t animation = flagged                                ? CHAR_ANIM_ATTACK_FLAGGED
+                         : action->arg[2]                       ? ANIM_ATTACK_VARIANT
                          : (m_animState & ANIM_STATE_ALTERNATE) ? ANIM_ATTACK_ALTERNATE
-                                                                : ANIM_ATTACK;
+                                                                : CHAR_ANIM_ATTACK;
     uint32_t key = 0;
     int32_t index = -1;
     ResolveAnimation(animation, &key, &index);
@@ -208,10 +202,10 @@ void CCharView::PlayCastTime(float duration) {
         return;
     uint32_t startKey = 0, endKey = 0;
     int32_t start = -1, end = -1;
-    if (!m_model || !ResolveAnimation(ANIM_CAST_START, &startKey, &start) ||
-        !ResolveAnimation(ANIM_CAST_END, &endKey, &end)) {
-        ResolveAnimation(ANIM_CAST_END, &endKey, &end);
-        PlayAnimation(ANIM_CAST_END, endKey, end, duration);
+    if (!m_model || !ResolveAnimation(CHAR_ANIM_CAST_START, &startKey, &start) ||
+        !ResolveAnimation(CHAR_ANIM_CAST_END, &endKey, &end)) {
+        ResolveAnimation(CHAR_ANIM_CAST_END, &endKey, &end);
+        PlayAnimation(CHAR_ANIM_CAST_END, endKey, end, duration);
         return;
     }
     float startLength = AvSeqGetDuration(m_model, start), endLength = AvSeqGetDuration(m_model, end);
@@ -221,10 +215,11 @@ void CCharView::PlayCastTime(float duration) {
         startLength *= k;
         endLength *= k;
     }
-    if ((m_animState & CHAR_ANIM_CASTING) && (m_animation == ANIM_CAST_START || m_animation == ANIM_CAST_LOOP))
+    if ((m_animState & CHAR_ANIM_CASTING) &&
+        (m_animation == CHAR_ANIM_CAST_START || m_animation == CHAR_ANIM_CAST_LOOP))
         CancelFirstTrigger(CHAR_TRIGGER_CAST_TIME);
     else
-        PlayAnimation(ANIM_CAST_START, startKey, start, startLength);
+        PlayAnimation(CHAR_ANIM_CAST_START, startKey, start, startLength);
     uint32_t endWord;
     std::memcpy(&endWord, &endLength, sizeof(endWord));
     AddTrigger(CHAR_TRIGGER_CAST_TIME, duration - endLength, endWord);

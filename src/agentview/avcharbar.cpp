@@ -16,15 +16,15 @@ namespace {
 
 const uint32_t BAR_TEXTURE_FILE = 95099;
 const uint32_t MARKER_TEXTURE_FILE = 104587;
-const uint32_t TEXTURE_FLAGS = 0;
+const uint32_t BAR_TEXTURE_FLAGS = 0;
 // The bar's first stage draws the fill from the first coordinate set, the second darkens or
 // brightens it by the mode from the second set.
 const uint32_t BAR_OPS[2] = {GR_TEXOP_LOAD, 7};
-const uint32_t LAYER_FLAGS[2] = {0x42, 0x42};
+const uint32_t BAR_LAYER_FLAGS[2] = {0x42, 0x42};
 const int32_t BAR_COORDINATE_SETS[2] = {0, 1};
-const uint32_t MATERIAL_FLAGS = GR_MATERIAL_WAIT_TEXTURES | GR_MATERIAL_DISABLE_CULLING;
-const uint32_t MATERIAL_SORT = GR_SORT_DEFAULT;
-const uint32_t SELECT_BITS = 0x190;
+const uint32_t BAR_MATERIAL_FLAGS = GR_MATERIAL_WAIT_TEXTURES | GR_MATERIAL_DISABLE_CULLING;
+const uint32_t BAR_MATERIAL_SORT = GR_SORT_DEFAULT;
+const uint32_t BAR_SELECT_BITS = 0x190;
 const uint32_t TARGET_BIT = 0x80;
 
 // Bar geometry in bar units and its texture layout in texels of a 256 x 128 picture of 32-texel rows.
@@ -67,10 +67,10 @@ uint32_t VertexFormat() {
     return GrFvfMake(0, 2, 0, nullptr);
 }
 
-HGrTexture LoadTexture(uint32_t fileId) {
+HGrTexture LoadBarTexture(uint32_t fileId) {
     wchar_t name[FILE_ID_NAME_CHARS + 1] = {};
     FileMakeIdName(fileId, name);
-    return GrTextureCreateFromFile(name, TEXTURE_FLAGS);
+    return GrTextureCreateFromFile(name, BAR_TEXTURE_FLAGS);
 }
 
 // Places the world transform at `origin` scaled by `scale`: the first axis faces the camera,
@@ -153,7 +153,7 @@ void CharHealthBar::Build() {
 }
 
 void CharHealthBar::Draw(const Vec3& top, const Vec2& forward, uint32_t selectBits, TArray<HGrModel>* models) {
-    uint32_t mode = (selectBits & SELECT_BITS) ? CHAR_BAR_SELECTED : CHAR_BAR_PLAIN;
+    uint32_t mode = (selectBits & BAR_SELECT_BITS) ? CHAR_BAR_SELECTED : CHAR_BAR_PLAIN;
     if (mode != m_mode) {
         m_mode = mode;
         Build();
@@ -173,14 +173,14 @@ void CharHealthBar::Draw(const Vec3& top, const Vec2& forward, uint32_t selectBi
 
 void AvCharBarStartup() {
     ASSERT_MSG(!s_shared.material, "!s_material");
-    HGrTexture barTexture = LoadTexture(BAR_TEXTURE_FILE);
+    HGrTexture barTexture = LoadBarTexture(BAR_TEXTURE_FILE);
     const HGrTexture barTextures[2] = {barTexture, barTexture};
-    s_shared.material = GrMaterialCreate(2, barTextures, BAR_OPS, LAYER_FLAGS, BAR_COORDINATE_SETS, nullptr,
-                                         MATERIAL_FLAGS, MATERIAL_SORT);
+    s_shared.material = GrMaterialCreate(2, barTextures, BAR_OPS, BAR_LAYER_FLAGS, BAR_COORDINATE_SETS, nullptr,
+                                         BAR_MATERIAL_FLAGS, BAR_MATERIAL_SORT);
     HandleClose(barTexture);
-    HGrTexture markerTexture = LoadTexture(MARKER_TEXTURE_FILE);
-    HGrMaterial markerMaterial =
-        GrMaterialCreate(1, &markerTexture, BAR_OPS, LAYER_FLAGS, nullptr, nullptr, MATERIAL_FLAGS, MATERIAL_SORT);
+    HGrTexture markerTexture = LoadBarTexture(MARKER_TEXTURE_FILE);
+    HGrMaterial markerMaterial = GrMaterialCreate(1, &markerTexture, BAR_OPS, BAR_LAYER_FLAGS, nullptr, nullptr,
+                                                  BAR_MATERIAL_FLAGS, BAR_MATERIAL_SORT);
     HandleClose(markerTexture);
     HGrGeometry quad = GrGeosetCreate(4, VertexFormat(), MARKER_VERTICES, 6, MARKER_INDICES, 0);
     s_shared.marker = GrModelCreate(1, &quad, &markerMaterial, nullptr, nullptr);

@@ -20,7 +20,7 @@ struct CharDataTable {
     MemPool pool = {};
 };
 
-CharDataTable& Table() {
+CharDataTable& CharDatas() {
     static CharDataTable s_table;
     return s_table;
 }
@@ -100,7 +100,7 @@ CCharData CCharDataDefault() {
 
 CCharData* CCharDataGet(AgentId agent) {
     ASSERT_MSG(agent && agent < AV_CHAR_DATA_AGENT_LIMIT, "agent < AV_CHAR_DATA_AGENT_LIMIT");
-    CharDataTable& table = Table();
+    CharDataTable& table = CharDatas();
     if (agent >= table.records.Count()) {
         uint32_t old = table.records.Count();
         table.records.SetCount(agent + 1);
@@ -116,12 +116,12 @@ CCharData* CCharDataGet(AgentId agent) {
 }
 
 CCharData* CCharDataFind(AgentId agent) {
-    CharDataTable& table = Table();
+    CharDataTable& table = CharDatas();
     return agent < table.records.Count() ? table.records[agent] : nullptr;
 }
 
 void CCharDataStepAll(float elapsed) {
-    for (CCharData* record : Table().records) {
+    for (CCharData* record : CharDatas().records) {
         if (!record)
             continue;
         for (CharStat& stat : record->stat)
@@ -130,7 +130,7 @@ void CCharDataStepAll(float elapsed) {
 }
 
 void CCharDataFreeAll() {
-    CharDataTable& table = Table();
+    CharDataTable& table = CharDatas();
     table.records.Clear();
     MemPoolFreeAll(&table.pool);
 }

@@ -3,6 +3,7 @@
 // character: auras, floating texts, ghosts and what the interface hears of it.
 #include <cstring>
 
+#include "agentview/avcharconst.h"
 #include "agentview/avcharview.h"
 #include "agentview/avmapinfo.h"
 #include "agentview/avselect.h"
@@ -20,13 +21,7 @@ using IAgentView::EffectChar;
 
 namespace {
 
-// Status bits with a presentation of their own: a model effect, the seated and the two idle
-// stances, each entered and left by an animation, and the held items' override codes and stow bit.
-const uint32_t STATUS_SEATED = 0x1000;
-const uint32_t STATUS_IDLE_STANDING = 0x2000;
-const uint32_t STATUS_IDLE_NEUTRAL = 0x4000;
-const uint32_t STATUS_STOWED = 0x8000;
-const uint32_t STATUS_HELD_OVERRIDES = 0x7FFF0000;
+// The animations that enter and leave the seated and the two idle stances.
 const uint32_t ANIM_SIT_DOWN = 14;
 const uint32_t ANIM_STAND_UP = 16;
 const uint32_t ANIM_ENTER_STANDING = 10;

@@ -2,6 +2,7 @@
 // dance models some professions show with it.
 #include <limits>
 
+#include "agentview/avcharconst.h"
 #include "agentview/avcharview.h"
 #include "agentview/avseq.h"
 #include "base/rtl/file.h"
@@ -23,7 +24,6 @@ const uint32_t EMOTE_LOOP = 0x10;
 
 const uint32_t DANCE_KEY = 0x43394F1D;
 const uint32_t PLAIN_DANCE_KEY = 0x31939CBB;
-const uint32_t APPEARANCE_BODY_TYPE = 6;
 // Dance props of professions 9 and 10.
 const uint32_t DANCE_PROPS[2] = {272500, 272495};
 // Emote props by profession 0..10 (the default for professions without their own).

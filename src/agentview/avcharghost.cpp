@@ -3,6 +3,7 @@
 // list of requests whose model file is still downloading.
 #include <cmath>
 
+#include "agentview/avcharconst.h"
 #include "agentview/avcharview.h"
 #include "agentview/avghost.h"
 #include "agentview/avmanager.h"
@@ -16,10 +17,7 @@
 
 namespace {
 
-const uint32_t GHOST_MODEL_FLAGS = 2;
-const uint32_t GHOST_MODEL_LIGHT = 10;
 const uint32_t GHOST_FLAGS_ALWAYS = 2;
-const uint32_t RENDER_GROUP = 2;
 // Geometry flag: the model is a free effect, never linked to the character.
 const uint32_t GEOMETRY_FREE_EFFECT = 0x200;
 // Skeleton flags: the ghost follows its agent, respectively turns toward its target.
@@ -27,8 +25,6 @@ const uint32_t SKELETON_FOLLOWS = 0x10;
 const uint32_t SKELETON_FACES = 0x20;
 // A model of this skeleton type comes as a pair, one in each hand.
 const uint32_t SKELETON_PAIR = 0x1D0CF4FE;
-const uint32_t ATTACH_HAND = 0x5F19EA9B;
-const uint32_t ATTACH_BACK = 0x932B878;
 const uint32_t CONTACT_FILES[3] = {9172, 284021, 80843};
 const float CONTACT_HEIGHT = 0.45f;
 
@@ -63,7 +59,7 @@ void SpawnGhost(const CharPendingGhost& pending, const wchar_t* fileName) {
         modelFlags |= GHOST_MODEL_LIGHT;
     const float where[3] = {pending.position.x, pending.position.y, pending.position.z};
     HModel model = ModelCreate(fileName, where, modelFlags, nullptr);
-    ModelSetRenderGroup(model, RENDER_GROUP);
+    ModelSetRenderGroup(model, GHOST_RENDER_GROUP);
     uint32_t attach = ModelGetSkeletonTypeId(model);
     bool free = (ModelGetGeometryFlags(model) & GEOMETRY_FREE_EFFECT) != 0;
     if ((pending.mode & CHAR_GHOST_LINKED) && attach && !free && view->m_model) {

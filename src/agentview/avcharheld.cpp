@@ -1,6 +1,7 @@
 // Implements the held items of avcharview.h: the items in the two hands with the stance and
 // impact sound class they give, the models that replace them when the status asks (special
 // carried objects, stowed weapons), and equipping and unequipping the composite's slots.
+#include "agentview/avcharconst.h"
 #include "agentview/avcharview.h"
 #include "agentview/avsound.h"
 #include "base/rtl/log.h"
@@ -15,7 +16,6 @@ const uint32_t OFF = 1;
 // Status bits: the held-item override code (16..23), the off-hand override code (24..30) and
 // the stow bit.
 const uint32_t STATUS_OVERRIDES = 0x7FFF0000;
-const uint32_t STATUS_STOWED = 0x8000;
 
 // Link object kinds of held-item models.
 const int32_t HELD_KINDS[4] = {7, 8, 9, 10};
@@ -33,9 +33,6 @@ const uint32_t MODEL_L7 = 230701;
 // The item class whose items are never replaced by another model.
 const uint8_t CLASS_NEVER_REPLACED = 6;
 
-
-const uint32_t ANIM_STANDING = 2;
-const uint32_t ANIM_STANDING_ALERT = 3;
 const uint32_t ANIM_DEAD = 61;
 
 struct StowedModel {
@@ -99,7 +96,7 @@ void CCharView::SetHeldItems(uint32_t mainItem, uint32_t offItem) {
 }
 
 void CCharView::ReplayStance() {
-    if (m_animation != ANIM_STANDING && m_animation != ANIM_STANDING_ALERT)
+    if (m_animation != CHAR_ANIM_STANDING && m_animation != CHAR_ANIM_STANDING_ALERT)
         return;
     if (m_viewFlags & CHAR_VIEW_SHOWN_DEAD) {
         PlayAnim(ANIM_DEAD);

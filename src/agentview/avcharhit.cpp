@@ -3,6 +3,7 @@
 // model's flash and pain sounds, the gain and loss ghosts, and the results of hits.
 #include <cmath>
 
+#include "agentview/avcharconst.h"
 #include "agentview/avcharview.h"
 #include "agentview/avmanager.h"
 #include "agentview/avmusic.h"
@@ -49,11 +50,6 @@ const uint32_t HIT_RESULT_SIZE = 9;
 const uint32_t HIT_RESULT_STYLE = 2;
 const uint32_t HIT_RESULT_CONTACT = 0;
 const uint32_t CONTACT_HIT = 1;
-
-// The attacker's hit reaction: without sound for a held hit that notifies, with the damage type
-// of a key action.
-const int32_t ACTION_WAIT_KEY = 12;
-const int32_t ACTION_HOLD_HIT_NOTIFY = 22;
 
 bool IsControlled(const CCharView* view) {
     return view && (view->m_viewFlags & CHAR_VIEW_CONTROLLED);

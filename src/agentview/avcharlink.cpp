@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "agentview/avcharconst.h"
 #include "agentview/avcharview.h"
 #include "base/rtl/file.h"
 #include "base/rtl/pool.h"
@@ -15,10 +16,8 @@ namespace {
 MemPool s_linkPool = {};
 
 // Attach point keys.
-const uint32_t ATTACH_HAND = 0x5F19EA9B;
 const uint32_t ATTACH_HEAD = 0x9A20;
 const uint32_t ATTACH_BODY = 0x8EBF;
-const uint32_t ATTACH_BACK = 0x932B878;
 const uint32_t ATTACH_GROUND = 0x2AE38F;
 
 const uint32_t LINK_MODEL_FLAGS = 2;

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "agentview/avcharconst.h"
 #include "agentview/avcharview.h"
 #include "agentview/avfootprint.h"
+#include "agentview/avmapinfo.h"
 #include "agentview/avseq.h"
 #include "agentview/avsound.h"
-#include "agentview/avmapinfo.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
 #include "composite/composite.h"
@@ -28,8 +29,6 @@ const uint32_t CHAR_ANIM_TRANSFORMED = 15;
 const uint32_t PREF_FLAG_FULL_TEXTURES = 82;
 // Class record word of the appearance.
 const uint32_t CLASS_INFO_APPEARANCE = 2;
-// Class record flag: the model's idle variation keys are kept with its animation data.
-const uint32_t CLASS_FLAG_IDLE_KEYS = 0x200;
 // Map types whose players carry the map marker over their heads.
 const uint32_t MAP_TYPE_MARKED_A = 3;
 const uint32_t MAP_TYPE_MARKED_B = 19;

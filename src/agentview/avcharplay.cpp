@@ -1,6 +1,7 @@
 // Implements the animation playback of avcharview.h: entering an animation, starting its
 // sequence at the speed that fits a wanted duration and scheduling its end, choosing the
 // locomotion and idle animations, and the seated, scripted and faded presentations.
+#include "agentview/avcharconst.h"
 #include "agentview/avcharview.h"
 
 #include <algorithm>
@@ -74,8 +75,6 @@ namespace {
 const uint32_t CHAR_ANIM_DEAD = 61;
 const uint32_t CHAR_ANIM_TURN_LEFT = 31;
 const uint32_t CHAR_ANIM_TURN_RIGHT = 32;
-const uint32_t CHAR_ANIM_STANDING = 2;
-const uint32_t CHAR_ANIM_STANDING_ALERT = 3;
 const uint32_t CHAR_ANIM_FIDGET = 6;
 const uint32_t CHAR_ANIM_FIDGET_ALERT = 7;
 
@@ -84,8 +83,6 @@ const float ALERT_SECONDS = 4.0f;
 
 // Visible status bits that choose the idle and locomotion animations.
 const uint32_t STATUS_LOCOMOTION_ROW = 0x8;
-const uint32_t STATUS_IDLE_STANDING = 0x2000;
-const uint32_t STATUS_IDLE_NEUTRAL = 0x4000;
 // Class record flag: the combat idles also play out of combat, one time in four.
 const uint32_t CLASS_FLAG_RESTLESS = 0x8000;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "agentview/avcharconst.h"
 #include "agentview/avcharview.h"
 #include "agentview/avseq.h"
 #include "base/rtl/log.h"
@@ -31,8 +32,6 @@ const float SIGNET_LONG_FROM = 1.5f;
 const uint32_t CLASS_FLAG_SIGNET_GHOST = 0x10 | 0x20;
 
 const uint32_t ANIM_SKILL_STRIKE = 45;
-const uint32_t ANIM_ATTACK = 41;
-const uint32_t ANIM_ATTACK_FLAGGED = 42;
 const uint32_t ANIM_EMOTE = 12;
 // Activation animations (self, other) and ready poses by activation time.
 const float ACTIVATION_QUICK = 0.667f;
@@ -40,13 +39,11 @@ const float ACTIVATION_MEDIUM = 1.5f;
 const uint32_t ANIM_ACTIVATE_QUICK = 52;
 const uint32_t ANIM_ACTIVATE_MEDIUM[2] = {50, 51};
 const uint32_t ANIM_ACTIVATE_LONG[2] = {48, 49};
-const uint32_t ANIM_READY[2] = {36, 37};
+const uint32_t SKILL_ANIM_READY[2] = {36, 37};
 const uint32_t ANIM_CHANNEL = 47, ANIM_CHANNEL_READY = 39;
 const uint32_t ANIM_STANCE = 46, ANIM_STANCE_READY = 38;
 // Activations shorter than this, and holds no longer than it, play at once.
 const float ACTIVATION_AT_ONCE = 0.1f;
-const uint32_t EVENT_HIT = 1;
-const uint32_t PROJECTILE_DEFAULT = 2;
 
 // Body-type sequence keys by profession 0..10 (0 for the others): with appearance value 6 of 1,
 // and otherwise.
@@ -82,7 +79,7 @@ void ActivationAnimations(const ConstSkill* skill, float seconds, bool other, ui
     *activation = seconds <= ACTIVATION_QUICK    ? ANIM_ACTIVATE_QUICK
                   : seconds <= ACTIVATION_MEDIUM ? ANIM_ACTIVATE_MEDIUM[other]
                                                  : ANIM_ACTIVATE_LONG[other];
-    *ready = ANIM_READY[other];
+    *ready = SKILL_ANIM_READY[other];
 }
 
 }  // namespace
@@ -134,7 +131,7 @@ void CCharView::PlaySkill(ActionChar* action) {
         // the default projectile.
         uint32_t key = 0;
         int32_t index = -1;
-        ResolveAnimation(flagged ? ANIM_ATTACK_FLAGGED : ANIM_ATTACK, &key, &index);
+        ResolveAnimation(flagged ? CHAR_ANIM_ATTACK_FLAGGED : CHAR_ANIM_ATTACK, &key, &index);
         float interval = StrikeInterval(t > 0 ? t : m_attackInterval, index, flagged);
         CharStrike strike =
             PlayStrike(ANIM_SKILL_STRIKE, key, index, flagged, interval, 0, PROJECTILE_DEFAULT, &action->arg[1]);

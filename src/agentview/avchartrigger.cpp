@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "agentview/avcharconst.h"
 #include "agentview/avcharview.h"
 #include "agentview/avitem.h"
 #include "agentview/avseq.h"
@@ -21,14 +22,9 @@ namespace {
 
 const float NO_DURATION = std::numeric_limits<float>::infinity();
 
-const uint32_t ANIM_STANDING = 2;
-const uint32_t ANIM_STANDING_ALERT = 3;
 const uint32_t ANIM_FIDGET_ALERT = 7;
 const uint32_t ANIM_IDLE_VARIANT = 12;
 const uint32_t ANIM_EMOTE_LOOP = 13;
-const uint32_t ANIM_CAST_START = 56;
-const uint32_t ANIM_CAST_LOOP = 57;
-const uint32_t ANIM_CAST_END = 58;
 const uint32_t ANIM_SCRIPT_LOOP = 60;
 const uint32_t ANIM_FIDGET = 6;
 
@@ -36,17 +32,6 @@ const uint32_t ANIM_FIDGET = 6;
 // itself has priority 513).
 const uint32_t PRIORITY_CAST_LOOP_MAX = 513;
 const uint32_t PRIORITY_CAST_END_MAX = 513;
-
-// Class record flag: the model's idle variation keys take part in the idle variations.
-const uint32_t CLASS_FLAG_IDLE_KEYS = 0x200;
-
-// Action codes a hit point meets.
-const int32_t ACTION_HOLD_RELEASE = 0;
-const int32_t ACTION_HOLD_END = 1;
-const int32_t ACTION_PROJECTILE = 11;
-const int32_t ACTION_HOLD_RELEASE_NOTIFY = 17;
-const int32_t ACTION_HOLD_END2 = 18;
-const int32_t ACTION_HOLD_HIT_NOTIFY = 22;
 
 // A damage effect's flags word, and its flag of a blow that kills.
 const uint32_t DAMAGE_FLAGS = 4;
@@ -154,8 +139,8 @@ void CCharView::OnTrigger(CTrigger* trigger) {
         if ((m_animState & CHAR_ANIM_CASTING) && PriorityOf(m_animation) <= PRIORITY_CAST_END_MAX) {
             uint32_t key = 0;
             int32_t index = -1;
-            if (ResolveAnimation(ANIM_CAST_END, &key, &index))
-                PlayAnimation(ANIM_CAST_END, key, index, FloatOf(trigger->value));
+            if (ResolveAnimation(CHAR_ANIM_CAST_END, &key, &index))
+                PlayAnimation(CHAR_ANIM_CAST_END, key, index, FloatOf(trigger->value));
             else
                 PlayAnim(GetDefaultIdle());
         }
@@ -172,12 +157,12 @@ void CCharView::OnSequenceEnd(uint32_t animation) {
     switch (animation) {
     case 0:
     case 1:
-    case ANIM_STANDING:
+    case CHAR_ANIM_STANDING:
         PlayAnim(animation);
         return;
-    case ANIM_STANDING_ALERT:
+    case CHAR_ANIM_STANDING_ALERT:
         if (m_viewFlags & CHAR_VIEW_ALERT)
-            PlayAnim((RandomGet() & 7) < 5 ? ANIM_FIDGET_ALERT : ANIM_STANDING_ALERT);
+            PlayAnim((RandomGet() & 7) < 5 ? ANIM_FIDGET_ALERT : CHAR_ANIM_STANDING_ALERT);
         else
             PlayAnim(GetDefaultIdle());
         return;
@@ -188,7 +173,7 @@ void CCharView::OnSequenceEnd(uint32_t animation) {
         PlayAnim(animation - 4);
         return;
     case ANIM_IDLE_VARIANT:
-    case ANIM_CAST_END:
+    case CHAR_ANIM_CAST_END:
     case 59:
         PlayAnim(GetDefaultIdle());
         return;
@@ -196,15 +181,15 @@ void CCharView::OnSequenceEnd(uint32_t animation) {
     case ANIM_SCRIPT_LOOP:
         PlayAnimation(animation, m_seqId, m_seqIndex, NO_DURATION);
         return;
-    case ANIM_CAST_START: {
+    case CHAR_ANIM_CAST_START: {
         uint32_t key = 0;
         int32_t index = -1;
-        if (PriorityOf(m_animation) <= PRIORITY_CAST_LOOP_MAX && ResolveAnimation(ANIM_CAST_LOOP, &key, &index))
-            PlayAnimation(ANIM_CAST_LOOP, key, index, NO_DURATION);
+        if (PriorityOf(m_animation) <= PRIORITY_CAST_LOOP_MAX && ResolveAnimation(CHAR_ANIM_CAST_LOOP, &key, &index))
+            PlayAnimation(CHAR_ANIM_CAST_LOOP, key, index, NO_DURATION);
         return;
     }
-    case ANIM_CAST_LOOP:
-        PlayAnim(ANIM_CAST_LOOP);
+    case CHAR_ANIM_CAST_LOOP:
+        PlayAnim(CHAR_ANIM_CAST_LOOP);
         return;
     case CHAR_ANIM_DYING:
         while (ActionChar* action = m_actionQueue.Head())
@@ -390,7 +375,7 @@ void CCharView::PlayIdleVariation() {
     case 0:
         PlayAnim(4);
         break;
-    case ANIM_STANDING:
+    case CHAR_ANIM_STANDING:
         if (!PlayIdleKey())
             PlayAnim(ANIM_FIDGET);
         break;

@@ -1,6 +1,7 @@
 // Implements avcharview.h: construction and destruction, the per-frame update, hit test, name
 // colour, selection art, targeting filter, status changes and the module's start and end.
 #include "agentview/avcharview.h"
+#include "agentview/avcharconst.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,18 +30,10 @@ namespace {
 // Class record flags (word 4 of the class information).
 const uint32_t CLASS_FLAG_HENCHMAN = 0x10;
 const uint32_t CLASS_FLAG_HERO = 0x20;
-const uint32_t CLASS_INFO_FLAGS = 4;
 const uint32_t CLASS_INFO_LEVEL = 7;
 
-const uint32_t STATUS_SEATED = 0x1000;
-// Status bits that drive the held-item display.
-const uint32_t STATUS_STOWED = 0x8000;
-const uint32_t STATUS_HELD_OVERRIDES = 0x7FFF0000;
 const uint32_t CHAR_HANDS = 2;
-// The appearance field whose value 1 marks the second body type.
-const uint32_t APPEARANCE_BODY_TYPE = 6;
-const uint32_t CHAR_ANIM_SEATED = 14;
-const uint32_t CHAR_ANIM_STANDING = 2;
+const uint32_t CHAR_ANIM_SIT_DOWN = 14;
 const uint32_t VIEW_SELECT_BITS = VIEW_FLAG_HIGHLIGHTED | VIEW_FLAG_TARGETED | VIEW_FLAG_SECOND_TARGET;
 
 const float HIT_BODY_FROM = 0.2f;
@@ -109,7 +102,7 @@ CCharView::CCharView(AgentId agent, uint32_t charId, uint8_t relation, uint32_t 
     }
     ArmIdleTimer();
     m_healthBar.SetColor(GetNameColor(false));
-    PlayAnim(m_dataVisible.TestStatus(STATUS_SEATED) ? CHAR_ANIM_SEATED : GetDefaultIdle());
+    PlayAnim(m_dataVisible.TestStatus(STATUS_SEATED) ? CHAR_ANIM_SIT_DOWN : GetDefaultIdle());
     if (m_dataVisible.status & CHAR_STATUS_LINKED)
         AttachLinkObjectId(LINK_KIND_STATUS, 0, CHAR_STATUS_LINK_FILE, 0);
     RefreshPartyMember();

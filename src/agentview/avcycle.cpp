@@ -25,7 +25,7 @@ struct CycleState {
     TList<CAgentView> visited{PriqLinkOffset(&CAgentView::m_selectLink)};
 };
 
-CycleState& State() {
+CycleState& Cycle() {
     static CycleState s_cycle;
     return s_cycle;
 }
@@ -36,14 +36,14 @@ float WrapPositive(float angle) {
 }
 
 void Restart(uint32_t mask) {
-    CycleState& cycle = State();
+    CycleState& cycle = Cycle();
     cycle.cursor = nullptr;
     cycle.mask = mask;
     cycle.visited.UnlinkAll();
 }
 
 void TakeMask(uint32_t mask) {
-    if (mask != State().mask)
+    if (mask != Cycle().mask)
         Restart(mask);
 }
 
@@ -52,7 +52,7 @@ bool Prepare() {
     CAgentView* controlled = ManagerFindAgent(ManagerGetControlledAgent());
     if (!controlled)
         return false;
-    CycleState& cycle = State();
+    CycleState& cycle = Cycle();
     cycle.reference = {controlled->m_position.x, controlled->m_position.y};
     cycle.referenceAngle = WrapPositive(std::atan2(controlled->m_facing.y, controlled->m_facing.x));
     return true;
@@ -60,7 +60,7 @@ bool Prepare() {
 
 // Whether the view takes part in the cycle, with its score in *score.
 bool Score(CAgentView* view, float* score) {
-    CycleState& cycle = State();
+    CycleState& cycle = Cycle();
     float bias = 0;
     if (!view || !view->MatchKind(cycle.mask, &bias))
         return false;
@@ -81,7 +81,7 @@ bool Scores(CAgentView* view) {
 // Walks the visited list from `from` (forward or backward); the first entry that still scores is
 // returned, the ones that no longer do are unlinked on the way.
 CAgentView* FirstScoring(CAgentView* from, bool forward) {
-    TList<CAgentView>& visited = State().visited;
+    TList<CAgentView>& visited = Cycle().visited;
     while (from) {
         CAgentView* next = forward ? visited.Next(from) : visited.Prev(from);
         if (Scores(from))
@@ -113,7 +113,7 @@ CAgentView* Step(uint32_t mask, bool forward) {
     TakeMask(mask);
     if (!Prepare())
         return nullptr;
-    CycleState& cycle = State();
+    CycleState& cycle = Cycle();
     TList<CAgentView>& visited = cycle.visited;
     if (cycle.cursor) {
         CAgentView* from = forward ? visited.Next(cycle.cursor) : visited.Prev(cycle.cursor);
@@ -161,7 +161,7 @@ CAgentView* CycleNearest(uint32_t mask) {
             bestScore = score;
         }
     }
-    CycleState& cycle = State();
+    CycleState& cycle = Cycle();
     if (best)
         cycle.visited.Link(best);
     return cycle.cursor = best;
@@ -179,7 +179,7 @@ CAgentView* CycleSide(uint32_t mask, bool right) {
     TakeMask(mask);
     if (!Prepare())
         return nullptr;
-    CycleState& cycle = State();
+    CycleState& cycle = Cycle();
     float reference = 0;
     if (cycle.cursor) {
         Vec3 screen = Project(cycle.cursor);
@@ -224,7 +224,7 @@ void CycleReset() {
 
 void CycleRemove(CAgentView* view) {
     ASSERT_MSG(view->m_selectLink.IsLinked(), "agent->m_selectLink.IsLinked()");
-    CycleState& cycle = State();
+    CycleState& cycle = Cycle();
     if (view == cycle.cursor) {
         CAgentView* moved = FirstScoring(cycle.visited.Next(view), true);
         if (!moved)

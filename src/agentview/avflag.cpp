@@ -18,7 +18,7 @@ const uint32_t FLAG_MODEL_FILES[AV_FLAGS] = {254690, 254695, 254696, 254697, 254
 
 Ghost* s_flags[AV_FLAGS];
 
-void Remove(uint32_t flag) {
+void RemoveFlag(uint32_t flag) {
     if (s_flags[flag]) {
         GhostRelease(s_flags[flag]);
         s_flags[flag] = nullptr;
@@ -42,7 +42,7 @@ void AvFlagSet(uint32_t flag, const AgentPoint& point) {
         LogMsg(2, "AvFlagSet: no current map; ignored");
         return;
     }
-    Remove(flag);
+    RemoveFlag(flag);
     if (!ManagerIsActive())
         return;
     wchar_t name[FILE_ID_NAME_CHARS + 1] = {};
@@ -54,7 +54,7 @@ void AvFlagSet(uint32_t flag, const AgentPoint& point) {
 
 void AvFlagClear(uint32_t flag) {
     if (flag < AV_FLAGS)
-        Remove(flag);
+        RemoveFlag(flag);
 }
 
 void FlagShutdown() {

@@ -6,6 +6,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/random.h"
+#include "engine/gr/grmatrix.h"
 
 namespace {
 
@@ -33,14 +34,6 @@ struct Piece {
 struct Plane {
     float a, b, d;  // a x + b y + d; vertical planes only
 };
-
-Vec3 Cross(const Vec3& a, const Vec3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-Vec3 Scaled(const Vec3& v, float k) {
-    return {v.x * k, v.y * k, v.z * k};
-}
 
 class FootCutter {
 public:
@@ -131,8 +124,8 @@ void FootprintBuild(const Vec3& p, const Vec3& forward, const Vec3& normal, floa
                     uint32_t base, FootGroundFn ground, void* context, FootBuild* out) {
     out->vertices.SetCount(0);
     out->indices.SetCount(0);
-    Vec3 side = Scaled(Cross(normal, forward), HALF_WIDTH * size);
-    Vec3 fwd = Scaled(forward, HALF_LENGTH * size);
+    Vec3 side = GrVec3Scale(GrVec3Cross(normal, forward), HALF_WIDTH * size);
+    Vec3 fwd = GrVec3Scale(forward, HALF_LENGTH * size);
     float ua = kind < 2 ? 0.5f : 0.0f;
     if (RandomGet() & 1)
         ua += 0.25f;
@@ -140,8 +133,8 @@ void FootprintBuild(const Vec3& p, const Vec3& forward, const Vec3& normal, floa
     bool mirrored = (kind & 1) != 0;
     if (mirrored)
         std::swap(ua, ub);
-    out->side = mirrored ? Scaled(side, -1) : side;
-    out->back = Scaled(fwd, -1);
+    out->side = mirrored ? GrVec3Scale(side, -1) : side;
+    out->back = GrVec3Scale(fwd, -1);
     float va = row == 1 ? 0.5f : 0.0f;
     float vb = row == 1 ? 1.0f : 0.5f;
 

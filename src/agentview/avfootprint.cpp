@@ -24,7 +24,7 @@
 namespace {
 
 const float CHUNK = 3072.0f;
-const float HALF_LENGTH = 7.0f;
+const float FOOTPRINT_HALF_LENGTH = 7.0f;
 const float MIN_SPACING_SQUARED = 9.0f;
 const uint32_t VISIT_STEPS = 63;
 const float VISIT_NEAR_SQUARED = FOOTPRINT_VISIT_CELL * FOOTPRINT_VISIT_CELL;
@@ -32,14 +32,14 @@ const uint16_t VISIT_MARKED = 0x8000;
 
 const uint32_t TEXTURE_FILE_ID = 87548;
 const uint32_t BUMP_TEXTURE_FILE_ID = 191423;
-const uint32_t TEXTURE_FLAGS = 16;
+const uint32_t FOOTPRINT_TEXTURE_FLAGS = 16;
 const uint32_t MATERIAL_TEX_OP = 14;
 const uint32_t MATERIAL_LAYER = 0x180;
-const uint32_t MATERIAL_FLAGS = 0x40;
-const uint32_t MATERIAL_SORT = 4;
-const uint32_t VERTEX_FORMAT = 257;       // x, y, z, u, v
+const uint32_t FOOTPRINT_MATERIAL_FLAGS = 0x40;
+const uint32_t FOOTPRINT_MATERIAL_SORT = 4;
+const uint32_t FOOTPRINT_VERTEX_FORMAT = 257;  // x, y, z, u, v
 const uint32_t BUMP_VERTEX_FORMAT = 309;  // x, y, z, normal, tangent, binormal, u, v
-const uint32_t RENDER_GROUP = 2;
+const uint32_t FOOTPRINT_RENDER_GROUP = 2;
 // Devices with both shader kinds and without material programs draw the bumped prints.
 const uint32_t CAPS_BUMP_MASK = 0x808200;
 const uint32_t CAPS_BUMP = 0x808000;
@@ -115,7 +115,7 @@ struct FootState {
     TArray<uint16_t> visits;
 };
 
-FootState& State() {
+FootState& Feet() {
     static FootState s_state;
     return s_state;
 }
@@ -125,7 +125,7 @@ float GroundOfTerrain(float x, float y, void*) {
 }
 
 void DestroyChunk(FootChunk* chunk) {
-    FootState& state = State();
+    FootState& state = Feet();
     HandleCloseSafe(chunk->model);
     HandleCloseSafe(chunk->vertices);
     chunk->useLink.Unlink();
@@ -139,7 +139,7 @@ void DestroyChunk(FootChunk* chunk) {
 }
 
 FootChunk* FindChunk(int32_t cx, int32_t cy) {
-    for (FootChunk* chunk : State().chunks) {
+    for (FootChunk* chunk : Feet().chunks) {
         if (chunk->cx == cx && chunk->cy == cy)
             return chunk;
     }
@@ -148,11 +148,11 @@ FootChunk* FindChunk(int32_t cx, int32_t cy) {
 
 void Touch(FootChunk* chunk) {
     chunk->useLink.Unlink();
-    State().byUse.Link(chunk);
+    Feet().byUse.Link(chunk);
 }
 
 FootChunk* GetChunk(int32_t cx, int32_t cy) {
-    FootState& state = State();
+    FootState& state = Feet();
     if (FootChunk* chunk = FindChunk(cx, cy)) {
         Touch(chunk);
         return chunk;
@@ -162,13 +162,13 @@ FootChunk* GetChunk(int32_t cx, int32_t cy) {
     FootChunk* chunk = MemNewObject<FootChunk>(__FILE__, __LINE__);
     chunk->cx = cx;
     chunk->cy = cy;
-    chunk->vertices = GrDynasetCreate(state.bump ? BUMP_VERTEX_FORMAT : VERTEX_FORMAT, 0);
+    chunk->vertices = GrDynasetCreate(state.bump ? BUMP_VERTEX_FORMAT : FOOTPRINT_VERTEX_FORMAT, 0);
     HGrGeometry geometry = chunk->vertices;
     chunk->model = GrModelCreate(1, &geometry, &state.material, nullptr, nullptr);
     // The vertices are in world units: without a world matrix of its own the model draws nothing.
     GrTransformIdentity(GR_TRANSFORM_WORLD);
     GrModelSetTransform(chunk->model, 0);
-    GrModelSetGroup(chunk->model, RENDER_GROUP);
+    GrModelSetGroup(chunk->model, FOOTPRINT_RENDER_GROUP);
     state.chunks.Add(chunk);
     state.byUse.Link(chunk);
     return chunk;
@@ -176,7 +176,7 @@ FootChunk* GetChunk(int32_t cx, int32_t cy) {
 
 // Writes `vertex` into slot `slot` of the locked vertices, with the print's frame when bumped.
 void WriteVertex(void* vertices, uint32_t slot, const FootVertex& vertex, const FootFrame& frame) {
-    if (!State().bump) {
+    if (!Feet().bump) {
         std::memcpy(static_cast<FootVertex*>(vertices) + slot, &vertex, sizeof(FootVertex));
         return;
     }
@@ -229,18 +229,18 @@ void Overwrite(FootChunk* chunk, const FootBuild& build, const FootFrame& frame,
 }  // namespace
 
 void FootprintStartup() {
-    FootState& state = State();
+    FootState& state = Feet();
     state.bump = GrDeviceHasDefault() && (GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) & CAPS_BUMP_MASK) == CAPS_BUMP;
     wchar_t name[FILE_ID_NAME_CHARS];
     FileMakeIdName(state.bump ? BUMP_TEXTURE_FILE_ID : TEXTURE_FILE_ID, name);
-    state.texture = GrTextureCreateFromFile(name, TEXTURE_FLAGS);
+    state.texture = GrTextureCreateFromFile(name, FOOTPRINT_TEXTURE_FLAGS);
     if (state.bump) {
         state.material = GrMaterialCreateFromData(FOOT_MAT_BUMP.bytes, FOOT_MAT_BUMP.data, 1, &state.texture, 0,
                                                   nullptr, 0);
     } else {
         const uint32_t op = MATERIAL_TEX_OP, layer = MATERIAL_LAYER;
-        state.material =
-            GrMaterialCreate(1, &state.texture, &op, &layer, nullptr, nullptr, MATERIAL_FLAGS, MATERIAL_SORT);
+        state.material = GrMaterialCreate(1, &state.texture, &op, &layer, nullptr, nullptr, FOOTPRINT_MATERIAL_FLAGS,
+                                          FOOTPRINT_MATERIAL_SORT);
     }
     state.hasLast = false;
     state.rect = {};
@@ -255,7 +255,7 @@ void FootprintStartup() {
 }
 
 void FootprintShutdown() {
-    FootState& state = State();
+    FootState& state = Feet();
     while (state.chunks.Count())
         DestroyChunk(state.chunks[0]);
     state.chunks.Clear();
@@ -269,8 +269,8 @@ void FootprintShutdown() {
 }
 
 void FootprintAdd(const AgentPoint& position, const Vec3& foot, const Vec2& facing, float size, uint32_t kind) {
-    FootState& state = State();
-    float h = HALF_LENGTH * size;
+    FootState& state = Feet();
+    float h = FOOTPRINT_HALF_LENGTH * size;
     const MapRect& rect = state.rect;
     if (!state.material || !(foot.x - h >= rect.x0 && foot.x + h <= rect.x1 && foot.y - h >= rect.y0 &&
                              foot.y + h <= rect.y1))
@@ -311,8 +311,8 @@ void FootprintAdd(const AgentPoint& position, const Vec3& foot, const Vec2& faci
     MathScale3(&frame.side, build.side, look.factor);
     MathScale3(&frame.back, build.back, look.factor);
     bool empty = !chunk->queue.Count() && !chunk->vertexCount;
-    chunk->zMin = empty ? foot.z - HALF_LENGTH : std::min(chunk->zMin, foot.z - HALF_LENGTH);
-    chunk->zMax = empty ? foot.z + HALF_LENGTH : std::max(chunk->zMax, foot.z + HALF_LENGTH);
+    chunk->zMin = empty ? foot.z - FOOTPRINT_HALF_LENGTH : std::min(chunk->zMin, foot.z - FOOTPRINT_HALF_LENGTH);
+    chunk->zMax = empty ? foot.z + FOOTPRINT_HALF_LENGTH : std::max(chunk->zMax, foot.z + FOOTPRINT_HALF_LENGTH);
     if (chunk->vertexCount + build.vertices.Count() <= FOOTPRINT_CHUNK_VERTICES)
         Append(chunk, build, frame);
     else
@@ -337,7 +337,7 @@ void FootprintCollect(TArray<HGrModel>* models) {
 }
 
 void FootprintMarkVisit(const Vec2& point) {
-    FootState& state = State();
+    FootState& state = Feet();
     const MapRect& rect = state.rect;
     if (!(point.x >= rect.x0 && point.x < rect.x1 && point.y >= rect.y0 && point.y < rect.y1))
         return;
@@ -363,7 +363,7 @@ void FootprintMarkVisit(const Vec2& point) {
 }
 
 void FootprintGetVisitGrid(uint32_t* width, uint32_t* height, const uint16_t** cells) {
-    FootState& state = State();
+    FootState& state = Feet();
     *width = state.visitWidth;
     *height = state.visitHeight;
     *cells = state.visits.Ptr();
@@ -375,7 +375,7 @@ HGrDynaset FootprintTestChunkVertices(int32_t cx, int32_t cy) {
 }
 
 HGrMaterial FootprintTestMaterial() {
-    return State().material;
+    return Feet().material;
 }
 
 bool FootprintTestChunk(int32_t cx, int32_t cy, TArray<uint32_t>* footprintVertices, uint32_t* vertexCount) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "agentview/avcharconst.h"
 #include "agentview/avcharview.h"
 #include "agentview/avitem.h"
 #include "agentview/avmanager.h"
@@ -24,9 +25,9 @@ namespace {
 const uint32_t KEY_IDLE = 0x36F05E31;
 const uint32_t KEY_ACTIVATION = 0x35E6AE29;
 const uint32_t KEY_LAUNCH = 0x6EBF21C4;
-const uint32_t POINT_LAUNCH = 0x884E;
+const uint32_t GADGET_POINT_LAUNCH = 0x884E;
 const uint32_t EVENT_EXECUTE = 1;
-const uint32_t RENDER_GROUP = 3;
+const uint32_t GADGET_RENDER_GROUP = 3;
 const uint32_t IDLE_START_FLAGS = 7;
 const uint32_t SEQ_FLAG_RESTART = 4;
 const uint32_t SEQ_FLAG_LOOP = 3;
@@ -35,14 +36,10 @@ const uint32_t KEEP_ACTIVATION_LOOP = 0x2;
 const uint32_t KEEP_IDLE_LOOP = 0x4;
 const uint32_t SELECTABLE = 0x6;
 const uint8_t UNSCALED = 100;
-const float GROUND_RADIUS = 5.0f;
+const float GADGET_GROUND_RADIUS = 5.0f;
 
-// Gadget action codes, as the character views number them.
-const int32_t ACTION_SHOT = 11;
-const int32_t ACTION_WAIT_KEY = 12;
-
-const uint32_t ART_COLOR_TARGET = 0xFF00FF00;
-const uint32_t ART_COLOR_HIGHLIGHT = 0x6000FF00;
+const uint32_t GADGET_COLOR_TARGET = 0xFF00FF00;
+const uint32_t GADGET_COLOR_HIGHLIGHT = 0x6000FF00;
 const uint32_t ART_GADGET = 1;
 const uint32_t TAG_COLOR = 0xFFFFFF00;
 const uint32_t TAG_DIM_COLOR = 0xC0FFFF00;
@@ -53,7 +50,7 @@ uint32_t StartFlags(uint32_t flags, uint32_t keepLoop) {
 }
 
 // An event the sequence lacks happens at its start.
-float EventTime(HModel model, int32_t index) {
+float GadgetEventTime(HModel model, int32_t index) {
     float time = AvSeqGetEventTime(model, index, EVENT_EXECUTE);
     return std::isfinite(time) ? time : 0;
 }
@@ -78,7 +75,7 @@ CGadgetView::CGadgetView(AgentId agent, uint32_t defIndex, const GadgetDef* def)
     const float position[3] = {m_position.x, m_position.y, m_position.z};
     if (HModel model = ModelCreate(name, position, 0, nullptr)) {
         SetModel(model);
-        ModelSetRenderGroup(m_model, RENDER_GROUP);
+        ModelSetRenderGroup(m_model, GADGET_RENDER_GROUP);
         HandleClose(model);
     }
     if (def->scale != UNSCALED)
@@ -99,7 +96,7 @@ void CGadgetView::FreeQueued() {
 }
 
 void CGadgetView::GetSelectArt(uint32_t state, uint32_t* color, uint32_t* art) {
-    *color = state ? ART_COLOR_TARGET : ART_COLOR_HIGHLIGHT;
+    *color = state ? GADGET_COLOR_TARGET : GADGET_COLOR_HIGHLIGHT;
     *art = ART_GADGET;
 }
 
@@ -162,8 +159,8 @@ void CGadgetView::Shoot(ActionChar* action) {
     float y = ArgFloat(action->arg[4]);
     if (fileId && MapIsCreated()) {
         Vec3 start;
-        GetActionPoint(POINT_LAUNCH, &start);
-        Vec3 end = {x, y, MapGetAltitude({x, y, action->arg[5], nullptr}, GROUND_RADIUS)};
+        GetActionPoint(GADGET_POINT_LAUNCH, &start);
+        Vec3 end = {x, y, MapGetAltitude({x, y, action->arg[5], nullptr}, GADGET_GROUND_RADIUS)};
         wchar_t name[FILE_ID_NAME_CHARS + 1] = {};
         FileMakeIdName(fileId, name);
         ProjectileCreate(name, start, end, flightTime, 0);
@@ -201,7 +198,7 @@ void CGadgetView::PlayActivate(uint32_t flags) {
         int32_t index = AvSeqPick(m_model, KEY_ACTIVATION, 0);
         if (index >= 0) {
             ModelSeqStartIndex(m_model, uint32_t(index), StartFlags(flags, KEEP_ACTIVATION_LOOP));
-            time = EventTime(m_model, index);
+            time = GadgetEventTime(m_model, index);
         }
     }
     AddTrigger(GADGET_TRIGGER_ACTIVATION, time, KEY_ACTIVATION);
@@ -240,7 +237,7 @@ void CGadgetView::Launch() {
 }
 
 void CGadgetView::FireAt(const AgentPoint& point, float flightTime, uint32_t effect, uint32_t extra) {
-    ActionChar* action = Attach(FindOrAddTrigger(GADGET_TRIGGER_LAUNCH), ACTION_SHOT);
+    ActionChar* action = Attach(FindOrAddTrigger(GADGET_TRIGGER_LAUNCH), ACTION_PROJECTILE);
     const uint32_t args[6] = {extra,  ArgWord(flightTime), effect, ArgWord(point.position.x), ArgWord(point.position.y),
                               point.plane};
     std::memcpy(action->arg, args, sizeof(args));

@@ -29,9 +29,6 @@ const uint32_t GHOST_FLAG_DIRTY = 0x40;
 const uint32_t GHOST_FLAG_FOLLOW_AGENT = 0x80;
 const uint32_t GHOST_FLAG_FACE_TARGET = 0x100;
 
-const uint32_t MODEL_FLAGS = 2;
-const uint32_t MODEL_FLAGS_LIGHT = 10;
-const uint32_t RENDER_GROUP = 2;
 const uint32_t SEQUENCE_ONCE = 6;
 const uint32_t SEQUENCE_LOOP = 2;
 const float WATER_SURFACE = 0.5f;
@@ -66,13 +63,13 @@ struct GhostState {
     TArray<WaterEntry> water;
 };
 
-GhostState& State() {
+GhostState& Ghosts() {
     static GhostState s_state;
     return s_state;
 }
 
 void ForgetWater(Ghost* ghost) {
-    TArray<WaterEntry>& water = State().water;
+    TArray<WaterEntry>& water = Ghosts().water;
     for (uint32_t i = water.Count(); i-- > 0;) {
         if (water[i].ghost == ghost)
             water.DeleteUnordered(i);
@@ -130,10 +127,10 @@ void Ended(CTrigger* trigger) {
     }
 }
 
-Ghost* Create(HModel model, uint32_t key, float lifetime, const Vec3& point, uint32_t flags) {
+Ghost* CreateGhost(HModel model, uint32_t key, float lifetime, const Vec3& point, uint32_t flags) {
     ASSERT_MSG(!(flags & GHOST_FLAG_CENTER_ON_BODY) || !(flags & GHOST_FLAG_WATER_EFFECT),
                "!(flags & GHOST_FLAG_CENTER_ON_BODY) || !(flags & GHOST_FLAG_WATER_EFFECT)");
-    GhostState& state = State();
+    GhostState& state = Ghosts();
     Ghost* ghost = state.free.Head();
     if (ghost)
         ghost->link.Unlink();
@@ -203,14 +200,14 @@ Ghost* GhostCreateFromFile(const wchar_t* fileName, uint32_t key, float lifetime
     if (!ModelPreload(fileName) && !(flags & GHOST_FLAG_NO_PRELOAD))
         return nullptr;
     const float where[3] = {point.x, point.y, point.z};
-    HModel model = ModelCreate(fileName, where, (flags & GHOST_FLAG_MODEL_LIGHT) ? MODEL_FLAGS_LIGHT : MODEL_FLAGS,
-                               nullptr);
-    ModelSetRenderGroup(model, RENDER_GROUP);
-    return Create(model, key, lifetime, point, flags);
+    HModel model =
+        ModelCreate(fileName, where, (flags & GHOST_FLAG_MODEL_LIGHT) ? GHOST_MODEL_LIGHT : GHOST_MODEL_FLAGS, nullptr);
+    ModelSetRenderGroup(model, GHOST_RENDER_GROUP);
+    return CreateGhost(model, key, lifetime, point, flags);
 }
 
 Ghost* GhostCreateForModel(HModel model, uint32_t key, float lifetime, const Vec3& point, uint32_t flags) {
-    return Create(HandleDuplicate(model), key, lifetime, point, flags);
+    return CreateGhost(HandleDuplicate(model), key, lifetime, point, flags);
 }
 
 Ghost* GhostCreateAtAgent(HModel model, uint32_t key, float lifetime, AgentId agent, uint32_t flags) {
@@ -228,7 +225,7 @@ void GhostAttach(Ghost* ghost, AgentId agent) {
     ghost->attachKey = ModelGetSkeletonTypeId(ghost->model);
     ghost->flags |= GHOST_FLAG_FOLLOW_AGENT | GHOST_FLAG_DIRTY;
     if (ghost->flags & GHOST_FLAG_WATER_EFFECT)
-        State().water.Add({agent, ghost});
+        Ghosts().water.Add({agent, ghost});
 }
 
 void GhostSetBeamTarget(Ghost* ghost, AgentId agent) {
@@ -267,7 +264,7 @@ void GhostPlaySequence(Ghost* ghost, uint32_t key) {
 }
 
 Ghost* GhostFindWater(AgentId agent) {
-    for (const WaterEntry& entry : State().water) {
+    for (const WaterEntry& entry : Ghosts().water) {
         if (entry.agent == agent)
             return entry.ghost;
     }
@@ -290,11 +287,11 @@ void GhostRelease(Ghost* ghost) {
     CancelTriggers(ghost);
     ForgetWater(ghost);
     ghost->link.Unlink();
-    State().released.Link(ghost);
+    Ghosts().released.Link(ghost);
 }
 
 void GhostUpdateAll(float elapsed, TArray<HGrModel>* models) {
-    GhostState& state = State();
+    GhostState& state = Ghosts();
     while (Ghost* ghost = state.released.Head()) {
         ghost->link.Unlink();
         state.free.Link(ghost);
@@ -328,7 +325,7 @@ void GhostUpdateAll(float elapsed, TArray<HGrModel>* models) {
 }
 
 void GhostShutdown() {
-    GhostState& state = State();
+    GhostState& state = Ghosts();
     while (Ghost* ghost = state.active.Head())
         GhostRelease(ghost);
     for (TList<Ghost>* list : {&state.released, &state.free}) {
@@ -342,7 +339,7 @@ void GhostShutdown() {
 
 uint32_t GhostTestCount(uint32_t fileId) {
     uint32_t count = 0;
-    for (Ghost* ghost = State().active.Head(); ghost; ghost = State().active.Next(ghost)) {
+    for (Ghost* ghost = Ghosts().active.Head(); ghost; ghost = Ghosts().active.Next(ghost)) {
         wchar_t name[FILE_ID_NAME_CHARS] = {};
         ModelGetFileName(ghost->model, FILE_ID_NAME_CHARS, name);
         count += !fileId || ExtractArchiveFileId(name, nullptr) == fileId;

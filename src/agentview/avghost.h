@@ -16,6 +16,11 @@
 
 struct Ghost;
 
+// A ghost's model: its creation flags, plain and lit, and its render group.
+const uint32_t GHOST_MODEL_FLAGS = 2;
+const uint32_t GHOST_MODEL_LIGHT = 10;
+const uint32_t GHOST_RENDER_GROUP = 2;
+
 const uint32_t GHOST_FLAG_CENTER_ON_BODY = 0x1;
 const uint32_t GHOST_FLAG_NO_PRELOAD = 0x2;
 const uint32_t GHOST_FLAG_MODEL_LIGHT = 0x4;

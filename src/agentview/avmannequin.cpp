@@ -30,7 +30,7 @@ struct Mannequin {
     HModel model = nullptr;
 };
 
-TArray<Mannequin*>& Table() {
+TArray<Mannequin*>& Mannequins() {
     static TArray<Mannequin*> s_table;
     return s_table;
 }
@@ -44,7 +44,7 @@ bool SlotInRange(uint32_t slot, const char* operation) {
 
 Mannequin* Slot(uint32_t slot) {
     ASSERT_MSG(slot < AV_MANNEQUIN_SLOTS, "index < 64");
-    TArray<Mannequin*>& table = Table();
+    TArray<Mannequin*>& table = Mannequins();
     if (slot >= table.Count()) {
         uint32_t first = table.Count();
         table.SetCount(slot + 1);
@@ -85,7 +85,7 @@ void AvMannequinSet(uint32_t slot, uint32_t appearance, uint32_t count, const ui
 }
 
 void AvMannequinClear(uint32_t slot) {
-    TArray<Mannequin*>& table = Table();
+    TArray<Mannequin*>& table = Mannequins();
     if (slot < table.Count() && table[slot])
         Undress(table[slot]);
 }
@@ -113,7 +113,7 @@ void AvMannequinPlace(uint32_t slot, const float position[3], const float facing
 
 void MannequinRender(TArray<HGrModel>* models) {
     Vec3 eye = AvGetCameraPosition();
-    for (Mannequin* mannequin : Table()) {
+    for (Mannequin* mannequin : Mannequins()) {
         if (!mannequin || !mannequin->model)
             continue;
         float dx = mannequin->position[0] - eye.x;
@@ -125,7 +125,7 @@ void MannequinRender(TArray<HGrModel>* models) {
 }
 
 void MannequinShutdown() {
-    TArray<Mannequin*>& table = Table();
+    TArray<Mannequin*>& table = Mannequins();
     for (Mannequin* mannequin : table) {
         if (!mannequin)
             continue;

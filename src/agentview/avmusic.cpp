@@ -71,7 +71,7 @@ struct MusicState {
     TArray<AgentId> agents;
 };
 
-MusicState& State() {
+MusicState& Music() {
     static MusicState s_state;
     return s_state;
 }
@@ -81,14 +81,14 @@ bool WantsEvents() {
     return music == MUSIC_EVENTS || music == MUSIC_EVENTS_B;
 }
 
-void Remove(MusicEvent* event) {
+void RemoveEvent(MusicEvent* event) {
     event->used = false;
-    --State().counts[event->category];
+    --Music().counts[event->category];
 }
 
 MusicEvent* Oldest(uint32_t category) {
     MusicEvent* oldest = nullptr;
-    for (MusicEvent& event : State().events) {
+    for (MusicEvent& event : Music().events) {
         if (event.used && event.category == category && (!oldest || event.order < oldest->order))
             oldest = &event;
     }
@@ -101,7 +101,7 @@ uint32_t LevelOf(AgentId agent) {
 }
 
 void MeasureIntensity() {
-    MusicState& state = State();
+    MusicState& state = Music();
     uint32_t allies = 0;
     state.agents.SetCount(0);
     ManagerEnumAgents(ALLY_MASK, &state.agents);
@@ -135,7 +135,7 @@ void MeasureIntensity() {
 }
 
 void OnMusicScript(int32_t) {
-    MusicState& state = State();
+    MusicState& state = Music();
     if (state.battle && SndGetMusicParam() == MUSIC_BATTLE && state.intensity <= INTENSITY_SETTLED) {
         state.battle = false;
         SndSetMusicParams(MUSIC_CALM, 0);
@@ -145,7 +145,7 @@ void OnMusicScript(int32_t) {
 }  // namespace
 
 void AvMusicStartup() {
-    MusicState& state = State();
+    MusicState& state = Music();
     state.accumulated = 0;
     state.intensity = 0;
     state.battle = false;
@@ -160,7 +160,7 @@ void AvMusicStartup() {
 }
 
 void AvMusicShutdown() {
-    MusicState& state = State();
+    MusicState& state = Music();
     SndUnregisterScriptFunc(SCRIPT_CALLBACK);
     state.agents.Clear();
     for (MusicEvent& event : state.events)
@@ -170,7 +170,7 @@ void AvMusicShutdown() {
 }
 
 void AvMusicUpdate(float elapsed) {
-    MusicState& state = State();
+    MusicState& state = Music();
     state.accumulated += elapsed;
     if (AvMapGetKind() == MISSION_MAP_OUTPOST) {
         state.intensity = 0;
@@ -202,7 +202,7 @@ void AvMusicUpdate(float elapsed) {
         state.eventTimer += elapsed;
         for (MusicEvent& event : state.events) {
             if (event.used && event.expiry <= state.eventTimer)
-                Remove(&event);
+                RemoveEvent(&event);
         }
         return;
     }
@@ -211,14 +211,14 @@ void AvMusicUpdate(float elapsed) {
             continue;
         for (MusicEvent& event : state.events) {
             if (event.used)
-                Remove(&event);
+                RemoveEvent(&event);
         }
         break;
     }
 }
 
 void AvMusicResetBattleTimer() {
-    State().battleTimer = 0;
+    Music().battleTimer = 0;
 }
 
 void AvMusicEvent(AgentId agent, const Vec3& position, uint32_t key) {
@@ -231,9 +231,9 @@ void AvMusicEvent(AgentId agent, const Vec3& position, uint32_t key) {
     }
     if (!found)
         return;
-    MusicState& state = State();
+    MusicState& state = Music();
     if (state.counts[found->category] >= MUSIC_EVENTS_PER_CATEGORY)
-        Remove(Oldest(found->category));
+        RemoveEvent(Oldest(found->category));
     AvMusicForgetAgent(agent);
     for (MusicEvent& event : state.events) {
         if (event.used)
@@ -245,9 +245,9 @@ void AvMusicEvent(AgentId agent, const Vec3& position, uint32_t key) {
 }
 
 void AvMusicForgetAgent(AgentId agent) {
-    for (MusicEvent& event : State().events) {
+    for (MusicEvent& event : Music().events) {
         if (event.used && event.agent == agent)
-            Remove(&event);
+            RemoveEvent(&event);
     }
 }
 
@@ -260,9 +260,9 @@ void AvMusicSetPreset(uint32_t index) {
 }
 
 uint32_t AvMusicTestCount(uint32_t category) {
-    return category < AV_MUSIC_CATEGORIES ? State().counts[category] : 0;
+    return category < AV_MUSIC_CATEGORIES ? Music().counts[category] : 0;
 }
 
 float AvMusicTestIntensity() {
-    return State().intensity;
+    return Music().intensity;
 }

@@ -37,7 +37,7 @@ const float RANGE_MIN_SQUARED = 144.0f;
 const float RANGE_MAX_SQUARED = 5000.0f * 5000.0f;
 const uint32_t FLIGHT_SEQUENCE = 0xF60D3909;
 const uint32_t FLIGHT_SEQUENCE_FLAGS = 6;
-const uint32_t MODEL_FLAGS = 2;
+const uint32_t PROJECTILE_MODEL_FLAGS = 2;
 const uint32_t FLAG_TAIL_FIRST = 0x1;
 const float IMPACT_LATE = 1.0f;
 // Streaks last less than a minute; a longer flight trails one for its last minute's worth.
@@ -49,7 +49,7 @@ struct ProjectileState {
     TArray<Vec3> profile;
 };
 
-ProjectileState& State() {
+ProjectileState& Projectiles() {
     static ProjectileState s_state;
     return s_state;
 }
@@ -62,14 +62,14 @@ Vec3 PositionAt(const Projectile& p, float t) {
     return {p.start.x + p.arc.vx * t, p.start.y + p.arc.vy * t, p.start.z + t * (p.arc.vz + p.arc.g * t)};
 }
 
-Vec3 Normalized(Vec3 v) {
+Vec3 UnitOrZero(Vec3 v) {
     float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return length > 0 ? Vec3{v.x / length, v.y / length, v.z / length} : Vec3{0, 0, 0};
 }
 
 void Place(const Projectile& p, float t) {
     Vec3 position = PositionAt(p, t);
-    Vec3 f = Normalized({p.arc.vx, p.arc.vy, p.arc.vz + 2 * p.arc.g * t});
+    Vec3 f = UnitOrZero({p.arc.vx, p.arc.vy, p.arc.vz + 2 * p.arc.g * t});
     if (p.flags & FLAG_TAIL_FIRST)
         f = {-f.x, -f.y, -f.z};
     ASSERT_MSG(Finite(f), "(float)fabs(forward.x) < (float)HUGE_VAL");
@@ -77,8 +77,8 @@ void Place(const Projectile& p, float t) {
         LogMsg(2, "Projectile forward: (%g,%g,%g)", double(f.x), double(f.y), double(f.z));
         f = {0.57735f, 0.57735f, 0.57735f};
     }
-    Vec3 u = Normalized({f.z * f.x, f.z * f.y, -(f.x * f.x + f.y * f.y)});
-    Vec3 r = Normalized({f.y * u.z - f.z * u.y, f.z * u.x - f.x * u.z, f.x * u.y - f.y * u.x});
+    Vec3 u = UnitOrZero({f.z * f.x, f.z * f.y, -(f.x * f.x + f.y * f.y)});
+    Vec3 r = UnitOrZero({f.y * u.z - f.z * u.y, f.z * u.x - f.x * u.z, f.x * u.y - f.y * u.x});
     ASSERT_MSG(Finite(r) && Finite(u), "(float)fabs(norm.y) < (float)HUGE_VAL");
     if (r.y == 0 && f.y == 0 && u.y == 0)
         LogMsg(2, "Projectile forward: (%g,%g,%g)", double(f.x), double(f.y), double(f.z));
@@ -92,7 +92,7 @@ void Retire(Projectile* projectile) {
     HandleCloseSafe(projectile->model);
     projectile->model = nullptr;
     projectile->link.Unlink();
-    State().free.Link(projectile);
+    Projectiles().free.Link(projectile);
 }
 
 }  // namespace
@@ -142,14 +142,14 @@ Projectile* ProjectileCreate(const wchar_t* fileName, const Vec3& start, const V
     float q = dx * dx + dy * dy;
     if (q > RANGE_MAX_SQUARED || q < RANGE_MIN_SQUARED || !MapIsCreated())
         return nullptr;
-    ProjectileState& state = State();
+    ProjectileState& state = Projectiles();
     Projectile* projectile = state.free.Head();
     if (projectile)
         projectile->link.Unlink();
     else
         projectile = MemNewObject<Projectile>(__FILE__, __LINE__);
     const float where[3] = {start.x, start.y, start.z};
-    projectile->model = ModelCreate(fileName, where, MODEL_FLAGS, nullptr);
+    projectile->model = ModelCreate(fileName, where, PROJECTILE_MODEL_FLAGS, nullptr);
     projectile->start = start;
     projectile->end = end;
     projectile->flightTime = flightTime;
@@ -179,7 +179,7 @@ void ProjectileSetStreak(Projectile* projectile, uint32_t streakClass) {
 }
 
 void ProjectileUpdateAll(float elapsed, TArray<HGrModel>* models) {
-    ProjectileState& state = State();
+    ProjectileState& state = Projectiles();
     Projectile* next = nullptr;
     for (Projectile* p = state.active.Head(); p; p = next) {
         next = state.active.Next(p);
@@ -200,7 +200,7 @@ void ProjectileUpdateAll(float elapsed, TArray<HGrModel>* models) {
 }
 
 void ProjectileShutdown() {
-    ProjectileState& state = State();
+    ProjectileState& state = Projectiles();
     while (Projectile* p = state.active.Head())
         Retire(p);
     while (Projectile* p = state.free.Head()) {
@@ -212,7 +212,7 @@ void ProjectileShutdown() {
 
 uint32_t ProjectileTestCount() {
     uint32_t count = 0;
-    for (Projectile* p = State().active.Head(); p; p = State().active.Next(p))
+    for (Projectile* p = Projectiles().active.Head(); p; p = Projectiles().active.Next(p))
         ++count;
     return count;
 }

@@ -69,7 +69,7 @@ const SelectArtLayout SELECT_ART_LAYOUTS[SELECT_ART] = {
     {1, false, 2, 0, {}},
 };
 
-HGrTexture LoadTexture(uint32_t fileId) {
+HGrTexture LoadSelectTexture(uint32_t fileId) {
     wchar_t name[FILE_ID_NAME_CHARS + 1] = {};
     FileMakeIdName(fileId, name);
     return GrTextureCreateFromFile(name, SELECT_TEXTURE_FLAGS);
@@ -200,8 +200,8 @@ void SelectCursorEnded(Ghost* ghost) {
 
 void SelectStartup() {
     s_select = SelectState();
-    s_select.texSelect = LoadTexture(SELECT_TEXTURE_FILE);
-    s_select.texSelectDashed = LoadTexture(SELECT_TEXTURE_DASHED_FILE);
+    s_select.texSelect = LoadSelectTexture(SELECT_TEXTURE_FILE);
+    s_select.texSelectDashed = LoadSelectTexture(SELECT_TEXTURE_DASHED_FILE);
 }
 
 void SelectShutdown() {

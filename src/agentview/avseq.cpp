@@ -15,7 +15,7 @@
 namespace {
 
 const float AV_TWO_PI = 6.28318531f;
-const float AV_PI = 3.14159265f;
+const float SEQ_PI = 3.14159265f;
 const uint32_t AV_WARN_CHARS = 256;
 // The text that shows an agent's name before a warning.
 const TextId AV_TEXT_AGENT_WARNING = 1864;
@@ -219,9 +219,9 @@ void AvActionPointsFree() {
 }
 
 void AvAngleWrap(float* angle) {
-    if (*angle > AV_PI)
+    if (*angle > SEQ_PI)
         *angle -= AV_TWO_PI;
-    else if (*angle < -AV_PI)
+    else if (*angle < -SEQ_PI)
         *angle += AV_TWO_PI;
 }
 

@@ -103,7 +103,7 @@ struct ShadowModule {
     bool ready = false;
 };
 
-ShadowModule& Module() {
+ShadowModule& Shadows() {
     static ShadowModule s_module;
     return s_module;
 }
@@ -144,7 +144,7 @@ bool SameGroups(const TArray<GroupDesc>& a, const TArray<GroupDesc>& b) {
 }
 
 void BuildGroups() {
-    ShadowModule& module = Module();
+    ShadowModule& module = Shadows();
     if (!DeviceRendersToTexture())
         return;
     for (uint32_t g = 0; g < module.groups.Count(); ++g) {
@@ -162,7 +162,7 @@ void BuildGroups() {
 }
 
 void ReleaseGroups() {
-    ShadowModule& module = Module();
+    ShadowModule& module = Shadows();
     for (HGrTexture texture : module.textures)
         HandleClose(texture);
     module.textures.SetCount(0);
@@ -171,7 +171,7 @@ void ReleaseGroups() {
 }
 
 void CreateTarget() {
-    ShadowModule& module = Module();
+    ShadowModule& module = Shadows();
     if (module.target || !GrDeviceHasDefault())
         return;
     module.target = GrTextureCreateTarget({TARGET_SIZE, TARGET_SIZE}, true);
@@ -194,7 +194,7 @@ void CreateTarget() {
 }
 
 void ReleaseTarget() {
-    ShadowModule& module = Module();
+    ShadowModule& module = Shadows();
     HandleCloseSafe(module.quad);
     HandleCloseSafe(module.target);
     module.quad = nullptr;
@@ -202,7 +202,7 @@ void ReleaseTarget() {
 }
 
 void FreeIndex(CShadow* shadow) {
-    ShadowModule& module = Module();
+    ShadowModule& module = Shadows();
     if (shadow->group < 0 || shadow->index < 0)
         return;
     ASSERT_MSG(uint32_t(shadow->group) < module.freeIndices.Count(), "group < m_freeIndices.Count()");
@@ -211,7 +211,7 @@ void FreeIndex(CShadow* shadow) {
 }
 
 int32_t PopIndex(int32_t group) {
-    ShadowModule& module = Module();
+    ShadowModule& module = Shadows();
     if (group < 0)
         return -1;
     ASSERT_MSG(uint32_t(group) < module.freeIndices.Count(), "group < m_freeIndices.Count()");
@@ -225,7 +225,7 @@ int32_t PopIndex(int32_t group) {
 void ShowTexture(CShadow* shadow) {
     if (!shadow->overlay)
         return;
-    ShadowModule& module = Module();
+    ShadowModule& module = Shadows();
     MapOverlaySetLayerTexture(shadow->overlay, 0,
                               shadow->index >= 0 ? module.textures[uint32_t(shadow->index)] : module.blob);
 }
@@ -240,14 +240,14 @@ void BuildBlob(CShadow* shadow, HModel model) {
         MapOverlaySetSize(shadow->overlay, r);
         return;
     }
-    HGrTexture blob = Module().blob;
+    HGrTexture blob = Shadows().blob;
     shadow->overlay = MapOverlayCreate(r, 1, &blob, &SHADOW_LAYER_FLAGS);
 }
 
 // Measures the frame's render models about the shadow's position; a change lays the overlay's
 // rectangle anew, stretched away from the sun by the height.
 void UpdateExtents(CShadow* shadow) {
-    ShadowModule& module = Module();
+    ShadowModule& module = Shadows();
     float radius = 0, range[2] = {shadow->position.z, shadow->position.z};
     if (module.renderModels.Count()) {
         const float centre[2] = {shadow->position.x, shadow->position.y};
@@ -303,7 +303,7 @@ float Fade(CShadow* shadow, float seconds, float distance) {
 
 // Draws the model from the sun into the shared target and copies it into the overlay's texture.
 void Render(CShadow* shadow, HModel model, uint32_t plane, float seconds) {
-    ShadowModule& module = Module();
+    ShadowModule& module = Shadows();
     const Vec3& p = shadow->position;
     if (shadow->overlay)
         MapOverlayUpdate(shadow->overlay, {{p.x, p.y}, plane, 0}, {0, 1});
@@ -344,7 +344,7 @@ void Render(CShadow* shadow, HModel model, uint32_t plane, float seconds) {
 }
 
 void CancelTransitions() {
-    ShadowModule& module = Module();
+    ShadowModule& module = Shadows();
     for (CShadow* shadow : module.transitions) {
         shadow->target = -1;
         shadow->inTransition = false;
@@ -356,7 +356,7 @@ void CancelTransitions() {
 
 // Nearest `point` first; the focus agent's before all.
 void SortShadows(const Vec3& point) {
-    TArray<CShadow*>& shadows = Module().shadows;
+    TArray<CShadow*>& shadows = Shadows().shadows;
     for (CShadow* shadow : shadows) {
         float dx = shadow->position.x - point.x, dy = shadow->position.y - point.y, dz = shadow->position.z - point.z;
         shadow->sortKey = shadow->first ? 0 : dx * dx + dy * dy + dz * dz + SORT_BIAS;
@@ -370,7 +370,7 @@ void SortShadows(const Vec3& point) {
 
 // The group the shadow at `rank` of the sorted array belongs to.
 int32_t GroupOfRank(uint32_t rank) {
-    ShadowModule& module = Module();
+    ShadowModule& module = Shadows();
     for (uint32_t g = 0; g < module.freeIndices.Count(); ++g) {
         if (rank < module.groups[g].capacity)
             return int32_t(g);
@@ -380,7 +380,7 @@ int32_t GroupOfRank(uint32_t rank) {
 }
 
 void ReassignAtOnce(const Vec3& point) {
-    ShadowModule& module = Module();
+    ShadowModule& module = Shadows();
     CancelTransitions();
     SortShadows(point);
     TArray<CShadow*> moved;
@@ -407,7 +407,7 @@ void StartTransition(CShadow* shadow, int32_t target) {
     shadow->fadeRate = TRANSITION_RATE;
     shadow->target = target;
     shadow->inTransition = true;
-    Module().transitions.Add(shadow);
+    Shadows().transitions.Add(shadow);
 }
 
 void RemoveFrom(TArray<CShadow*>* array, const CShadow* shadow) {
@@ -422,14 +422,14 @@ void RemoveFrom(TArray<CShadow*>* array, const CShadow* shadow) {
 CShadow::~CShadow() {
     HandleCloseSafe(overlay);
     FreeIndex(this);
-    RemoveFrom(&Module().shadows, this);
-    RemoveFrom(&Module().transitions, this);
+    RemoveFrom(&Shadows().shadows, this);
+    RemoveFrom(&Shadows().transitions, this);
 }
 
 }  // namespace
 
 void AvShadowStartup() {
-    ShadowModule& module = Module();
+    ShadowModule& module = Shadows();
     uint32_t env[5] = {};
     if (MapIsCreated())
         MapGetEnvColors(MAP_ENV_COLORS_BASE, env);
@@ -448,7 +448,7 @@ void AvShadowStartup() {
 }
 
 void AvShadowShutdown() {
-    ShadowModule& module = Module();
+    ShadowModule& module = Shadows();
     CancelTransitions();
     ReleaseGroups();
     HandleCloseSafe(module.blob);
@@ -459,7 +459,7 @@ void AvShadowShutdown() {
 }
 
 HShadow AvShadowCreate(HModel model, const Vec3& position, bool first) {
-    ShadowModule& module = Module();
+    ShadowModule& module = Shadows();
     CShadow* shadow = MemNewObject<CShadow>(__FILE__, __LINE__);
     shadow->position = position;
     shadow->first = first;
@@ -528,7 +528,7 @@ float AvShadowFarDistance() {
 }
 
 void AvShadowSetMode(uint32_t mode) {
-    ShadowModule& module = Module();
+    ShadowModule& module = Shadows();
     if (mode >= AV_SHADOW_MODES) {
         LogMsg(2, "AvShadowSetMode: shadow mode %u out of range; the mode stays", mode);
         return;
@@ -561,11 +561,11 @@ void AvShadowSetMode(uint32_t mode) {
 }
 
 uint32_t AvShadowGetMode() {
-    return Module().mode;
+    return Shadows().mode;
 }
 
 void AvShadowUpdateProximity(AgentId focus) {
-    ShadowModule& module = Module();
+    ShadowModule& module = Shadows();
     CAgentView* view = focus ? ManagerFindAgent(focus) : nullptr;
     Vec3 point = view ? view->m_position : Vec3{0, 0, 0};
     if (!module.shadows.Count() || module.transitions.Count())
@@ -589,7 +589,7 @@ void AvShadowUpdateProximity(AgentId focus) {
 }
 
 void AvShadowFinishTransitions() {
-    ShadowModule& module = Module();
+    ShadowModule& module = Shadows();
     if (!module.transitions.Count() || module.transitions[0]->inTransition)
         return;
     for (CShadow* shadow : module.transitions) {
@@ -625,5 +625,5 @@ bool AvShadowTestInTransition(HShadow shadow) {
 }
 
 float AvShadowTestSunSine() {
-    return Module().sinE;
+    return Shadows().sinE;
 }

@@ -124,14 +124,14 @@ struct SoundState {
     wchar_t name[FILE_ID_NAME_CHARS] = {};
 };
 
-SoundState& State() {
+SoundState& Sounds() {
     static SoundState s_state;
     return s_state;
 }
 
 const wchar_t* IdName(uint32_t fileId) {
-    FileMakeIdName(fileId, State().name);
-    return State().name;
+    FileMakeIdName(fileId, Sounds().name);
+    return Sounds().name;
 }
 
 uint32_t Flags(uint32_t base, bool listener) {
@@ -148,7 +148,7 @@ void PlayOnce(const wchar_t* name, const Vec3& position, float distance, bool li
 }
 
 void CountImpact() {
-    SoundState& state = State();
+    SoundState& state = Sounds();
     double now = TriggerGetClock();
     if (now - state.start >= WINDOW_RESET_BUCKETS * BUCKET_SECONDS) {
         std::fill(state.buckets, state.buckets + WINDOW_BUCKETS, 0u);
@@ -185,7 +185,7 @@ uint32_t RandomBit(uint32_t bits) {
 }  // namespace
 
 void AvSoundStartup() {
-    SoundState& state = State();
+    SoundState& state = Sounds();
     SoundTableBuild(&state.impactTable, AV_IMPACT_SOUND_ROW_COUNT, AvImpactSoundRows());
     std::fill(state.buckets, state.buckets + WINDOW_BUCKETS, 0u);
     state.ring = 0;
@@ -194,17 +194,17 @@ void AvSoundStartup() {
 }
 
 void AvSoundShutdown() {
-    SoundState& state = State();
+    SoundState& state = Sounds();
     SoundTableFree(&state.impactTable);
     state.files.Clear();
 }
 
 const wchar_t* AvSoundFindImpactFile(uint32_t group, uint32_t bit) {
-    return SoundTableFind(State().impactTable, group, bit);
+    return SoundTableFind(Sounds().impactTable, group, bit);
 }
 
 const wchar_t* AvSoundPickModelFile(HModel model, uint32_t key) {
-    TArray<const wchar_t*>& files = State().files;
+    TArray<const wchar_t*>& files = Sounds().files;
     ASSERT_MSG(!files.Count(), "!s_reusableFileArray.Count()");
     ModelGetSoundFiles(model, key, &files);
     const wchar_t* chosen = nullptr;
@@ -304,7 +304,7 @@ void AvSoundPlayImpact(HModel model, uint32_t soundClass, uint32_t targetBits, c
     if (soundClass >= SOUND_CLASSES)
         soundClass = 0;
     CountImpact();
-    if (State().total >= CROWD_IMPACTS && CROWD_FILES[soundClass] && RandomGet() % CROWD_CHANCE == 0)
+    if (Sounds().total >= CROWD_IMPACTS && CROWD_FILES[soundClass] && RandomGet() % CROWD_CHANCE == 0)
         PlayOnce(IdName(CROWD_FILES[soundClass]), position, distance, false);
     ASSERT_MSG(targetBits, "targets");
     const wchar_t* name = AvSoundImpactFile(model, soundClass, RandomBit(targetBits));
@@ -345,5 +345,5 @@ void AvSoundPlayProjectile(float flightSeconds, const Vec3& from, const Vec3& to
 }
 
 uint32_t AvSoundTestImpactCount() {
-    return State().total;
+    return Sounds().total;
 }

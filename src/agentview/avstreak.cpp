@@ -32,7 +32,7 @@ const uint32_t TEXTURE_OP = 7;
 const uint32_t LAYER_FLAGS = 0x42;
 const uint32_t MATERIAL_FLAGS = 0xC2;
 const uint32_t MATERIAL_SORT = 0;
-const uint32_t RENDER_GROUP = 2;
+const uint32_t STREAK_RENDER_GROUP = 2;
 const float TEXTURE_STEP = 0.1f;
 // The white the streak's vertices carry under their alpha; the texture gives the colour.
 const uint32_t VERTEX_RGB = 0x00FFFFFF;
@@ -101,7 +101,7 @@ struct StreakModule {
     TArray<uint32_t> freeSlots;
 };
 
-StreakModule& Module() {
+StreakModule& Streaks() {
     static StreakModule s_module;
     return s_module;
 }
@@ -136,7 +136,7 @@ CStreak::CStreak(const StreakClass* streakClass, HModel source, float duration, 
     HandleCloseSafe(material);
     GrTransformIdentity(GR_TRANSFORM_WORLD);
     GrModelSetTransform(m_model, 0);
-    GrModelSetGroup(m_model, RENDER_GROUP);
+    GrModelSetGroup(m_model, STREAK_RENDER_GROUP);
 }
 
 CStreak::~CStreak() {
@@ -274,14 +274,14 @@ HStreak StreakCreate(uint32_t streakClass, HModel model, float duration, uint32_
     CStreak* streak = MemNewObject<CStreak>(__FILE__, __LINE__, &STREAK_CLASS_TABLE[streakClass], model, duration,
                                            points);
     streak->AddRef();
-    Module().list.Link(streak);
+    Streaks().list.Link(streak);
     if (flags & STREAK_NO_HANDLE)
         return nullptr;
     return HandleCreate(streak, "HStreak", 0, nullptr, nullptr);
 }
 
 bool StreakUpdateAll(float elapsed, TArray<HGrModel>* models) {
-    StreakModule& module = Module();
+    StreakModule& module = Streaks();
     uint32_t first = models->Count();
     for (CStreak* streak = module.list.Head(); streak;) {
         CStreak* next = module.list.Next(streak);
@@ -301,7 +301,7 @@ bool StreakUpdateAll(float elapsed, TArray<HGrModel>* models) {
 }
 
 void StreakShutdown() {
-    StreakModule& module = Module();
+    StreakModule& module = Streaks();
     while (CStreak* streak = module.list.Head()) {
         streak->m_link.Unlink();
         streak->Release();
@@ -311,7 +311,7 @@ void StreakShutdown() {
 
 uint32_t StreakTestCount() {
     uint32_t count = 0;
-    for (CStreak* streak = Module().list.Head(); streak; streak = Module().list.Next(streak))
+    for (CStreak* streak = Streaks().list.Head(); streak; streak = Streaks().list.Next(streak))
         ++count;
     return count;
 }

@@ -22,7 +22,7 @@ struct TriggerState {
     MemPool effects = {};
 };
 
-TriggerState& State() {
+TriggerState& Triggers() {
     static TriggerState s_state;
     return s_state;
 }
@@ -38,8 +38,8 @@ void PoolDelete(MemPool* pool, T* record) {
     MemPoolFree(pool, record);
 }
 
-CTrigger* Create(uint32_t type, float delay, uintptr_t value, void* owner) {
-    TriggerState& state = State();
+CTrigger* CreateTrigger(uint32_t type, float delay, uintptr_t value, void* owner) {
+    TriggerState& state = Triggers();
     CTrigger* trigger = PoolNew<CTrigger>(&state.triggers, "IAgentView::CTrigger");
     trigger->queueLink.m_priority = float(state.clock) + (std::isnan(delay) ? 0.0f : delay);
     trigger->type = type;
@@ -60,10 +60,10 @@ void HandOut(CTrigger* trigger) {
     }
 }
 
-void Destroy(CTrigger* trigger) {
+void DestroyTrigger(CTrigger* trigger) {
     TriggerDetach(trigger);
     trigger->actions.UnlinkAll();
-    PoolDelete(&State().triggers, trigger);
+    PoolDelete(&Triggers().triggers, trigger);
 }
 
 }  // namespace
@@ -80,79 +80,79 @@ CTrigger::CTrigger()
 }  // namespace IAgentView
 
 CTrigger* TriggerCreateForAgent(uint32_t type, float delay, uintptr_t value, void* owner, AgentId agent) {
-    CTrigger* trigger = Create(type, delay, value, owner);
+    CTrigger* trigger = CreateTrigger(type, delay, value, owner);
     trigger->agentId = agent;
     return trigger;
 }
 
 CTrigger* TriggerCreateCallback(uint32_t type, float delay, uintptr_t value, void* owner, TriggerCallback callback) {
-    CTrigger* trigger = Create(type, delay, value, owner);
+    CTrigger* trigger = CreateTrigger(type, delay, value, owner);
     trigger->callback = callback;
     return trigger;
 }
 
 void TriggerUpdate(float elapsed) {
-    TriggerState& state = State();
+    TriggerState& state = Triggers();
     state.clock += elapsed;
     while (CTrigger* trigger = state.queue.Top()) {
         if (!(trigger->queueLink.m_priority <= state.clock))
             break;
         HandOut(trigger);
-        Destroy(trigger);
+        DestroyTrigger(trigger);
     }
 }
 
 void TriggerFire(CTrigger* trigger) {
     HandOut(trigger);
-    Destroy(trigger);
+    DestroyTrigger(trigger);
 }
 
 void TriggerCancel(CTrigger* trigger) {
     TriggerDetach(trigger);
     if (!trigger->fired)
-        Destroy(trigger);
+        DestroyTrigger(trigger);
 }
 
 void TriggerDetach(CTrigger* trigger) {
     if (trigger->queueLink.IsLinked())
-        State().queue.Remove(trigger);
+        Triggers().queue.Remove(trigger);
     trigger->ownerLink.Unlink();
 }
 
 double TriggerGetClock() {
-    return State().clock;
+    return Triggers().clock;
 }
 
 void TriggerResetClock() {
-    State().clock = 0;
+    Triggers().clock = 0;
 }
 
 void TriggerShutdown() {
-    TriggerState& state = State();
+    TriggerState& state = Triggers();
     while (CTrigger* trigger = state.queue.Top())
-        Destroy(trigger);
+        DestroyTrigger(trigger);
     state.queue.Clear();
     MemPoolFreeAll(&state.triggers);
 }
 
 ActionChar* ActionCharCreate() {
-    return PoolNew<ActionChar>(&State().actions, "IAgentView::ActionChar");
+    return PoolNew<ActionChar>(&Triggers().actions, "IAgentView::ActionChar");
 }
 
 void ActionCharFree(ActionChar* action) {
     action->effects.UnlinkAll();
-    PoolDelete(&State().actions, action);
+    PoolDelete(&Triggers().actions, action);
 }
 
 EffectChar* EffectCharCreate() {
-    return PoolNew<EffectChar>(&State().effects, "IAgentView::EffectChar");
+    return PoolNew<EffectChar>(&Triggers().effects, "IAgentView::EffectChar");
 }
 
 void EffectCharFree(EffectChar* effect) {
-    PoolDelete(&State().effects, effect);
+    PoolDelete(&Triggers().effects, effect);
 }
 
 void ActionPoolsFree() {
-    MemPoolFreeAll(&State().actions);
-    MemPoolFreeAll(&State().effects);
+    MemPoolFreeAll(&Triggers().actions);
+    MemPoolFreeAll(&Triggers().effects);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "agentview/avmanager.h"
+#include "engine/gr/grmatrix.h"
 #include "engine/map/mapquery.h"
 
 namespace {
@@ -23,10 +24,6 @@ float WrapAngle(float angle) {
     if (angle < -AV_PI)
         return angle + 2 * AV_PI;
     return angle;
-}
-
-Vec3 Cross(const Vec3& a, const Vec3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
 Vec3 Normalized(const Vec3& v) {
@@ -199,13 +196,13 @@ void CAgentView::ComputeFrame(const Vec3& normal) {
         m_up.y = k * m_forward.y;
         m_up.z = -MathSqrt(std::max(1 - m_up.x * m_up.x - m_up.y * m_up.y, 1e-12f));
     }
-    m_forward = Normalized(Cross(m_up, {-m_facing.y, m_facing.x, 0}));
+    m_forward = Normalized(GrVec3Cross(m_up, {-m_facing.y, m_facing.x, 0}));
 }
 
 void CAgentView::PlaceModel() {
     if (!m_model)
         return;
-    Vec3 r = Normalized(Cross(m_forward, m_up));
+    Vec3 r = Normalized(GrVec3Cross(m_forward, m_up));
     const float position[3] = {m_position.x, m_position.y, m_position.z};
     // The model takes the second and third columns of the matrix whose rows are r, forward and up.
     const float forward[3] = {r.y, m_forward.y, m_up.y};

@@ -11,6 +11,7 @@
 #include "base/rtl/str.h"
 #include "const/consttext.h"
 #include "download/dnart.h"
+#include "download/dnctl.h"
 #include "download/dnerror.h"
 
 namespace {
@@ -25,7 +26,6 @@ const uint32_t REPAIR_KEY_PROGRESS = 1;
 const uint32_t REPAIR_WIDTH = 512;
 const uint32_t REPAIR_HEIGHT = 360;
 const uint32_t REPAIR_INK = 0xFF464646;
-const uint32_t PROGRESS_WHOLE = 4096;
 
 HArchive s_archive;
 uint32_t s_refCount;
@@ -116,12 +116,12 @@ void ArchiveRepairProgress(uint32_t done, uint32_t total) {
     if (done != total) {
         if (!s_repairWindow)
             s_repairWindow = MemNewObject<RepairWindow>(__FILE__, __LINE__);
-        ShowRepair(total ? uint32_t(uint64_t(done) * PROGRESS_WHOLE / total) : PROGRESS_WHOLE);
+        ShowRepair(total ? uint32_t(uint64_t(done) * DN_PROGRESS_WHOLE / total) : DN_PROGRESS_WHOLE);
         return;
     }
     if (!s_repairWindow)
         return;
-    ShowRepair(PROGRESS_WHOLE);
+    ShowRepair(DN_PROGRESS_WHOLE);
     MemDeleteObject(s_repairWindow);
     s_repairWindow = nullptr;
 }

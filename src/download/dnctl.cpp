@@ -15,7 +15,6 @@ const uint32_t LINK_FLAGS = DLG_FLAG_BUTTON | DLG_FLAG_HOVER | DLG_FLAG_TAB_STOP
 const uint32_t BLACK = 0xFF000000;
 const uint32_t BUTTON_TEXT_STYLE = DLG_TEXT_CENTER | DLG_TEXT_VCENTER;
 const uint32_t PERCENT_TEXT_STYLE = DLG_TEXT_CENTER | DLG_TEXT_VCENTER | DLG_TEXT_BOLD;
-const uint32_t PROGRESS_WHOLE = 4096;
 const uint32_t SHINE_STEPS = 64;
 const uint32_t DXT1_BLOCK_BYTES = 8;
 
@@ -24,7 +23,7 @@ uint32_t Expand565(uint32_t c) {
     return 0xFF000000 | (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
 }
 
-uint32_t Mix(uint32_t c0, uint32_t c1, uint32_t w0, uint32_t w1) {
+uint32_t MixWeighted(uint32_t c0, uint32_t c1, uint32_t w0, uint32_t w1) {
     uint32_t sum = w0 + w1, out = 0xFF000000;
     for (int shift = 0; shift < 24; shift += 8)
         out |= (((c0 >> shift & 0xFF) * w0 + (c1 >> shift & 0xFF) * w1 + sum / 2) / sum) << shift;
@@ -46,10 +45,10 @@ void DlgDecodeDxt1Block(const uint8_t* block, uint32_t texels[16]) {
     uint32_t e1 = uint32_t(block[2] | block[3] << 8);
     uint32_t colours[4] = {Expand565(e0), Expand565(e1), 0, 0};
     if (e0 > e1) {
-        colours[2] = Mix(colours[0], colours[1], 2, 1);
-        colours[3] = Mix(colours[0], colours[1], 1, 2);
+        colours[2] = MixWeighted(colours[0], colours[1], 2, 1);
+        colours[3] = MixWeighted(colours[0], colours[1], 1, 2);
     } else {
-        colours[2] = Mix(colours[0], colours[1], 1, 1);
+        colours[2] = MixWeighted(colours[0], colours[1], 1, 1);
         colours[3] = 0;
     }
     uint32_t indices = uint32_t(block[4] | block[5] << 8 | block[6] << 16 | uint32_t(block[7]) << 24);
@@ -225,8 +224,9 @@ DlgProgressFill::DlgProgressFill(uint32_t key, const DlgRect& rect, uint32_t col
 }
 
 void DlgProgressFill::Paint(const DlgCanvas& canvas) {
-    int64_t v = std::min(Value(), PROGRESS_WHOLE);
-    DlgFill(canvas, m_colour, {m_rect.left, m_rect.top, m_rect.left + int32_t(m_width * v / PROGRESS_WHOLE), m_rect.bottom});
+    int64_t v = std::min(Value(), DN_PROGRESS_WHOLE);
+    DlgFill(canvas, m_colour,
+            {m_rect.left, m_rect.top, m_rect.left + int32_t(m_width * v / DN_PROGRESS_WHOLE), m_rect.bottom});
 }
 
 DlgPercentBar::DlgPercentBar(uint32_t key, const DlgRect& rect, uint32_t barColour, uint32_t textColour,

@@ -104,7 +104,10 @@ public:
     void Paint(const DlgCanvas& canvas) override;
 };
 
-// Filled from the left by its value, 0 to 4096.
+// The value of a full progress bar.
+const uint32_t DN_PROGRESS_WHOLE = 4096;
+
+// Filled from the left by its value, 0 to DN_PROGRESS_WHOLE.
 class DlgProgressFill : public DialogControl {
 public:
     DlgProgressFill(uint32_t key, const DlgRect& rect, uint32_t colour, uint32_t value);

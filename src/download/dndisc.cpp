@@ -27,7 +27,7 @@ const uint32_t DISC_KEY_PERCENT = 2;
 const uint32_t DISC_REPAINT_MS = 500;
 const uint32_t DISC_PROMPT_SLEEP_MS = 10;
 const uint32_t DISC_LIST_CHUNK = 10;
-const uint32_t EMBED_OK = 13;
+const uint32_t DISC_EMBED_OK = 13;
 const uint32_t EMBED_INSTALLING = 24;
 const uint32_t EMBED_INSERT_DISC = 25;
 const uint32_t EMBED_VIRUS_SCANNER = 26;
@@ -93,7 +93,7 @@ public:
                      MemNewObject<DlgTextControl>(__FILE__, __LINE__, 0u, DlgRect{28, 250, 484, 300}, DISC_LIGHT,
                                                   DLG_TEXT_WRAP | DLG_TEXT_LARGE, text),
                      DlgNewDownloadButton(DISC_KEY_OK, {350, 308, 484, 332}, DISC_DARK, DISC_LIGHT, DLG_FLAG_DEFAULT,
-                                          ConstTextEmbGet(EMBED_OK))});
+                                          ConstTextEmbGet(DISC_EMBED_OK))});
         m_okPressed = false;
         m_mediaArrived = false;
         bool answer = false;

@@ -9,6 +9,7 @@
 #include "const/consttext.h"
 #include "download/dnapi.h"
 #include "download/dnart.h"
+#include "download/dnctl.h"
 
 namespace {
 
@@ -27,18 +28,17 @@ const uint32_t INSTALL_KEY_PROGRESS = 5;
 const uint32_t INSTALL_DARK = 0xFF464646;
 const uint32_t INSTALL_FACE = 0xFFD4D0C8;
 const uint32_t INSTALL_BLACK = 0xFF000000;
-const uint32_t PROGRESS_WHOLE = 4096;
 // The bar runs at least this long before a connection shows, so that the player sees it.
 const uint32_t CONNECT_SHOWN_MS = 750;
 // And the emblem shines this long before the window goes on.
 const uint32_t CONNECTED_SHOWN_MS = 500;
 const uint32_t CONNECT_STEP_START = 4000;
 
-const uint32_t EMBED_CANNOT_CONNECT = 8;
+const uint32_t INSTALL_EMBED_CANNOT_CONNECT = 8;
 const uint32_t EMBED_CANNOT_INSTALL = 9;
 const uint32_t EMBED_CHANGE = 12;
-const uint32_t EMBED_OK = 13;
-const uint32_t EMBED_CONNECTING = 15;
+const uint32_t INSTALL_EMBED_OK = 13;
+const uint32_t INSTALL_EMBED_CONNECTING = 15;
 const uint32_t EMBED_DOWNLOADING = 16;
 
 const DlgRect EMBLEM_RECT = {415, 292, 495, 356};
@@ -59,7 +59,7 @@ public:
             BuildConnecting();
         if (m_state == CONNECTING) {
             if (state > FC_STATE_DONE)
-                BuildFailure(CONNECTION_FAILURE, EMBED_CANNOT_CONNECT);
+                BuildFailure(CONNECTION_FAILURE, INSTALL_EMBED_CANNOT_CONNECT);
             else if (Connecting(state == FC_STATE_CONNECTED || state == FC_STATE_DONE))
                 ChooseOrPrepare();
         } else if (m_state == PREPARING) {
@@ -70,7 +70,7 @@ public:
                 BuildChoice();
         } else if (m_state == DOWNLOADING) {
             if (state > FC_STATE_DONE)
-                BuildFailure(CONNECTION_FAILURE, EMBED_CANNOT_CONNECT);
+                BuildFailure(CONNECTION_FAILURE, INSTALL_EMBED_CANNOT_CONNECT);
             else
                 ShowProgress(TrackQuery(state, progress).fraction);
         }
@@ -118,7 +118,7 @@ private:
         StartLayout(CONNECTING);
         AddControls(
             {MemNewObject<DlgTextControl>(__FILE__, __LINE__, 0u, STATUS_TEXT, INSTALL_DARK, DLG_TEXT_LARGE,
-                                          ConstTextEmbGet(EMBED_CONNECTING)),
+                                          ConstTextEmbGet(INSTALL_EMBED_CONNECTING)),
              MemNewObject<DlgProgressFill>(__FILE__, __LINE__, INSTALL_KEY_PROGRESS, PROGRESS_RECT, INSTALL_DARK, 0u)});
         EndLayout();
     }
@@ -136,7 +136,7 @@ private:
              MemNewObject<DlgTextControl>(__FILE__, __LINE__, 0u, DlgRect{42, 234, 402, 252}, INSTALL_BLACK, 0u,
                                           folder),
              DlgNewDownloadButton(INSTALL_KEY_OK, {417, 258, 496, 282}, INSTALL_FACE, INSTALL_BLACK, DLG_FLAG_DEFAULT,
-                                  ConstTextEmbGet(EMBED_OK)),
+                                  ConstTextEmbGet(INSTALL_EMBED_OK)),
              DlgNewDownloadButton(INSTALL_KEY_CHANGE, {417, 230, 496, 254}, INSTALL_FACE, INSTALL_BLACK, 0u,
                                   ConstTextEmbGet(EMBED_CHANGE))});
         EndLayout();
@@ -156,7 +156,8 @@ private:
         StartLayout(state);
         if (state == INSTALL_FAILURE)
             AddControls({NewEmblem()});
-        DlgAddFailureBox(this, ConstTextEmbGet(message), INSTALL_KEY_FINISHED, FAILURE_TEXT, ConstTextEmbGet(EMBED_OK));
+        DlgAddFailureBox(this, ConstTextEmbGet(message), INSTALL_KEY_FINISHED, FAILURE_TEXT,
+                         ConstTextEmbGet(INSTALL_EMBED_OK));
         EndLayout();
     }
 
@@ -182,7 +183,7 @@ private:
                                                                  0xFFE0E0E0u, 0xFF404040u, 0xFF6A6A6Au)});
             }
             SetControlValue(INSTALL_KEY_SHINE, (now - m_connectedTime) / 2);
-            value = PROGRESS_WHOLE;
+            value = DN_PROGRESS_WHOLE;
             OsWindowRepaint(this);
         } else {
             connected = false;
@@ -286,16 +287,16 @@ StartupWindow* DownloadNewInstallWindow(const FcProgress& start, wchar_t* instal
 
 uint32_t IInstallConnectingValue(uint32_t elapsedMs) {
     // The products in 64 bits: in 32 they wrapped after 17.5 minutes and the full bar fell back.
-    if (uint64_t(elapsedMs) * PROGRESS_WHOLE < CONNECT_STEP_START)
+    if (uint64_t(elapsedMs) * DN_PROGRESS_WHOLE < CONNECT_STEP_START)
         return 0;
     uint32_t remaining = elapsedMs;
     uint32_t step = CONNECT_STEP_START;
     uint32_t value = 0;
     do {
-        remaining -= step / PROGRESS_WHOLE;
+        remaining -= step / DN_PROGRESS_WHOLE;
         step += step / 1024;
         ++value;
-    } while (value != PROGRESS_WHOLE && uint64_t(remaining) * PROGRESS_WHOLE / step != 0);
+    } while (value != DN_PROGRESS_WHOLE && uint64_t(remaining) * DN_PROGRESS_WHOLE / step != 0);
     return value;
 }
 

@@ -40,10 +40,10 @@ struct Track {
 };
 
 Track s_track;
-uint32_t (*s_clock)() = nullptr;
+uint32_t (*s_trackClock)() = nullptr;
 
 uint32_t Now() {
-    return s_clock ? s_clock() : ExeClockMs();
+    return s_trackClock ? s_trackClock() : ExeClockMs();
 }
 
 uint32_t FilesSinceStart(const FcProgress& progress) {
@@ -210,5 +210,5 @@ TrackAnswer TrackQuery(uint32_t state, const FcProgress& progress) {
 }
 
 void TrackTestSetClock(uint32_t (*clock)()) {
-    s_clock = clock;
+    s_trackClock = clock;
 }

@@ -310,13 +310,19 @@ int DumpOnHotKey() {
 }
 
 // Holds the lock but for a moment between turns, in which a thread waiting for it takes it over:
-// when the dump suspends this thread, it holds the lock.
+// when the dump suspends this thread, it most likely holds the lock. The turns are long, so that the
+// thread is nearly always stopped asleep: a thread stopped among the few instructions of taking or
+// leaving the lock can show registers that the stack walker refuses to start from, which would
+// leave the "Trace" section empty on a loaded machine.
 uint32_t HoldLock(ExeThread*) {
+    const DWORD HOLD_MS = 5;
+    const DWORD RELEASE_MS = 1;
     while (!s_stopHolding) {
         s_lock();
         s_holding = 1;
-        Sleep(0);
+        Sleep(HOLD_MS);
         s_unlock();
+        Sleep(RELEASE_MS);
     }
     return 0;
 }

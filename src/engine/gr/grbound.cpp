@@ -6,17 +6,17 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/math.h"
+#include "engine/gr/grfrustum.h"
 
 namespace {
 
 // How far the box may reach beyond the sphere before a bound counts as broken.
-const float TOLERANCE = 1.0f;
-const float GR_NEAR_W = 1.0f / 1024.0f;
-const uint32_t GR_OCCLUDER_PLANES = 5;
+const float BOUND_TOLERANCE = 1.0f;
 
 bool IsSane(const GrBound& b) {
-    return b.m_sphereRadius + TOLERANCE >= b.m_boxExtent.x || b.m_sphereRadius + TOLERANCE >= b.m_boxExtent.y ||
-           b.m_sphereRadius + TOLERANCE >= b.m_boxExtent.z;
+    return b.m_sphereRadius + BOUND_TOLERANCE >= b.m_boxExtent.x ||
+           b.m_sphereRadius + BOUND_TOLERANCE >= b.m_boxExtent.y ||
+           b.m_sphereRadius + BOUND_TOLERANCE >= b.m_boxExtent.z;
 }
 
 void AssertSane(const GrBound& b) {

@@ -36,7 +36,7 @@ struct BuildShape {
 };
 
 // A one-part model of `geoset` drawn with `material`; the model keeps its own reference.
-HGrModel ModelOf(HGrGeoset geoset, HGrMaterial material) {
+HGrModel ModelFromGeoset(HGrGeoset geoset, HGrMaterial material) {
     if (!geoset)
         return nullptr;
     HGrGeometry geometry = geoset;
@@ -80,7 +80,7 @@ HGrGeoset GrBuildQuadGeoset(const MathRect& rect, float z, uint32_t mapping) {
 }
 
 HGrModel GrBuildQuadModel(const MathRect& rect, float z, uint32_t mapping, HGrMaterial material) {
-    return ModelOf(GrBuildQuadGeoset(rect, z, mapping), material);
+    return ModelFromGeoset(GrBuildQuadGeoset(rect, z, mapping), material);
 }
 
 HGrGeoset GrBuildBoxGeoset(const GrVec3& minPoint, const GrVec3& maxPoint) {
@@ -152,7 +152,7 @@ HGrModel GrBuildDiscModel(const GrVec3& centre, float radius, uint32_t segments,
     }
     for (uint32_t j = 1; j <= segments; ++j)
         shape.Triangle(0, j % segments + 1, j);
-    return ModelOf(shape.Create(), material);
+    return ModelFromGeoset(shape.Create(), material);
 }
 
 HGrGeoset GrBuildRingGeoset(const GrVec2& centre, float radius, const GrVec2& zRange, uint32_t segments) {
@@ -198,5 +198,5 @@ HGrGeoset GrBuildRingGeoset(const GrVec2& centre, float radius, const GrVec2& zR
 
 HGrModel GrBuildRingModel(const GrVec2& centre, float radius, const GrVec2& zRange, uint32_t segments,
                           HGrMaterial material) {
-    return ModelOf(GrBuildRingGeoset(centre, radius, zRange, segments), material);
+    return ModelFromGeoset(GrBuildRingGeoset(centre, radius, zRange, segments), material);
 }

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "base/rtl/assertion.h"
-#include "base/rtl/log.h"
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
@@ -13,6 +12,7 @@
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grmodelint.h"
+#include "engine/gr/grwarn.h"
 
 namespace {
 
@@ -32,21 +32,8 @@ TArray<GrVec3> s_skinned;
 TArray<GrVec3> s_outPositions;
 TArray<GrVec3> s_outNormals;
 
-bool Warn(const char* operation, const char* reason) {
-    LogMsg(2, "%s(): %s", operation, reason);
-    return false;
-}
-
-GrVec3 Add(const GrVec3& a, const GrVec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-GrVec3 Scale(const GrVec3& v, float k) {
-    return {v.x * k, v.y * k, v.z * k};
-}
-
 GrVec3 Lerp(const GrVec3& a, const GrVec3& b, float t) {
-    return Add(a, Scale(GrVec3Sub(b, a), t));
+    return GrVec3Add(a, GrVec3Scale(GrVec3Sub(b, a), t));
 }
 
 GrVec3 Translation(const GrMatrix& m) {
@@ -92,8 +79,8 @@ void Relax(ClothParticleSet* set) {
         const float length = s * MathRecipFast(2 * r);
         const float k = MathMinF(MathRecipFast(s) * 2 * r, 1);
         const float m = 0.5f * k * (length - r);
-        pi = Add(pi, Scale(d, m));
-        pj = GrVec3Sub(pj, Scale(d, m));
+        pi = GrVec3Add(pi, GrVec3Scale(d, m));
+        pj = GrVec3Sub(pj, GrVec3Scale(d, m));
     }
 }
 
@@ -108,7 +95,7 @@ void Collide(CIGrCloth* cloth, CIGrModel* model) {
         const GrMatrix& t = *IGrModelGetWorldMatrix(model, collider.part);
         const GrVec3 c = GrMatrixTransformPoint(t, collider.point);
         GrVec3 u = GrMatrixTransformVector(t, collider.vector);
-        u = Scale(u, MathRsqrtFast(GrVec3Dot(u, u)));
+        u = GrVec3Scale(u, MathRsqrtFast(GrVec3Dot(u, u)));
         const float rho = collider.radius * GrMatrixGetScale(t);
         for (uint32_t i = cloth->m_numLockedVerts; i < set.m_count; ++i) {
             GrVec3& p = set.positions[i];
@@ -118,23 +105,23 @@ void Collide(CIGrCloth* cloth, CIGrModel* model) {
                 const float along = GrVec3Dot(d, u);
                 if (along < 0)
                     break;
-                const GrVec3 e = GrVec3Sub(d, Scale(u, along));
+                const GrVec3 e = GrVec3Sub(d, GrVec3Scale(u, along));
                 const float eSq = GrVec3Dot(e, e);
                 if (eSq < rho * rho)
-                    p = Add(Add(c, Scale(u, along)), Scale(e, PushOut(eSq, rho)));
+                    p = GrVec3Add(GrVec3Add(c, GrVec3Scale(u, along)), GrVec3Scale(e, PushOut(eSq, rho)));
                 break;
             }
             case GR_CLOTH_COLLIDE_PLANE: {
                 const float s = GrVec3Dot(u, p);
                 const float s0 = GrVec3Dot(u, c);
                 if (s < s0)
-                    p = Add(p, Scale(u, s0 - s));
+                    p = GrVec3Add(p, GrVec3Scale(u, s0 - s));
                 break;
             }
             case GR_CLOTH_COLLIDE_SPHERE: {
                 const float dSq = GrVec3Dot(d, d);
                 if (dSq < rho * rho)
-                    p = Add(c, Scale(d, PushOut(dSq, rho)));
+                    p = GrVec3Add(c, GrVec3Scale(d, PushOut(dSq, rho)));
                 break;
             }
             default:
@@ -162,12 +149,12 @@ void ComputeNormals(CIGrCloth* cloth) {
         const uint16_t a = list[i], b = list[i + 1], c = list[i + 2];
         const GrVec3 n = GrVec3Cross(GrVec3Sub(p[b], p[a]), GrVec3Sub(p[c], p[a]));
         for (uint16_t v : {a, b, c})
-            cloth->m_normals[v] = Add(cloth->m_normals[v], n);
+            cloth->m_normals[v] = GrVec3Add(cloth->m_normals[v], n);
     }
     if (!(cloth->m_flags & GR_CLOTH_NORMALIZE))
         return;
     for (GrVec3& n : cloth->m_normals)
-        n = Scale(n, NormalScale(GrVec3Dot(n, n)));
+        n = GrVec3Scale(n, NormalScale(GrVec3Dot(n, n)));
 }
 
 // Whether the model has a transform for every vertex group of the cloth.
@@ -206,7 +193,7 @@ void Step(CIGrCloth* cloth, uint32_t iterations, const GrMatrix* transforms, CIG
     const GrVec3 jump = GrVec3Sub(Translation(anchor), Translation(cloth->m_anchor));
     if (GrVec3Dot(jump, jump) > GR_CLOTH_TELEPORT_SQ) {
         for (uint32_t i = 0; i < set.m_count; ++i)
-            set.positions[i] = set.previous[i] = Add(set.positions[i], jump);
+            set.positions[i] = set.previous[i] = GrVec3Add(set.positions[i], jump);
         teleported = true;
         cloth->m_anchorPrev = anchor;
     } else {
@@ -220,12 +207,12 @@ void Step(CIGrCloth* cloth, uint32_t iterations, const GrMatrix* transforms, CIG
     }
     const GrVec3 moved = GrVec3Sub(Translation(cloth->m_anchor), Translation(cloth->m_anchorPrev));
     if (MathSqrt(GrVec3Dot(moved, moved)) > 1e-8f && !teleported)
-        acceleration = GrVec3Sub(acceleration, Scale(moved, 1 / (GR_CLOTH_STEP * mass)));
+        acceleration = GrVec3Sub(acceleration, GrVec3Scale(moved, 1 / (GR_CLOTH_STEP * mass)));
     ASSERT_MSG(cloth->m_vertGroups.Count() >= cloth->m_numLockedVerts, "m_vertGroups.Count() >= m_numLockedVerts");
 
-    const GrVec3 push = Scale(acceleration, GR_CLOTH_STEP_SQ);
+    const GrVec3 push = GrVec3Scale(acceleration, GR_CLOTH_STEP_SQ);
     for (uint32_t i = 0; i < set.m_count; ++i) {
-        const GrVec3 next = Add(GrVec3Sub(Scale(set.positions[i], 2), set.previous[i]), push);
+        const GrVec3 next = GrVec3Add(GrVec3Sub(GrVec3Scale(set.positions[i], 2), set.previous[i]), push);
         set.previous[i] = set.positions[i];
         set.positions[i] = next;
     }
@@ -266,30 +253,30 @@ HGrCloth GrClothCreate(uint32_t texSets, uint32_t vertexCount, const float* vert
     ASSERT(PropIsInteractive());
     const bool twoSided = (flags & GR_CLOTH_DOUBLE_SIDED) != 0;
     if (texSets < 1 || texSets > GR_CLOTH_MAX_TEX_SETS)
-        return Warn("GrClothCreate", "texture-set count out of range"), nullptr;
+        return IGrWarn("GrClothCreate", "texture-set count out of range"), nullptr;
     if (!vertexCount || !vertexData ||
         vertexCount > (twoSided ? GR_CLOTH_MAX_DOUBLE_SIDED_VERTICES : GR_CLOTH_MAX_VERTICES))
-        return Warn("GrClothCreate", "vertex count out of range"), nullptr;
+        return IGrWarn("GrClothCreate", "vertex count out of range"), nullptr;
     if (lockedCount > vertexCount)
-        return Warn("GrClothCreate", "vertexCount >= m_numLockedVerts fails"), nullptr;
+        return IGrWarn("GrClothCreate", "vertexCount >= m_numLockedVerts fails"), nullptr;
     if ((indexCount && !indices) || !IndicesBelow(indexCount, indices, vertexCount))
-        return Warn("GrClothCreate", "an index beyond the vertices"), nullptr;
+        return IGrWarn("GrClothCreate", "an index beyond the vertices"), nullptr;
     // The group arguments size the dynamic geometry's tables: held to what geosets may have.
     if (groupCount > GR_GEOSET_MAX_GROUPS || groupMapCount > GR_GEOSET_MAX_TRANSFORMS)
-        return Warn("GrClothCreate", "too many groups"), nullptr;
+        return IGrWarn("GrClothCreate", "too many groups"), nullptr;
     for (uint32_t g = 0; transformCounts && g < groupCount; ++g) {
         if (!transformCounts[g] || transformCounts[g] > GR_GEOSET_MAX_BLEND)
-            return Warn("GrClothCreate", "a group's transform count out of range"), nullptr;
+            return IGrWarn("GrClothCreate", "a group's transform count out of range"), nullptr;
     }
     for (uint32_t i = 0; groupMap && i < groupMapCount; ++i) {
         if (groupMap[i] >= GR_GEOSET_MAX_TRANSFORMS)
-            return Warn("GrClothCreate", "a group names a transform out of range"), nullptr;
+            return IGrWarn("GrClothCreate", "a group names a transform out of range"), nullptr;
     }
     const uint32_t groupEntries = (flags & GR_CLOTH_SOFT_LOCK) ? vertexCount : lockedCount;
     const uint32_t groups = groupCount ? groupCount : 1;
     for (uint32_t i = 0; vertexGroups && i < groupEntries; ++i) {
         if (vertexGroups[i] >= groups)
-            return Warn("GrClothCreate", "a vertex group beyond the groups"), nullptr;
+            return IGrWarn("GrClothCreate", "a vertex group beyond the groups"), nullptr;
     }
     CIGrCloth* cloth =
         MemNewObject<CIGrCloth>(__FILE__, __LINE__, groupCount, transformCounts, groupMapCount, groupMap);
@@ -331,12 +318,12 @@ bool GrClothSetConstraints(HGrCloth cloth, uint32_t level, uint32_t count, const
                            const float* restLengths) {
     CIGrCloth* ptr = IGrClothGet(cloth);
     if (level >= ptr->m_numLodLevels)
-        return Warn("GrClothSetConstraints", "no such level");
+        return IGrWarn("GrClothSetConstraints", "no such level");
     ClothParticleSet& set = ptr->m_cps[level];
     if (count && (!pairs || !restLengths))
-        return Warn("GrClothSetConstraints", "missing constraints");
+        return IGrWarn("GrClothSetConstraints", "missing constraints");
     if (!IndicesBelow(2 * count, pairs, set.m_count))
-        return Warn("GrClothSetConstraints", "curr->index < m_count fails");
+        return IGrWarn("GrClothSetConstraints", "curr->index < m_count fails");
     set.constraints.Clear();
     for (uint32_t i = 0; i < count; ++i) {
         // A rest length of 0 has no direction to relax along: it would make the positions NaN.
@@ -355,14 +342,14 @@ bool GrClothAddLod(HGrCloth cloth, uint32_t vertexCount, uint32_t indexCount, co
     CIGrCloth* ptr = IGrClothGet(cloth);
     const uint32_t full = ptr->m_cps[0].m_count;
     if (ptr->m_numLodLevels != 1)
-        return Warn("GrClothAddLod", "m_numLodLevels == 1 fails");
+        return IGrWarn("GrClothAddLod", "m_numLodLevels == 1 fails");
     if (vertexCount < ptr->m_numLockedVerts || vertexCount > full || !vertexCount)
-        return Warn("GrClothAddLod", "vertex count out of range");
+        return IGrWarn("GrClothAddLod", "vertex count out of range");
     if ((indexCount && !indices) || !IndicesBelow(indexCount, indices, vertexCount))
-        return Warn("GrClothAddLod", "an index beyond the level's vertices");
+        return IGrWarn("GrClothAddLod", "an index beyond the level's vertices");
     const uint32_t rebuilt = full - vertexCount;
     if (rebuilt && (!weights || !sources || !IndicesBelow(3 * rebuilt, sources, vertexCount)))
-        return Warn("GrClothAddLod", "a rebuilt vertex's source beyond the level's vertices");
+        return IGrWarn("GrClothAddLod", "a rebuilt vertex's source beyond the level's vertices");
     ClothParticleSet& set = ptr->m_cps[1];
     ptr->m_vertexCount[1] = set.m_count = vertexCount;
     set.positions.Set(ptr->m_cps[0].positions.Ptr(), vertexCount);
@@ -385,7 +372,7 @@ bool GrClothAddCollider(HGrCloth cloth, uint32_t type, uint32_t part, const GrVe
                         float radius) {
     CIGrCloth* ptr = IGrClothGet(cloth);
     if (type >= GR_CLOTH_COLLIDERS)
-        return Warn("GrClothAddCollider", "collider type out of range");
+        return IGrWarn("GrClothAddCollider", "collider type out of range");
     ptr->m_colliders.Add({type, part, point, vector, radius});
     return true;
 }
@@ -393,10 +380,10 @@ bool GrClothAddCollider(HGrCloth cloth, uint32_t type, uint32_t part, const GrVe
 bool GrClothSetSoftLock(HGrCloth cloth, uint32_t count, const float* weights) {
     CIGrCloth* ptr = IGrClothGet(cloth);
     if (count != ptr->m_cps[0].m_count - ptr->m_numLockedVerts || (count && !weights))
-        return Warn("GrClothSetSoftLock", "count == m_cps[0].GetPositionCount() - m_numLockedVerts fails");
+        return IGrWarn("GrClothSetSoftLock", "count == m_cps[0].GetPositionCount() - m_numLockedVerts fails");
     // Soft-locked vertices follow their own group, which only a cloth made soft-locked holds.
     if (ptr->m_vertGroups.Count() < ptr->m_cps[0].m_count)
-        return Warn("GrClothSetSoftLock", "the cloth holds no group of its free vertices");
+        return IGrWarn("GrClothSetSoftLock", "the cloth holds no group of its free vertices");
     ptr->m_softLock.Set(weights, count);
     ptr->m_flags |= GR_CLOTH_SOFT_LOCK;
     return true;
@@ -424,7 +411,7 @@ void GrClothSetLod(HGrCloth cloth, uint32_t level) {
             const ClothLodVertex& lod = ptr->m_lodVertices[k - shared];
             GrVec3 p = {0, 0, 0};
             for (uint32_t s = 0; s < 3; ++s)
-                p = Add(p, Scale(from.positions[lod.source[s]], lod.weight[s]));
+                p = GrVec3Add(p, GrVec3Scale(from.positions[lod.source[s]], lod.weight[s]));
             to.positions[k] = to.previous[k] = p;
         }
     }
@@ -448,13 +435,13 @@ void GrClothUpdate(HGrCloth cloth, float elapsed, uint32_t iterations, HGrModel 
         mass = 1e-8f;
     ptr->m_userData = IGrModelGetUserData(modelPtr);
     if (submodel >= modelPtr->m_submodel.Count())
-        return (void)Warn("GrClothUpdate", "submodel beyond the model's");
+        return (void)IGrWarn("GrClothUpdate", "submodel beyond the model's");
     uint32_t transformCount = 0;
     const GrMatrix* transforms = IGrModelGetPartTransforms(modelPtr, submodel, &transformCount);
     // The groups and colliders come from the same model file as the model, yet nothing ties
     // their numbers to the transforms it has.
     if (!GroupsFit(ptr, transformCount) || !CollidersFit(ptr, modelPtr))
-        return (void)Warn("GrClothUpdate", "the cloth names transforms the model lacks");
+        return (void)IGrWarn("GrClothUpdate", "the cloth names transforms the model lacks");
     Step(ptr, iterations, transforms, modelPtr, acceleration, mass);
 }
 

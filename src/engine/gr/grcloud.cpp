@@ -13,6 +13,7 @@
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grperf.h"
 #include "engine/gr/grtransform.h"
+#include "engine/gr/grwarn.h"
 
 namespace {
 
@@ -21,19 +22,6 @@ const float GR_CLOUD_TWO_PI = 6.2831855f;
 const double GR_CLOUD_ROOM_PER_EMITTER = 128;
 // Vertex format of the model emitter's vertex list: position and normal.
 const uint32_t GR_CLOUD_MODEL_FVF = GR_FVF_POSITION | GR_FVF_NORMAL;
-
-bool Warn(const char* operation, const char* reason) {
-    LogMsg(2, "%s(): %s", operation, reason);
-    return false;
-}
-
-GrVec3 Add(const GrVec3& a, const GrVec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-GrVec3 Scale(const GrVec3& v, float k) {
-    return {v.x * k, v.y * k, v.z * k};
-}
 
 float Extent(const GrRange& range) {
     return range.max - range.min;
@@ -71,12 +59,16 @@ struct Box {
 struct Path {
     GrVec3 a, b, c, d;
 
-    GrVec3 Point(float u) const { return Add(Scale(Add(Scale(Add(Scale(a, u), b), u), c), u), d); }
-    GrVec3 Derivative(float u) const { return Add(Scale(Add(Scale(a, 3 * u), Scale(b, 2)), u), c); }
+    GrVec3 Point(float u) const {
+        return GrVec3Add(GrVec3Scale(GrVec3Add(GrVec3Scale(GrVec3Add(GrVec3Scale(a, u), b), u), c), u), d);
+    }
+    GrVec3 Derivative(float u) const {
+        return GrVec3Add(GrVec3Scale(GrVec3Add(GrVec3Scale(a, 3 * u), GrVec3Scale(b, 2)), u), c);
+    }
 };
 
 void RemoveNormal(GrVec3* v, const GrVec3& n, float factor) {
-    *v = Add(*v, Scale(n, -factor * GrVec3Dot(*v, n)));
+    *v = GrVec3Add(*v, GrVec3Scale(n, -factor * GrVec3Dot(*v, n)));
 }
 
 // Runs the obstacles over one step of a particle from `oldPosition`; false when it died.
@@ -91,9 +83,9 @@ bool HitObstacles(const CIGrCloud* cloud, CloudParticle* particle, const GrVec3&
         if (obstacle.type == GR_CLOUD_OBSTACLE_KILL)
             return false;
         float f = s0 / (s0 - s1);
-        particle->position = Add(oldPosition, Scale(GrVec3Sub(particle->position, oldPosition), f));
-        particle->velocity = Add(oldVelocity, Scale(GrVec3Sub(particle->velocity, oldVelocity), f));
-        if (PlaneValue(obstacle.plane, Add(particle->position, particle->velocity)) > 0) {
+        particle->position = GrVec3Add(oldPosition, GrVec3Scale(GrVec3Sub(particle->position, oldPosition), f));
+        particle->velocity = GrVec3Add(oldVelocity, GrVec3Scale(GrVec3Sub(particle->velocity, oldVelocity), f));
+        if (PlaneValue(obstacle.plane, GrVec3Add(particle->position, particle->velocity)) > 0) {
             RemoveNormal(&particle->velocity, n, 1);
             RemoveNormal(&oldVelocity, n, 1);
             RemoveNormal(&particle->acceleration, n, 1);
@@ -111,9 +103,9 @@ bool HitObstacles(const CIGrCloud* cloud, CloudParticle* particle, const GrVec3&
         default:
             ASSERT_NO_SWITCH_CASE(obstacle->type);
         }
-        particle->velocity = Scale(particle->velocity, 1 - obstacle.damping);
-        oldVelocity = Scale(oldVelocity, 1 - obstacle.damping);
-        particle->position = Add(particle->position, Scale(particle->velocity, t * (1 - f)));
+        particle->velocity = GrVec3Scale(particle->velocity, 1 - obstacle.damping);
+        oldVelocity = GrVec3Scale(oldVelocity, 1 - obstacle.damping);
+        particle->position = GrVec3Add(particle->position, GrVec3Scale(particle->velocity, t * (1 - f)));
     }
     return true;
 }
@@ -129,9 +121,9 @@ void Advance(CIGrCloud* cloud, uint32_t first, float t, Box* box) {
         if (alive) {
             const GrVec3 oldPosition = p.position;
             const GrVec3 oldVelocity = p.velocity;
-            const GrVec3 dv = Scale(GrVec3Sub(p.acceleration, Scale(p.velocity, k)), t);
-            p.position = Add(p.position, Scale(Add(p.velocity, Scale(dv, 0.5f)), t));
-            p.velocity = Add(p.velocity, dv);
+            const GrVec3 dv = GrVec3Scale(GrVec3Sub(p.acceleration, GrVec3Scale(p.velocity, k)), t);
+            p.position = GrVec3Add(p.position, GrVec3Scale(GrVec3Add(p.velocity, GrVec3Scale(dv, 0.5f)), t));
+            p.velocity = GrVec3Add(p.velocity, dv);
             if (cloud->m_obstacles.Count())
                 alive = HitObstacles(cloud, &p, oldPosition, oldVelocity, t);
         }
@@ -180,16 +172,17 @@ GrVec3 ShapeOffset(const CloudEmitter& emitter, const TArray<float>& modelVertic
     case GR_CLOUD_EMIT_CIRCLE: {
         float angle = float(GrRandomInt()) / 32767.0f * GR_CLOUD_TWO_PI;
         float r = GrRangeRandomValue(emitter.spread);
-        return Add(Scale(Row(m, 0), r * std::cos(angle)), Scale(Row(m, 1), r * std::sin(angle)));
+        return GrVec3Add(GrVec3Scale(Row(m, 0), r * std::cos(angle)), GrVec3Scale(Row(m, 1), r * std::sin(angle)));
     }
     case GR_CLOUD_EMIT_LINE:
-        return Scale(Row(m, 0), GrRangeRandomValue(emitter.spread));
+        return GrVec3Scale(Row(m, 0), GrRangeRandomValue(emitter.spread));
     case GR_CLOUD_EMIT_MODEL:
         return {0, 0, 0};
     case GR_CLOUD_EMIT_RECT: {
         float s1 = 2 * (float(GrRandomInt()) / 32767.0f - 0.5f);
         float s2 = 2 * (float(GrRandomInt()) / 32767.0f - 0.5f);
-        return Add(Scale(Row(m, 0), emitter.spread.max * s1), Scale(Row(m, 1), emitter.spread.min * s2));
+        return GrVec3Add(GrVec3Scale(Row(m, 0), emitter.spread.max * s1),
+                         GrVec3Scale(Row(m, 1), emitter.spread.min * s2));
     }
     case GR_CLOUD_EMIT_SPHERE:
         return GrRangeRandomVector(emitter.spread);
@@ -203,18 +196,18 @@ void Birth(CIGrCloud* cloud, const CloudEmitter& emitter, const Path& path, floa
     CloudParticle p = {};
     p.position = path.Point(u);
     const GrVec3 offset = ShapeOffset(emitter, modelVertices, &p.position);
-    p.position = Add(p.position, offset);
+    p.position = GrVec3Add(p.position, offset);
     p.velocity = emitter.velocity;
     if (!RangeIsZero(emitter.inherit))
-        p.velocity = Add(p.velocity, Scale(path.Derivative(u), GrRangeRandomValue(emitter.inherit) / t));
+        p.velocity = GrVec3Add(p.velocity, GrVec3Scale(path.Derivative(u), GrRangeRandomValue(emitter.inherit) / t));
     if (!RangeIsZero(emitter.push))
-        p.velocity = Add(p.velocity, Scale(offset, GrRangeRandomValue(emitter.push)));
+        p.velocity = GrVec3Add(p.velocity, GrVec3Scale(offset, GrRangeRandomValue(emitter.push)));
     if (!RangeIsZero(emitter.jitter))
-        p.velocity = Add(p.velocity, GrRangeRandomVector(emitter.jitter));
+        p.velocity = GrVec3Add(p.velocity, GrRangeRandomVector(emitter.jitter));
     p.inverseMass = 1 / GrRangeRandomValue(emitter.mass);
     p.age = 0;
     p.lifetime = GrRangeRandomValue(cloud->m_lifetime);
-    p.acceleration = Add(Scale(cloud->m_force, p.inverseMass), cloud->m_gravity);
+    p.acceleration = GrVec3Add(GrVec3Scale(cloud->m_force, p.inverseMass), cloud->m_gravity);
     p.turn = GrRandomInt() & 15;
     cloud->m_particleArray.Add(p);
 }
@@ -226,12 +219,12 @@ void UpdateEmitter(CIGrCloud* cloud, CloudEmitter* emitter, float t, Box* box) {
     }
     const GrVec3 p1 = {emitter->transform.m[0][3], emitter->transform.m[1][3], emitter->transform.m[2][3]};
     const GrVec3 p0 = emitter->pathPosition;
-    const GrVec3 v1 = Scale(GrVec3Sub(p1, p0), 1 / t);
-    const GrVec3 v0t = Scale(emitter->pathVelocity, t);
-    const GrVec3 v1t = Scale(v1, t);
+    const GrVec3 v1 = GrVec3Scale(GrVec3Sub(p1, p0), 1 / t);
+    const GrVec3 v0t = GrVec3Scale(emitter->pathVelocity, t);
+    const GrVec3 v1t = GrVec3Scale(v1, t);
     Path path;
-    path.a = Add(Add(GrVec3Sub(Scale(p0, 2), Scale(p1, 2)), v0t), v1t);
-    path.b = GrVec3Sub(GrVec3Sub(GrVec3Sub(Scale(p1, 3), Scale(p0, 3)), Scale(v0t, 2)), v1t);
+    path.a = GrVec3Add(GrVec3Add(GrVec3Sub(GrVec3Scale(p0, 2), GrVec3Scale(p1, 2)), v0t), v1t);
+    path.b = GrVec3Sub(GrVec3Sub(GrVec3Sub(GrVec3Scale(p1, 3), GrVec3Scale(p0, 3)), GrVec3Scale(v0t, 2)), v1t);
     path.c = v0t;
     path.d = p0;
     TArray<float> modelVertices;
@@ -319,12 +312,12 @@ GrVec3 GrRangeRandomVector(const GrRange& range) {
         v.z = float(GrRandomInt()) * 0.00006103702f - 1;
         lengthSq = GrVec3Dot(v, v);
     } while (lengthSq == 0 || lengthSq > 1);
-    return Scale(v, GrRangeRandomValue(range) / MathSqrt(lengthSq));
+    return GrVec3Scale(v, GrRangeRandomValue(range) / MathSqrt(lengthSq));
 }
 
 GrVec3 GrRangeRandomHemisphere(const GrRange& range, const GrVec3& normal) {
     GrVec3 v = GrRangeRandomVector(range);
-    return GrVec3Dot(v, normal) < 0 ? Scale(v, -1) : v;
+    return GrVec3Dot(v, normal) < 0 ? GrVec3Scale(v, -1) : v;
 }
 
 CIGrCloud::~CIGrCloud() {
@@ -348,11 +341,11 @@ HGrCloud GrCloudCreate(uint32_t group, float size, const GrVec3& force, const Gr
     if (!GrRangeCheck(particleLifetime, "GrCloudCreate(): particleLifetime"))
         return nullptr;
     if (!(particleLifetime.min > 0))
-        return Warn("GrCloudCreate", "particleLifetime.min > 0 fails"), nullptr;
+        return IGrWarn("GrCloudCreate", "particleLifetime.min > 0 fails"), nullptr;
     if (!(size >= 0))
-        return Warn("GrCloudCreate", "size >= 0 fails"), nullptr;
+        return IGrWarn("GrCloudCreate", "size >= 0 fails"), nullptr;
     if (!rebirthCloud && rebirthProbability != 0)
-        return Warn("GrCloudCreate", "rebirthCloudPtr || !rebirthProbability fails"), nullptr;
+        return IGrWarn("GrCloudCreate", "rebirthCloudPtr || !rebirthProbability fails"), nullptr;
     CIGrCloud* companion = rebirthCloud ? IGrCloudGet(rebirthCloud) : nullptr;
     CIGrCloud* cloud = MemNewObject<CIGrCloud>(__FILE__, __LINE__, group);
     cloud->m_size = size;
@@ -376,11 +369,11 @@ int32_t GrCloudAddEmitter(HGrCloud cloud, uint32_t shape, float period, const Gr
                           const GrRange& particleMass) {
     CIGrCloud* ptr = IGrCloudGet(cloud);
     if (!(period > 0))
-        return Warn("GrCloudAddEmitter", "period > 0 fails"), -1;
+        return IGrWarn("GrCloudAddEmitter", "period > 0 fails"), -1;
     if (!GrRangeCheck(particleMass, "GrCloudAddEmitter(): particleMass") || !(particleMass.min > 0))
-        return Warn("GrCloudAddEmitter", "particleMass.min > 0 fails"), -1;
+        return IGrWarn("GrCloudAddEmitter", "particleMass.min > 0 fails"), -1;
     if (shape >= GR_CLOUD_SHAPES)
-        return Warn("GrCloudAddEmitter", "shape out of range"), -1;
+        return IGrWarn("GrCloudAddEmitter", "shape out of range"), -1;
     if (!GrRangeCheck(spread, "GrCloudAddEmitter(): spread") ||
         !GrRangeCheck(inherit, "GrCloudAddEmitter(): inherit") || !GrRangeCheck(push, "GrCloudAddEmitter(): push") ||
         !GrRangeCheck(jitter, "GrCloudAddEmitter(): jitter"))
@@ -425,14 +418,14 @@ void GrCloudSetEmitterModel(HGrCloud cloud, uint32_t emitter, HGrModel model, ui
     CIGrCloud* ptr = IGrCloudGet(cloud);
     CIGrModel* modelPtr = model ? IGrModelGet(model) : nullptr;
     if (model && !modelPtr)
-        return (void)Warn("GrCloudSetEmitterModel", "!model || modelPtr fails");
+        return (void)IGrWarn("GrCloudSetEmitterModel", "!model || modelPtr fails");
     if (emitter >= ptr->m_emitters.Count())
-        return (void)Warn("GrCloudSetEmitterModel", "emitter beyond the emitters");
+        return (void)IGrWarn("GrCloudSetEmitterModel", "emitter beyond the emitters");
     if (!submodelCount || !submodel)
-        return (void)Warn("GrCloudSetEmitterModel", "submodelCount && submodel fails");
+        return (void)IGrWarn("GrCloudSetEmitterModel", "submodelCount && submodel fails");
     for (uint32_t i = 0; modelPtr && i < submodelCount; ++i) {
         if (submodel[i] >= modelPtr->m_submodel.Count())
-            return (void)Warn("GrCloudSetEmitterModel", "submodel beyond the model's");
+            return (void)IGrWarn("GrCloudSetEmitterModel", "submodel beyond the model's");
     }
     CloudEmitter* e = ptr->m_emitters[emitter];
     if (e->model)
@@ -448,7 +441,7 @@ void GrCloudSetObstacles(HGrCloud cloud, uint32_t count, const GrPlane* planes, 
     CIGrCloud* ptr = IGrCloudGet(cloud);
     for (uint32_t i = 0; i < count; ++i) {
         if (types[i] >= GR_CLOUD_OBSTACLES)
-            return (void)Warn("GrCloudSetObstacles", "obstacle type out of range");
+            return (void)IGrWarn("GrCloudSetObstacles", "obstacle type out of range");
     }
     ptr->m_obstacles.Clear();
     for (uint32_t i = 0; i < count; ++i)
@@ -476,7 +469,7 @@ bool GrCloudUpdate(HGrCloud cloud, float elapsed, const GrVec3&, uint32_t emitte
         bool inside = box.min.x >= -limit && box.min.y >= -limit && box.min.z >= -limit && box.max.x <= limit &&
                       box.max.y <= limit && box.max.z <= limit;
         if (inside)
-            IGrDynSetBounds(ptr, Add(box.min, {-grow, -grow, -grow}), Add(box.max, {grow, grow, grow}));
+            IGrDynSetBounds(ptr, GrVec3Add(box.min, {-grow, -grow, -grow}), GrVec3Add(box.max, {grow, grow, grow}));
         else
             GrBoundClear(&ptr->m_bounds);
     }

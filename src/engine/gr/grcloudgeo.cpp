@@ -62,14 +62,6 @@ uint32_t RampIndex(float age, float samplesPerSecond, uint32_t count) {
     return index < count ? index : count - 1;
 }
 
-GrVec3 Add(const GrVec3& a, const GrVec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-GrVec3 Scale(const GrVec3& v, float k) {
-    return {v.x * k, v.y * k, v.z * k};
-}
-
 // The flipbook frame a particle of `age` shows.
 uint32_t FlipbookFrame(const CloudFlipbook& book, float age) {
     double step = std::floor(double(book.framesPerSecond) * age + 0.5);
@@ -316,7 +308,7 @@ void CIGrCloud::Fill(uint32_t vertexCount, void* vertices, uint32_t vertexFvf, u
         if (!quads) {
             const float factor = scaled ? size : 1;
             for (uint32_t k = 0; k < 3; ++k) {
-                const GrVec3 at = Add(centre, Scale(corners[k], factor));
+                const GrVec3 at = GrVec3Add(centre, GrVec3Scale(corners[k], factor));
                 *out++ = {at.x, at.y, at.z, color, s_triangleUv[2 * k], s_triangleUv[2 * k + 1]};
             }
             continue;
@@ -331,7 +323,7 @@ void CIGrCloud::Fill(uint32_t vertexCount, void* vertices, uint32_t vertexFvf, u
         if (m_flipbook)
             uv = &m_flipbook->uv[FlipbookFrame(*m_flipbook, particle.age) * 8];
         for (uint32_t k = 0; k < 4; ++k) {
-            const GrVec3 at = Add(centre, Scale(corners[k], size));
+            const GrVec3 at = GrVec3Add(centre, GrVec3Scale(corners[k], size));
             *out++ = {at.x, at.y, at.z, color, uv[2 * k], uv[2 * k + 1]};
         }
         const uint16_t b = uint16_t(4 * p);

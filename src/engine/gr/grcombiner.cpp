@@ -33,7 +33,7 @@ struct PartGeometry {
     const uint32_t* placements;
 };
 
-PartGeometry GeometryOf(const GrSubmodel& part) {
+PartGeometry PartGeometryOf(const GrSubmodel& part) {
     PartGeometry geometry;
     if (part.geoset) {
         geometry.worldCount = IGrGeosetGetTransformCount(part.geoset);
@@ -56,7 +56,7 @@ bool TranslationOnly(const GrMatrix& m) {
 template <class Visit>
 void ForEachPlacement(const GrCombiner& combiner, uint32_t partCount, const GrSubmodel* parts, Visit visit) {
     for (uint32_t i = 0; i < partCount; ++i) {
-        PartGeometry geometry = GeometryOf(parts[i]);
+        PartGeometry geometry = PartGeometryOf(parts[i]);
         const uint32_t* placement = geometry.placements;
         for (uint32_t group = 0; group < geometry.groupCount; ++group) {
             uint32_t n = geometry.counts[group];
@@ -137,7 +137,7 @@ void GrCombinerBuild(GrCombiner* combiner, uint32_t partCount, GrSubmodel* parts
     combiner->m_ranges.SetCount(partCount + 1);
     combiner->m_ranges[0] = 0;
     for (uint32_t i = 0; i < partCount; ++i) {
-        PartGeometry geometry = GeometryOf(parts[i]);
+        PartGeometry geometry = PartGeometryOf(parts[i]);
         worlds = geometry.worldCount > worlds ? geometry.worldCount : worlds;
         combiner->m_ranges[i + 1] = combiner->m_ranges[i] + geometry.groupCount;
     }

@@ -12,7 +12,7 @@ namespace {
 
 const uint32_t MAX_LINE_COUNT = 5;
 // How far a row's left end may pass its right end before the footprint counts as broken.
-const float TOLERANCE = 0.1f;
+const float CULL_TOLERANCE = 0.1f;
 // The float-to-cell conversions hold within this.
 const float GR_CELL_LIMIT = float(0x1FFFFF);
 
@@ -166,7 +166,7 @@ void GrCullGridRows(const GrVec2& gridStep, const GrIntRange& horzLineRange, GrI
                 else
                     x1 = std::fmin(x1, x);
             }
-            if (!(x1 + TOLERANCE >= x0)) {
+            if (!(x1 + CULL_TOLERANCE >= x0)) {
                 LogMsgOnceA(2, __FILE__, __LINE__, "GrCullGridRows: row %d crosses itself (%g > %g)\n", int(row),
                             double(x0), double(x1));
                 x0 = x1;

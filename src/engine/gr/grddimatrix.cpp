@@ -8,7 +8,6 @@ namespace {
 
 // 1024/1023 in single precision: maps w from 1/1024 .. 1 onto depth 0 .. 1.
 const float GR_DEPTH_SCALE = 1024.0f / 1023.0f;
-const float GR_NEAR_W = 1.0f / 1024.0f;
 
 }  // namespace
 

@@ -27,14 +27,14 @@ CIGrTexture* SolidTexture(uint32_t rgb) {
     return IGrTextureCreate(levels, GR_FORMAT_DXT1, Coord2u(4, 4), 1, 0);
 }
 
-struct Layers {
+struct DebugLayers {
     uint32_t count;
     uint32_t colors[2];
     uint32_t ops[2];
     uint32_t flags[2];
 };
 
-void MakeEntry(GrDebugEntry* entry, const Layers& layers, uint32_t materialFlags) {
+void MakeEntry(GrDebugEntry* entry, const DebugLayers& layers, uint32_t materialFlags) {
     CIGrTexture* textures[2] = {};
     for (uint32_t i = 0; i < layers.count; ++i) {
         // A layer of the colour of the one before uses the same texture again.
@@ -74,7 +74,7 @@ public:
     }
 };
 
-CIGrDebug* MakePair(const Layers& layers, uint32_t forceClear) {
+CIGrDebug* MakePair(const DebugLayers& layers, uint32_t forceClear) {
     CGrDebugMaterialPair* pair = MemNewObject<CGrDebugMaterialPair>(__FILE__, __LINE__);
     pair->m_forceClear = forceClear;
     MakeEntry(&pair->m_entries[0], layers, DEBUG_FLAGS_FIRST);
@@ -87,7 +87,7 @@ CIGrDebug* MakeSet() {
     CGrDebugMaterialSet* set = MemNewObject<CGrDebugMaterialSet>(__FILE__, __LINE__);
     const uint32_t colors[6] = {0xE0E0E0, 0x00A0FF, 0xFF0000, 0xFF0000, 0xE000E0, 0xE000E0};
     for (uint32_t i = 0; i < 6; ++i) {
-        const Layers layer = {1, {colors[i], 0}, {0, 0}, {34, 0}};
+        const DebugLayers layer = {1, {colors[i], 0}, {0, 0}, {34, 0}};
         MakeEntry(&set->m_entries[i], layer, (i & 1) ? DEBUG_FLAGS_SECOND : DEBUG_FLAGS_FIRST);
     }
     set->m_entryCount = 6;

@@ -40,7 +40,7 @@ CIGrTexture* TextureForDevice(CIGrDevice* device, HGrTexture texture) {
 }
 
 template <class T>
-T* Alloc(CIGrDevice* device, uint32_t type) {
+T* AllocTextureCmd(CIGrDevice* device, uint32_t type) {
     T* cmd = static_cast<T*>(IGrDeviceAllocCommand(device, 2, sizeof(T)));
     cmd->hdr.type = type;
     return cmd;
@@ -79,7 +79,7 @@ void GrDeviceSetRenderTarget(HGrDevice device, HGrTexture texture, bool useDepth
     CIGrDevice* ptr = IGrDeviceResolve(device);
     CIGrTexture* texturePtr = TextureForDevice(ptr, texture);
     Hold(&ptr->m_renderTarget, texturePtr);
-    DdiCmdSetRenderTarget* cmd = Alloc<DdiCmdSetRenderTarget>(ptr, DDI_CMD_SET_RENDER_TARGET);
+    DdiCmdSetRenderTarget* cmd = AllocTextureCmd<DdiCmdSetRenderTarget>(ptr, DDI_CMD_SET_RENDER_TARGET);
     cmd->textureId = texturePtr ? IGrTextureGetId(texturePtr) : DDI_INVALID_ID;
     cmd->useDepthBuffer = useDepthBuffer;
     IGrDeviceOpenSubFrame(ptr);
@@ -91,7 +91,7 @@ void GrDeviceSetRenderTarget(HGrDevice device, HGrTexture texture, bool useDepth
 bool GrDeviceCopyToTexture(HGrDevice device, HGrTexture texture) {
     CIGrDevice* ptr = IGrDeviceResolveOutsideSubFrame(device);
     CIGrTexture* texturePtr = TextureOf(texture);
-    Alloc<DdiCmdCopyRenderTarget>(ptr, DDI_CMD_COPY_RENDER_TARGET)->textureId = IGrTextureGetId(texturePtr);
+    AllocTextureCmd<DdiCmdCopyRenderTarget>(ptr, DDI_CMD_COPY_RENDER_TARGET)->textureId = IGrTextureGetId(texturePtr);
     return IGrDeviceFlush(ptr);
 }
 
@@ -102,7 +102,7 @@ bool GrDeviceReadBackBuffer(HGrDevice device, uint32_t format, const GrPoint2u* 
     ASSERT(!(flags & IMG_FMT_COMPRESSED));
     if (ptr->InSubFrame())
         IGrDeviceCloseSubFrame(ptr);
-    DdiCmdReadBackBuffer* cmd = Alloc<DdiCmdReadBackBuffer>(ptr, DDI_CMD_READ_BACK_BUFFER);
+    DdiCmdReadBackBuffer* cmd = AllocTextureCmd<DdiCmdReadBackBuffer>(ptr, DDI_CMD_READ_BACK_BUFFER);
     cmd->callback = ReadBack;
     cmd->format = format;
     cmd->width = dims->x;
@@ -117,7 +117,7 @@ void GrDeviceSetCursor(HGrDevice device, HGrTexture texture, const GrPoint2u* ho
     if (texturePtr)
         IGrTexturePrepare(texturePtr);
     Hold(&ptr->m_cursor, texturePtr);
-    DdiCmdSetCursor* cmd = Alloc<DdiCmdSetCursor>(ptr, DDI_CMD_SET_CURSOR);
+    DdiCmdSetCursor* cmd = AllocTextureCmd<DdiCmdSetCursor>(ptr, DDI_CMD_SET_CURSOR);
     cmd->textureId = texturePtr ? IGrTextureGetId(texturePtr) : DDI_INVALID_ID;
     cmd->hotX = hotSpot ? hotSpot->x : 0;
     cmd->hotY = hotSpot ? hotSpot->y : 0;
@@ -149,6 +149,6 @@ bool GrDeviceValidateMaterial(HGrDevice device, HGrMaterial material) {
         return false;
     GrMaterialInfo info;
     IGrMaterialGetInfo(materialPtr, &info);
-    Alloc<DdiCmdValidateMaterial>(devicePtr, DDI_CMD_VALIDATE_MATERIAL)->shaderId = info.shaderId;
+    AllocTextureCmd<DdiCmdValidateMaterial>(devicePtr, DDI_CMD_VALIDATE_MATERIAL)->shaderId = info.shaderId;
     return IGrDeviceFlush(devicePtr);
 }

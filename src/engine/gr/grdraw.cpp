@@ -157,7 +157,7 @@ uint32_t ChooseLights(CIGrDevice* device, uint32_t first) {
 
 // A record of `bytes` in the queue the batch goes to.
 template <class T>
-T* Write(CIGrDevice* device, uint32_t type, uint32_t bytes = sizeof(T)) {
+T* WriteCmd(CIGrDevice* device, uint32_t type, uint32_t bytes = sizeof(T)) {
     T* cmd = static_cast<T*>(IGrDeviceAllocCommand(device, GR_DRAW_QUEUE, bytes));
     cmd->hdr.type = type;
     return cmd;
@@ -167,7 +167,7 @@ void WriteBatch(CIGrDevice* device, uint32_t first, uint32_t end, uint32_t ambie
     // The queue being read takes nothing; a draw during its flush goes to the next one.
     uint32_t queue = device->m_queueFlushing == GR_DRAW_QUEUE ? 0 : GR_DRAW_QUEUE;
     uint32_t headerOffset = device->m_queues[queue].Count();
-    DdiCmdDrawBatch* header = Write<DdiCmdDrawBatch>(device, DDI_CMD_DRAW_BATCH);
+    DdiCmdDrawBatch* header = WriteCmd<DdiCmdDrawBatch>(device, DDI_CMD_DRAW_BATCH);
     header->ambient = ambient;
     header->batchBytes = 0;
 
@@ -187,14 +187,14 @@ void WriteBatch(CIGrDevice* device, uint32_t first, uint32_t end, uint32_t ambie
         if (device->m_debug)
             device->m_debug->SelectMaterial(&shaderId, &shaderFlags, &materialId, &materialFlags);
         if (shaderId != lastShader) {
-            DdiCmdDrawShader* cmd = Write<DdiCmdDrawShader>(device, DDI_CMD_DRAW_SHADER);
+            DdiCmdDrawShader* cmd = WriteCmd<DdiCmdDrawShader>(device, DDI_CMD_DRAW_SHADER);
             cmd->shaderId = shaderId;
             cmd->shaderFlags = shaderFlags;
             bytes += sizeof(*cmd);
             lastShader = shaderId;
         }
         if (materialId != lastMaterial) {
-            DdiCmdDrawMaterial* cmd = Write<DdiCmdDrawMaterial>(device, DDI_CMD_DRAW_MATERIAL);
+            DdiCmdDrawMaterial* cmd = WriteCmd<DdiCmdDrawMaterial>(device, DDI_CMD_DRAW_MATERIAL);
             cmd->materialId = materialId;
             cmd->nearestDistance = materialId < s_nearestMaterial.Count() ? s_nearestMaterial[materialId]
                                                                           : s_nearestMaterial[part->materialId];
@@ -207,7 +207,7 @@ void WriteBatch(CIGrDevice* device, uint32_t first, uint32_t end, uint32_t ambie
         lastBucket = bucket;
 
         bool dynamic = part->dynasetId != -1;
-        DdiCmdDrawPart* cmd = Write<DdiCmdDrawPart>(device, dynamic ? DDI_CMD_DRAW_DYNASET : DDI_CMD_DRAW_GEOSET);
+        DdiCmdDrawPart* cmd = WriteCmd<DdiCmdDrawPart>(device, dynamic ? DDI_CMD_DRAW_DYNASET : DDI_CMD_DRAW_GEOSET);
         cmd->modelId = part->modelId;
         cmd->partIndex = part->partIndex;
         cmd->geometryId = dynamic ? part->dynasetId : part->geosetId;

@@ -50,7 +50,7 @@ void FreeRangeData(FontRange* range) {
     range->table.Clear();
 }
 
-HGrFont MakeHandle(CIGrFont* font) {
+HGrFont MakeFontHandle(CIGrFont* font) {
     HGrFont handle = HandleCreate(font, "HGrFont", GR_FONT_KEY, nullptr, nullptr);
     font->Release();
     return handle;
@@ -255,7 +255,7 @@ HGrFont GrFontCreate(uint32_t autoMetrics, const Coord2u& glyphDims) {
     ASSERT(PropIsInteractive());
     CIGrFont* font = MemNewObject<CIGrFont>(__FILE__, __LINE__, autoMetrics, glyphDims);
     font->AddRef();
-    return MakeHandle(font);
+    return MakeFontHandle(font);
 }
 
 HGrFont GrFontCreateDefault() {
@@ -275,7 +275,7 @@ HGrFont GrFontCreateDefault() {
             records += range->table.At(i).character != 0;
         return records;
     }();
-    return MakeHandle(font);
+    return MakeFontHandle(font);
 }
 
 void GrFontAddRange(HGrFont font, uint32_t firstChar, uint32_t termChar, const wchar_t* fileName) {

@@ -12,8 +12,6 @@
 
 namespace {
 
-const float GR_NEAR_W = 1.0f / 1024.0f;
-
 struct FrustumCache {
     CGrFrustum* m_current = nullptr;
     TList<CGrFrustum> m_spareList{PriqLinkOffset(&CGrFrustum::m_spareLink)};

@@ -146,7 +146,7 @@ CIGrGeoset* CreateChecked(uint32_t vertexCount, uint32_t vertexFvf, const void* 
     return geoset;
 }
 
-HGrGeoset MakeHandle(CIGrGeoset* geoset) {
+HGrGeoset MakeGeosetHandle(CIGrGeoset* geoset) {
     if (!geoset)
         return nullptr;
     ASSERT(PropIsInteractive());
@@ -229,14 +229,14 @@ CIGrGeoset* IGrGeosetCreate(uint32_t vertexCount, uint32_t vertexFvf, const void
 
 HGrGeoset GrGeosetCreate(uint32_t vertexCount, uint32_t vertexFvf, const void* vertices, uint32_t indexCount,
                          const uint16_t* indices, uint32_t flags) {
-    return MakeHandle(IGrGeosetCreate(vertexCount, vertexFvf, vertices, indexCount, indices, flags));
+    return MakeGeosetHandle(IGrGeosetCreate(vertexCount, vertexFvf, vertices, indexCount, indices, flags));
 }
 
 HGrGeoset GrGeosetCreateGrouped(uint32_t vertexCount, uint32_t vertexFvf, const void* vertices, uint32_t indexCount,
                                 const uint16_t* indices, uint32_t groupCount, const uint32_t* transformCounts,
                                 uint32_t placementCount, const uint32_t* placements, uint32_t flags) {
-    return MakeHandle(CreateChecked(vertexCount, vertexFvf, vertices, indexCount, indices, groupCount,
-                                    transformCounts, placementCount, placements, flags));
+    return MakeGeosetHandle(CreateChecked(vertexCount, vertexFvf, vertices, indexCount, indices, groupCount,
+                                          transformCounts, placementCount, placements, flags));
 }
 
 HGrGeoset GrGeosetCopy(HGrGeoset source, uint32_t indexCount, const uint16_t* indices, uint32_t flags) {
@@ -250,7 +250,7 @@ HGrGeoset GrGeosetCopy(HGrGeoset source, uint32_t indexCount, const uint16_t* in
     CIGrGeoset* geoset = MemNewObject<CIGrGeoset>(__FILE__, __LINE__);
     geoset->AddRef();
     geoset->m_data = CopyData(*sourcePtr->m_data, indexCount, indices, take);
-    return MakeHandle(geoset);
+    return MakeGeosetHandle(geoset);
 }
 
 bool GrGeosetSetIndices(HGrGeoset geoset, uint32_t indexCount, const uint16_t* indices, uint32_t coveredVertexCount,

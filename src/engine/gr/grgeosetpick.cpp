@@ -13,7 +13,7 @@
 namespace {
 
 // How much nearer than its nearest corner a triangle's answer may be before it counts as noise.
-const float TOLERANCE = 0.1f;
+const float PICK_TOLERANCE = 0.1f;
 const float GR_PICK_FAR = std::numeric_limits<float>::infinity();
 
 enum EPickShape : uint32_t {
@@ -188,7 +188,7 @@ float TriangleTest(const PickShape& shape, const GrVec3& a, const GrVec3& b, con
     float found = shape.kind == GR_PICK_RAY ? RayTest(a, b, c, d) : ShapeTest(shape, a, b, c, d);
     float minDist = std::fmin(a.z, std::fmin(b.z, c.z));
     // An answer nearer than the nearest corner is numeric noise from degenerate data.
-    if (!(minDist <= found + TOLERANCE)) {
+    if (!(minDist <= found + PICK_TOLERANCE)) {
         LogMsgOnceA(2, __FILE__, __LINE__, "GrGeosetPick(): triangle answer %f nearer than its corners (%f)",
                     double(found), double(minDist));
         return d;

@@ -6,12 +6,12 @@
 #include <limits>
 
 #include "base/rtl/assertion.h"
-#include "base/rtl/log.h"
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
 #include "engine/gr/grcloudint.h"
 #include "engine/gr/grlightningint.h"
+#include "engine/gr/grwarn.h"
 
 namespace {
 
@@ -27,19 +27,6 @@ const uint32_t GR_LIGHTNING_RAMP_SAMPLES = 16;
 // All bolts of an effect are drawn with 16-bit indices.
 const uint32_t GR_LIGHTNING_MAX_VERTICES = 65536;
 
-bool Warn(const char* operation, const char* reason) {
-    LogMsg(2, "%s(): %s", operation, reason);
-    return false;
-}
-
-GrVec3 Add(const GrVec3& a, const GrVec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-GrVec3 Scale(const GrVec3& v, float k) {
-    return {v.x * k, v.y * k, v.z * k};
-}
-
 uint32_t VerticesPerBolt(const LightningParams& params) {
     return 2 * params.numSegments + 2;
 }
@@ -47,7 +34,7 @@ uint32_t VerticesPerBolt(const LightningParams& params) {
 // Endpoints come from model files: a shape out of range or a disordered spread is refused.
 bool EndpointIsValid(const char* operation, uint32_t shape, const GrRange& spread) {
     if (shape >= GR_LIGHTNING_ENDS)
-        return Warn(operation, "endpoint shape out of range");
+        return IGrWarn(operation, "endpoint shape out of range");
     return GrRangeCheck(spread, operation);
 }
 
@@ -56,12 +43,12 @@ GrVec3 EndpointPoint(const LightningEndpoint& ep, const GrVec3& direction) {
     case GR_LIGHTNING_END_CIRCLE: {
         float angle = float(GrRandomInt()) / 32767.0f * GR_LIGHTNING_TWO_PI;
         float r = GrRangeRandomValue(ep.spread);
-        return Add(ep.position, {r * std::cos(angle), r * std::sin(angle), 0});
+        return GrVec3Add(ep.position, {r * std::cos(angle), r * std::sin(angle), 0});
     }
     case GR_LIGHTNING_END_HEMISPHERE:
-        return Add(ep.position, GrRangeRandomHemisphere(ep.spread, direction));
+        return GrVec3Add(ep.position, GrRangeRandomHemisphere(ep.spread, direction));
     case GR_LIGHTNING_END_SPHERE:
-        return Add(ep.position, GrRangeRandomVector(ep.spread));
+        return GrVec3Add(ep.position, GrRangeRandomVector(ep.spread));
     default:
         ASSERT_NO_SWITCH_CASE(ep.shape);
     }
@@ -112,7 +99,7 @@ void Fire(CIGrLightning* effect, uint32_t sourceIndex, uint32_t targetSet) {
     bolt.source = sourceIndex;
     bolt.target = targetIndex;
     const GrVec3 d = GrVec3Sub(target.position, source.end.position);
-    bolt.end = EndpointPoint(target, Scale(d, -1));
+    bolt.end = EndpointPoint(target, GrVec3Scale(d, -1));
     bolt.lifetime = GrRangeRandomValue(effect->m_params.lifetime);
     bolt.start = EndpointPoint(source.end, d);
     const uint32_t pairs = effect->m_params.numSegments + 2;
@@ -152,7 +139,7 @@ HGrLightning GrLightningCreate(uint32_t group, const GrRange& lifetime, float fl
         return nullptr;
     // At least one interior point, and one bolt's strip within 16-bit indices.
     if (numSegments < 1 || 2 * uint64_t(numSegments) + 2 > GR_LIGHTNING_MAX_VERTICES)
-        return Warn("GrLightningCreate", "numSegments out of range"), nullptr;
+        return IGrWarn("GrLightningCreate", "numSegments out of range"), nullptr;
     const LightningParams params = {lifetime,    flags,         flickerRate, numSegments,
                                     scrollSpeed, textureLength, halfWidth,   jaggedness};
     CIGrLightning* effect = MemNewObject<CIGrLightning>(__FILE__, __LINE__, group, params);
@@ -175,7 +162,7 @@ int32_t GrLightningAddSource(HGrLightning lightning, uint32_t shape, float perio
 int32_t GrLightningAddTarget(HGrLightning lightning, uint32_t shape, const GrRange& spread, const GrVec3& position) {
     CIGrLightning* effect = IGrLightningGet(lightning);
     if (effect->m_targets.Count() >= GR_LIGHTNING_MAX_TARGETS)
-        return Warn("GrLightningAddTarget", "m_targets.Count() < 32 fails"), -1;
+        return IGrWarn("GrLightningAddTarget", "m_targets.Count() < 32 fails"), -1;
     if (!EndpointIsValid("GrLightningAddTarget", shape, spread))
         return -1;
     return int32_t(effect->m_targets.Add({position, shape, spread}));
@@ -185,7 +172,7 @@ void GrLightningSetSource(HGrLightning lightning, uint32_t index, uint32_t shape
                           const GrVec3& position, uint32_t targetSet) {
     CIGrLightning* effect = IGrLightningGet(lightning);
     if (index >= effect->m_sources.Count())
-        return (void)Warn("GrLightningSetSource", "index < m_sources.Count() fails");
+        return (void)IGrWarn("GrLightningSetSource", "index < m_sources.Count() fails");
     if (!EndpointIsValid("GrLightningSetSource", shape, spread))
         return;
     LightningSource& source = effect->m_sources[index];
@@ -195,7 +182,7 @@ void GrLightningSetSource(HGrLightning lightning, uint32_t index, uint32_t shape
     source.targetSet = targetSet;
     for (LightningBolt& bolt : effect->m_bolts) {
         if (bolt.source == index)
-            bolt.start = Add(bolt.start, moved);
+            bolt.start = GrVec3Add(bolt.start, moved);
     }
 }
 
@@ -203,7 +190,7 @@ void GrLightningSetTarget(HGrLightning lightning, uint32_t index, uint32_t shape
                           const GrVec3& position) {
     CIGrLightning* effect = IGrLightningGet(lightning);
     if (index >= effect->m_targets.Count())
-        return (void)Warn("GrLightningSetTarget", "index < m_targets.Count() fails");
+        return (void)IGrWarn("GrLightningSetTarget", "index < m_targets.Count() fails");
     if (!EndpointIsValid("GrLightningSetTarget", shape, spread))
         return;
     LightningEndpoint& target = effect->m_targets[index];
@@ -211,7 +198,7 @@ void GrLightningSetTarget(HGrLightning lightning, uint32_t index, uint32_t shape
     target = {position, shape, spread};
     for (LightningBolt& bolt : effect->m_bolts) {
         if (bolt.target == index)
-            bolt.end = Add(bolt.end, moved);
+            bolt.end = GrVec3Add(bolt.end, moved);
     }
 }
 
@@ -294,9 +281,9 @@ void CIGrLightning::Fill(uint32_t vertexCount, void* vertices, uint32_t vertexFv
         const GrVec3& p = bolt.start;
         const GrVec3 span = GrVec3Sub(bolt.end, p);
         const float length = std::sqrt(GrVec3Dot(span, span));
-        const GrVec3 u = Scale(span, 1 / length);
+        const GrVec3 u = GrVec3Scale(span, 1 / length);
         GrVec3 w = GrVec3Cross(GrVec3Sub(eye, p), u);
-        w = Scale(w, MathRsqrtFast(GrVec3Dot(w, w)));
+        w = GrVec3Scale(w, MathRsqrtFast(GrVec3Dot(w, w)));
         const GrVec3 e1 = {u.y, -u.x, 0};
         const GrVec3 e2 = {u.x * u.z, u.y * u.z, -(u.x * u.x + u.y * u.y)};
         float u0 = 0;
@@ -310,14 +297,14 @@ void CIGrLightning::Fill(uint32_t vertexCount, void* vertices, uint32_t vertexFv
         uint32_t index = sample > 0 && sample < float(m_colors.Count()) ? MathRoundToUnsigned(sample) : 0;
         uint32_t color = m_colors[index < m_colors.Count() ? index : m_colors.Count() - 1];
         color = (itemFlags & GR_ITEM_HALVE_COLORS) ? IGrColorHalve(color) : color;
-        const GrVec3 side = Scale(w, m_params.halfWidth);
+        const GrVec3 side = GrVec3Scale(w, m_params.halfWidth);
         const uint32_t b = uint32_t(pv - static_cast<CloudVertex*>(vertices));
         *pv++ = {p.x, p.y, p.z, color, u0, 0.5f};
         for (uint32_t k = 1; k <= n; ++k) {
             const float* pair = bolt.jag + 2 * k;
-            GrVec3 c = Add(p, Scale(u, length * float(k) / float(n + 1)));
-            c = Add(c, Scale(Add(Scale(e2, pair[0]), Scale(e1, pair[1])), length));
-            const GrVec3 a = Add(c, side);
+            GrVec3 c = GrVec3Add(p, GrVec3Scale(u, length * float(k) / float(n + 1)));
+            c = GrVec3Add(c, GrVec3Scale(GrVec3Add(GrVec3Scale(e2, pair[0]), GrVec3Scale(e1, pair[1])), length));
+            const GrVec3 a = GrVec3Add(c, side);
             const GrVec3 z = GrVec3Sub(c, side);
             *pv++ = {a.x, a.y, a.z, color, u0 + float(k) * du, 0};
             *pv++ = {z.x, z.y, z.z, color, u0 + float(k) * du, 1};

@@ -86,7 +86,7 @@ uint32_t ChooseSortOrder(uint32_t sortOrder, uint32_t flags, const CIGrShader* s
     return sortOrder;
 }
 
-HGrMaterial MakeHandle(CIGrMaterial* material) {
+HGrMaterial MakeMaterialHandle(CIGrMaterial* material) {
     ASSERT(PropIsInteractive());
     HGrMaterial handle = HandleCreate(material, "HGrMaterial", GR_MATERIAL_KEY, nullptr, nullptr);
     material->Release();
@@ -231,7 +231,7 @@ HGrMaterial GrMaterialCreate(uint32_t layerCount, const HGrTexture* texture, con
     auto from = [first](const auto* array) { return array ? array + first : nullptr; };
     CIGrMaterial* material = IGrMaterialCreate(layerCount - first, textures.Ptr(), texOp + first, from(texFlags),
                                                from(texArray), from(texTransform), flags, sortOrder);
-    return MakeHandle(material);
+    return MakeMaterialHandle(material);
 }
 
 HGrMaterial GrMaterialCreateFromPasses(uint32_t passCount, const uint32_t* bufferOp, const uint32_t* stageCount,
@@ -263,7 +263,7 @@ HGrMaterial GrMaterialCreateFromPasses(uint32_t passCount, const uint32_t* buffe
     CIGrShader* shader =
         IGrShaderCreatePasses(passCount, bufferOp, stageCount, argMask, texLayer.Ptr(), texColorOp, texAlphaOp,
                               texFlags, texArray, texTransform, IGrShaderMapFlags(flags, sortOrder));
-    return MakeHandle(Finish(collage, shader, flags, sortOrder));
+    return MakeMaterialHandle(Finish(collage, shader, flags, sortOrder));
 }
 
 HGrMaterial GrMaterialCreateFromProgram(uint32_t passCount, const HGrMaterialProgram* pixelProgram,
@@ -297,7 +297,7 @@ HGrMaterial GrMaterialCreateFromProgram(uint32_t passCount, const HGrMaterialPro
     CIGrShader* shader = IGrShaderCreateProgram(passCount, pixels.Ptr(), vertexProgram ? vertices.Ptr() : nullptr,
                                                 textureCount, texFlags, texArray, texTransform, frameBlend,
                                                 IGrShaderMapFlags(flags, sortOrder));
-    return MakeHandle(Finish(collage, shader, flags, sortOrder));
+    return MakeMaterialHandle(Finish(collage, shader, flags, sortOrder));
 }
 
 CIGrMaterial* IGrMaterialGet(HGrMaterial material) {

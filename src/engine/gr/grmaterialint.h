@@ -24,6 +24,11 @@ const uint32_t GR_SHADER_VERTEX_PROGRAMS = 1u << 29;
 // A stage record's terminator value of its coordinate set and transform.
 const int32_t GR_STAGE_NONE = 0x7FFFFFFF;
 
+// Flag number `n` as a mask: shader and material file flags are read and mapped by number.
+inline uint32_t IGrMaterialBit(uint32_t n) {
+    return 1u << n;
+}
+
 // The texture set of a material; a graphics id of type 0.
 class CIGrCollage : public CIGrIdObject {
 public:

@@ -30,10 +30,6 @@ uint32_t Load32(const uint8_t* p) {
     return value;
 }
 
-uint32_t Bit(uint32_t n) {
-    return 1u << n;
-}
-
 }  // namespace
 
 struct GrMatFileKey {
@@ -168,21 +164,21 @@ uint32_t MapSortCode(uint32_t code) {
 
 uint32_t MapMaterialBits(uint32_t bits) {
     uint32_t flags = 0;
-    if (bits & Bit(0))
-        flags |= Bit(14);
-    if (bits & (Bit(1) | Bit(2)))
-        flags |= Bit(19);
-    if (bits & Bit(3))
-        flags |= Bit(20) | Bit(21);
-    if (bits & Bit(4))
-        flags |= Bit(30);
-    if (bits & Bit(5))
-        flags |= Bit(17);
-    if (bits & Bit(6))
-        flags |= Bit(20);
-    if (bits & Bit(7))
+    if (bits & IGrMaterialBit(0))
+        flags |= IGrMaterialBit(14);
+    if (bits & (IGrMaterialBit(1) | IGrMaterialBit(2)))
+        flags |= IGrMaterialBit(19);
+    if (bits & IGrMaterialBit(3))
+        flags |= IGrMaterialBit(20) | IGrMaterialBit(21);
+    if (bits & IGrMaterialBit(4))
+        flags |= IGrMaterialBit(30);
+    if (bits & IGrMaterialBit(5))
+        flags |= IGrMaterialBit(17);
+    if (bits & IGrMaterialBit(6))
+        flags |= IGrMaterialBit(20);
+    if (bits & IGrMaterialBit(7))
         flags |= GR_SHADER_TRANSLUCENT;
-    if (bits & Bit(8))
+    if (bits & IGrMaterialBit(8))
         flags |= GR_SHADER_MIXED_BLEND;
     return flags;
 }
@@ -191,8 +187,8 @@ uint32_t MapCompiledFlags(uint32_t creation) {
     const uint32_t map[][2] = {{0, 1}, {5, 7}, {6, 8}, {7, 4}, {14, 12}};
     uint32_t flags = 0;
     for (const auto& bit : map) {
-        if (creation & Bit(bit[0]))
-            flags |= Bit(bit[1]);
+        if (creation & IGrMaterialBit(bit[0]))
+            flags |= IGrMaterialBit(bit[1]);
     }
     return flags;
 }
@@ -204,15 +200,15 @@ uint32_t MapFileOp(uint32_t op) {
 
 uint32_t MapFileFlags(uint32_t file) {
     uint32_t flags = file & 0x3;
-    if (file & Bit(21))
-        flags |= Bit(2);
+    if (file & IGrMaterialBit(21))
+        flags |= IGrMaterialBit(2);
     flags |= (file & 0x7FFC) << 1;
-    if (file & Bit(16))
-        flags |= Bit(17);
-    if (file & Bit(17))
-        flags |= Bit(18);
-    if (file & Bit(20))
-        flags |= Bit(21);
+    if (file & IGrMaterialBit(16))
+        flags |= IGrMaterialBit(17);
+    if (file & IGrMaterialBit(17))
+        flags |= IGrMaterialBit(18);
+    if (file & IGrMaterialBit(20))
+        flags |= IGrMaterialBit(21);
     // Only one way of combining with the argument; one argument of each kind; an argument and a
     // way of combining, or neither.
     uint32_t opArgs = flags & GR_TEXFLAG_OP_ARG_MASK;
@@ -353,7 +349,7 @@ CIGrMaterial* CreateCompiled(CIGrMaterialSource* source, uint32_t textureCount, 
     return IGrMaterialIntern(collage, shader, flags, 2, true);
 }
 
-HGrMaterial MakeHandle(CIGrMaterial* material) {
+HGrMaterial MakeLoadedMaterialHandle(CIGrMaterial* material) {
     HGrMaterial handle = HandleCreate(material, "HGrMaterial", GR_MATERIAL_KEY, nullptr, nullptr);
     material->Release();
     return handle;
@@ -447,7 +443,7 @@ HGrMaterial GrMaterialCreateFromFile(const wchar_t* filename, uint32_t textureCo
         }
     }
     source->Release();
-    return MakeHandle(material);
+    return MakeLoadedMaterialHandle(material);
 }
 
 HGrMaterial GrMaterialCreateFromData(uint32_t bytes, const void* data, uint32_t textureCount, const HGrTexture* texture,
@@ -473,7 +469,7 @@ HGrMaterial GrMaterialCreateFromData(uint32_t bytes, const void* data, uint32_t 
     CIGrMaterial* material = CreateCompiled(source, textureCount, texture, texTransformCount, texTransform, flags);
     source->Release();
     IGrMaterialResolve(material);
-    return MakeHandle(material);
+    return MakeLoadedMaterialHandle(material);
 }
 
 void IGrMaterialResolve(CIGrMaterial* material) {

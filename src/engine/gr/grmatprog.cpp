@@ -6,9 +6,8 @@
 #include "base/rtl/str.h"
 #include "engine/gr/grmaterialint.h"
 
-namespace {
-
-// The names of a program's constants; interned.
+// The names of a program's constants; interned. Not in the file's anonymous namespace: the program
+// class, which links by name, holds one.
 class CIGrConstantList : public CHandleObject {
 public:
     ~CIGrConstantList() override {
@@ -19,6 +18,8 @@ public:
     TArray<char*> m_names;
     GrInternNode m_intern;
 };
+
+namespace {
 
 CGrInternTable& ConstantLists() {
     static CGrInternTable s_lists;

@@ -46,6 +46,10 @@ struct GrTexAxis {
 // A plane (nx, ny, nz, d): n·p + d is the signed distance of p, n of about unit length.
 using GrPlane = MathPlane;
 
+// The w of the near plane in clip space: the projections map the near plane to it and depth keys
+// start from it.
+const float GR_NEAR_W = 1.0f / 1024.0f;
+
 inline float GrVec3Dot(const GrVec3& a, const GrVec3& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
@@ -56,6 +60,14 @@ inline GrVec3 GrVec3Cross(const GrVec3& a, const GrVec3& b) {
 
 inline GrVec3 GrVec3Sub(const GrVec3& a, const GrVec3& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+inline GrVec3 GrVec3Add(const GrVec3& a, const GrVec3& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+
+inline GrVec3 GrVec3Scale(const GrVec3& v, float k) {
+    return {v.x * k, v.y * k, v.z * k};
 }
 
 // The products every transform change and bone runs through, inline so that the slots' and the

@@ -101,7 +101,7 @@ void Rebuild(CIGrModel* model) {
     IGrIdRelease(DDI_TYPE_MODEL, model->GetId());
 }
 
-HGrModel MakeHandle(CIGrModel* model) {
+HGrModel MakeModelHandle(CIGrModel* model) {
     ASSERT(PropIsInteractive());
     HGrModel handle = HandleCreate(model, "HGrModel", GR_MODEL_KEY, nullptr, nullptr);
     model->Release();
@@ -209,7 +209,7 @@ HGrModel GrModelCreate(uint32_t count, const HGrGeometry* geometry, const HGrMat
         ASSERT(result);
         return nullptr;
     }
-    return MakeHandle(IGrModelCreate(count, geometries.Ptr(), materials.Ptr(), visible, colors));
+    return MakeModelHandle(IGrModelCreate(count, geometries.Ptr(), materials.Ptr(), visible, colors));
 }
 
 HGrModel GrModelCreateFromModel(HGrModel source) {
@@ -254,7 +254,7 @@ HGrModel GrModelCreateFromModel(HGrModel source) {
     SetZone(&model->m_lightZone, from->m_lightZone);
     if (from->m_ownLightZone)
         model->m_ownLightZone = GrLightZoneCopy(from->m_ownLightZone);
-    return MakeHandle(model);
+    return MakeModelHandle(model);
 }
 
 HGrModel GrModelCreateWithTransforms(uint32_t count, const HGrGeometry* geoset, HGrMaterial material,
@@ -329,7 +329,7 @@ HGrModel GrModelCreateWithTransforms(uint32_t count, const HGrGeometry* geoset, 
     CIGrIdObject* geometry = baked;
     CIGrModel* model = IGrModelCreate(1, &geometry, &materialPtr, nullptr, nullptr);
     baked->Release();
-    return MakeHandle(model);
+    return MakeModelHandle(model);
 }
 
 void GrModelSetGeometry(HGrModel model, uint32_t part, HGrGeometry geometry) {

@@ -13,10 +13,6 @@ CGrInternTable& Shaders() {
     return s_shaders;
 }
 
-uint32_t Bit(uint32_t n) {
-    return 1u << n;
-}
-
 // The pass bits a stage passes on to the stages after it.
 const uint32_t GR_STAGE_PASS_BITS = GR_TEXFLAG_PASS_19 | GR_TEXFLAG_NEW_PASS;
 
@@ -143,13 +139,13 @@ CIGrShader* Intern(T* candidate, uint32_t hash, bool (*equals)(const void*, cons
 uint32_t StageFlags(uint32_t colorOp, uint32_t alphaOp, uint32_t texFlags, int32_t texArray) {
     uint32_t flags = 0;
     if (colorOp == 23 || alphaOp == 23)
-        flags |= Bit(14);
+        flags |= IGrMaterialBit(14);
     if (texFlags & GR_TEXFLAG_DXTL)
-        flags |= Bit(18);
+        flags |= IGrMaterialBit(18);
     if (texArray == -2 || texArray == -3)
-        flags |= Bit(20);
+        flags |= IGrMaterialBit(20);
     if (texFlags & GR_TEXFLAG_NEW_PASS)
-        flags |= Bit(30);
+        flags |= IGrMaterialBit(30);
     return flags;
 }
 
@@ -168,15 +164,15 @@ void AnalyseLayered(CIGrShaderLayered* shader) {
             Widen(&shader->m_transformRange, shader->m_texTransform[layer]);
         shader->m_flags |= StageFlags(shader->m_texOp[layer], 0, flags, shader->m_texArray[layer]);
         if ((flags & GR_TEXFLAG_ARG_CONSTANT) && !(flags & GR_TEXFLAG_DXTL))
-            shader->m_flags |= Bit(17);
+            shader->m_flags |= IGrMaterialBit(17);
         if (flags & GR_TEXFLAG_ARG_DIFFUSE)
-            shader->m_flags |= Bit(19);
+            shader->m_flags |= IGrMaterialBit(19);
         anyTransparentLayer = anyTransparentLayer || !(flags & GR_TEXFLAG_OPAQUE);
     }
     uint32_t first = shader->m_texOp[0];
     uint32_t last = shader->m_texOp[count - 1];
     if (first != 0)
-        shader->m_flags |= Bit(27);
+        shader->m_flags |= IGrMaterialBit(27);
     if (first > 2 && last != 1 && last != 2 && anyTransparentLayer) {
         shader->m_flags |= GR_SHADER_TRANSLUCENT;
         bool uniform = first == 3 || first == 13;
@@ -212,23 +208,23 @@ void AnalysePasses(CIGrShaderRecords* shader) {
         }
         Widen(&shader->m_texArrayRange, record.texArray);
         if (record.texArray >= 0 && record.texArray < 32)
-            texArrayBits |= Bit(uint32_t(record.texArray));
+            texArrayBits |= IGrMaterialBit(uint32_t(record.texArray));
         if (record.texFlags & int32_t(GR_TEXFLAG_TRANSFORM))
             Widen(&shader->m_transformRange, record.texTransform);
         shader->m_flags |= StageFlags(uint32_t(record.colorOp), uint32_t(record.alphaOp), uint32_t(record.texFlags),
                                       record.texArray);
         uint32_t argMask = uint32_t(record.argMask);
-        if (argMask & (Bit(2) | Bit(3) | Bit(8) | Bit(9)))
-            shader->m_flags |= Bit(17);
-        if (argMask & (Bit(4) | Bit(5) | Bit(10) | Bit(11)))
-            shader->m_flags |= Bit(19);
+        if (argMask & (IGrMaterialBit(2) | IGrMaterialBit(3) | IGrMaterialBit(8) | IGrMaterialBit(9)))
+            shader->m_flags |= IGrMaterialBit(17);
+        if (argMask & (IGrMaterialBit(4) | IGrMaterialBit(5) | IGrMaterialBit(10) | IGrMaterialBit(11)))
+            shader->m_flags |= IGrMaterialBit(19);
         if (record.alphaOp != 16)
             opaqueStage = (record.texFlags & int32_t(GR_TEXFLAG_OPAQUE)) != 0;
     }
     // The coordinate sets used are 0 to n - 1 without gaps.
     ASSERT_MSG((1u << shader->m_texArrayRange) - 1 == texArrayBits, "(1u << m_texArrayRange) - 1 == texArrayBits");
     if (everyPassBlends)
-        shader->m_flags |= Bit(27);
+        shader->m_flags |= IGrMaterialBit(27);
     if (translucent) {
         shader->m_flags |= GR_SHADER_TRANSLUCENT;
         if (!allThree && !allThirteen)
@@ -252,7 +248,7 @@ void AnalyseProgram(CIGrShaderRecords* shader) {
         if (record.texFlags & int32_t(GR_TEXFLAG_TRANSFORM))
             Widen(&shader->m_transformRange, record.texTransform);
         if (record.texFlags & int32_t(GR_TEXFLAG_OP_23))
-            shader->m_flags |= Bit(14);
+            shader->m_flags |= IGrMaterialBit(14);
     }
     if ((shader->m_flags & GR_SHADER_TRANSLUCENT) && !uniform)
         shader->m_flags |= GR_SHADER_MIXED_BLEND;
@@ -291,29 +287,29 @@ uint32_t IGrShaderMapFlags(uint32_t creation, uint32_t sortOrder) {
     uint32_t flags = 0;
     const uint32_t direct[][2] = {{0, 1}, {3, 5}, {4, 6}, {5, 7}, {6, 8}, {24, 19}, {23, 17}};
     for (const auto& map : direct) {
-        if (creation & Bit(map[0]))
-            flags |= Bit(map[1]);
+        if (creation & IGrMaterialBit(map[0]))
+            flags |= IGrMaterialBit(map[1]);
     }
     if (creation & GR_MATERIAL_DISABLE_CULLING)
-        flags |= Bit(4);
-    else if (creation & Bit(21))
-        flags |= Bit(3);
+        flags |= IGrMaterialBit(4);
+    else if (creation & IGrMaterialBit(21))
+        flags |= IGrMaterialBit(3);
     else
-        flags |= Bit(2);
-    if (creation & Bit(20))
-        flags |= Bit(23);
-    else if (creation & Bit(21))
-        flags |= Bit(24);
-    else if (creation & Bit(22))
-        flags |= Bit(25);
-    else if (creation & Bit(16))
-        flags |= Bit(16);
-    if (creation & Bit(10))
-        flags |= Bit(11) | Bit(29);
-    if (creation & Bit(15))
-        flags |= Bit(15) | Bit(29);
+        flags |= IGrMaterialBit(2);
+    if (creation & IGrMaterialBit(20))
+        flags |= IGrMaterialBit(23);
+    else if (creation & IGrMaterialBit(21))
+        flags |= IGrMaterialBit(24);
+    else if (creation & IGrMaterialBit(22))
+        flags |= IGrMaterialBit(25);
+    else if (creation & IGrMaterialBit(16))
+        flags |= IGrMaterialBit(16);
+    if (creation & IGrMaterialBit(10))
+        flags |= IGrMaterialBit(11) | IGrMaterialBit(29);
+    if (creation & IGrMaterialBit(15))
+        flags |= IGrMaterialBit(15) | IGrMaterialBit(29);
     if (sortOrder == 1)
-        flags |= Bit(13);
+        flags |= IGrMaterialBit(13);
     return flags & GR_SHADER_INTERN_MASK;
 }
 
@@ -329,35 +325,35 @@ void IGrShaderFixPackedRecords(DdiStageDef* stages, uint32_t count, const int32_
         if (i + 1 < count) {
             uint32_t mask;
             if (record.texLayer >= 0) {
-                mask = Bit(0);
-                if (first && (flags & Bit(5)))
-                    mask |= Bit(10);
-                else if (first && (flags & (Bit(3) | GR_TEXFLAG_DXTL)))
-                    mask |= Bit(8);
+                mask = IGrMaterialBit(0);
+                if (first && (flags & IGrMaterialBit(5)))
+                    mask |= IGrMaterialBit(10);
+                else if (first && (flags & (IGrMaterialBit(3) | GR_TEXFLAG_DXTL)))
+                    mask |= IGrMaterialBit(8);
                 else if (first)
                     record.colorOp = 0;
                 if (record.alphaOp != 16) {
-                    mask |= Bit(1);
-                    if (first && (flags & Bit(6)))
-                        mask |= Bit(11);
-                    else if (first && (flags & Bit(4)))
-                        mask |= Bit(9);
+                    mask |= IGrMaterialBit(1);
+                    if (first && (flags & IGrMaterialBit(6)))
+                        mask |= IGrMaterialBit(11);
+                    else if (first && (flags & IGrMaterialBit(4)))
+                        mask |= IGrMaterialBit(9);
                     else if (first)
                         record.alphaOp = 0;
                 }
             } else {
                 mask = 0;
-                if (flags & Bit(5))
-                    mask |= Bit(4);
-                else if (flags & Bit(3))
-                    mask |= Bit(2);
+                if (flags & IGrMaterialBit(5))
+                    mask |= IGrMaterialBit(4);
+                else if (flags & IGrMaterialBit(3))
+                    mask |= IGrMaterialBit(2);
                 else
                     record.colorOp = 16;
                 if (record.alphaOp != 16) {
-                    if (flags & Bit(6))
-                        mask |= Bit(5);
-                    else if (flags & Bit(4))
-                        mask |= Bit(3);
+                    if (flags & IGrMaterialBit(6))
+                        mask |= IGrMaterialBit(5);
+                    else if (flags & IGrMaterialBit(4))
+                        mask |= IGrMaterialBit(3);
                     else
                         record.alphaOp = 16;
                 }
@@ -484,7 +480,7 @@ uint32_t DdiShaderGetPass(uint32_t shaderId, uint32_t pass, uint32_t* stageCount
     if (shader->GetPass(pass, stageCounts, stages, isLast))
         return 1;
     stageCounts[pass] = 2;
-    stages[0] = {int32_t(Bit(4)), 0, 16, 0, -1, -1, -1, -1, -1};
+    stages[0] = {int32_t(IGrMaterialBit(4)), 0, 16, 0, -1, -1, -1, -1, -1};
     stages[1] = {0, 0, DDI_STAGE_TERMINATOR, 0, -1, -1, -1, -1, -1};
     return 0;
 }

@@ -18,14 +18,6 @@ namespace {
 // the tip.
 const uint32_t GR_STREAK_RING_SPARE = 3;
 
-GrVec3 Add(const GrVec3& a, const GrVec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-GrVec3 Scale(const GrVec3& v, float k) {
-    return {v.x * k, v.y * k, v.z * k};
-}
-
 void Extend(StreakEmitter* emitter, const GrVec3& p) {
     if (emitter->boundsEmpty) {
         emitter->boundsMin = emitter->boundsMax = p;
@@ -41,7 +33,8 @@ void Extend(StreakEmitter* emitter, const GrVec3& p) {
 // The curve through the last three edge samples: C(0) = p1, C(1) = p2.
 GrVec3 Curve(float s, const GrVec3& p0, const GrVec3& p1, const GrVec3& p2) {
     float h = -0.25f * s * s * s + 0.75f * s * s;
-    return Add(Add(Scale(p0, h - 0.5f * s), Scale(p1, 1 - 2 * h)), Scale(p2, h + 0.5f * s));
+    return GrVec3Add(GrVec3Add(GrVec3Scale(p0, h - 0.5f * s), GrVec3Scale(p1, 1 - 2 * h)),
+                     GrVec3Scale(p2, h + 0.5f * s));
 }
 
 void Append(StreakEmitter* emitter, const StreakSegment& segment) {
@@ -63,8 +56,8 @@ void Age(StreakEmitter* emitter, float t) {
     for (uint32_t i = 0; i < emitter->count; ++i) {
         StreakSegment& segment = emitter->Segment(i);
         segment.life = segment.life > d ? segment.life - d : 0;
-        segment.a = Add(segment.a, Scale(segment.velocityA, t));
-        segment.b = Add(segment.b, Scale(segment.velocityB, t));
+        segment.a = GrVec3Add(segment.a, GrVec3Scale(segment.velocityA, t));
+        segment.b = GrVec3Add(segment.b, GrVec3Scale(segment.velocityB, t));
         Extend(emitter, segment.a);
         Extend(emitter, segment.b);
     }
@@ -91,8 +84,8 @@ void Drop(StreakEmitter* emitter, float t, const GrVec3& a, const GrVec3& veloci
         segment.velocityB = velocityB;
         segment.life = 1 - emitter->time / emitter->lifeTime;
         segment.stamp = emitter->clock;
-        segment.a = Add(segment.a, Scale(velocityA, emitter->time));
-        segment.b = Add(segment.b, Scale(velocityB, emitter->time));
+        segment.a = GrVec3Add(segment.a, GrVec3Scale(velocityA, emitter->time));
+        segment.b = GrVec3Add(segment.b, GrVec3Scale(velocityB, emitter->time));
         Append(emitter, segment);
     }
 }

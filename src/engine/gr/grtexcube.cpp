@@ -41,20 +41,18 @@ struct CubeFileRecord {
     HFile file = nullptr;
 };
 
-THashTable<CubeFileRecord, CubeFileRecord::Key>& Registry() {
+THashTable<CubeFileRecord, CubeFileRecord::Key>& CubeRegistry() {
     static THashTable<CubeFileRecord, CubeFileRecord::Key> s_registry(int32_t(offsetof(CubeFileRecord, registryLink)));
     return s_registry;
 }
-TList<CubeFileRecord> s_pending{int32_t(offsetof(CubeFileRecord, pendingLink))};
+TList<CubeFileRecord> s_cubePending{int32_t(offsetof(CubeFileRecord, pendingLink))};
 uint32_t s_textureCubeCount;
-uint32_t s_frame;
+uint32_t s_cubeFrame;
 
 // Cube files read in the background per frame, and frames between two tries of one file.
 const uint32_t CUBE_BYTES_PER_FRAME = 65536;
 const uint32_t CUBE_RETRY_FRAMES = 10;
 
-// The placeholder face: one DXT1 block of equal end colours and every index 3.
-const uint8_t s_placeholderBlock[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 const uint32_t CUBE_PLACEHOLDER_SIDE = 4;
 
 class CIGrTextureCubeData : public CIGrTextureData {
@@ -127,7 +125,7 @@ private:
 };
 
 void RecordDestroy(CubeFileRecord* record) {
-    Registry().Remove(record);
+    CubeRegistry().Remove(record);
     record->pendingLink.Unlink();
     if (record->file)
         HandleClose(record->file);
@@ -192,7 +190,7 @@ void CIGrTextureCubeData::Fail(const wchar_t* message, const wchar_t* name) {
     if (!(m_flags & GR_TEXTURE_CUBE_NO_IMAGE)) {
         m_bits = ImgAllocCube(GR_FORMAT_DXT1, m_dims, m_levels);
         for (uint32_t face = 0; face < IMG_CUBE_FACES; ++face) {
-            MemCopy(m_bits[face][0], s_placeholderBlock, sizeof(s_placeholderBlock));
+            MemCopy(m_bits[face][0], GR_TEXTURE_PLACEHOLDER_BLOCK, sizeof(GR_TEXTURE_PLACEHOLDER_BLOCK));
             if (m_levels > 1)
                 ImgMipGenerate(m_bits[face], GR_FORMAT_DXT1, m_dims, nullptr, 1, m_levels);
         }
@@ -215,7 +213,7 @@ bool CubeFileLoad(CubeFileRecord* record, bool forced, uint32_t* bytesRead) {
             data->Fail(L"Cube texture '%s' file not found", record->key.name);
             return false;
         }
-        s_pending.Link(record);
+        s_cubePending.Link(record);
     }
     if (!forced && !FileIsReady(record->file))
         return true;
@@ -258,7 +256,7 @@ void CIGrTextureCubeData::GetInfo(Coord2u* dims, uint32_t* levels, uint32_t* fla
     }
 }
 
-HGrTextureCube MakeHandle(CIGrTexture* texture) {
+HGrTextureCube MakeCubeHandle(CIGrTexture* texture) {
     ASSERT(PropIsInteractive());
     return HandleCreate(texture, "HGrTextureCube", GR_TEXTURE_KEY, nullptr, nullptr);
 }
@@ -288,7 +286,7 @@ HGrTextureCube GrTextureCubeCreate(ImgLevels* bits, uint32_t format, const Coord
     data->SetData(bits, format, dims, levels, levels, (flags & GR_TEXTURE_TRANSFER_OWNERSHIP) != 0);
     CIGrTexture* texture = IGrTextureCreateObject(data, true);
     data->Release();
-    HGrTextureCube handle = MakeHandle(texture);
+    HGrTextureCube handle = MakeCubeHandle(texture);
     texture->Release();
     return handle;
 }
@@ -300,7 +298,7 @@ HGrTextureCube GrTextureCubeCreateFromFile(const wchar_t* fileName, uint32_t fla
     ASSERT(!(flags & GR_TEXTURE_ENABLE_MODIFICATION));
     ASSERT(PropIsInteractive());
     const CubeFileRecord::Key key = {fileName, (flags & GR_TEXTURE_SINGLE_LEVEL) ? 0u : 1u};
-    CubeFileRecord* record = Registry().Find(key);
+    CubeFileRecord* record = CubeRegistry().Find(key);
     CIGrTextureCubeData* data;
     bool isNew = !record;
     if (record) {
@@ -317,10 +315,10 @@ HGrTextureCube GrTextureCubeCreateFromFile(const wchar_t* fileName, uint32_t fla
         } else {
             record = MemNewObject<CubeFileRecord>(__FILE__, __LINE__);
             record->key = {StrDup(fileName), key.mipKey};
-            record->lastTry = s_frame;
+            record->lastTry = s_cubeFrame;
             record->data = data;
-            Registry().Add(record, CubeFileRecord::Key::Hash(record->key));
-            s_pending.Link(record);
+            CubeRegistry().Add(record, CubeFileRecord::Key::Hash(record->key));
+            s_cubePending.Link(record);
         }
     }
     CIGrTexture* texture = data->m_readOnlyTexture;
@@ -334,20 +332,20 @@ HGrTextureCube GrTextureCubeCreateFromFile(const wchar_t* fileName, uint32_t fla
         CubeFileLoad(record, false, nullptr);
     }
     data->Release();
-    HGrTextureCube handle = MakeHandle(texture);
+    HGrTextureCube handle = MakeCubeHandle(texture);
     texture->Release();
     return handle;
 }
 
 void GrTextureCubeEndFrame() {
-    ++s_frame;
+    ++s_cubeFrame;
     uint32_t total = 0;
     while (total < CUBE_BYTES_PER_FRAME) {
-        CubeFileRecord* record = s_pending.Head();
-        if (!record || s_frame - record->lastTry < CUBE_RETRY_FRAMES)
+        CubeFileRecord* record = s_cubePending.Head();
+        if (!record || s_cubeFrame - record->lastTry < CUBE_RETRY_FRAMES)
             break;
-        record->lastTry = s_frame;
-        s_pending.Link(record);
+        record->lastTry = s_cubeFrame;
+        s_cubePending.Link(record);
         bool result = CubeFileLoad(record, false, &total);
         ASSERT(result);
     }
@@ -374,7 +372,7 @@ void DdiTextureCubeBlt(uint32_t id, uint32_t face, void* dest, uint32_t destForm
         dims = Coord2u(side ? side : 1, side ? side : 1);
     }
     if (!bits) {
-        bits = s_placeholderBlock;
+        bits = GR_TEXTURE_PLACEHOLDER_BLOCK;
         format = GR_FORMAT_DXT1;
         dims = Coord2u(dims.x < CUBE_PLACEHOLDER_SIDE ? dims.x : CUBE_PLACEHOLDER_SIDE,
                        dims.y < CUBE_PLACEHOLDER_SIDE ? dims.y : CUBE_PLACEHOLDER_SIDE);

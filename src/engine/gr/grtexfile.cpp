@@ -37,18 +37,18 @@ const uint32_t GR_TEXFILE_RETRY_FRAMES = 10;
 // A frame reads no further file once this many bytes were read.
 const uint32_t GR_TEXFILE_FRAME_BYTES = 65535;
 
-THashTable<GrTexFile, GrTexFileKey> s_files{int32_t(offsetof(GrTexFile, link))};
-TList<GrTexFile> s_pending{int32_t(offsetof(GrTexFile, pendingLink))};
-uint32_t s_frame;
+THashTable<GrTexFile, GrTexFileKey> s_texFiles{int32_t(offsetof(GrTexFile, link))};
+TList<GrTexFile> s_texPending{int32_t(offsetof(GrTexFile, pendingLink))};
+uint32_t s_texFrame;
 uint32_t s_arrival = GR_TEXTURE_TEST_ARRIVAL_REAL;
 
-void Warn(const wchar_t* format, const GrTexFile* entry) {
+void WarnFile(const wchar_t* format, const GrTexFile* entry) {
     wchar_t* display = FileMakeDisplayName(entry->key.name);
     LogMsgUnicode(2, format, display);
     MemFree(display);
 }
 
-void DestroyEntry(GrTexFile* entry) {
+void DestroyTexFile(GrTexFile* entry) {
     if (entry->file)
         HandleClose(entry->file);
     MemFree(const_cast<wchar_t*>(entry->key.name));
@@ -56,7 +56,7 @@ void DestroyEntry(GrTexFile* entry) {
 }
 
 // Reads one entry's file; false when it could not be opened, the placeholder then standing in.
-bool ReadEntry(GrTexFile* entry, bool blocking, uint32_t* bytesRead) {
+bool ReadTexFile(GrTexFile* entry, bool blocking, uint32_t* bytesRead) {
     if (!entry->pendingLink.IsLinked())
         return true;
     CIGrTexture2dData* data = entry->data;
@@ -66,8 +66,8 @@ bool ReadEntry(GrTexFile* entry, bool blocking, uint32_t* bytesRead) {
             // An archive file may yet arrive by download; it is tried again later.
             if (ExtractArchiveFileId(entry->key.name, nullptr))
                 return true;
-            s_pending.Unlink(entry);
-            Warn(L"Texture '%s' file not found", entry);
+            s_texPending.Unlink(entry);
+            WarnFile(L"Texture '%s' file not found", entry);
             data->InstallPlaceholder();
             return false;
         }
@@ -88,7 +88,7 @@ bool ReadEntry(GrTexFile* entry, bool blocking, uint32_t* bytesRead) {
     FileUnlockData(entry->file, contents);
     HandleClose(entry->file);
     entry->file = nullptr;
-    s_pending.Unlink(entry);
+    s_texPending.Unlink(entry);
     const wchar_t* problem = nullptr;
     if (!result)
         problem = L"Texture '%s' format unrecognized";
@@ -97,7 +97,7 @@ bool ReadEntry(GrTexFile* entry, bool blocking, uint32_t* bytesRead) {
     else if (!MathIsPow2(dims.x) || !MathIsPow2(dims.y))
         problem = L"Texture '%s' dimensions not a power of two";
     if (problem) {
-        Warn(problem, entry);
+        WarnFile(problem, entry);
         MemFree(bits);
         data->InstallPlaceholder();
         return true;
@@ -111,7 +111,7 @@ bool ReadEntry(GrTexFile* entry, bool blocking, uint32_t* bytesRead) {
 
 CIGrTexture2dData* IGrTexFileGetData(const wchar_t* filename, uint32_t flags, bool* isNew) {
     GrTexFileKey key = {filename, (flags & GR_TEXTURE_SINGLE_LEVEL) ? 0u : 1u};
-    GrTexFile* entry = s_files.Find(key);
+    GrTexFile* entry = s_texFiles.Find(key);
     *isNew = !entry;
     if (entry) {
         CIGrTexture2dData* data = entry->data;
@@ -130,16 +130,16 @@ CIGrTexture2dData* IGrTexFileGetData(const wchar_t* filename, uint32_t flags, bo
     data->AddRef();
     entry = MemNewObject<GrTexFile>(__FILE__, __LINE__);
     entry->key = {StrDup(filename), key.mips};
-    entry->frame = s_frame;
+    entry->frame = s_texFrame;
     entry->data = data;
-    s_files.Add(entry, GrTexFileKey::Hash(entry->key));
-    s_pending.Link(entry);
-    if (ReadEntry(entry, false, nullptr)) {
+    s_texFiles.Add(entry, GrTexFileKey::Hash(entry->key));
+    s_texPending.Link(entry);
+    if (ReadTexFile(entry, false, nullptr)) {
         ASSERT(!data->m_file);
         data->m_file = entry;
     } else {
-        s_files.Remove(entry);
-        DestroyEntry(entry);
+        s_texFiles.Remove(entry);
+        DestroyTexFile(entry);
     }
     return data;
 }
@@ -166,7 +166,7 @@ HGrTexture GrTextureCreateFromFile(const wchar_t* filename, uint32_t flags) {
 }
 
 bool IGrTexFileRead(CIGrTexture2dData* data, bool blocking) {
-    return !data->m_file || ReadEntry(data->m_file, blocking, nullptr);
+    return !data->m_file || ReadTexFile(data->m_file, blocking, nullptr);
 }
 
 void IGrTexFileReload(CIGrTexture2dData* data, bool blocking) {
@@ -175,33 +175,33 @@ void IGrTexFileReload(CIGrTexture2dData* data, bool blocking) {
     MemFree(data->m_bits);
     data->m_bits = nullptr;
     if (!entry->pendingLink.IsLinked())
-        s_pending.Link(entry);
+        s_texPending.Link(entry);
     // A user that needs the image now reads it now.
     if (blocking)
-        ReadEntry(entry, true, nullptr);
+        ReadTexFile(entry, true, nullptr);
 }
 
 void IGrTexFileDetach(CIGrTexture2dData* data) {
     GrTexFile* entry = data->m_file;
     if (!entry)
         return;
-    s_files.Remove(entry);
+    s_texFiles.Remove(entry);
     // A file still loading keeps loading for this data alone; an idle entry has no more use.
     if (entry->pendingLink.IsLinked() && data->RefCount())
         return;
     data->m_file = nullptr;
-    DestroyEntry(entry);
+    DestroyTexFile(entry);
 }
 
 void IGrTexFilePoll() {
-    ++s_frame;
+    ++s_texFrame;
     uint32_t bytes = 0;
-    while (GrTexFile* entry = s_pending.Head()) {
-        if (s_frame - entry->frame < GR_TEXFILE_RETRY_FRAMES)
+    while (GrTexFile* entry = s_texPending.Head()) {
+        if (s_texFrame - entry->frame < GR_TEXFILE_RETRY_FRAMES)
             break;
-        entry->frame = s_frame;
-        s_pending.Link(entry);
-        ReadEntry(entry, false, &bytes);
+        entry->frame = s_texFrame;
+        s_texPending.Link(entry);
+        ReadTexFile(entry, false, &bytes);
         if (bytes > GR_TEXFILE_FRAME_BYTES)
             break;
     }

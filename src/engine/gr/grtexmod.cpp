@@ -59,7 +59,7 @@ GrTexModLink& LinkIn(GrTexMod* record, const CIGrTexture2dData* data) {
     return record->linkTarget.data == data ? record->linkTarget : record->linkSource;
 }
 
-void Append(GrTexMod* record, GrTexModLink& link, CIGrTexture2dData* data) {
+void AppendToLink(GrTexMod* record, GrTexModLink& link, CIGrTexture2dData* data) {
     link.data = data;
     link.prev = data->m_modTail;
     link.next = nullptr;
@@ -284,10 +284,10 @@ void Apply(GrTexMod* record) {
 // Queues `record` for `target` (and its source); the devices drop their copy of the target until
 // the queue is worked off, which the back end's next use of it forces.
 void Queue(GrTexMod* record, CIGrTexture2dData* target, CIGrTexture2dData* source) {
-    Append(record, record->linkTarget, target);
+    AppendToLink(record, record->linkTarget, target);
     if (source) {
         source->AddRef();
-        Append(record, record->linkSource, source);
+        AppendToLink(record, record->linkSource, source);
     }
     target->MarkUploadPending();
 }

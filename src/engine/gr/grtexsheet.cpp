@@ -9,11 +9,7 @@
 #include "base/rtl/prop.h"
 #include "engine/gr/img/imgblt.h"
 
-namespace {
-
 struct SheetRecord;
-
-}  // namespace
 
 // The binary-tree rectangle packer of a sheet.
 class CIGrRectangleSheet {
@@ -50,13 +46,14 @@ public:
     TArray<SheetRecord*> m_freeRecords{64};
 };
 
-namespace {
-
+// Not in the file's anonymous namespace: the sheet class, which links by name, keeps arrays of them.
 struct SheetRecord {
     TLink<SheetRecord> link;
     Node* node = nullptr;
     CIGrTextureSheet* sheet = nullptr;
 };
+
+namespace {
 
 Node* NewNode(CIGrTextureSheet* sheet, Node* parent, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
     Node* node = static_cast<Node*>(MemPoolAlloc(&sheet->m_pool, sizeof(Node), "CIGrRectangleSheet::Node"));

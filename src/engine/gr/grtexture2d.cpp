@@ -17,8 +17,6 @@ uint32_t s_textureCount;
 // Textures whose devices hold a copy that a part of the image has outdated.
 TList<CIGrTexture2dData> s_dirtyList{PriqLinkOffset(&CIGrTexture2dData::m_dirtyLink)};
 
-// The transparent placeholder: one DXT1 block of equal end colours and all indices 3.
-const uint8_t s_placeholderBlock[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 const uint32_t GR_PLACEHOLDER_SIDE = 4;
 
 // The sides of a texture made from bits: powers of two of at least 4.
@@ -146,7 +144,7 @@ void CIGrTexture2dData::AddDirty(const ImgRect& rect) {
 }
 
 void CIGrTexture2dData::InstallPlaceholder() {
-    const uint8_t* level = s_placeholderBlock;
+    const uint8_t* level = GR_TEXTURE_PLACEHOLDER_BLOCK;
     uint8_t* table[2] = {const_cast<uint8_t*>(level), nullptr};
     SetBits(table, GR_FORMAT_DXT1, Coord2u(GR_PLACEHOLDER_SIDE, GR_PLACEHOLDER_SIDE), 1, 1, false);
     m_hasContent = 0;
@@ -228,12 +226,15 @@ void CIGrTexture2dData::GetLevel(uint32_t level, uint8_t** bits, uint32_t* forma
     // no levels of its own: it is the placeholder's one level, as GetInfo describes it.
     ASSERT(level < m_levels || (!m_levels && !m_bits && !level));
     if (!m_bits) {
+        // A file still downloading has no levels yet: devices see the placeholder's one (GetInfo).
+        ASSERT(level == 0 || level < m_levels);
         *bits = nullptr;
         *format = GR_FORMATS;
         uint32_t side = GR_PLACEHOLDER_SIDE >> level;
         *dims = Coord2u(side ? side : 1, side ? side : 1);
         return;
     }
+    ASSERT(level < m_levels);
     *bits = m_bits[level];
     *format = m_format;
     *dims = ImgCalcLevelDims(m_dims, level);
@@ -337,7 +338,7 @@ void DdiTextureBlt(uint32_t id, void* dest, uint32_t destFormat, uint32_t destPi
     Coord2u dims;
     data->GetLevel(level, &bits, &format, &dims);
     if (!bits) {
-        bits = const_cast<uint8_t*>(s_placeholderBlock);
+        bits = const_cast<uint8_t*>(GR_TEXTURE_PLACEHOLDER_BLOCK);
         format = GR_FORMAT_DXT1;
         dims = Coord2u(dims.x < GR_PLACEHOLDER_SIDE ? dims.x : GR_PLACEHOLDER_SIDE,
                        dims.y < GR_PLACEHOLDER_SIDE ? dims.y : GR_PLACEHOLDER_SIDE);

@@ -178,6 +178,10 @@ TEST_F(GrTexture, UnusableFilesGiveTheTransparentPlaceholder) {
     HGrTexture waiting = GrTextureCreateFromFile(idName, 0);
     EXPECT_FALSE(GrTextureIsReady(waiting));
     EXPECT_TRUE(log.Lines().empty());
+    // Meanwhile a device that fills its copy gets the transparent placeholder's one level.
+    uint8_t filled[8] = {};
+    DdiTextureBlt(DataOf(waiting)->GetId(), filled, GR_FORMAT_DXT1, sizeof(filled), 0);
+    EXPECT_EQ(std::string(8, '\xFF'), std::string(reinterpret_cast<char*>(filled), 8));
     HandleClose(waiting);
 }
 

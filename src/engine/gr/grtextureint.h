@@ -13,6 +13,10 @@ class CIGrTexture;
 struct GrTexFile;
 struct GrTexMod;
 
+// What a texture shows until its file is read: one DXT1 block of equal end colours and every index
+// 3, which is transparent.
+const uint8_t GR_TEXTURE_PLACEHOLDER_BLOCK[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
 // Texture data shared by texture objects; a graphics id of type 10.
 class CIGrTextureData : public CIGrIdObject {
 public:

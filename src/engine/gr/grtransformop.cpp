@@ -11,7 +11,6 @@
 
 namespace {
 
-const float GR_NEAR_W = 1.0f / 1024.0f;
 const float GR_WIDEST_DIAGONAL_ASPECT = 1.777778f;  // 16:9
 
 void CheckNotView(int32_t transform) {

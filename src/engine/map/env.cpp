@@ -115,10 +115,6 @@ void SendHazeHeight(const EnvRecord& record) {
     GrDeviceSetHazeHeight(nullptr, -record.hazeHeight0, -record.hazeHeight1);
 }
 
-bool SameColor(const EnvColor3& a, const EnvColor3& b) {
-    return a.b == b.b && a.g == b.g && a.r == b.r;
-}
-
 float SegmentDistanceSq(const Vec2& p, const Vec2& a, const Vec2& b) {
     const float dx = b.x - a.x;
     const float dy = b.y - a.y;
@@ -346,7 +342,7 @@ void EnvUpdate(Environment* env, MapWater* water, float dt, const Vec3& focus, c
     PostProcSetBloom(next.screenValue0, 0);
     PostProcSetColorBase(next.screenValue2, ColorWord(next.screenColor), next.screenValue1);
     PostProcEffectUpdate(dt);
-    if (s_hazeScale != env->hazeScaleSent || !SameColor(next.hazeColor, previous.hazeColor) ||
+    if (s_hazeScale != env->hazeScaleSent || !EnvColor3Equal(next.hazeColor, previous.hazeColor) ||
         next.hazeStart != previous.hazeStart || next.hazeEnd != previous.hazeEnd)
         SendHaze(next, s_hazeScale);
     if (next.hazeHeight0 != previous.hazeHeight0 || next.hazeHeight1 != previous.hazeHeight1)

@@ -35,7 +35,7 @@ struct CloudVertex {
     float uv[2];
 };
 
-HGrGeoset CreateDome() {
+HGrGeoset CreateCloudDome() {
     const float pi = 3.14159265358979f;
     std::vector<CloudVertex> vertices;
     vertices.push_back({{0, 0, 0}, 0xFFFFFFFF, {0, 0}});
@@ -180,7 +180,7 @@ HGrMaterial CreateValidMaterial(HGrTexture cloud, HGrTexture alpha, uint32_t* al
 
 void Rebuild(CloudLayer* layer, const EnvWeightList& weights) {
     if (!layer->dome)
-        layer->dome = CreateDome();
+        layer->dome = CreateCloudDome();
     HGrModel old[ENV_WEIGHT_MAX_SHOWN];
     std::copy(layer->models, layer->models + ENV_WEIGHT_MAX_SHOWN, old);
     for (uint32_t i = 0; i < ENV_WEIGHT_MAX_SHOWN; ++i) {

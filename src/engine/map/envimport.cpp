@@ -8,6 +8,7 @@
 #include "base/rtl/mem.h"
 #include "engine/map/env.h"
 #include "engine/map/envint.h"
+#include "engine/map/mapread.h"
 #include "engine/map/services/mschunk.h"
 #include "engine/services/polygon.h"
 
@@ -41,14 +42,7 @@ struct Cursor {
     size_t Left() const { return size_t(end - at); }
 };
 
-template <class T>
-T Read(const uint8_t* at) {
-    T value;
-    std::memcpy(&value, at, sizeof(T));
-    return value;
-}
-
-struct Table {
+struct ImportTable {
     const uint8_t* entries;
     uint32_t count;
     uint32_t entryBytes;
@@ -58,7 +52,7 @@ struct ImportContext {
     uint16_t minorVersion;
     Environment* env;
     TArray<const wchar_t*> names{64};
-    Table tables[ENV_TABLES];
+    ImportTable tables[ENV_TABLES];
 };
 
 bool ReadTag(Cursor* cursor, uint8_t tag) {
@@ -69,7 +63,7 @@ bool ReadTag(Cursor* cursor, uint8_t tag) {
 bool ReadCounted(Cursor* cursor, uint8_t tag, uint32_t entryBytes, const uint8_t** entries, uint32_t* count) {
     if (!ReadTag(cursor, tag) || cursor->Left() < 2)
         return false;
-    *count = Read<uint16_t>(cursor->at);
+    *count = MapRead<uint16_t>(cursor->at);
     cursor->at += 2;
     if (cursor->Left() < uint64_t(*count) * entryBytes)
         return false;
@@ -79,7 +73,7 @@ bool ReadCounted(Cursor* cursor, uint8_t tag, uint32_t entryBytes, const uint8_t
 }
 
 bool ReadName(const ImportContext& context, const uint8_t* at, const wchar_t** name) {
-    const uint16_t index = Read<uint16_t>(at);
+    const uint16_t index = MapRead<uint16_t>(at);
     if (index == ENV_NO_NAME) {
         *name = nullptr;
         return true;
@@ -101,7 +95,7 @@ EnvColor3 Color3(const uint8_t* at) {
 bool ConvertCloud(const ImportContext& context, const uint8_t* e, EnvRecord* r) {
     r->cloudOpacity = Fraction(e[0]);
     r->cloudFadeBand = Fraction(e[1]);
-    r->cloudHeight = float(Read<uint32_t>(e + 2));
+    r->cloudHeight = float(MapRead<uint32_t>(e + 2));
     r->cloudTexScale = float(e[6]) * 15.0f / 256.0f + 1.0f;
     r->cloudSpeed = Fraction(e[7]);
     return ReadName(context, e + 8, &r->cloudTexture);
@@ -117,10 +111,10 @@ bool ConvertScreen(const ImportContext&, const uint8_t* e, EnvRecord* r) {
 
 bool ConvertHaze(const ImportContext&, const uint8_t* e, EnvRecord* r) {
     r->hazeColor = Color3(e);
-    r->hazeStart = float(Read<uint32_t>(e + 3));
-    r->hazeEnd = float(Read<uint32_t>(e + 7));
-    r->hazeHeight0 = float(Read<int32_t>(e + 11));
-    r->hazeHeight1 = float(Read<int32_t>(e + 15));
+    r->hazeStart = float(MapRead<uint32_t>(e + 3));
+    r->hazeEnd = float(MapRead<uint32_t>(e + 7));
+    r->hazeHeight0 = float(MapRead<int32_t>(e + 11));
+    r->hazeHeight1 = float(MapRead<int32_t>(e + 15));
     return true;
 }
 
@@ -137,7 +131,7 @@ bool ConvertExtra(const ImportContext& context, const uint8_t* e, EnvRecord* r) 
 }
 
 float Scroll(const uint8_t* at) {
-    return float(Read<uint16_t>(at)) / 32768.0f - 1.0f;
+    return float(MapRead<uint16_t>(at)) / 32768.0f - 1.0f;
 }
 
 bool ConvertSky(const ImportContext& context, const uint8_t* e, EnvRecord* r) {
@@ -157,10 +151,10 @@ bool ConvertWater(const ImportContext& context, const uint8_t* e, EnvRecord* r) 
     if (e[0] >= ENV_WATER_TYPES)
         return false;
     r->waterType = e[0];
-    r->waterFlags = Read<uint32_t>(e + 1) & ENV_WATER_FLAGS;
-    r->waterHeight = Read<float>(e + 5);
+    r->waterFlags = MapRead<uint32_t>(e + 1) & ENV_WATER_FLAGS;
+    r->waterHeight = MapRead<float>(e + 5);
     for (uint32_t i = 0; i < ENV_WATER_PARAMS; ++i)
-        r->waterParams[i] = Read<float>(e + 9 + 4 * i);
+        r->waterParams[i] = MapRead<float>(e + 9 + 4 * i);
     std::memcpy(&r->waterColor0, e + 45, 4);
     std::memcpy(&r->waterColor1, e + 49, 4);
     return ReadName(context, e + 53, &r->waterPatternTexture) && ReadName(context, e + 55, &r->waterPerturbationTexture);
@@ -185,8 +179,8 @@ const ConvertProc CONVERTERS[ENV_TABLES] = {ConvertCloud, ConvertScreen, Convert
 bool ImportRegion(const ImportContext& context, const uint8_t* entry, EnvRecord* record) {
     uint32_t flags = 0;
     for (uint32_t t = 0; t < ENV_TABLES; ++t) {
-        const uint16_t index = Read<uint16_t>(entry + 2 * t);
-        const Table& table = context.tables[t];
+        const uint16_t index = MapRead<uint16_t>(entry + 2 * t);
+        const ImportTable& table = context.tables[t];
         if (index >= table.count)
             return false;
         if (!CONVERTERS[t](context, table.entries + size_t(index) * table.entryBytes, record))
@@ -202,7 +196,7 @@ bool ReadTables(Cursor* cursor, ImportContext* context) {
     const uint32_t skyBytes = context->minorVersion >= 1 ? 16 : 15;
     const uint32_t entryBytes[ENV_TABLES] = {10, 6, 19, 8, 2, skyBytes, 57, 4};
     for (uint32_t t = 0; t < ENV_TABLES; ++t) {
-        Table& table = context->tables[t];
+        ImportTable& table = context->tables[t];
         table.entryBytes = entryBytes[t];
         if (!ReadCounted(cursor, uint8_t(t), table.entryBytes, &table.entries, &table.count))
             return false;
@@ -213,7 +207,7 @@ bool ReadTables(Cursor* cursor, ImportContext* context) {
 bool ReadGlobal(Cursor* cursor, ImportContext* context) {
     if (!ReadTag(cursor, ENV_TAG_GLOBAL) || cursor->Left() < ENTRY_BYTES + 1)
         return false;
-    // Read aside, so that the global record holds pooled names only.
+    // MapRead aside, so that the global record holds pooled names only.
     EnvRecord record = EnvDefaultRecord;
     if (!ImportRegion(*context, cursor->at, &record))
         return false;
@@ -241,10 +235,10 @@ bool ReadPlaced(Cursor* cursor, ImportContext* context) {
             MemDeleteObject(region);
             return false;
         }
-        region->record.centreX = float(Read<int32_t>(at + 16));
-        region->record.centreY = float(Read<int32_t>(at + 20));
-        const float inner = float(Read<uint32_t>(at + 24));
-        const float outer = float(Read<uint32_t>(at + 28));
+        region->record.centreX = float(MapRead<int32_t>(at + 16));
+        region->record.centreY = float(MapRead<int32_t>(at + 20));
+        const float inner = float(MapRead<uint32_t>(at + 24));
+        const float outer = float(MapRead<uint32_t>(at + 28));
         region->record.innerRadiusSq = inner * inner;
         region->record.outerRadiusSq = outer * outer;
         EnvRecordPoolNames(&region->record);
@@ -261,7 +255,7 @@ bool ReadTags(Cursor* cursor, ImportContext* context) {
     Environment* env = context->env;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* at = entries + size_t(i) * TAG_BYTES;
-        const uint16_t index = Read<uint16_t>(at + 2);
+        const uint16_t index = MapRead<uint16_t>(at + 2);
         EnvRegion* region = &env->envGlobal;
         if (index != ENV_GLOBAL_INDEX) {
             if (index >= env->envArray.Count())
@@ -269,7 +263,7 @@ bool ReadTags(Cursor* cursor, ImportContext* context) {
             region = env->envArray[index];
         }
         EnvTag* tag = MemNewObject<EnvTag>(__FILE__, __LINE__);
-        tag->number.m_value = Read<uint16_t>(at);
+        tag->number.m_value = MapRead<uint16_t>(at);
         tag->index = index == ENV_GLOBAL_INDEX ? -1 : int32_t(index);
         tag->isTemplate = at[4] & 1;
         env->tags.Add(tag, THashKeyVal<uint32_t>::Hash(tag->number.m_value));
@@ -284,20 +278,20 @@ bool ReadPolygons(Cursor* cursor, ImportContext* context) {
     ++cursor->at;
     if (cursor->Left() < 2)
         return false;
-    const uint32_t count = Read<uint16_t>(cursor->at);
+    const uint32_t count = MapRead<uint16_t>(cursor->at);
     cursor->at += 2;
     Environment* env = context->env;
     for (uint32_t i = 0; i < count; ++i) {
         if (cursor->Left() < 3)
             return false;
         const uint32_t n = cursor->at[0];
-        const uint16_t envIndex = Read<uint16_t>(cursor->at + 1);
+        const uint16_t envIndex = MapRead<uint16_t>(cursor->at + 1);
         cursor->at += 3;
         if (envIndex >= env->envArray.Count() || cursor->Left() < size_t(n) * 8)
             return false;
         EnvRegion* region = env->envArray[envIndex];
         for (uint32_t v = 0; v < n; ++v, cursor->at += 8) {
-            const Vec2 vertex = {Read<float>(cursor->at), Read<float>(cursor->at + 4)};
+            const Vec2 vertex = {MapRead<float>(cursor->at), MapRead<float>(cursor->at + 4)};
             if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y))
                 return false;
             region->vertices.Add(vertex);
@@ -314,9 +308,10 @@ bool ReadPolygons(Cursor* cursor, ImportContext* context) {
 }
 
 bool ReadPayload(Cursor* cursor, ImportContext* context) {
-    if (cursor->Left() < 8 || Read<uint32_t>(cursor->at) != ENV_MAGIC || Read<uint16_t>(cursor->at + 4) != ENV_VERSION)
+    if (cursor->Left() < 8 || MapRead<uint32_t>(cursor->at) != ENV_MAGIC ||
+        MapRead<uint16_t>(cursor->at + 4) != ENV_VERSION)
         return false;
-    context->minorVersion = Read<uint16_t>(cursor->at + 6);
+    context->minorVersion = MapRead<uint16_t>(cursor->at + 6);
     cursor->at += 8;
     return ReadTables(cursor, context) && ReadGlobal(cursor, context) && ReadPlaced(cursor, context) &&
            ReadTags(cursor, context) && ReadPolygons(cursor, context) && ReadTag(cursor, ENV_TAG_END);

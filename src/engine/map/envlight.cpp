@@ -32,10 +32,6 @@ GrVec3 ToGr(const Vec3& v) {
     return {v.x, v.y, v.z};
 }
 
-bool SameColor(const EnvColor3& a, const EnvColor3& b) {
-    return a.b == b.b && a.g == b.g && a.r == b.r;
-}
-
 void CloseIfSet(HGrLight* handle) {
     if (*handle)
         HandleClose(*handle);
@@ -68,13 +64,13 @@ void EnvLightBind(EnvLight* lights, const MapRect& rect, const EnvRecord& global
 
 void EnvLightUpdate(EnvLight* lights, const Vec3& viewDir, const EnvRecord& previous, const EnvRecord& next) {
     lights->sunDirection = SunDirection(next.sunAngle);
-    if (!SameColor(next.sunColor, previous.sunColor) || next.sunIntensity != previous.sunIntensity) {
+    if (!EnvColor3Equal(next.sunColor, previous.sunColor) || next.sunIntensity != previous.sunIntensity) {
         const LightColor color = ColorOf(next.sunColor);
         GrLightSetColor(lights->sun, color.bytes, next.sunIntensity);
         GrLightSetColor(lights->sun2, color.bytes, next.sunIntensity);
         GrLightSetColor(lights->fill, ENV_WHITE, next.sunIntensity * ENV_FILL_SHARE);
     }
-    if (!SameColor(next.secondColor, previous.secondColor) || next.secondIntensity != previous.secondIntensity) {
+    if (!EnvColor3Equal(next.secondColor, previous.secondColor) || next.secondIntensity != previous.secondIntensity) {
         const LightColor color = ColorOf(next.secondColor);
         GrLightSetColorSecondary(lights->sun, color.bytes, next.secondIntensity);
         GrLightSetColorSecondary(lights->sun2, color.bytes, next.secondIntensity);

@@ -27,6 +27,10 @@ struct EnvColor3 {
     uint8_t b, g, r;
 };
 
+inline bool EnvColor3Equal(const EnvColor3& a, const EnvColor3& b) {
+    return a.b == b.b && a.g == b.g && a.r == b.r;
+}
+
 struct EnvColor4 {
     uint8_t b, g, r, a;
 };

@@ -21,7 +21,7 @@ const uint32_t LAYER_FLAGS = 768;
 const uint32_t DOME_FRAME_BLEND = 0;
 const uint32_t CLOUD_FRAME_BLEND = 11;
 
-const EnvRecord& RecordOf(const Environment* env, int32_t key) {
+const EnvRecord& SkyRecordOf(const Environment* env, int32_t key) {
     return key < 0 ? env->envGlobal.record : env->envArray[uint32_t(key)]->record;
 }
 
@@ -131,7 +131,7 @@ void EnvSkyBuildMaterials(EnvSky* sky, const EnvWeightList& weights) {
     bool anyAlpha = false;
     sky->cloudsPresent = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        const EnvRecord& record = RecordOf(sky->environment, weights.entries[i].key);
+        const EnvRecord& record = SkyRecordOf(sky->environment, weights.entries[i].key);
         ramps[i] = NamedTexture(sky, record.skyRamp, true);
         alphas[i] = NamedTexture(sky, record.skyAlpha, false);
         clouds[i] = NamedTexture(sky, record.skyClouds, false);

@@ -23,8 +23,8 @@ const float LIGHT_INTENSITY = 2.0f;
 const uint32_t TEXTURE_OP = 4;
 const uint32_t TRAIL_TEXTURE_OP = 7;
 const uint32_t TRAIL_BUCKET = 2;
-const uint32_t LAYER_FLAGS = 0x1E2;
-const uint32_t MATERIAL_FLAGS = 0x1C0;
+const uint32_t FIREWORKS_LAYER_FLAGS = 0x1E2;
+const uint32_t FIREWORKS_MATERIAL_FLAGS = 0x1C0;
 
 struct FireworksVertex {
     float position[3];
@@ -167,8 +167,8 @@ FireworksShow* FireworksCreate(const wchar_t* const textures[FIREWORKS_BUCKETS],
         geometry[b] = show->vertexSets[b];
         HGrTexture texture = GrTextureCreateFromFile(textures[b] ? textures[b] : L"", 0);
         const uint32_t op = b == TRAIL_BUCKET ? TRAIL_TEXTURE_OP : TEXTURE_OP;
-        const uint32_t flags = LAYER_FLAGS;
-        materials[b] = GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, MATERIAL_FLAGS,
+        const uint32_t flags = FIREWORKS_LAYER_FLAGS;
+        materials[b] = GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, FIREWORKS_MATERIAL_FLAGS,
                                         op == TRAIL_TEXTURE_OP ? 9 : 10);
         HandleClose(texture);
     }

@@ -5,8 +5,10 @@
 #include <cstdint>
 
 #include "base/rtl/array.h"
+#include "base/rtl/assertion.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/math.h"
+#include "engine/map/map.h"
 #include "engine/map/mapfile.h"
 #include "engine/map/mapmission.h"
 #include "engine/map/mapoverlay.h"
@@ -67,4 +69,11 @@ struct Map {
 
 // A zero-filled map of `type`, render flags all set.
 Map* MapAlloc(MapType type);
+
+// The thread's current map, for the functions whose callers must have one.
+inline Map* IMapCurrent() {
+    Map* map = MapGetCurrent();
+    ASSERT(map);
+    return map;
+}
 void MapFree(Map* map);

@@ -1,31 +1,23 @@
 // Implements maplight.h.
 #include "engine/map/maplight.h"
 
-#include <cstring>
-
 #include "base/rtl/mem.h"
+#include "engine/map/mapread.h"
 
 namespace {
 
-const uint32_t SIGNATURE = 0x4554494C;  // 'LITE'
-const uint8_t VERSION = 2;
-const uint32_t HEADER_BYTES = 7;
-const uint32_t ENTRY_BYTES = 24;
-
-template <class T>
-T Read(const uint8_t* at) {
-    T value;
-    std::memcpy(&value, at, sizeof(T));
-    return value;
-}
+const uint32_t LIGHT_SIGNATURE = 0x4554494C;  // 'LITE'
+const uint8_t LIGHT_VERSION = 2;
+const uint32_t LIGHT_HEADER_BYTES = 7;
+const uint32_t LIGHT_ENTRY_BYTES = 24;
 
 MapLightRecord ReadRecord(const uint8_t* at) {
     MapLightRecord record;
-    record.x = float(Read<int32_t>(at));
-    record.y = float(Read<int32_t>(at + 4));
-    record.z = float(Read<int32_t>(at + 8));
-    record.nearDist = float(Read<uint32_t>(at + 12));
-    record.farDist = float(Read<uint32_t>(at + 16));
+    record.x = float(MapRead<int32_t>(at));
+    record.y = float(MapRead<int32_t>(at + 4));
+    record.z = float(MapRead<int32_t>(at + 8));
+    record.nearDist = float(MapRead<uint32_t>(at + 12));
+    record.farDist = float(MapRead<uint32_t>(at + 16));
     record.red = at[20];
     record.green = at[21];
     record.blue = at[22];
@@ -57,13 +49,13 @@ void MapLightDestroy(MapLight* light) {
 
 bool MapLightLoad(MapLight* light, uint32_t bytes, const void* data) {
     const uint8_t* at = static_cast<const uint8_t*>(data);
-    if (bytes < HEADER_BYTES || Read<uint32_t>(at) != SIGNATURE || at[4] != VERSION)
+    if (bytes < LIGHT_HEADER_BYTES || MapRead<uint32_t>(at) != LIGHT_SIGNATURE || at[4] != LIGHT_VERSION)
         return false;
-    uint32_t count = Read<uint16_t>(at + 5);
-    if (uint64_t(count) * ENTRY_BYTES > bytes - HEADER_BYTES)
+    uint32_t count = MapRead<uint16_t>(at + 5);
+    if (uint64_t(count) * LIGHT_ENTRY_BYTES > bytes - LIGHT_HEADER_BYTES)
         return false;
     for (uint32_t i = 0; i < count; ++i) {
-        MapLightRecord record = ReadRecord(at + HEADER_BYTES + size_t(i) * ENTRY_BYTES);
+        MapLightRecord record = ReadRecord(at + LIGHT_HEADER_BYTES + size_t(i) * LIGHT_ENTRY_BYTES);
         light->records.Add(record);
         light->lights.Add(CreateGrLight(record));
     }

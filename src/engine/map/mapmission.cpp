@@ -7,13 +7,13 @@
 
 namespace {
 
-const uint32_t SIGNATURE = 0x40010020;
-const uint8_t VERSION = 10;
-const uint32_t HEADER_BYTES = 5;
+const uint32_t MISSION_SIGNATURE = 0x40010020;
+const uint8_t MISSION_VERSION = 10;
+const uint32_t MISSION_HEADER_BYTES = 5;
 const uint32_t CAMERA_BYTES = 24;
 const uint32_t START_BYTES = 13;
 const uint32_t POINT_BYTES = 8;
-const float PI = 3.1415927f;
+const float MISSION_PI = 3.1415927f;
 
 struct Reader {
     const uint8_t* at;
@@ -55,9 +55,9 @@ void MapMissionCreate(MapMission* mission) {
 
 bool MapMissionLoad(MapMission* mission, uint32_t bytes, const void* data) {
     Reader reader{static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes};
-    if (reader.Left() < HEADER_BYTES + CAMERA_BYTES)
+    if (reader.Left() < MISSION_HEADER_BYTES + CAMERA_BYTES)
         return false;
-    if (reader.Take<uint32_t>() != SIGNATURE || reader.Take<uint8_t>() != VERSION)
+    if (reader.Take<uint32_t>() != MISSION_SIGNATURE || reader.Take<uint8_t>() != MISSION_VERSION)
         return false;
     for (float& value : mission->cameraEye)
         value = reader.Take<float>();
@@ -74,7 +74,7 @@ bool MapMissionLoad(MapMission* mission, uint32_t bytes, const void* data) {
             MapMissionStart start;
             start.x = float(entry.Take<int32_t>());
             start.y = float(entry.Take<int32_t>());
-            start.heading = float(entry.Take<int8_t>()) * PI / 127.0f;
+            start.heading = float(entry.Take<int8_t>()) * MISSION_PI / 127.0f;
             start.value = entry.Take<uint32_t>();
             mission->starts[type].Add(start);
         }

@@ -78,8 +78,8 @@ void BuildMaterial(MapOverlay* overlay) {
                                          MATERIAL_FLAGS, MATERIAL_SORT);
 }
 
-HMapOverlay Create(uint32_t layerCount, const HGrTexture* textures, const uint32_t* flags, const MapRect* rect,
-                   float halfSize) {
+HMapOverlay CreateOverlay(uint32_t layerCount, const HGrTexture* textures, const uint32_t* flags, const MapRect* rect,
+                          float halfSize) {
     Map* map = MapGetCurrent();
     if (!map)
         return nullptr;
@@ -147,11 +147,11 @@ void IMapOverlayApplyColor(MapOverlay* overlay, uint8_t alpha) {
 
 HMapOverlay MapOverlayCreateRect(const MapRect& rect, uint32_t layerCount, const HGrTexture* textures,
                                  const uint32_t* flags) {
-    return Create(layerCount, textures, flags, &rect, 0.0f);
+    return CreateOverlay(layerCount, textures, flags, &rect, 0.0f);
 }
 
 HMapOverlay MapOverlayCreate(float halfSize, uint32_t layerCount, const HGrTexture* textures, const uint32_t* flags) {
-    return Create(layerCount, textures, flags, nullptr, halfSize);
+    return CreateOverlay(layerCount, textures, flags, nullptr, halfSize);
 }
 
 HGrTexture MapOverlayGetLayerTexture(HMapOverlay handle, uint32_t layer) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-const float TWO_PI = 6.2831855f;
+const float OVERLAY_TWO_PI = 6.2831855f;
 // The ground copy is drawn this far above the ground (z grows downward).
 const float LIFT = -0.5f;
 
@@ -56,7 +56,7 @@ void QueryGround(Map* map, MapOverlay* overlay, uint32_t* changed) {
     TerrainQueryGeosetRect(map->terrain, quad, &overlay->geoset, &overlay->checksum, changed);
 }
 
-void Rebuild(Map* map, MapOverlay* overlay) {
+void RebuildOverlay(Map* map, MapOverlay* overlay) {
     uint32_t changed = 0;
     if (overlay->pathMap) {
         if (!QueryProp(map, overlay, &changed))
@@ -87,7 +87,8 @@ void Animate(MapOverlay* overlay, float t) {
         const MapOverlayLayer& layer = overlay->layers[i];
         const float* p = layer.params;
         if (layer.flags & MAP_OVERLAY_LAYER_PULSE_ALPHA) {
-            const float wave = std::sin(TWO_PI * p[MAP_OVERLAY_PULSE_FREQUENCY] * (t + p[MAP_OVERLAY_PULSE_PHASE])) + 1.0f;
+            const float wave =
+                std::sin(OVERLAY_TWO_PI * p[MAP_OVERLAY_PULSE_FREQUENCY] * (t + p[MAP_OVERLAY_PULSE_PHASE])) + 1.0f;
             const float alpha = (1.0f - wave * p[MAP_OVERLAY_PULSE_DEPTH] / 2.0f) * float(overlay->color >> 24);
             IMapOverlayApplyColor(overlay, uint8_t(std::lround(alpha)));
         }
@@ -98,7 +99,8 @@ void Animate(MapOverlay* overlay, float t) {
         }
         float su = overlay->scaleFactor * overlay->texScale.x, sv = overlay->scaleFactor * overlay->texScale.y;
         if (layer.flags & MAP_OVERLAY_LAYER_PULSE_ZOOM) {
-            const float wave = std::sin(TWO_PI * p[MAP_OVERLAY_ZOOM_FREQUENCY] * (p[MAP_OVERLAY_ZOOM_PHASE] + t)) + 1.0f;
+            const float wave =
+                std::sin(OVERLAY_TWO_PI * p[MAP_OVERLAY_ZOOM_FREQUENCY] * (p[MAP_OVERLAY_ZOOM_PHASE] + t)) + 1.0f;
             const float zoom = 2.0f / (2.0f - wave * p[MAP_OVERLAY_ZOOM_DEPTH]);
             su *= zoom;
             sv *= zoom;
@@ -127,7 +129,7 @@ void MapOverlaysUpdate(MapOverlaySet* set, Map* map, float elapsed, TArray<HGrMo
             continue;
         if ((overlay->flags & MAP_OVERLAY_DIRTY) || set->rebuildAll) {
             overlay->flags &= ~MAP_OVERLAY_DIRTY;
-            Rebuild(map, overlay);
+            RebuildOverlay(map, overlay);
         }
         if (!overlay->model)
             continue;

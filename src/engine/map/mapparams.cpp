@@ -6,13 +6,14 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/str.h"
+#include "engine/map/mapread.h"
 #include "engine/model/model.h"
 
 namespace {
 
-const uint32_t SIGNATURE = 0x5943EEEF;
-const uint8_t VERSION = 2;
-const uint32_t HEADER_BYTES = 5;
+const uint32_t PARAMS_SIGNATURE = 0x5943EEEF;
+const uint8_t PARAMS_VERSION = 2;
+const uint32_t PARAMS_HEADER_BYTES = 5;
 const uint32_t BODY_BYTES = 36;
 const uint32_t DEFAULT_LEVEL = 3;
 
@@ -29,12 +30,6 @@ bool IsChunkSpan(float lo, float hi) {
     if (chunksLo != std::floor(chunksLo) || chunksHi != std::floor(chunksHi))
         return false;
     return chunksHi > chunksLo && chunksHi - chunksLo <= MAX_CHUNKS_PER_SIDE;
-}
-
-uint32_t ReadU32(const uint8_t* at) {
-    uint32_t value;
-    std::memcpy(&value, at, 4);
-    return value;
 }
 
 }  // namespace
@@ -59,19 +54,19 @@ bool MapParamsLoad(MapParams* params, const wchar_t* fileName, uint32_t bytes, c
     if (bytes == 16)
         return false;
     const uint8_t* at = static_cast<const uint8_t*>(data);
-    if (bytes < HEADER_BYTES || ReadU32(at) != SIGNATURE || at[4] != VERSION)
+    if (bytes < PARAMS_HEADER_BYTES || MapRead<uint32_t>(at) != PARAMS_SIGNATURE || at[4] != PARAMS_VERSION)
         return false;
-    if (bytes - HEADER_BYTES < BODY_BYTES)
+    if (bytes - PARAMS_HEADER_BYTES < BODY_BYTES)
         return false;
-    at += HEADER_BYTES;
+    at += PARAMS_HEADER_BYTES;
     MapRect rect;
     std::memcpy(&rect, at, sizeof(rect));
     if (!IsChunkSpan(rect.x0, rect.x1) || !IsChunkSpan(rect.y0, rect.y1))
         return false;
     params->rect = rect;
-    params->flags = ReadU32(at + 16);
+    params->flags = MapRead<uint32_t>(at + 16);
     for (uint32_t i = 0; i < 4; ++i)
-        params->dataKeys[i] = ReadU32(at + 20 + 4 * i);
+        params->dataKeys[i] = MapRead<uint32_t>(at + 20 + 4 * i);
 
     uint32_t level = MapParamsGetLevel(*params);
     if (level == 0) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-const uint32_t HEADER_BYTES = 5;
+const uint32_t PATH_HEADER_BYTES = 5;
 
 bool IsValidName(const wchar_t* name, size_t chars, bool idNamesOnly) {
     if (chars == 0 || chars >= MAP_PATH_MAX_CHARS)
@@ -40,7 +40,7 @@ bool MapPath(uint32_t bytes, const void* data, TArray<wchar_t>* names, bool idNa
     ASSERT_MSG(bytes, "dataLength");
     ASSERT(data);
     ASSERT_MSG(names, "filenames");
-    if (bytes < HEADER_BYTES) {
+    if (bytes < PATH_HEADER_BYTES) {
         LogMsg(2, "MapPath: Invalid size");
         return false;
     }
@@ -57,7 +57,7 @@ bool MapPath(uint32_t bytes, const void* data, TArray<wchar_t>* names, bool idNa
         return false;
     }
     uint32_t countAtEntry = names->Count();
-    at += HEADER_BYTES;
+    at += PATH_HEADER_BYTES;
     for (ptrdiff_t chars; (chars = NameChars(at, end)) >= 0; at += 2 * (chars + 1)) {
         // Copied out: the payload is bytes, not necessarily aligned as characters are.
         TArray<wchar_t> name;
@@ -76,10 +76,10 @@ bool MapPath(uint32_t bytes, const void* data, TArray<wchar_t>* names, bool idNa
 void MapPathWrite(const wchar_t* names, TArray<uint8_t>* buffer) {
     ASSERT_MSG(names, "filenames");
     ASSERT_MSG(buffer, "buffer");
-    const uint8_t header[HEADER_BYTES] = {uint8_t(MAP_PATH_SIGNATURE), uint8_t(MAP_PATH_SIGNATURE >> 8),
-                                          uint8_t(MAP_PATH_SIGNATURE >> 16), uint8_t(MAP_PATH_SIGNATURE >> 24),
-                                          MAP_PATH_VERSION};
-    buffer->AddRange(header, HEADER_BYTES);
+    const uint8_t header[PATH_HEADER_BYTES] = {uint8_t(MAP_PATH_SIGNATURE), uint8_t(MAP_PATH_SIGNATURE >> 8),
+                                               uint8_t(MAP_PATH_SIGNATURE >> 16), uint8_t(MAP_PATH_SIGNATURE >> 24),
+                                               MAP_PATH_VERSION};
+    buffer->AddRange(header, PATH_HEADER_BYTES);
     for (const wchar_t* name = names; *name; name += wcslen(name) + 1) {
         size_t chars = wcslen(name);
         ASSERT_MSG(IsValidName(name, chars, false), "pathValid");

@@ -23,12 +23,6 @@ const uint32_t TILE_KIND_MASK = 0x3C;
 const uint32_t TILE_KIND_DEFAULT = 4;
 const Vec3 UP = {0.0f, 0.0f, -1.0f};
 
-Map* Current() {
-    Map* map = MapGetCurrent();
-    ASSERT(map);
-    return map;
-}
-
 const float LINE_REACH = 25000.0f;
 const uint32_t GEOMETRY_FLAG_KIND_A = 0x100;
 const uint32_t GEOMETRY_FLAG_KIND_B = 0x10;
@@ -76,7 +70,7 @@ const float* RectOf(const Map* map) {
 }  // namespace
 
 void MapGetRect(MapRect* rect) {
-    *rect = Current()->params.rect;
+    *rect = IMapCurrent()->params.rect;
 }
 
 void MapGetElementSize(Vec2* size, uint32_t element) {
@@ -89,7 +83,7 @@ void MapGetElementSize(Vec2* size, uint32_t element) {
 }
 
 bool MapQueryAltitude(const PathPosition& position, float radius, float* altitude, Vec3* normal) {
-    Map* map = Current();
+    Map* map = IMapCurrent();
     if (PathEngineIsActive(map->pathEngine)) {
         if (normal)
             *normal = UP;
@@ -139,7 +133,7 @@ float MapGetAltitude(const PathPosition& position, float radius) {
 
 float MapGetTerrainAltitude(const Vec2& point, float radius) {
     float altitude = 0.0f;
-    bool found = TerrainQueryAltitude(Current()->terrain, {point.x, point.y, radius}, &altitude, nullptr) != 0;
+    bool found = TerrainQueryAltitude(IMapCurrent()->terrain, {point.x, point.y, radius}, &altitude, nullptr) != 0;
     ASSERT(found);
     return altitude;
 }
@@ -151,7 +145,7 @@ bool MapQueryTerrainAltitude(const Vec2& point, float radius, float* altitude) {
 }
 
 uint32_t MapGetSurfaceType(const PathPosition& position) {
-    Map* map = Current();
+    Map* map = IMapCurrent();
     uint32_t propIndex, propLayer;
     if (IsOnPropLayer(map, position, &propIndex, &propLayer))
         return PropSurfaceType(map, propIndex);
@@ -165,7 +159,7 @@ uint32_t MapGetSurfaceType(const PathPosition& position) {
 }
 
 bool MapIntersectLine(const Vec3& start, const Vec3& direction, Vec3* hit, uint32_t* pathMap) {
-    Map* map = Current();
+    Map* map = IMapCurrent();
     float t = LINE_REACH;
     bool any = false;
     *pathMap = 0;
@@ -185,7 +179,7 @@ bool MapIntersectLine(const Vec3& start, const Vec3& direction, Vec3* hit, uint3
 }
 
 bool MapIntersectProps(const Vec3& start, const Vec3& direction, float* distance, uint32_t* propIndex) {
-    Map* map = Current();
+    Map* map = IMapCurrent();
     *propIndex = 0;
     bool hit = false;
     const uint32_t count = PropsGetCount(map->props);
@@ -200,11 +194,11 @@ bool MapIntersectProps(const Vec3& start, const Vec3& direction, float* distance
 }
 
 void MapIntersectTerrain(const Vec3& start, const Vec3& direction, float* length) {
-    TerrainIntersectLine(Current()->terrain, start, direction, length);
+    TerrainIntersectLine(IMapCurrent()->terrain, start, direction, length);
 }
 
 void MapGetSurfaceNormal(const PathPosition& position, float radius, Vec3* normal) {
-    Map* map = Current();
+    Map* map = IMapCurrent();
     uint32_t propIndex, propLayer;
     if (IsOnPropLayer(map, position, &propIndex, &propLayer)) {
         *normal = UP;
@@ -216,7 +210,7 @@ void MapGetSurfaceNormal(const PathPosition& position, float radius, Vec3* norma
 int MapHasLineOfSight(const float from[3], const float to[3], uint32_t flags, float* fraction, float radius) {
     if (from[0] == to[0] && from[1] == to[1] && from[2] == to[2])
         return 0;
-    Map* map = Current();
+    Map* map = IMapCurrent();
     Vec3 a = {from[0], from[1], from[2]};
     Vec3 b = {to[0], to[1], to[2]};
     bool blocked = SightQueryLine(map->sight, a, b, flags, fraction, radius);
@@ -232,17 +226,17 @@ int MapHasLineOfSight(const float from[3], const float to[3], uint32_t flags, fl
 
 float MapFindObstacle(const PathPosition& start, const Vec2& direction, float radius, const float clip[4],
                       Vec2* obstacleCenter, float* obstacleRadius) {
-    Map* map = Current();
+    Map* map = IMapCurrent();
     return PathFindObstacle(map->path, RectOf(map), start, direction, radius, clip, obstacleCenter, obstacleRadius);
 }
 
 bool MapIsPointWalkable(const PathPosition& position) {
-    Map* map = Current();
+    Map* map = IMapCurrent();
     return PathIsPointWalkable(map->path, RectOf(map), position);
 }
 
 bool MapIsInPathMap(const PathPosition& position) {
-    return PathIsInPathMap(Current()->path, position);
+    return PathIsInPathMap(IMapCurrent()->path, position);
 }
 
 bool MapIsPathInSync() {
@@ -280,7 +274,7 @@ void MapStopFireworks() {
 }
 
 void MapGetEnvColors(uint32_t type, uint32_t out[5]) {
-    const Environment* environment = Current()->environment;
+    const Environment* environment = IMapCurrent()->environment;
     switch (type) {
     case MAP_ENV_COLORS_CURRENT:
         EnvGetLights(environment, out);
@@ -298,19 +292,19 @@ void MapToggleOccluderDebug() {
 }
 
 void MapSelectLightZone(uint32_t zone) {
-    EnvSelectLightZone(Current()->environment, zone);
+    EnvSelectLightZone(IMapCurrent()->environment, zone);
 }
 
 float MapGetWaterLevel() {
-    return WaterGetLevel(Current()->water);
+    return WaterGetLevel(IMapCurrent()->water);
 }
 
 uint32_t MapGetWaterType() {
-    return EnvGetWaterType(Current()->environment);
+    return EnvGetWaterType(IMapCurrent()->environment);
 }
 
 HGrTextureCube MapGetCubeMap(const Vec3& point) {
-    return CubeMapGetNearest(Current()->cubeMap, point);
+    return CubeMapGetNearest(IMapCurrent()->cubeMap, point);
 }
 
 static_assert(MAP_CUBE_MAP_PLAYER == CUBEMAP_ID_PLAYER, "the map answers the cube kinds of its cube-map set");
@@ -327,9 +321,9 @@ void MapGetOverviewCamera(Vec3* eye, Vec3* target) {
 }
 
 const MapMissionStart* MapGetMissionStart(uint32_t type, uint32_t index) {
-    return MapMissionGetStart(&Current()->mission, type, index);
+    return MapMissionGetStart(&IMapCurrent()->mission, type, index);
 }
 
 uint32_t MapGetMissionStartCount(uint32_t type) {
-    return MapMissionGetStartCount(&Current()->mission, type);
+    return MapMissionGetStartCount(&IMapCurrent()->mission, type);
 }

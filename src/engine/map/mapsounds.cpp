@@ -99,7 +99,7 @@ bool ReadSounds(MapSoundReader* reader, MapSounds* sounds) {
     return reader->Tag(MAP_SOUND_TAG_END);
 }
 
-float DistanceSq(const MapSoundEmitter& emitter, const Vec3& listener) {
+float EmitterDistanceSq(const MapSoundEmitter& emitter, const Vec3& listener) {
     const float dx = listener.x - emitter.x;
     const float dy = listener.y - emitter.y;
     return dx * dx + dy * dy;
@@ -196,7 +196,7 @@ void MapSoundsUpdate(MapSounds* sounds, const Vec3& listener) {
     float candidateSq = 0.0f;
     for (uint32_t i = 0; i < sounds->emitters.Count(); ++i) {
         const MapSoundEmitter& emitter = sounds->emitters[i];
-        const float dSq = DistanceSq(emitter, listener);
+        const float dSq = EmitterDistanceSq(emitter, listener);
         if (dSq > emitter.outerSq)
             continue;
         if (emitter.ambient) {

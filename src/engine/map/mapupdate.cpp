@@ -34,12 +34,6 @@ const Vec3 MAP_UP = {0, 0, -1};
 // A map that was never updated looks straight down.
 const Vec3 MAP_DEFAULT_VIEW_DIR = {0, 0, 1};
 
-Map* Current() {
-    Map* map = MapGetCurrent();
-    ASSERT_MSG(map, "map");
-    return map;
-}
-
 Vec3 Sub(const Vec3& a, const Vec3& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
@@ -112,7 +106,7 @@ Vec3 MapListenerPosition(const Vec3& eye, const Vec3& target, const Vec3& dir, b
 }
 
 void MapUpdate(float elapsed, const Vec3& eye, const Vec3& target, const Vec3& up, Vec3* dir) {
-    Map* map = Current();
+    Map* map = IMapCurrent();
     ++map->updateCounter;
     MapSoundsUpdate(map->sound, target);
 
@@ -162,7 +156,7 @@ void MapRenderView(float elapsed, TArray<HGrModel>* models, TArray<HGrModel>* ex
                    uint32_t* clearColor) {
     ASSERT_MSG(models, "models");
     ASSERT_MSG(!clear || clearColor, "!clear || clearColor");
-    Map* map = Current();
+    Map* map = IMapCurrent();
     bool visDebug = MapGetPref(MAP_PREF_VIS_DEBUG) == 1;
     float wind = EnvGetWindStrength(map->environment);
     PropsAnimate(map->props, 0, elapsed, map->updateCounter, models, extra);
@@ -206,7 +200,7 @@ void MapRenderView(float elapsed, TArray<HGrModel>* models, TArray<HGrModel>* ex
 }
 
 void MapCollectRenderModels(float elapsed, uint32_t extraCount, const HGrModel* extra) {
-    Map* map = Current();
+    Map* map = IMapCurrent();
     if (!(map->renderFlags & MAP_RENDER_WATER_IN_VIEW) || !EnvGetWaterState(map->environment))
         return;
     uint32_t mode = EnvGetWaterFlags(map->environment);
@@ -250,7 +244,7 @@ void MapCollectRenderModels(float elapsed, uint32_t extraCount, const HGrModel* 
 }
 
 void MapRenderSnapshot(const Vec3& eye, const Vec3& target, const Vec3& up) {
-    Map* map = Current();
+    Map* map = IMapCurrent();
     Vec3 saved[3] = {StoredCamera(map, 0), StoredCamera(map, 1), StoredCamera(map, 2)};
     map->updateFlags &= ~MAP_UPDATE_DONE;
     ASSERT_MSG(!map->renderModels.Count(), "!map->renderModels.Count()");
@@ -279,7 +273,7 @@ void MapRenderSnapshot(const Vec3& eye, const Vec3& target, const Vec3& up) {
 }
 
 void MapGetLastView(Vec3* eye, Vec3* target) {
-    const Map* map = Current();
+    const Map* map = IMapCurrent();
     *eye = StoredCamera(map, 0);
     *target = StoredCamera(map, 1);
 }

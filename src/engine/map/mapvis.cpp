@@ -25,7 +25,6 @@ const int32_t BLOCKS_PER_CHUNK = 16;
 const int32_t CAMERA_CHUNK = 12;  // the camera's chunk is chunk 12 of the 25 the window spans
 const int32_t WINDOW_TILES = int32_t(MAP_CX) * int32_t(MAP_VIS_TILES_PER_BIT_XY);
 const float TILE_SIZE = 96.0f;
-const float BLOCK_SIZE = 192.0f;
 const uint32_t CHUNK_SAMPLES = CHUNK_TILES + 1;
 const float DEFAULT_EYE_OFFSET = 240.0f;
 // Casting from above the camera keeps a reused cast a superset of what it sees.
@@ -295,9 +294,9 @@ void MapVisUpdate(float cameraX, float cameraY, float cameraZ, float reflectZ, u
         IMapVisCastRays(cast, vis.raw[MAP_VIS_NORMAL], vis.raw[MAP_VIS_REFLECT]);
     }
 
-    const int32_t left = MathRoundToInt(vis.originX / BLOCK_SIZE);
-    const int32_t top = MathRoundToInt(vis.originY / BLOCK_SIZE);
-    GrCullGridRows({BLOCK_SIZE, BLOCK_SIZE}, {top - int32_t(MAP_CY), top}, vis.spans, nullptr);
+    const int32_t left = MathRoundToInt(vis.originX / MAP_VIS_BLOCK_SIZE);
+    const int32_t top = MathRoundToInt(vis.originY / MAP_VIS_BLOCK_SIZE);
+    GrCullGridRows({MAP_VIS_BLOCK_SIZE, MAP_VIS_BLOCK_SIZE}, {top - int32_t(MAP_CY), top}, vis.spans, nullptr);
     for (uint32_t visType = 0; visType < MAP_VIS_TYPES; ++visType) {
         BuildLevel0(vis, visType, left);
         for (uint32_t level = 1; level < MAP_VIS_MIP_LEVELS; ++level)

@@ -6,6 +6,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
+#include "engine/map/mapread.h"
 #include "engine/map/mapvis.h"
 
 namespace {
@@ -15,12 +16,6 @@ const uint32_t VERSION = 0;
 const uint32_t HEADER_BYTES = 16;
 const uint32_t NO_HEIGHTS = 0xFFFFFFFF;
 const uint32_t RUN_NONE = 256;
-
-uint32_t ReadU32(const uint8_t* at) {
-    uint32_t value;
-    std::memcpy(&value, at, 4);
-    return value;
-}
 
 float ReadF32(const uint8_t* at) {
     float value;
@@ -74,7 +69,7 @@ bool CheckBlob(const MapVisData& vis) {
     if (chunks * 4 > vis.heights.Count())
         return false;
     for (uint64_t i = 0; i < chunks; ++i) {
-        uint32_t offset = ReadU32(vis.heights.Ptr() + 4 * i);
+        uint32_t offset = MapRead<uint32_t>(vis.heights.Ptr() + 4 * i);
         if (offset != NO_HEIGHTS && !DecodeChunk(vis.heights, offset, nullptr))
             return false;
     }
@@ -89,10 +84,10 @@ uint32_t ChunksOver(float lo, float hi) {
 
 MapVisData* MapVisDataLoad(const MapParams& params, uint32_t bytes, const void* data) {
     const uint8_t* at = static_cast<const uint8_t*>(data);
-    if (bytes < HEADER_BYTES || ReadU32(at) != SIGNATURE || ReadU32(at + 4) != VERSION)
+    if (bytes < HEADER_BYTES || MapRead<uint32_t>(at) != SIGNATURE || MapRead<uint32_t>(at + 4) != VERSION)
         return nullptr;
     float eyeOffset = ReadF32(at + 8);
-    uint32_t blobBytes = ReadU32(at + 12);
+    uint32_t blobBytes = MapRead<uint32_t>(at + 12);
     if (blobBytes > bytes - HEADER_BYTES)
         return nullptr;
 
@@ -111,7 +106,7 @@ MapVisData* MapVisDataLoad(const MapParams& params, uint32_t bytes, const void* 
 void MapVisDataGetHeights(const MapVisData* vis, uint32_t x, uint32_t y, float* heights) {
     if (x >= vis->chunksX || y >= vis->chunksY)
         return;
-    uint32_t offset = ReadU32(vis->heights.Ptr() + 4 * (size_t(y) * vis->chunksX + x));
+    uint32_t offset = MapRead<uint32_t>(vis->heights.Ptr() + 4 * (size_t(y) * vis->chunksX + x));
     if (offset == NO_HEIGHTS)
         return;
     ASSERT_MSG(offset < vis->heights.Count(), "offset < visData->heights.Count()");

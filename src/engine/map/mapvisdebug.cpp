@@ -28,15 +28,14 @@ const uint16_t UNDER_WATER = 0x3391;
 const uint32_t SEEN = 0xFF00FF00;
 const uint32_t HIDDEN = 0xFFFF0000;
 const uint32_t CAMERA = 0xFF0000FF;
-const int32_t LINE_REACH = 16;  // blocks boxed on each side of the camera's
-const float BLOCK_SIZE = 192.0f;
+const int32_t DEBUG_LINE_REACH = 16;  // blocks boxed on each side of the camera's
 const float LINE_BOUND = 90000.0f;
 const uint32_t LINE_FVF = GR_FVF_POSITION | GR_FVF_DIFFUSE;
 // Layer flags: the texture times the vertex colour; the second layer in a pass of its own, which
 // the back end draws as wireframe.
 const uint32_t LAYER_TIMES_DIFFUSE = 0x62;
 const uint32_t OP_LOAD = 0;
-const uint32_t OP_MODULATE = 13;
+const uint32_t DEBUG_OP_MODULATE = 13;
 // The picture sits in the lower right corner of the screen, a quarter of its width and height.
 const float QUAD_LEFT = 0.5f;
 const float QUAD_TOP = -0.5f;
@@ -170,17 +169,18 @@ void AddBox(VisDebug& debug, float x0, float y0, float x1, float y1, float top, 
 void BuildLines(VisDebug& debug, const MapVisDebugSource& source) {
     debug.lines.SetCount(0);
     const int32_t bx = source.cameraBlock[0], by = source.cameraBlock[1];
-    for (int32_t j = std::max(by - LINE_REACH, 0); j < std::min(by + LINE_REACH, int32_t(MAP_CY)); ++j) {
-        for (int32_t i = std::max(bx - LINE_REACH, 0); i < std::min(bx + LINE_REACH, int32_t(MAP_CX)); ++i) {
+    for (int32_t j = std::max(by - DEBUG_LINE_REACH, 0); j < std::min(by + DEBUG_LINE_REACH, int32_t(MAP_CY)); ++j) {
+        for (int32_t i = std::max(bx - DEBUG_LINE_REACH, 0); i < std::min(bx + DEBUG_LINE_REACH, int32_t(MAP_CX));
+             ++i) {
             const MapVisCell& cell = source.grid[size_t(j) * MAP_VIS_GRID_STRIDE + i];
             // Blocks off the map have no ground to box.
             if (!std::isfinite(cell.top) || cell.top == -FLT_MAX)
                 continue;
             const bool seen = (source.rawNormal[size_t(j) * MAP_CX_DWORDS + i / 32] >> (i % 32)) & 1;
             const uint32_t color = i == bx && j == by ? CAMERA : seen ? SEEN : HIDDEN;
-            const float x0 = source.originX + BLOCK_SIZE * float(i);
-            const float y0 = source.originY - BLOCK_SIZE * float(j);
-            AddBox(debug, x0, y0, x0 + BLOCK_SIZE, y0 - BLOCK_SIZE, cell.top, cell.bottom, color);
+            const float x0 = source.originX + MAP_VIS_BLOCK_SIZE * float(i);
+            const float y0 = source.originY - MAP_VIS_BLOCK_SIZE * float(j);
+            AddBox(debug, x0, y0, x0 + MAP_VIS_BLOCK_SIZE, y0 - MAP_VIS_BLOCK_SIZE, cell.top, cell.bottom, color);
         }
     }
 }
@@ -189,7 +189,7 @@ void ShowLines(VisDebug& debug) {
     if (!debug.wire) {
         debug.white = GrTextureCreateSolid(0xFFFFFFFF);
         const HGrTexture textures[2] = {debug.white, debug.white};
-        const uint32_t ops[2] = {OP_LOAD, OP_MODULATE};
+        const uint32_t ops[2] = {OP_LOAD, DEBUG_OP_MODULATE};
         const uint32_t flags[2] = {LAYER_TIMES_DIFFUSE, LAYER_TIMES_DIFFUSE | GR_TEXFLAG_NEW_PASS};
         HGrMaterial material = GrMaterialCreate(2, textures, ops, flags, nullptr, nullptr, GR_MATERIAL_DISABLE_CULLING,
                                                 GR_SORT_DEFAULT);

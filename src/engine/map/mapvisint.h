@@ -7,6 +7,8 @@
 
 // Cells per height-grid row: rows are padded like the bit rows, columns 400 to 415 unused.
 const uint32_t MAP_VIS_GRID_STRIDE = 416;
+// The side of a block of the height grid, in world units.
+const float MAP_VIS_BLOCK_SIZE = 192.0f;
 
 // A block of the height grid: its highest terrain raised by the eye offset, and its lowest.
 struct MapVisCell {

@@ -6,6 +6,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
+#include "engine/map/mapread.h"
 #include "engine/map/services/mschunk.h"
 
 namespace {
@@ -79,20 +80,13 @@ void RebuildTree(OccluderSet* set) {
         Insert(&set->root, occluder);
 }
 
-template <class T>
-T Read(const uint8_t* at) {
-    T value;
-    std::memcpy(&value, at, sizeof(T));
-    return value;
-}
-
 bool ReadOccluders(OccluderSet* set, const uint8_t* at, const uint8_t* end) {
-    if (end - at < 8 || Read<uint32_t>(at) != OCCLUDER_SIGNATURE || Read<uint32_t>(at + 4) != OCCLUDER_VERSION)
+    if (end - at < 8 || MapRead<uint32_t>(at) != OCCLUDER_SIGNATURE || MapRead<uint32_t>(at + 4) != OCCLUDER_VERSION)
         return false;
     at += 8;
     if (!MsChunkReadTag(MAP_STAGE_STRIP, &at, end, OCCLUDER_TAG_LIST, nullptr) || end - at < 2)
         return false;
-    const uint32_t count = Read<uint16_t>(at);
+    const uint32_t count = MapRead<uint16_t>(at);
     at += 2;
     set->occluders.SetAlloc(set->occluders.Count() + count, set->occluders.Count());
     Vec3 corners[OCCLUDER_POINTS];
@@ -100,7 +94,7 @@ bool ReadOccluders(OccluderSet* set, const uint8_t* at, const uint8_t* end) {
         if (size_t(end - at) < OCCLUDER_HEAD_BYTES)
             return false;
         const uint32_t n = at[0];
-        const uint32_t id = Read<uint32_t>(at + 1);
+        const uint32_t id = MapRead<uint32_t>(at + 1);
         at += OCCLUDER_HEAD_BYTES;
         // The graphics core takes every four points as one occluder, so other counts would shift
         // the corners of every later occluder (or read past the last).

@@ -75,13 +75,13 @@ Vec3 Cross(const float a[3], const float b[3]) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
-float Dot(const float a[3], const Vec3& b) {
+float DotRow(const float a[3], const Vec3& b) {
     return a[0] * b.x + a[1] * b.y + a[2] * b.z;
 }
 
 bool Intersect(const Plane& p1, const Plane& p2, const Plane& p3, Vec3* out) {
     Vec3 c23 = Cross(p2.n, p3.n), c31 = Cross(p3.n, p1.n), c12 = Cross(p1.n, p2.n);
-    float det = Dot(p1.n, c23);
+    float det = DotRow(p1.n, c23);
     if (std::fabs(det) < MIN_DETERMINANT)
         return false;
     *out = {-(p1.d * c23.x + p2.d * c31.x + p3.d * c12.x) / det, -(p1.d * c23.y + p2.d * c31.y + p3.d * c12.y) / det,
@@ -104,7 +104,7 @@ void MeasureModel(SolidModel* model) {
                         continue;
                     bool within = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
                     for (const Plane& plane : planes)
-                        within = within && Dot(plane.n, p) + plane.d <= PLANE_TOLERANCE;
+                        within = within && DotRow(plane.n, p) + plane.d <= PLANE_TOLERANCE;
                     if (within)
                         all.push_back(p);
                 }
@@ -140,18 +140,18 @@ float Area(const float r[4]) {
     return (r[2] - r[0]) * (r[3] - r[1]);
 }
 
-void Insert(TreeNode* node, BuildPlacement* placement, uint32_t axis, uint32_t depth);
+void InsertSight(TreeNode* node, BuildPlacement* placement, uint32_t axis, uint32_t depth);
 
 void InsertChildren(TreeNode* node, BuildPlacement* placement, uint32_t axis, uint32_t depth) {
     ASSERT_MSG(node->children[0] && node->children[1], "node->children[0] && node->children[1]");
     float lo = placement->bounds[axis], hi = placement->bounds[axis + 2];
     if (node->split <= lo) {
-        Insert(node->children[1].get(), placement, axis ^ 1, depth + 1);
+        InsertSight(node->children[1].get(), placement, axis ^ 1, depth + 1);
     } else if (node->split >= hi) {
-        Insert(node->children[0].get(), placement, axis ^ 1, depth + 1);
+        InsertSight(node->children[0].get(), placement, axis ^ 1, depth + 1);
     } else {
-        Insert(node->children[0].get(), placement, axis ^ 1, depth + 1);
-        Insert(node->children[1].get(), placement, axis ^ 1, depth + 1);
+        InsertSight(node->children[0].get(), placement, axis ^ 1, depth + 1);
+        InsertSight(node->children[1].get(), placement, axis ^ 1, depth + 1);
     }
 }
 
@@ -172,7 +172,7 @@ void Split(TreeNode* node, uint32_t axis, uint32_t depth) {
         InsertChildren(node, placement, axis, depth);
 }
 
-void Insert(TreeNode* node, BuildPlacement* placement, uint32_t axis, uint32_t depth) {
+void InsertSight(TreeNode* node, BuildPlacement* placement, uint32_t axis, uint32_t depth) {
     float nodeArea = Area(node->rect);
     float area = Area(placement->bounds);
     bool crowded = node->children[0] || node->models.size() >= LEAF_PLACEMENTS;
@@ -327,7 +327,7 @@ void SightBuild(const Props* props, CZones* zones, const float rect[4], SightBui
     }
     for (const std::unique_ptr<BuildPlacement>& placement : builder.placements) {
         if (!placement->model->solids.empty() && PlacementBounds(placement.get()))
-            Insert(&root, placement.get(), 0, 0);
+            InsertSight(&root, placement.get(), 0, 0);
     }
     Walk(&root, [&](TreeNode* node) {
         for (BuildPlacement* placement : node->models) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-const float TWO_PI = 6.28318530718f;
+const float WATER_TWO_PI = 6.28318530718f;
 const float WAVE_RATES[3] = {0.28611958f, 0.93360853f, 2.3271058f};
 const float WAVE_WEIGHTS[3] = {0.75f, 0.5f, 0.25f};
 const uint32_t NOISE_GREY = 0xFF808080;
@@ -44,8 +44,8 @@ float AdvanceWave(float dt) {
     float wave = 0;
     for (uint32_t i = 0; i < 3; ++i) {
         s_clocks.phase[i] += dt * WAVE_RATES[i];
-        if (s_clocks.phase[i] >= TWO_PI)
-            s_clocks.phase[i] -= TWO_PI;
+        if (s_clocks.phase[i] >= WATER_TWO_PI)
+            s_clocks.phase[i] -= WATER_TWO_PI;
         wave += WAVE_WEIGHTS[i] * std::sin(s_clocks.phase[i]);
     }
     return wave;
@@ -204,7 +204,7 @@ void SetColorTexture(MapWater* water, const uint8_t color0[4]) {
     GrModelSetMaterial(water->model, 0, water->material[layer]);
 }
 
-void SetConstant(MapWater* water, WaterConstant constant, float x, float y, float z, float w) {
+void SetWaterConstant(MapWater* water, WaterConstant constant, float x, float y, float z, float w) {
     const float value[4] = {x, y, z, w};
     GrDeviceSetConstant(nullptr, water->constants[constant], value);
 }
@@ -213,13 +213,13 @@ void SetShaderConstants(MapWater* water, const WaterSettings& s, const uint8_t s
     const uint8_t* c0 = s.waterColor0;
     const uint8_t* c1 = s.waterColor1;
     float a = c0[3] == 0 ? 1 : c0[3] == 255 ? 254 : c0[3];
-    SetConstant(water, WATER_CONSTANT_ABSORPTION, c0[2] / 255.0f, c0[1] / 255.0f, c0[0] / 255.0f, a / 255.0f);
-    SetConstant(water, WATER_CONSTANT_PATTERN, c1[2] / 255.0f, c1[1] / 255.0f, c1[0] / 255.0f, c1[3] / 255.0f);
+    SetWaterConstant(water, WATER_CONSTANT_ABSORPTION, c0[2] / 255.0f, c0[1] / 255.0f, c0[0] / 255.0f, a / 255.0f);
+    SetWaterConstant(water, WATER_CONSTANT_PATTERN, c1[2] / 255.0f, c1[1] / 255.0f, c1[0] / 255.0f, c1[3] / 255.0f);
     float fresnel = s.waterParams[6];
-    SetConstant(water, WATER_CONSTANT_FRESNEL, fresnel, fresnel, fresnel, fresnel);
+    SetWaterConstant(water, WATER_CONSTANT_FRESNEL, fresnel, fresnel, fresnel, fresnel);
     if (water->technique == WATER_TECHNIQUE_SPECULAR) {
         float k = s.waterParams[7] / 255.0f;
-        SetConstant(water, WATER_CONSTANT_SPECULAR_COLOR, sunColor[2] * k, sunColor[1] * k, sunColor[0] * k, 1);
+        SetWaterConstant(water, WATER_CONSTANT_SPECULAR_COLOR, sunColor[2] * k, sunColor[1] * k, sunColor[0] * k, 1);
     }
 }
 

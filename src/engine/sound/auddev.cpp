@@ -38,7 +38,7 @@ AudDevSound* Dev(SndDeviceSound* sound) {
 
 const char* const EAX_NAMES[] = {"None", "EAX 1", "EAX 2", "EAX 3", "EAX 4", "EAX 5"};
 const uint32_t SILENT_BYTES = 1411200;  // 8 seconds of 44.1 kHz 16-bit stereo
-const uint32_t LOOP_FLAGS = SND_FLAG_LOOPING | SND_FLAG_TIMED | SND_FLAG_STREAMING;
+const uint32_t DEVICE_LOOP_FLAGS = SND_FLAG_LOOPING | SND_FLAG_TIMED | SND_FLAG_STREAMING;
 
 struct Lock {
     OsCritSect section;
@@ -50,7 +50,7 @@ char s_name[48] = "Unknown Device";
 uint32_t s_eaxReported;
 uint32_t s_eaxMax = 3;
 uint32_t s_eax;
-int s_forceStereo;
+int s_deviceForceStereo;
 uint32_t s_speakerMode;
 uint32_t s_voices2d;
 uint32_t s_voices3d;
@@ -119,7 +119,7 @@ public:
         info.defaultFrequency = int32_t(format->samplesPerSec);
         info.format = AUD_FORMAT_PCM16;
         uint32_t mode = 0x184A;
-        if (!(flags & LOOP_FLAGS))
+        if (!(flags & DEVICE_LOOP_FLAGS))
             mode -= 1;
         if (flags & SND_FLAG_3D)
             mode += 0x80008;
@@ -256,7 +256,7 @@ public:
 
     void SetMaxEaxLevel(uint32_t level) override { s_eaxMax = level; }
     void SetMaxHardwareSounds(uint32_t) override {}
-    void SetForceStereo(int enabled) override { s_forceStereo = enabled; }
+    void SetForceStereo(int enabled) override { s_deviceForceStereo = enabled; }
 
     void Set3dSettings(float rolloff, float minFactor, float maxFactor, float defaultDistance) override {
         ASSERT_MSG(s_system, "s_system");
@@ -351,7 +351,7 @@ private:
             return false;
         const uint32_t SPEAKER_MODES[] = {0, 0, 0, 0, 2, 3, 4};
         s_speakerMode = caps.speakerMode < 7 ? SPEAKER_MODES[caps.speakerMode] : 0;
-        AudSystemSetSpeakerMode(s_system, s_forceStereo ? AUD_SPEAKERMODE_STEREO : caps.speakerMode);
+        AudSystemSetSpeakerMode(s_system, s_deviceForceStereo ? AUD_SPEAKERMODE_STEREO : caps.speakerMode);
 
         int32_t buffers;
         int32_t quality = SndGetQuality();

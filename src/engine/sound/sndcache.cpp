@@ -26,10 +26,6 @@ uint64_t s_cacheBytes;
 uint64_t s_budget = 16777216;
 uint32_t s_decodes;
 
-CSndDevice* Device() {
-    return SndGetDevice();
-}
-
 void CloseFile(CSndCacheImp* entry) {
     if (entry->m_data)
         FileUnlockData(entry->m_file, entry->m_data);
@@ -67,7 +63,7 @@ CSndCacheImp::CSndCacheImp() : m_sounds(PriqLinkOffset(&CSoundImp::m_entryLink))
 void CSndCacheImp::Destroy() {
     ASSERT_MSG(!m_sounds.Head(), "!m_sounds.Head()");
     if (m_master)
-        Device()->ReleaseSound(m_master);
+        SndGetDevice()->ReleaseSound(m_master);
     m_master = nullptr;
     ASSERT_MSG(s_cacheBytes >= m_cacheBytes, "s_cacheBytes >= m_cacheBytes");
     s_cacheBytes -= m_cacheBytes;
@@ -114,11 +110,11 @@ SndDeviceSound* CSndCacheImp::GetDeviceSound() {
     ASSERT_MSG(!(m_flags & SND_FLAG_STREAMING), "!(m_flags & SND_FLAG_STREAMING)");
     if (!m_master)
         return nullptr;
-    SndDeviceSound* sound = Device()->DuplicateSound(m_master);
+    SndDeviceSound* sound = SndGetDevice()->DuplicateSound(m_master);
     if (sound)
         return sound;
     // The device ran out: give up the data rather than keep bytes nobody can play.
-    Device()->ReleaseSound(m_master);
+    SndGetDevice()->ReleaseSound(m_master);
     m_master = nullptr;
     ASSERT_MSG(s_cacheBytes >= m_cacheBytes, "s_cacheBytes >= m_cacheBytes");
     s_cacheBytes -= m_cacheBytes;
@@ -335,7 +331,7 @@ uint32_t SndCacheGetDecodes() {
 
 bool SndCacheTestInsert(const wchar_t* name, uint32_t flags, const SndWaveFormat& format, const void* pcm,
                         uint32_t bytes) {
-    SndDeviceSound* master = Device()->CreateSound(flags, &format, bytes, pcm);
+    SndDeviceSound* master = SndGetDevice()->CreateSound(flags, &format, bytes, pcm);
     if (!master)
         return false;
     CSndCacheImp* entry = MemNewObject<CSndCacheImp>(__FILE__, __LINE__);

@@ -42,10 +42,10 @@ const uint32_t PCM_RESERVE_LIMIT = 0x4000000;
 const uint32_t LOOP_FLAGS = SND_FLAG_LOOPING | SND_FLAG_TIMED;
 
 CSndDevice* s_testDevice;
-uint32_t (*s_clock)();
+uint32_t (*s_decodeClock)();
 
-uint32_t Now() {
-    return s_clock ? s_clock() : ExeClockMs();
+uint32_t DecodeNow() {
+    return s_decodeClock ? s_decodeClock() : ExeClockMs();
 }
 
 // The decode lock over the two task lists, and the automatically resetting wake event.
@@ -53,7 +53,7 @@ struct DecodeLock {
     OsCritSect section;
     DecodeLock() { OsCritSectInit(&section); }
 };
-DecodeLock s_lock;
+DecodeLock s_decodeLock;
 
 class WakeEvent {
 public:
@@ -152,11 +152,11 @@ public:
 class CFadeTask : public CDecodeTask {
 public:
     CFadeTask(SndDeviceSound* sound, uint32_t fadeMs, int32_t baseDb)
-        : CDecodeTask(nullptr, 0, nullptr), m_fadeMs(fadeMs), m_start(Now()), m_baseDb(baseDb) {
+        : CDecodeTask(nullptr, 0, nullptr), m_fadeMs(fadeMs), m_start(DecodeNow()), m_baseDb(baseDb) {
         m_sound = sound;
     }
     uint32_t Update() override {
-        float fraction = 1.0f - float(Now() - m_start) / float(m_fadeMs);
+        float fraction = 1.0f - float(DecodeNow() - m_start) / float(m_fadeMs);
         if (fraction < 0.0f)
             fraction = 0.0f;
         int64_t db = (fraction < 0.01f ? -10000 : int32_t(2000.0f * log10f(fraction))) + int64_t(m_baseDb);
@@ -477,14 +477,14 @@ private:
 
 void Append(CDecodeTask* task) {
     {
-        CScopedLock lock(&s_lock.section);
+        CScopedLock lock(&s_decodeLock.section);
         s_active.Link(task, LIST_LINK_BEFORE);
     }
     s_wake.Signal();
 }
 
 uint32_t ServicePass() {
-    CScopedLock lock(&s_lock.section);
+    CScopedLock lock(&s_decodeLock.section);
     uint32_t result = FOREVER;
     CMarkerTask marker;
     s_active.Link(&marker, LIST_LINK_AFTER);
@@ -566,14 +566,14 @@ void SndDecodeShutdown() {
 }
 
 void SndDecodeUpdate() {
-    uint32_t now = Now();
+    uint32_t now = DecodeNow();
     if (s_swept && now - s_lastSweep < SWEEP_MS)
         return;
     s_swept = true;
     s_lastSweep = now;
     TList<CDecodeTask> done(PriqLinkOffset(&CDecodeTask::m_link));
     {
-        CScopedLock lock(&s_lock.section);
+        CScopedLock lock(&s_decodeLock.section);
         while (CDecodeTask* task = s_finished.Head()) {
             if (!task->m_handle.load() || task->m_done.load()) {
                 done.Link(task, LIST_LINK_BEFORE);
@@ -679,7 +679,7 @@ void SndDecodeTestSetDevice(CSndDevice* device) {
 }
 
 void SndDecodeTestSetClock(uint32_t (*clock)()) {
-    s_clock = clock;
+    s_decodeClock = clock;
     s_swept = false;
 }
 
@@ -692,7 +692,7 @@ uint32_t SndDecodeTestService() {
 }
 
 uint32_t SndDecodeTestActiveCount() {
-    CScopedLock lock(&s_lock.section);
+    CScopedLock lock(&s_decodeLock.section);
     uint32_t count = 0;
     for (CDecodeTask* task = s_active.Head(); task; task = s_active.Next(task))
         ++count;
@@ -700,7 +700,7 @@ uint32_t SndDecodeTestActiveCount() {
 }
 
 uint32_t SndDecodeTestFinishedCount() {
-    CScopedLock lock(&s_lock.section);
+    CScopedLock lock(&s_decodeLock.section);
     uint32_t count = 0;
     for (CDecodeTask* task = s_finished.Head(); task; task = s_finished.Next(task))
         ++count;

@@ -59,7 +59,7 @@ const uint32_t TESTS_PER_FRAME = 2;
 const float GLIDE_PER_SECOND = 0.5f;
 const uint32_t BEST_QUALITY_WITHOUT_TESTS = 2;
 
-TArray<SndEnvironment> s_table;
+TArray<SndEnvironment> s_environments;
 SndEnvironment s_current = DEFAULT;
 TList<CSoundImp> s_sources(PriqLinkOffset(&CSoundImp::m_envLink));
 uint32_t s_testsThisFrame;
@@ -95,19 +95,19 @@ void Send() {
 }  // namespace
 
 void SndEnvAppend(const SndEnvironment& environment) {
-    s_table.Add(environment);
+    s_environments.Add(environment);
 }
 
 const SndEnvironment* SndEnvGetTable() {
-    return s_table.Ptr();
+    return s_environments.Ptr();
 }
 
 uint32_t SndEnvGetCount() {
-    return s_table.Count();
+    return s_environments.Count();
 }
 
 void SndEnvFreeTable() {
-    s_table.Clear();
+    s_environments.Clear();
 }
 
 void SndEnvListAdd(CSoundImp* sound) {
@@ -115,7 +115,7 @@ void SndEnvListAdd(CSoundImp* sound) {
 }
 
 void SndEnvUpdate() {
-    if (!s_table.Count() || s_sources.IsEmpty())
+    if (!s_environments.Count() || s_sources.IsEmpty())
         return;
     SndEnvironment blend = LOWER;
     uint32_t* out = Words(&blend);
@@ -125,10 +125,10 @@ void SndEnvUpdate() {
         HSndScriptContext context = sound->GetContext();
         int32_t index = context ? SndScriptContextGetEnvironment(context) : -1;
         // The index comes from a script file: one outside the table selects nothing.
-        if (index < 0 || uint32_t(index) >= s_table.Count())
+        if (index < 0 || uint32_t(index) >= s_environments.Count())
             continue;
         float weight = powf(10.0f, float(sound->m_info.currentDb) / 2000.0f);
-        const uint32_t* source = Words(&s_table[uint32_t(index)]);
+        const uint32_t* source = Words(&s_environments[uint32_t(index)]);
         for (uint32_t word = 0; word < WORDS; ++word) {
             if (IsIntWord(word)) {
                 int64_t delta = int64_t(int32_t(source[word])) - int32_t(lower[word]);

@@ -26,10 +26,10 @@ const uint32_t ENVELOPE_STEP_MS = 50;
 const uint32_t TYPE_MUSIC = 3;
 const uint32_t NAME_CHARS = 260;
 
-uint32_t (*s_clock)();
+uint32_t (*s_musicClock)();
 
-uint32_t Now() {
-    return s_clock ? s_clock() : SndGetTime();
+uint32_t MusicNow() {
+    return s_musicClock ? s_musicClock() : SndGetTime();
 }
 
 class CMusicHandle;
@@ -157,7 +157,7 @@ bool StepTrack(MusicTrack* track) {
                     return false;
                 UpdateVolume(track);
                 SndDecodeDevice()->Play(&track->m_info, &track->m_format, track->m_buffer);
-                track->m_lastEnvelope = Now();
+                track->m_lastEnvelope = MusicNow();
                 track->m_state = STATE_PLAY;
                 return true;
             }
@@ -174,7 +174,7 @@ bool StepTrack(MusicTrack* track) {
         case STATE_PLAY: {
             if (!track->m_buffer)
                 return true;
-            uint32_t now = Now();
+            uint32_t now = MusicNow();
             uint32_t elapsed = now - track->m_lastEnvelope;
             if (elapsed >= ENVELOPE_STEP_MS) {
                 track->m_lastEnvelope = now;
@@ -286,7 +286,7 @@ void SndMusicRefreshVolume(uint32_t type) {
 }
 
 void SndMusicTestSetClock(uint32_t (*clock)()) {
-    s_clock = clock;
+    s_musicClock = clock;
 }
 
 int32_t SndMusicTestGetState(HMusic music) {

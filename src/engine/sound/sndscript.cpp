@@ -21,7 +21,7 @@ namespace {
 // What a scripted sound passes on to the sounds its script plays.
 const uint32_t INHERITED_FLAGS = 0x8001A000;
 const uint32_t TYPE_EFFECT = 1;
-const uint32_t TYPE_MUSIC = 3;
+const uint32_t SCRIPT_TYPE_MUSIC = 3;
 const uint32_t MODE_FROM_CATEGORY = 3;
 const uint32_t MODE_FLAGS[3] = {0, SND_FLAG_3D | SND_FLAG_DISTANCE, SND_FLAG_3D | SND_FLAG_DISTANCE | SND_FLAG_MOVABLE};
 
@@ -236,7 +236,7 @@ void CInterpreter::PlayMusic(int32_t index, const int32_t block[3]) {
     if (!File(index, path))
         return;
     SndInfo& request = m_context->m_template;
-    request.flags = (request.flags & ~SND_FLAG_TYPE_MASK) | TYPE_MUSIC;
+    request.flags = (request.flags & ~SND_FLAG_TYPE_MASK) | SCRIPT_TYPE_MUSIC;
     if (m_context->m_music)
         s_host->MusicClose(m_context->m_music);
     m_context->m_music = s_host->MusicCreate(path, request, block);
@@ -244,7 +244,7 @@ void CInterpreter::PlayMusic(int32_t index, const int32_t block[3]) {
 
 void CInterpreter::PlayFile(int32_t index) {
     SndInfo& request = m_context->m_template;
-    if ((request.flags & SND_FLAG_TYPE_MASK) == TYPE_MUSIC) {
+    if ((request.flags & SND_FLAG_TYPE_MASK) == SCRIPT_TYPE_MUSIC) {
         request.flags |= SND_FLAG_NO_LIBRARY;
         const int32_t block[3] = {0, 0, 0};
         PlayMusic(index, block);

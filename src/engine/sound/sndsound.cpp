@@ -54,10 +54,6 @@ QueueKey KeyOf(uint32_t flags) {
     return {-1, 0};
 }
 
-CSndDevice* Device() {
-    return SndGetDevice();
-}
-
 SndCategory* CreateCategory(uint32_t key) {
     SndCategory* category = MemNewObject<SndCategory>(__FILE__, __LINE__);
     category->m_key.m_value = key;
@@ -190,7 +186,7 @@ void CSoundImp::Destroy() {
     }
     m_entry->RemoveSound(this);
     if (m_buffer) {
-        Device()->ReleaseSound(m_buffer);
+        SndGetDevice()->ReleaseSound(m_buffer);
         m_buffer = nullptr;
     }
     if (m_info.flags & SND_FLAG_IN_CATEGORY) {
@@ -228,7 +224,7 @@ void CSoundImp::SetPosition(const SndVector& position) {
     m_info.position = position;
     SndSetUpdate3d();
     if (m_buffer)
-        Device()->SetPosition(m_buffer, position);
+        SndGetDevice()->SetPosition(m_buffer, position);
     if (m_context)
         SndScriptContextSetPosition(m_context, position);
 }
@@ -252,7 +248,7 @@ void CSoundImp::UpdateVolume() {
         return;
     m_info.currentDb = int32_t(db);
     if (m_buffer)
-        Device()->SetVolume(m_buffer, m_info.currentDb);
+        SndGetDevice()->SetVolume(m_buffer, m_info.currentDb);
 }
 
 bool CSoundImp::Audible() {
@@ -278,7 +274,7 @@ void CSoundImp::Cull() {
     if (m_mainLink.IsLinked())
         s_mainQueue.Remove(this);
     if (!(m_info.flags & SND_FLAG_STREAMING) && m_buffer) {
-        Device()->ReleaseSound(m_buffer);
+        SndGetDevice()->ReleaseSound(m_buffer);
         m_buffer = nullptr;
     }
 }
@@ -287,7 +283,7 @@ void CSoundImp::SendOcclusion() {
     SndOcclusionUpdate(m_info.position, m_category->Effects(), &m_occlusion, &m_occlusionFactor,
                        &m_occlusionCounter);
     if (m_buffer)
-        Device()->SetOcclusion(m_buffer, &m_occlusion);
+        SndGetDevice()->SetOcclusion(m_buffer, &m_occlusion);
 }
 
 void CSoundImp::Revive() {
@@ -301,7 +297,7 @@ void CSoundImp::Revive() {
     UpdateVolume();
     SendOcclusion();
     SndSetUpdate3d();
-    Device()->Play(&m_info, m_entry->GetFormat(), m_buffer);
+    SndGetDevice()->Play(&m_info, m_entry->GetFormat(), m_buffer);
 }
 
 int CSoundImp::StartStreaming() {
@@ -370,14 +366,14 @@ int CSoundImp::Start() {
         SendOcclusion();
         SndSetUpdate3d();
     }
-    Device()->Play(&m_info, m_entry->GetFormat(), m_buffer);
+    SndGetDevice()->Play(&m_info, m_entry->GetFormat(), m_buffer);
     return 1;
 }
 
 bool CSoundImp::IsAlive() {
     if (m_info.flags & SND_FLAG_TIMED)
         return SndGetTime() - m_startTime < m_info.loopTime;
-    return m_culled || m_context || (m_buffer && Device()->IsPlaying(m_buffer));
+    return m_culled || m_context || (m_buffer && SndGetDevice()->IsPlaying(m_buffer));
 }
 
 int CSoundImp::StartScript(HSndScriptCode code) {
@@ -405,7 +401,7 @@ float CSoundImp::GetLevel() {
 
 float CSoundImp::GetProgress() const {
     uint32_t position = 0;
-    if (!m_buffer || !m_entry->m_bufferSize || !Device()->GetPosition(m_buffer, &position))
+    if (!m_buffer || !m_entry->m_bufferSize || !SndGetDevice()->GetPosition(m_buffer, &position))
         return 0.0f;
     return std::min(1.0f, float(position) / float(m_entry->m_bufferSize));
 }
@@ -434,7 +430,7 @@ void CSoundImp::EnvelopeStep() {
         float value = m_info.pitchEnvelope.Evaluate(elapsed);
         if (value != m_info.pitch) {
             m_info.pitch = value;
-            Device()->SetFrequency(m_buffer, int64_t(double(value) * m_entry->GetFormat()->samplesPerSec));
+            SndGetDevice()->SetFrequency(m_buffer, int64_t(double(value) * m_entry->GetFormat()->samplesPerSec));
         }
         if (m_info.pitchEnvelope.AtEnd())
             m_info.flags &= ~SND_FLAG_PITCH_ENV;
@@ -443,7 +439,7 @@ void CSoundImp::EnvelopeStep() {
         float value = m_info.panEnvelope.Evaluate(elapsed);
         if (value != m_info.pan) {
             m_info.pan = value;
-            Device()->SetPan(m_buffer, value);
+            SndGetDevice()->SetPan(m_buffer, value);
         }
         if (m_info.panEnvelope.AtEnd())
             m_info.flags &= ~SND_FLAG_PAN_ENV;
@@ -591,5 +587,5 @@ uint32_t SndSoundScriptCount() {
 bool SndSoundTestIsPlaying(HSound sound) {
     CSoundHandle* handle = static_cast<CSoundHandle*>(HandleGet(sound, SND_HANDLE_KEY));
     CSoundImp* imp = handle ? handle->m_sound : nullptr;
-    return imp && imp->GetBuffer() && Device()->IsPlaying(imp->GetBuffer());
+    return imp && imp->GetBuffer() && SndGetDevice()->IsPlaying(imp->GetBuffer());
 }

@@ -21,7 +21,6 @@ namespace {
 
 const float GC_KEEP_ALIVE_SECONDS = 120.0f;
 const uint32_t GC_HELLO_NAME_CHARS = 32;
-const uint32_t GC_TEXT_CHARS = 256;
 
 // Caps on what the server's messages may make the client keep.
 const uint32_t GC_MAX_CHARACTERS = 256;
@@ -39,7 +38,6 @@ const uint32_t AUTH_SEND_KEEP_ALIVE = 0;
 const uint32_t AUTH_SEND_NAMES = 1;
 const uint32_t AUTH_SEND_BUILD = 2;
 const uint32_t AUTH_SEND_SYSTEM_INFO = 15;
-const uint32_t AUTH_SEND_LANGUAGE = 22;
 const uint32_t AUTH_SEND_PROFILE_CRC = 35;
 
 struct AuthLink {
@@ -143,7 +141,7 @@ int SendHello(void* param, uint32_t code) {
     SendArgs(link, build, 3);
     uint32_t language = State().login.language;
     if (language != GC_LANGUAGE_NONE) {
-        const uintptr_t words[] = {AUTH_SEND_LANGUAGE, language};
+        const uintptr_t words[] = {GC_AUTH_SEND_LANGUAGE, language};
         SendArgs(link, words, 2);
     }
     MsgConnFlush(link->conn);

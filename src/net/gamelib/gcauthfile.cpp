@@ -51,7 +51,7 @@ struct FileState {
     uint32_t profileCrc = 0;
 };
 
-FileState& State() {
+FileState& Files() {
     static FileState s_state;
     return s_state;
 }
@@ -85,7 +85,7 @@ void Write(uint32_t fileId, uint8_t stream, const void* data, uint32_t bytes) {
 
 void GcLoadLastAuthAddress(ExeSockAddr* address) {
     ASSERT(address);
-    FileState& state = State();
+    FileState& state = Files();
     if (!state.addressSaved) {
         AddressRecord record;
         if (ReadExact(GC_FILE_LOGIN, GC_STREAM_LAST_ADDRESS, &record, sizeof(record))) {
@@ -101,7 +101,7 @@ void GcLoadLastAuthAddress(ExeSockAddr* address) {
 
 void GcSaveLastAuthAddress(const ExeSockAddr* address) {
     ASSERT(address);
-    FileState& state = State();
+    FileState& state = Files();
     if (state.addressSaved && !std::memcmp(&state.address, address, sizeof(*address)))
         return;
     AddressRecord record = {*address, TimeGetSeconds()};
@@ -111,7 +111,7 @@ void GcSaveLastAuthAddress(const ExeSockAddr* address) {
 }
 
 const uint8_t* GcGetMachineId() {
-    FileState& state = State();
+    FileState& state = Files();
     if (state.machineIdMade)
         return state.machineId;
     state.machineIdMade = true;
@@ -139,20 +139,20 @@ void GcGetMachineIdCopy(uint8_t* id) {
 }
 
 void GcAuthProfileOpen() {
-    FileState& state = State();
+    FileState& state = Files();
     ASSERT(!state.profile);
     state.profile = FileOpenId(GC_FILE_PROFILE, FILE_OPEN_READ, nullptr);
     state.profileCrcKnown = false;
 }
 
 void GcAuthProfileClose() {
-    FileState& state = State();
+    FileState& state = Files();
     HandleCloseSafe(state.profile);
     state.profile = nullptr;
 }
 
 uint32_t GcAuthProfileCrc() {
-    FileState& state = State();
+    FileState& state = Files();
     if (state.profileCrcKnown)
         return state.profileCrc;
     state.profileCrcKnown = true;
@@ -191,7 +191,7 @@ bool GcAuthProfileStore(const uint8_t* data, uint32_t bytes) {
         FileDeleteId(nullptr, GC_FILE_PROFILE);
     }
     if (stored) {
-        FileState& state = State();
+        FileState& state = Files();
         state.profileCrc = crc;
         state.profileCrcKnown = true;
     }
@@ -200,7 +200,7 @@ bool GcAuthProfileStore(const uint8_t* data, uint32_t bytes) {
 }
 
 void GcAuthFileReset() {
-    FileState& state = State();
+    FileState& state = Files();
     GcAuthProfileClose();
     state = FileState();
 }

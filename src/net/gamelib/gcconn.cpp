@@ -81,7 +81,7 @@ struct ConnState {
     THashTable<GcLink, THashKeyVal<uint32_t>> links;
 };
 
-ConnState& State() {
+ConnState& Conns() {
     static ConnState s_state;
     return s_state;
 }
@@ -93,7 +93,7 @@ void AddRef(GcConn* conn) {
 void Release(GcConn* conn) {
     if (conn->refCount.fetch_sub(1) != 1)
         return;
-    ConnState& state = State();
+    ConnState& state = Conns();
     {
         CScopedLock lock(&state.lock);
         state.conns.Remove(conn);
@@ -108,7 +108,7 @@ void Release(GcConn* conn) {
 
 // A new record of `protocol`, with its creator's reference; under the lock.
 GcConn* Create(uint32_t protocol, uint32_t retries, uint32_t serverIndex) {
-    ConnState& state = State();
+    ConnState& state = Conns();
     GcConn* conn = MemNewObject<GcConn>(__FILE__, __LINE__);
     do {
         state.lastId = state.lastId == UINT32_MAX ? 1 : state.lastId + 1;
@@ -151,7 +151,7 @@ bool AllLoopback(const TArray<ExeSockAddr>& addresses) {
 
 // Connects to the login server unless a login connection is pending; under the lock.
 void ConnectAuth() {
-    ConnState& state = State();
+    ConnState& state = Conns();
     if (state.pendingAuth || !state.authAddrs.Count())
         return;
     uint32_t paramBytes = 0;
@@ -179,7 +179,7 @@ void ConnectAuth() {
 }
 
 void OnLookup(uintptr_t param, const wchar_t*, uint32_t count, const ExeSockAddr* addrs) {
-    ConnState& state = State();
+    ConnState& state = Conns();
     {
         CScopedLock lock(&state.lock);
         uint32_t index = uint32_t(param);
@@ -199,7 +199,7 @@ const char* ProtocolName(uint32_t protocol) {
 }
 
 void NotifyFailed(GcConn* conn) {
-    ConnState& state = State();
+    ConnState& state = Conns();
     conn->pendingConnectId = 0;
     if (state.context && conn->retriesLeft) {
         // The connection stays the pending login connection while it tries again, so that
@@ -218,7 +218,7 @@ void NotifyFailed(GcConn* conn) {
 }
 
 int NotifyConnected(HExeSocket socket, GcConn* conn, const ExeSocketConnectRecord* record) {
-    ConnState& state = State();
+    ConnState& state = Conns();
     conn->socket = socket;
     conn->pendingConnectId = 0;
     GcConnected connected = {};
@@ -239,7 +239,7 @@ int NotifyConnected(HExeSocket socket, GcConn* conn, const ExeSocketConnectRecor
 }
 
 int SocketNotify(HExeSocket socket, uint32_t code, void* record, uintptr_t* userWord) {
-    ConnState& state = State();
+    ConnState& state = Conns();
     CScopedLock lock(&state.lock);
     switch (code) {
     case EXE_SOCKET_FAILED:
@@ -272,7 +272,7 @@ int SocketNotify(HExeSocket socket, uint32_t code, void* record, uintptr_t* user
 
 // Closes every record of `protocol` (any, with UINT32_MAX); under the lock.
 void CloseProtocol(uint32_t protocol) {
-    ConnState& state = State();
+    ConnState& state = Conns();
     for (GcConn* conn = state.conns.Head(); conn; conn = state.conns.Next(conn)) {
         if (protocol != UINT32_MAX && conn->protocol != protocol)
             continue;
@@ -284,12 +284,12 @@ void CloseProtocol(uint32_t protocol) {
 }
 
 GcLink* FindLink(uint32_t connId) {
-    return State().links.Find(connId);
+    return Conns().links.Find(connId);
 }
 
 void DestroyLink(GcLink* link) {
     link->proc(GC_PROC_DESTROYED, link->socket, 0, nullptr, &link->state);
-    State().links.Remove(link);
+    Conns().links.Remove(link);
     if (link->conn)
         Release(link->conn);
     MemDeleteObject(link);
@@ -320,7 +320,7 @@ void OnConnected(const GcConnected* connected) {
         link->socket = connected->socket;
         link->conn = connected->conn;
     }
-    State().links.Add(link, HashDword(link->id.m_value));
+    Conns().links.Add(link, HashDword(link->id.m_value));
     if (!link->proc(GC_PROC_CONNECTED, link->socket, sizeof(*connected), connected, &link->state) && link->socket)
         ExeSocketShutdown(link->socket, 1);
 }
@@ -382,7 +382,7 @@ void OnNetEvent(const EventHdr* hdr, const void* data) {
 }  // namespace
 
 void GcConnInitialize(uint32_t port) {
-    ConnState& state = State();
+    ConnState& state = Conns();
     uint32_t seed = 0;
     GameRandomU32(&seed);
     CScopedLock lock(&state.lock);
@@ -394,7 +394,7 @@ void GcConnInitialize(uint32_t port) {
 
 void GcSetAuthServer(const wchar_t* text) {
     ASSERT(text);
-    ConnState& state = State();
+    ConnState& state = Conns();
     ExeSockAddr address;
     CScopedLock lock(&state.lock);
     if (!ExeAddrParse(&address, text, GC_DEFAULT_AUTH_PORT)) {
@@ -409,7 +409,7 @@ void GcSetAuthServer(const wchar_t* text) {
 
 bool GcConnStartAuth(uint32_t serverIndex, const ExeSockAddr* remembered) {
     ASSERT(remembered);
-    ConnState& state = State();
+    ConnState& state = Conns();
     CScopedLock lock(&state.lock);
     bool changed = false;
     if (serverIndex != state.serverIndex && serverIndex != 1) {
@@ -448,7 +448,7 @@ void GcConnOpen(uint32_t protocol, const ExeSockAddr* address, const void* initi
     ASSERT(address);
     if (EventContextIsPlayback())
         return;
-    ConnState& state = State();
+    ConnState& state = Conns();
     CScopedLock lock(&state.lock);
     GcConn* conn = Create(protocol, GC_GAME_RETRIES, 1);
     conn->address = *address;
@@ -458,12 +458,12 @@ void GcConnOpen(uint32_t protocol, const ExeSockAddr* address, const void* initi
 }
 
 void GcConnClose(uint32_t protocol) {
-    CScopedLock lock(&State().lock);
+    CScopedLock lock(&Conns().lock);
     CloseProtocol(protocol);
 }
 
 int32_t GcConnAuthStatus() {
-    ConnState& state = State();
+    ConnState& state = Conns();
     CScopedLock lock(&state.lock);
     if (state.lookupBits || state.pendingAuth)
         return -1;
@@ -473,7 +473,7 @@ int32_t GcConnAuthStatus() {
 }
 
 bool GcConnAuthIsLoopback() {
-    ConnState& state = State();
+    ConnState& state = Conns();
     CScopedLock lock(&state.lock);
     return AllLoopback(state.authAddrs);
 }
@@ -485,7 +485,7 @@ void GcRegisterNetEvent() {
 void GcConnStopAll() {
     ExeSocketConnectCancel(SocketNotify, 0);
     ExeAddrLookupCancel(OnLookup, 0);
-    ConnState& state = State();
+    ConnState& state = Conns();
     CScopedLock lock(&state.lock);
     state.context = nullptr;
     CloseProtocol(UINT32_MAX);
@@ -493,13 +493,13 @@ void GcConnStopAll() {
 
 void GcServerLinkDestroyAll() {
     EventUnregisterHandler(EVENT_APP, OnNetEvent);
-    ConnState& state = State();
+    ConnState& state = Conns();
     while (GcLink* link = state.links.Head())
         DestroyLink(link);
 }
 
 void GcConnShutdown() {
-    ConnState& state = State();
+    ConnState& state = Conns();
     {
         CScopedLock lock(&state.lock);
         ASSERT_MSG(!state.context, "!s_context");
@@ -514,7 +514,7 @@ void GcConnShutdown() {
 }
 
 EventContext* GcGetContext() {
-    ConnState& state = State();
+    ConnState& state = Conns();
     CScopedLock lock(&state.lock);
     return state.context;
 }
@@ -525,5 +525,5 @@ bool GcPostEvent(uint32_t code, const void* data, uint32_t bytes) {
 }
 
 uint32_t GcConnTestPendingCount() {
-    return State().pending.load();
+    return Conns().pending.load();
 }

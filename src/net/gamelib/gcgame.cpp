@@ -70,7 +70,7 @@ struct GameState {
     uint32_t serverStatsCount = 0;
 };
 
-GameState& State() {
+GameState& Game() {
     static GameState s_state;
     return s_state;
 }
@@ -83,19 +83,19 @@ void TellConn(MsgConn* conn) {
 }
 
 void SetStatus(uint32_t status) {
-    GameState& state = State();
+    GameState& state = Game();
     if (!state.status)
         state.status = status;
 }
 
 void OnCloseTimer(const EventHdr*, const void*) {
-    State().closeTimerSet = false;
+    Game().closeTimerSet = false;
     GcConnClose(GC_PROTOCOL_GAME);
 }
 
 // The handler procedure of the game connection's message connection.
 int OnHandshake(void*, uint32_t code) {
-    GameState& state = State();
+    GameState& state = Game();
     if (!GcTransReply(state.transferSerial, code))
         return 0;
     MsgConnSetNoDelay(state.conn, 0);
@@ -106,7 +106,7 @@ int OnHandshake(void*, uint32_t code) {
     return 1;
 }
 
-int OnReply(const void* record, void*) {
+int OnGameReply(const void* record, void*) {
     const GameReply* msg = static_cast<const GameReply*>(record);
     GcTransReply(msg->serial, msg->error);
     return 1;
@@ -120,13 +120,13 @@ int OnReason(const void* record, void*) {
 int OnPerfQuery(const void*, void*) {
     uint32_t frames = GrPerfGetCounter(GR_COUNTER_FRAMES, GR_PERIOD_LAST_SECOND);
     const uintptr_t words[] = {GAME_SEND_FRAME_TIME, frames ? 1000 / frames : GC_FRAME_MS_DEFAULT};
-    MsgSendArgs(State().conn, words, 2);
+    MsgSendArgs(Game().conn, words, 2);
     return 1;
 }
 
 int OnLatency(const void* record, void*) {
     uint32_t latency = static_cast<const GameValue*>(record)->value;
-    GameState& state = State();
+    GameState& state = Game();
     if (latency <= GC_LATENCY_MAX) {
         std::memmove(state.latency + 1, state.latency, sizeof(state.latency) - sizeof(state.latency[0]));
         state.latency[0] = latency;
@@ -135,7 +135,7 @@ int OnLatency(const void* record, void*) {
     return 1;
 }
 
-int OnText(const void* record, void*) {
+int OnGameText(const void* record, void*) {
     const GameText* msg = static_cast<const GameText*>(record);
     GcServerText* event = MemNewObject<GcServerText>(__FILE__, __LINE__);
     event->values[0] = msg->values[0];
@@ -147,15 +147,16 @@ int OnText(const void* record, void*) {
     return 1;
 }
 
-const MsgSendDef s_sendDefs[] = {MSG_SEND_DEF(s_sendGoodbye), MSG_SEND_DEF(s_sendFrameTime)};
-const MsgRecvDef s_recvDefs[] = {
-    MSG_RECV_DEF(s_recvReply, OnReply),         MSG_RECV_DEF(s_recvReason, OnReason),
+const MsgSendDef s_gameSendDefs[] = {MSG_SEND_DEF(s_sendGoodbye), MSG_SEND_DEF(s_sendFrameTime)};
+const MsgRecvDef s_gameRecvDefs[] = {
+    MSG_RECV_DEF(s_recvReply, OnGameReply),     MSG_RECV_DEF(s_recvReason, OnReason),
     MSG_RECV_DEF(s_recvPerfQuery, OnPerfQuery), MSG_RECV_DEF(s_recvLatency, OnLatency),
-    MSG_RECV_DEF(s_recvText, OnText),
+    MSG_RECV_DEF(s_recvText, OnGameText),
 };
-const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvDefs, uint32_t(std::size(s_recvDefs))};
+const MsgTables s_tables = {s_gameSendDefs, uint32_t(std::size(s_gameSendDefs)), s_gameRecvDefs,
+                            uint32_t(std::size(s_gameRecvDefs))};
 
-void PutWord(uint8_t* at, uint32_t value) {
+void StoreWord(uint8_t* at, uint32_t value) {
     std::memcpy(at, &value, sizeof(value));
 }
 
@@ -182,24 +183,24 @@ public:
 }  // namespace
 
 int GcGameTransferStart(uint32_t serial, const uint32_t values[5], const ExeSockAddr* address) {
-    GameState& state = State();
+    GameState& state = Game();
     if (state.transferSerial)
         return 0;
     std::memset(state.latency, 0, sizeof(state.latency));
     // Sent in clear before the key exchange: build, program, the transfer's values and the ids of
     // the login.
     uint8_t initial[64];
-    PutWord(initial, GC_GAME_HELLO);
-    PutWord(initial + 4, ProductGetBuild());
-    PutWord(initial + 8, ProductGetProgramId());
-    PutWord(initial + 12, values[0]);
-    PutWord(initial + 16, values[1]);
-    PutWord(initial + 20, values[2]);
+    StoreWord(initial, GC_GAME_HELLO);
+    StoreWord(initial + 4, ProductGetBuild());
+    StoreWord(initial + 8, ProductGetProgramId());
+    StoreWord(initial + 12, values[0]);
+    StoreWord(initial + 16, values[1]);
+    StoreWord(initial + 20, values[2]);
     const GcLoginState* login = GcGetLoginState();
     std::memcpy(initial + 24, login->accountId, GC_ID_BYTES);
     std::memcpy(initial + 40, login->characterId, GC_ID_BYTES);
-    PutWord(initial + 56, values[3]);
-    PutWord(initial + 60, values[4]);
+    StoreWord(initial + 56, values[3]);
+    StoreWord(initial + 60, values[4]);
     state.transferSerial = serial;
     state.status = 0;
     GcConnOpen(GC_PROTOCOL_GAME, address, initial, sizeof(initial));
@@ -208,7 +209,7 @@ int GcGameTransferStart(uint32_t serial, const uint32_t values[5], const ExeSock
 
 int GcGameConnProc(uint32_t code, HExeSocket socket, uint32_t bytes, const void* data, void** slot) {
     (void)slot;
-    GameState& state = State();
+    GameState& state = Game();
     switch (code) {
     case GC_PROC_CONNECT_FAILED:
         SetStatus(GC_ERROR_GAME_CONNECT);
@@ -265,15 +266,15 @@ void GcSetGameConnNotify(GcGameConnNotify notify) {
 }
 
 uint32_t GcGameStatus() {
-    return State().status;
+    return Game().status;
 }
 
 MsgConn* GcGameGetConn() {
-    return State().conn;
+    return Game().conn;
 }
 
 void GcGameDisconnect() {
-    GameState& state = State();
+    GameState& state = Game();
     SetStatus(GC_DISCONNECT_REQUESTED);
     if (state.mayGoodbye) {
         state.mayGoodbye = false;
@@ -318,7 +319,7 @@ void GcFlushOutgoing(uint32_t intervalMs) {
 void GcGetPing(uint32_t* latest, uint32_t* average) {
     ASSERT(latest);
     ASSERT(average);
-    const uint32_t* history = State().latency;
+    const uint32_t* history = Game().latency;
     *latest = history[0];
     *average = 0;
     uint32_t sum = 0;
@@ -330,15 +331,15 @@ void GcGetPing(uint32_t* latest, uint32_t* average) {
 }
 
 void GcSetServerStats(float value, uint32_t count) {
-    State().serverStatsValue = value;
-    State().serverStatsCount = count;
+    Game().serverStatsValue = value;
+    Game().serverStatsCount = count;
 }
 
 void GcGetServerStats(float* value, uint32_t* count) {
     ASSERT(value);
     ASSERT(count);
-    *value = State().serverStatsValue;
-    *count = State().serverStatsCount;
+    *value = Game().serverStatsValue;
+    *count = Game().serverStatsCount;
 }
 
 void GcGameCommandsRegister() {
@@ -348,7 +349,7 @@ void GcGameCommandsRegister() {
 
 void GcGameCommandsUnregister() {
     MsgChannelUnregister(MSG_CHANNEL_GAME, nullptr);
-    State() = GameState();
+    Game() = GameState();
 }
 
 const MsgTables* GcGameTestGetTables() {

@@ -15,6 +15,12 @@
 const uint32_t GC_PROTOCOL_GAME = MSG_CHANNEL_GAME;
 const uint32_t GC_PROTOCOL_AUTH = MSG_CHANNEL_AUTH;
 
+// The longest text the auth server takes, the auth message that sets the language, and the
+// request code that cancels a login together with its game.
+const uint32_t GC_TEXT_CHARS = 256;
+const uint32_t GC_AUTH_SEND_LANGUAGE = 22;
+const uint32_t GC_CANCEL_LOGIN_AND_GAME = 0xDFFFFFFF;
+
 // Network events that the socket and lookup threads post to the main event context.
 const uint32_t GC_NET_CONNECT_FAILED = 4;  // {u32 protocol}
 const uint32_t GC_NET_CONNECTED = 5;       // GcConnected

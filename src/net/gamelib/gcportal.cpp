@@ -16,7 +16,6 @@
 namespace {
 
 const uint32_t GC_PASSWORD_CHARS = 101;
-const uint32_t GC_CANCEL_LOGIN_AND_GAME = 0xDFFFFFFF;
 const uint16_t PORTAL_STATUS_LOCKED = 42;
 
 const wchar_t* const s_languageTags[] = {L"en", L"ko", L"fr", L"de", L"it", L"es",

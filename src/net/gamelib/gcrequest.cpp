@@ -23,7 +23,6 @@ const uint32_t AUTH_SEND_FRIEND_BY_ID = 12;
 const uint32_t AUTH_SEND_LOGOUT = 13;
 const uint32_t AUTH_SEND_PLAYER_STATUS = 14;
 const uint32_t AUTH_SEND_TEXT = 17;
-const uint32_t AUTH_SEND_LANGUAGE = 22;
 const uint32_t AUTH_SEND_VALIDATION = 23;
 const uint32_t AUTH_SEND_PASSWORD_RESET = 24;
 const uint32_t AUTH_SEND_CHANGE_PASSWORD = 25;
@@ -41,12 +40,10 @@ const uint32_t AUTH_SEND_LOGIN = 56;
 const uint32_t GC_AUTH_DATA_PIECE_BYTES = 512;
 const uint32_t GC_SUMMARY_BYTES = 64;
 const uint32_t GC_LOGIN_CODE_CHARS = 10;
-const uint32_t GC_TEXT_CHARS = 256;
 const uint32_t GC_LANGUAGE_LAST = 10;
 const uint32_t GC_REQUESTED_MARK = 3600;
 const int32_t GC_TERRITORY_CURRENT = -3;
 
-const uint32_t GC_CANCEL_LOGIN_AND_GAME = 0xDFFFFFFF;
 const uint32_t GC_CANCEL_ALL = 0xFFFFFFFF;
 const uint32_t GC_CANCEL_TRAVEL = 0x40000000;
 
@@ -725,7 +722,7 @@ void GcSetLanguage(uint32_t language) {
     if (language > GC_LANGUAGE_LAST || language == login->language)
         return;
     login->language = language;
-    SendWord(AUTH_SEND_LANGUAGE, language);
+    SendWord(GC_AUTH_SEND_LANGUAGE, language);
 }
 
 void GcSendLoginChoice(uint32_t value) {

@@ -24,7 +24,7 @@ struct TransState {
     bool pollAgain = false;
 };
 
-TransState& State() {
+TransState& Transfers() {
     static TransState s_state;
     return s_state;
 }
@@ -47,7 +47,7 @@ void Finish(CGcTrans* trans) {
 }
 
 void Cancel(uint32_t mask, uint32_t type) {
-    TransState& state = State();
+    TransState& state = Transfers();
     for (CGcTrans* trans = state.pending.Head(); trans; trans = state.pending.Next(trans)) {
         if ((trans->m_code & mask) || trans->Type() == type) {
             if (!trans->m_error)
@@ -59,7 +59,7 @@ void Cancel(uint32_t mask, uint32_t type) {
 }  // namespace
 
 CGcTrans::CGcTrans(uint32_t code, uint32_t protocol) : m_code(code), m_protocol(protocol) {
-    TransState& state = State();
+    TransState& state = Transfers();
     state.lastSerial = state.lastSerial == UINT32_MAX ? 1 : state.lastSerial + 1;
     m_serial = state.lastSerial;
     state.pending.Link(this);
@@ -122,7 +122,7 @@ void GcTransProcess(CGcTrans* trans) {
 }
 
 void GcTransPollAll() {
-    TransState& state = State();
+    TransState& state = Transfers();
     // A transaction's operations may make requests of their own: the outer loop runs them.
     if (state.polling) {
         state.pollAgain = true;
@@ -141,7 +141,7 @@ void GcTransPollAll() {
 }
 
 CGcTrans* GcTransFind(uint32_t serial, uint32_t type) {
-    TransState& state = State();
+    TransState& state = Transfers();
     for (CGcTrans* trans = state.pending.Head(); trans; trans = state.pending.Next(trans)) {
         if (trans->m_serial == serial && (!type || trans->Type() == type))
             return trans;
@@ -191,7 +191,7 @@ void GcCancelRequest(uint32_t code) {
 }
 
 void GcTransDestroyAll() {
-    while (CGcTrans* trans = State().pending.Head())
+    while (CGcTrans* trans = Transfers().pending.Head())
         MemDeleteObject(trans);
 }
 
@@ -201,11 +201,11 @@ void GcPostLoginState() {
 }
 
 MsgQueue* GcGetQueue() {
-    return State().queue;
+    return Transfers().queue;
 }
 
 bool GcApiInitialize(uint32_t port) {
-    TransState& state = State();
+    TransState& state = Transfers();
     state.queue = MsgQueueCreate(GC_FLUSH_INTERVAL_MS);
     if (!GcPortalInitialize()) {
         MsgQueueDestroy(state.queue);
@@ -225,7 +225,7 @@ bool GcApiInitialize(uint32_t port) {
 }
 
 void GcApiShutdown() {
-    TransState& state = State();
+    TransState& state = Transfers();
     // A program that ends before the library started (its download check failed, say) still
     // shuts it down on its way out.
     if (!state.queue)

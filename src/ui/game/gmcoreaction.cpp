@@ -9,6 +9,7 @@
 #include "item/itemcli.h"
 #include "mission/missioncli.h"
 #include "ui/game/gmchat.h"
+#include "ui/game/gmviewhudnotify.h"
 #include "ui/game/gmcoreactionint.h"
 #include "ui/game/gmwalk.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 const uint32_t CORE_ACTION_CLASS_FLAG = 0x10;
 const uint32_t CORE_ACTION_WEAPON_USABLE = 1u << 25;
-const uint32_t CORE_ACTION_UI_TRADE_REQUEST = 0x100001A0;
 const uint32_t CORE_ACTION_CALLOUT_GO_TO = 3;
 
 // World actions by number.
@@ -160,7 +160,7 @@ void GmCoreActionPerform(uint32_t action, AgentId agent, uint32_t noCallout) {
         CharCliCoreActionD(agent, callout);
         break;
     case WORLD_TRADE:
-        FrameBroadcast(CORE_ACTION_UI_TRADE_REQUEST, &agent, 0);
+        FrameBroadcast(UI_MSG_TRADE_REQUEST, &agent, 0);
         break;
     default:
         CharCliCoreActionE(agent, callout);

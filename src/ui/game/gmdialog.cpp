@@ -161,7 +161,6 @@ const uint32_t MAP_WINDOW_NOTIFY_COMPASS = 6;
 const uint32_t COMPASS_MSG_MAP_WINDOW = 71;
 const uint32_t CHILD_COMPASS = 13;
 const uint32_t TRADE_NOTIFY_OPEN_INVENTORY = 7;
-const uint32_t CHILD_TRADE_BUTTON = 112;
 
 const GmFloatingDialog& Row(uint32_t row) {
     ASSERT_MSG(row < DLGS, "dialog < arrsize(s_floatingDialogs)");
@@ -231,7 +230,7 @@ void NotifyTrade(uint32_t view, FrameNotifyRecord* notify) {
         return;
     GmDialogShow(view, DLG_INVENTORY, true, nullptr);
     FrameLoadForm(view, L"GmView-Trade");
-    if (uint32_t button = FrameGetChild(view, CHILD_TRADE_BUTTON))
+    if (uint32_t button = FrameGetChild(view, GM_VIEW_CHILD_TRADE_BUTTON))
         FrameShow(button, false);
     notify->handled = 1;
 }

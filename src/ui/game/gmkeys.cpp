@@ -1,6 +1,6 @@
-// GmViewRegisterKeys, GmViewKeyDown and GmViewKeyUp of gmviewinput.h: which keys reach the view,
-// and the order in which a key is offered to the developer keys, the free camera, the start menu,
-// the world map, walking and the command table.
+// GmViewRegisterKeys, GmViewRegisterKeysAnew, GmViewKeyDown and GmViewKeyUp of gmviewinput.h:
+// which keys reach the view, and the order in which a key is offered to the developer keys, the
+// free camera, the start menu, the world map, walking and the command table.
 #include "cinematic/cinematiccli.h"
 #include "mission/missioncli.h"
 #include "ui/game/gmcam.h"
@@ -75,6 +75,11 @@ void GmViewRegisterKeys(uint32_t view) {
         IGmKeyDevRegister(view);
     if (FreeCamera())
         GmCamFreeRegisterKeys(view);
+}
+
+void GmViewRegisterKeysAnew(uint32_t view) {
+    FrameUnregisterKeys(view);
+    GmViewRegisterKeys(view);
 }
 
 bool GmViewKeyDown(uint32_t view, const FrameMsgKey& key) {

@@ -13,6 +13,7 @@
 #include "ui/game/gmskhelpers.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
+#include "ui/game/gmviewstartmenu.h"
 #include "ui/game/gmwalk.h"
 #include "ui/game/gmweaponbar.h"
 
@@ -314,8 +315,11 @@ void PartySearchOrWindow(uint32_t view, uint32_t, const FrameMsgKey&) {
         GmViewToggleParty(view);
 }
 
+// The observer's key asks whether to leave; a player's chooses a match to observe.
 void ObserveSelect(uint32_t view, uint32_t, const FrameMsgKey&) {
-    if (!MissionCliIsObserver())
+    if (MissionCliIsObserver())
+        GmViewAskLeaveObserver(view);
+    else
         GmDialogToggle(view, DLG_OBSERVE_SELECT, nullptr);
 }
 

@@ -53,8 +53,7 @@ void EngageConcise(uint32_t view) {
 
 void ToggleFreeCamera(uint32_t view) {
     GmCamSetMode(GM_CAM_MODE_FREE, !GmCamIsModeSet(GM_CAM_MODE_FREE));
-    FrameUnregisterKeys(view);
-    GmViewRegisterKeys(view);
+    GmViewRegisterKeysAnew(view);
 }
 
 void ToggleSkillUseLog(uint32_t view) {

@@ -28,7 +28,6 @@ const uint32_t LEVEL_BAR_STYLE = 0x10080;
 const uint32_t LEVEL_BAR_SKIN = 4;
 const uint32_t LEVEL_BAR_MOUSE_FLAGS = FRAME_MOUSE_LEFT | FRAME_MOUSE_HOVER;
 const uint32_t LEVEL_BAR_TEXT = 821;
-const uint32_t LEVEL_NOTIFY_TIP_CLICKED = 6;
 // The call-out that tells the party the character's experience.
 const uint32_t LEVEL_CALLOUT = 2;
 // The bar's thickness: 8% of its length, at least 4 units.
@@ -97,8 +96,8 @@ void LevelCreate(const FrameMsgHdr* hdr) {
 }
 
 void LevelOnNotify(const LevelProgress* level, const FrameNotifyRecord& notify) {
-    if (notify.childCode == GM_LEVEL_PROGRESS_CHILD_TIP && notify.notifyId == LEVEL_NOTIFY_TIP_CLICKED) {
-        FrameNotify(level->frameId, LEVEL_NOTIFY_TIP_CLICKED, 0, nullptr);
+    if (notify.childCode == GM_LEVEL_PROGRESS_CHILD_TIP && notify.notifyId == GM_LEVEL_PROGRESS_NOTIFY_TIP_CLICKED) {
+        FrameNotify(level->frameId, GM_LEVEL_PROGRESS_NOTIFY_TIP_CLICKED, 0, nullptr);
         PrefSetFlag(LEVEL_PREF_TIP, 0);
         return;
     }

@@ -11,5 +11,8 @@
 const uint32_t GM_LEVEL_PROGRESS_CHILD_TIP = 0;
 const uint32_t GM_LEVEL_PROGRESS_CHILD_BAR = 1;
 
-// The bar's frame procedure; it tells its parent 6 when the player clicks the tip.
+// What the bar tells its parent when the player clicks the tip.
+const uint32_t GM_LEVEL_PROGRESS_NOTIFY_TIP_CLICKED = 6;
+
+// The bar's frame procedure.
 uint32_t GmLevelProgressProc(const FrameMsgHdr* hdr, void* data, void* result);

@@ -66,11 +66,17 @@
 #include "ui/game/gmpetcommander.h"
 #include "ui/game/gmquestcomplete.h"
 #include "ui/game/gmunlockblurb.h"
+#include "ui/game/gmviewannounce.h"
+#include "ui/game/gmviewcredits.h"
 #include "ui/game/gmviewcustomize.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
+#include "ui/game/gmviewitemicon.h"
 #include "ui/game/gmviewitemmove.h"
+#include "ui/game/gmviewplayerflags.h"
 #include "ui/game/gmviewsalvage.h"
+#include "ui/game/gmviewskilllog.h"
+#include "ui/game/gmviewtarget.h"
 #include "ui/game/gmviewupgrade.h"
 #include "ui/game/gmwalk.h"
 #include "ui/game/inventory/inv.h"
@@ -528,7 +534,6 @@ bool Unlock(uint32_t view, uint32_t msgId, void* data) {
 // --- Trade ---
 
 const uint32_t SOUND_TRADE_PROMPT = 134899;
-const uint32_t CHILD_TRADE_BUTTON = 112;
 const uint32_t RECENT_TRADE_PARTNER = 4;
 
 bool TradeStarted(uint32_t view, uint32_t, void* data) {
@@ -550,7 +555,7 @@ bool TradeStarted(uint32_t view, uint32_t, void* data) {
         form = L"GmView-Trade-Prompt";
     } else {
         GmDialogShow(view, DLG_INVENTORY, true, nullptr);
-        if (uint32_t button = FrameGetChild(view, CHILD_TRADE_BUTTON))
+        if (uint32_t button = FrameGetChild(view, GM_VIEW_CHILD_TRADE_BUTTON))
             FrameShow(button, false);
     }
     GmTradeCreate param = {start.prompt, player};
@@ -1508,14 +1513,7 @@ struct Route {
     const char* waitsFor;  // what a row without handler waits for; null when it has none to wait for
 };
 
-const char* const WAITS_SELECTION = "examine mode and the trade button on target changes";
-const char* const WAITS_GUILD_INVITES = "the guild invitation lines";
-const char* const WAITS_KEYS = "the key commands";
-const char* const WAITS_CREDITS = "the credits windows";
-const char* const WAITS_NOTICES = "the notices, hints and blurbs";
-const char* const WAITS_QUESTS = "the quest completion panel";
 const char* const WAITS_TRADE_REQUEST = "the trade request sender";
-const char* const WAITS_SKILL_LOG = "the skill-use log";
 
 // In id order; every row is subscribed at creation.
 const Route ROUTES[] = {
@@ -1535,7 +1533,7 @@ const Route ROUTES[] = {
     {0x1000001A, PlatesDestroy, nullptr},
     {0x1000001B, PlateChanged, nullptr},
     {0x1000001F, DamageFlash, nullptr},
-    {0x10000020, nullptr, WAITS_SELECTION},
+    {0x10000020, GmViewTargetChanged, nullptr},
     {0x10000021, ControlledPlayerSet, nullptr},
     {0x10000022, CameraFollowAgent, nullptr},
     {0x10000028, Announcement, nullptr},
@@ -1571,13 +1569,13 @@ const Route ROUTES[] = {
     {UI_MSG_CHAT_PLAYER_TEXT, PlayerSaid, nullptr},
     {0x10000083, nullptr, nullptr},  // routed by the dialogs' placement below
     {UI_MSG_FRIEND_CHANGED, OnFriendChanged, nullptr},
-    {0x1000008A, nullptr, WAITS_KEYS},
+    {0x1000008A, GmViewPlayerFlagsChanged, nullptr},
     {0x1000008B, ControlledDied, nullptr},
     {0x1000008C, ControlledResurrected, nullptr},
     {UI_MSG_START_WHISPER, Whisper, nullptr},
     {0x10000091, nullptr, nullptr},
     {0x10000092, nullptr, nullptr},
-    {0x10000097, nullptr, WAITS_CREDITS},
+    {0x10000097, GmViewCreditsShow, nullptr},
     {0x100000A0, Notice, nullptr},
     {0x100000A2, GadgetText, nullptr},
     {0x100000A3, SkillPlaceOpen, nullptr},
@@ -1592,12 +1590,12 @@ const Route ROUTES[] = {
     {0x100000C3, DistrictChanged, nullptr},
     {0x100000C9, GuildKnown, nullptr},
     {0x100000CA, GuildKnown, nullptr},
-    {0x100000D3, nullptr, WAITS_GUILD_INVITES},
+    {0x100000D3, GmViewGuildInviteAnnounce, nullptr},
     {0x100000D8, GuildMemberUpdated, nullptr},
     {0x100000DF, Hint, nullptr},
     {0x100000E0, HintRemoved, nullptr},
     {0x100000E1, FirstUse, nullptr},
-    {0x100000EF, nullptr, WAITS_NOTICES},
+    {0x100000EF, GmViewItemSlotRemoved, nullptr},
     {UI_MSG_ITEM_BOOK_OPEN, BookOpen, nullptr},
     {UI_MSG_ITEM_PICKED_UP, ItemPickedUp, nullptr},
     {0x100000F7, ItemIconForget, nullptr},
@@ -1627,7 +1625,7 @@ const Route ROUTES[] = {
     {UI_MSG_PARTY_REQUEST_ANSWER, PartyRequestAnswered, nullptr},
     {0x1000013F, PrefFlagChanged, nullptr},
     {PREF_MSG_WINDOW_CHANGED, WindowPreferenceChanged, nullptr},
-    {0x10000149, nullptr, WAITS_QUESTS},
+    {0x10000149, GmViewChallengeAnnounce, nullptr},
     {0x10000150, QuestComplete, nullptr},
     {0x10000151, QuestComplete, nullptr},
     {0x10000152, QuestComplete, nullptr},
@@ -1637,13 +1635,13 @@ const Route ROUTES[] = {
     {UI_MSG_TRADE_STARTED, TradeStarted, nullptr},
     {UI_MSG_CUSTOMIZE_COLLECT, CustomizableCollected, nullptr},
     {0x1000016A, OpenDialog, nullptr},
-    {0x1000016B, nullptr, WAITS_CREDITS},
+    {0x1000016B, GmViewCreditsRoll, nullptr},
     {0x10000185, PanelHover, nullptr},
     {0x10000187, OpenDialog, nullptr},
     {0x1000018D, OpenDialog, nullptr},
     {0x10000190, OpenDialog, nullptr},
-    {0x10000191, nullptr, WAITS_SELECTION},
-    {0x10000192, nullptr, WAITS_SELECTION},
+    {0x10000191, GmViewExamineTarget, nullptr},
+    {0x10000192, GmViewExamineToggle, nullptr},
     {0x10000193, OpenDialog, nullptr},
     {0x10000196, OpenDialog, nullptr},
     {0x10000197, HeroCommander, nullptr},
@@ -1677,18 +1675,28 @@ const Route ROUTE_PLAYERS = {0x10000112, PartyChanged, nullptr};
 // Messages the view takes without subscribing them: the animation report reaches it directly,
 // the skill-use lines only while the developer's log subscribes them.
 const Route ROUTES_UNSUBSCRIBED[] = {
-    {UI_MSG_ANIM_REPORT, AnimReport, nullptr}, {0x10000023, nullptr, WAITS_SKILL_LOG},
-    {0x10000024, nullptr, WAITS_SKILL_LOG},    {0x10000025, nullptr, WAITS_SKILL_LOG},
-    {0x10000026, nullptr, WAITS_SKILL_LOG},    {0x10000027, nullptr, WAITS_SKILL_LOG},
+    {UI_MSG_ANIM_REPORT, AnimReport, nullptr},   {0x10000023, GmViewSkillUseLogged, nullptr},
+    {0x10000024, GmViewSkillUseLogged, nullptr}, {0x10000025, GmViewSkillUseLogged, nullptr},
+    {0x10000026, GmViewSkillUseLogged, nullptr}, {0x10000027, GmViewSkillUseLogged, nullptr},
 };
 
 // The handlers of messages posted without a payload.
-const RouteHandler PAYLOAD_FREE[] = {ControlledDied,   ControlledResurrected,
-                                     InteractionEnded, AnnounceViewReady,
-                                     GadgetText,       GuildKnown,
-                                     OpenDialog,       CinematicStarted,
-                                     CinematicEnded,   ObserverPartiesReplaced,
-                                     RedirectOffered,  GmViewSalvageAcknowledge};
+const RouteHandler PAYLOAD_FREE[] = {ControlledDied,
+                                     ControlledResurrected,
+                                     InteractionEnded,
+                                     AnnounceViewReady,
+                                     GadgetText,
+                                     GuildKnown,
+                                     OpenDialog,
+                                     CinematicStarted,
+                                     CinematicEnded,
+                                     ObserverPartiesReplaced,
+                                     RedirectOffered,
+                                     GmViewSalvageAcknowledge,
+                                     GmViewPlayerFlagsChanged,
+                                     GmViewExamineTarget,
+                                     GmViewExamineToggle,
+                                     GmViewCreditsRoll};
 
 const Route* FindRoute(uint32_t msgId) {
     const Route* end = ROUTES + ROUTE_COUNT;

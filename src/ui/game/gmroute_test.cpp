@@ -1021,6 +1021,14 @@ std::vector<FuzzSample> FuzzSamples() {
                               offsetof(GmAnimReport, animation)}));
     const uint32_t heroRemoved[] = {0, 40, VIEW_PLAYER, 6};
     samples.push_back(Sample(0x1000011D, heroRemoved, {}));
+    const uint32_t targetChanged[] = {PARTNER_AGENT, 1, STRANGER_AGENT, 1, PARTNER_AGENT, 1};
+    samples.push_back(Sample(0x10000020, targetChanged, {}));
+    for (uint32_t msgId = 0x10000023; msgId <= 0x10000027; ++msgId) {
+        const uint32_t skillUse[] = {PARTNER_AGENT, 5};
+        samples.push_back(Sample(msgId, skillUse, {}));
+    }
+    for (uint32_t msgId : {0x1000008Au, 0x10000191u, 0x10000192u})
+        samples.push_back(Sample(msgId, uint32_t(0), {}));
     const CameraQuery camera = {};
     samples.push_back(Sample(0x1000006E, camera, {},
                              {offsetof(CameraQuery, eye), offsetof(CameraQuery, target), offsetof(CameraQuery, fov)}));

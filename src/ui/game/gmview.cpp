@@ -22,6 +22,7 @@
 #include "ui/game/gmcam.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmroute.h"
+#include "ui/game/gmviewhudnotify.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmviewitemmove.h"
@@ -142,7 +143,7 @@ bool Handle(uint32_t view, uint32_t msgId, void* data, void* result) {
     case FRAME_MSG_NOTIFY: {
         auto* notify = static_cast<FrameNotifyRecord*>(data);
         return GmViewDropNotify(*notify) || GmViewSalvageNotify(*notify) || GmViewItemSplitNotify(*notify) ||
-               GmViewStartMenuNotify(view, *notify) || GmDialogNotify(view, notify) ||
+               GmViewStartMenuNotify(view, *notify) || GmViewHudNotify(view, *notify) || GmDialogNotify(view, notify) ||
                IGmViewPartyNotify(view, notify) || IGmViewWorldMapNotify(view, *notify);
     }
     // A broadcast's value word comes as the result.

@@ -276,11 +276,7 @@ void CreateHud(uint32_t view, const GmViewMap& map) {
     // The server may not have sent the player's inventory yet: then there is no bag to show.
     if (map.Outpost() && ItemCliHasPlayerInventory() && ItemCliInventoryGetBagId(BAG_SLOT_AUXILIARY))
         GmDialogShow(view, DLG_INV_AUXILIARY, true, nullptr);
-    for (uint32_t item = START_MENU_ITEMS; item-- > 0;) {
-        const uint32_t code = GM_VIEW_CHILD_START_MENU_ICON + item;
-        if (GmStartMenuIsItemEnabled(item) && GmStartMenuHasFloatingIcon(item) && !FrameGetChild(view, code))
-            GmStartMenuCreateFloatingIcon(item, view, code);
-    }
+    GmViewCreateStartMenuIcons(view);
 }
 
 void ApplyCustomization(uint32_t view) {

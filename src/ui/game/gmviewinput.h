@@ -12,6 +12,9 @@
 // Registers the keys that reach the view without the focus: the players', everyone's, a game
 // master's developer keys, and the free camera's while it is on.
 void GmViewRegisterKeys(uint32_t view);
+// Drops every key registration of the view and registers its keys anew, for what the player may do
+// now (the free camera switched, the player's flags changed).
+void GmViewRegisterKeysAnew(uint32_t view);
 // A key pressed, respectively released; whether the view took it.
 bool GmViewKeyDown(uint32_t view, const FrameMsgKey& key);
 bool GmViewKeyUp(uint32_t view, const FrameMsgKey& key);

@@ -15,6 +15,7 @@ struct CharCliHeroActive;
 const uint32_t GM_VIEW_MOUSE_MOVED = 0x1;             // the hover test may set the hover agent
 const uint32_t GM_VIEW_PANEL_HOVER = 0x2;             // a panel hovers an agent
 const uint32_t GM_VIEW_SKILL_USE_LOG = 0x4;           // skill uses go to the chat log
+const uint32_t GM_VIEW_EXAMINE = 0x8;                 // a game master examines every new target
 const uint32_t GM_VIEW_MATCH_OFFERED = 0x10;          // the match introduction had its chance
 const uint32_t GM_VIEW_MAP_NAME_AFTER_CINEMATIC = 0x20;
 const uint32_t GM_VIEW_WAIT_GUILD = 0x40;             // the map-name label waits for the guild data
@@ -36,11 +37,13 @@ const uint32_t GM_VIEW_CHILD_CINEMATIC = 1;
 const uint32_t GM_VIEW_CHILD_ERROR = 4;
 const uint32_t GM_VIEW_CHILD_PARTY_MESSAGE = 6;
 const uint32_t GM_VIEW_CHILD_CHAT = 12;
+const uint32_t GM_VIEW_CHILD_LEVEL_PROGRESS = 79;
 const uint32_t GM_VIEW_CHILD_MISSION_STATUS = 85;
 const uint32_t GM_VIEW_CHILD_PARTY = 89;
 const uint32_t GM_VIEW_CHILD_REDIRECT = 90;
 const uint32_t GM_VIEW_CHILD_SCORE_SUMMARY = 100;
 const uint32_t GM_VIEW_CHILD_GOLD_DROP = 105;
+const uint32_t GM_VIEW_CHILD_TRADE_BUTTON = 112;
 const uint32_t GM_VIEW_CHILD_WORLD_MAP = 133;
 const uint32_t CONTROL_PARTY_SPAWNED = 134;
 

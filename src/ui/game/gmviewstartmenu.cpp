@@ -62,6 +62,16 @@ bool IconNotify(uint32_t view, const FrameNotifyRecord& notify) {
 
 }  // namespace
 
+void GmViewCreateStartMenuIcons(uint32_t view) {
+    for (uint32_t item = START_MENU_ITEMS; item-- > 0;) {
+        const uint32_t code = GM_VIEW_CHILD_START_MENU_ICON + item;
+        if (GmStartMenuIsItemEnabled(item) && GmStartMenuHasFloatingIcon(item))
+            GmStartMenuCreateFloatingIcon(item, view, code);
+        else if (const uint32_t icon = FrameGetChild(view, code))
+            FrameDestroy(icon);
+    }
+}
+
 void GmViewStartMenuAction(uint32_t view, uint32_t item) {
     if (item >= START_MENU_ITEMS || !GmStartMenuIsItemEnabled(item))
         return;

@@ -16,6 +16,9 @@ const uint32_t GM_VIEW_CHILD_LEAVE_OBSERVER = 87;
 // Published when the observer confirmed leaving.
 const uint32_t UI_MSG_LEAVE_OBSERVER = 0x10000178;
 
+// Makes anew the floating icon of every item the menu enables and the player keeps an icon of, and
+// removes the icons of the other items (at creation, and when the player's flags changed).
+void GmViewCreateStartMenuIcons(uint32_t view);
 // Carries out start-menu item `item`'s action, when the menu enables the item.
 void GmViewStartMenuAction(uint32_t view, uint32_t item);
 // Asks the observer whether to leave (a second question replaces the first).

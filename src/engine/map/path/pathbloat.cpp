@@ -7,20 +7,10 @@
 #include "base/rtl/crc.h"
 #include "base/rtl/log.h"
 #include "engine/map/path/pathbuild.h"
+#include "engine/map/path/pathint.h"
 #include "engine/map/services/mschunk.h"
 
 namespace {
-
-const uint32_t MAGIC = 0xEEFE704C;
-const uint8_t VERSION = 12;
-
-enum Tag : uint32_t {
-    TAG_START_POINTS = 7,
-    TAG_MAPS = 8,
-    TAG_PROP_LAYERS = 12,
-    TAG_OBSTACLES = 13,
-    TAG_SYNC = 14,
-};
 
 struct StripReader {
     const uint8_t* at;
@@ -38,25 +28,20 @@ struct StripReader {
     }
 };
 
-template <class T>
-void Put(TArray<uint8_t>* buffer, T value) {
-    buffer->AddRange(reinterpret_cast<const uint8_t*>(&value), sizeof(T));
-}
-
 uint32_t CrcSince(const TArray<uint8_t>& buffer, uint32_t from) {
     return CrcCompute(0, buffer.Ptr() + from, buffer.Count() - from);
 }
 
 bool CopyStartPoints(StripReader* reader, TArray<Vec2>* starts, TArray<uint8_t>* buffer) {
     uint16_t count;
-    if (!reader->Record(TAG_START_POINTS) || !reader->Take(&count) ||
+    if (!reader->Record(PATH_TAG_START_POINTS) || !reader->Take(&count) ||
         size_t(reader->end - reader->at) < size_t(count) * sizeof(Vec2))
         return false;
     starts->SetCount(count);
     std::memcpy(starts->Ptr(), reader->at, size_t(count) * sizeof(Vec2));
     reader->at += size_t(count) * sizeof(Vec2);
-    MsChunkWriteTag(MAP_STAGE_BLOAT, TAG_START_POINTS, 2 + 8 * uint32_t(count), nullptr, buffer);
-    Put(buffer, count);
+    MsChunkWriteTag(MAP_STAGE_BLOAT, PATH_TAG_START_POINTS, 2 + 8 * uint32_t(count), nullptr, buffer);
+    PathPut(buffer, count);
     buffer->AddRange(reinterpret_cast<const uint8_t*>(starts->Ptr()), starts->Bytes());
     return true;
 }
@@ -72,7 +57,7 @@ bool BuildMaps(const PathBuildInput& input, const TArray<Vec2>& starts, MsProgre
     if (!collected)
         return false;
     uint32_t lengthPos;
-    MsChunkWriteTag(MAP_STAGE_BLOAT, TAG_MAPS, 0, &lengthPos, buffer);
+    MsChunkWriteTag(MAP_STAGE_BLOAT, PATH_TAG_MAPS, 0, &lengthPos, buffer);
     MsProgressBegin(progress, 0.8f);
     bool built = PathBuildMaps(input.layerProps.Count(), segments, portals, seeds, progress, buffer);
     MsProgressEnd(progress);
@@ -90,7 +75,7 @@ bool BuildObstacles(const PathBuildInput& input, uint32_t* checksum, TArray<uint
         return false;
     }
     uint32_t lengthPos;
-    MsChunkWriteTag(MAP_STAGE_BLOAT, TAG_OBSTACLES, 0, &lengthPos, buffer);
+    MsChunkWriteTag(MAP_STAGE_BLOAT, PATH_TAG_OBSTACLES, 0, &lengthPos, buffer);
     PathObstacleGridWrite(&grid, buffer);
     *checksum ^= CrcSince(*buffer, lengthPos + 4);
     MsChunkPatchLength(MAP_STAGE_BLOAT, lengthPos, buffer);
@@ -106,30 +91,30 @@ bool PathBloat(const PathBuildInput& input, uint32_t bytes, const void* data, Ms
     StripReader reader = {static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes};
     uint32_t magic, sequence;
     uint8_t version;
-    if (!reader.Take(&magic) || !reader.Take(&version) || !reader.Take(&sequence) || magic != MAGIC ||
-        version != VERSION)
+    if (!reader.Take(&magic) || !reader.Take(&version) || !reader.Take(&sequence) || magic != PATH_MAGIC ||
+        version != PATH_VERSION)
         return false;
-    Put(buffer, MAGIC);
-    Put(buffer, uint32_t(VERSION));
-    Put(buffer, sequence);
+    PathPut(buffer, PATH_MAGIC);
+    PathPut(buffer, uint32_t(PATH_VERSION));
+    PathPut(buffer, sequence);
     TArray<Vec2> starts;
     if (!CopyStartPoints(&reader, &starts, buffer))
         return false;
     uint32_t checksum = 0;
     if (!BuildMaps(input, starts, progress, &checksum, buffer))
         return false;
-    MsChunkWriteTag(MAP_STAGE_BLOAT, TAG_PROP_LAYERS, 2 + 2 * input.layerProps.Count(), nullptr, buffer);
-    Put(buffer, uint16_t(input.layerProps.Count()));
+    MsChunkWriteTag(MAP_STAGE_BLOAT, PATH_TAG_PROP_LAYERS, 2 + 2 * input.layerProps.Count(), nullptr, buffer);
+    PathPut(buffer, uint16_t(input.layerProps.Count()));
     buffer->AddRange(reinterpret_cast<const uint8_t*>(input.layerProps.Ptr()), input.layerProps.Bytes());
     if (!BuildObstacles(input, &checksum, buffer))
         return false;
     uint32_t reference;
     uint8_t ignored;
-    if (!reader.Record(TAG_SYNC) || !reader.Take(&reference) || !reader.Take(&ignored))
+    if (!reader.Record(PATH_TAG_SYNC) || !reader.Take(&reference) || !reader.Take(&ignored))
         return false;
-    MsChunkWriteTag(MAP_STAGE_BLOAT, TAG_SYNC, 5, nullptr, buffer);
-    Put(buffer, reference);
-    Put(buffer, uint8_t(reference != checksum));
+    MsChunkWriteTag(MAP_STAGE_BLOAT, PATH_TAG_SYNC, 5, nullptr, buffer);
+    PathPut(buffer, reference);
+    PathPut(buffer, uint8_t(reference != checksum));
     if (!reader.Record(MSCHUNK_TAG_END))
         return false;
     MsChunkWriteTag(MAP_STAGE_BLOAT, MSCHUNK_TAG_END, 0, nullptr, buffer);

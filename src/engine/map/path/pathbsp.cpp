@@ -36,10 +36,6 @@ double Side(const PathBspNode& node, const PathVec2d& p) {
     return (p.x - node.upper.x) * node.vector.y - (p.y - node.upper.y) * node.vector.x;
 }
 
-bool SamePoint(const PathVec2d& a, const PathVec2d& b) {
-    return a.x == b.x && a.y == b.y;
-}
-
 void AddRange(PathBsp* bsp, double lo, double hi) {
     std::vector<PathBspRange>& ranges = bsp->ranges;
     auto it = ranges.begin();
@@ -93,9 +89,9 @@ void Classify(PathBsp* bsp, PathBspNode* node, const PathSegment& s) {
 
 // A collinear earlier segment: its ends cut the new one, and the stretch they share is covered.
 void AddCollinear(PathBsp* bsp, const PathBspNode& node, const PathSegment& s) {
-    if (SamePoint(s.upper, node.upper) || SamePoint(s.upper, node.lower))
+    if (PathSamePoint(s.upper, node.upper) || PathSamePoint(s.upper, node.lower))
         bsp->work[0].makeVertex = 0;
-    if (SamePoint(s.lower, node.upper) || SamePoint(s.lower, node.lower))
+    if (PathSamePoint(s.lower, node.upper) || PathSamePoint(s.lower, node.lower))
         bsp->work[1].makeVertex = 0;
     bool alongX = std::fabs(s.vector.x) > std::fabs(s.vector.y);
     auto along = [&](const PathVec2d& p) {

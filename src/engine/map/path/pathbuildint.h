@@ -17,6 +17,13 @@ inline bool PathSameHeight(double a, double b) {
     return a - b <= PATH_BUILD_SAME_HEIGHT && b - a <= PATH_BUILD_SAME_HEIGHT;
 }
 
+// The grid the build's points are cut to, and the slack of its comparisons along x.
+const double PATH_BUILD_SNAP = 0.01;
+
+inline bool PathSamePoint(const PathVec2d& a, const PathVec2d& b) {
+    return a.x == b.x && a.y == b.y;
+}
+
 // A block pool of one record type. Records are carved in order from chunks that start on a cache
 // line, so that a record no larger than a line sits in one, and freed records are taken again
 // first. Chunks double up to a limit: a large map asks the heap a few hundred times, not once per

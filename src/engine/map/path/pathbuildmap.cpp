@@ -9,6 +9,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "engine/map/path/pathbuildint.h"
+#include "engine/map/path/pathint.h"
 #include "engine/map/services/mschunk.h"
 
 namespace {
@@ -16,7 +17,6 @@ namespace {
 const uint32_t FIRST_Y_NUMBER = 0x40000000;
 const uint32_t FIRST_SINK_NUMBER = 0x80000000;
 const uint32_t NO_NUMBER = 0xFFFFFFFF;
-const uint32_t MAX_PORTAL_TRAPEZOIDS = 1024;
 // Direction bits of a portal record; the no-search flag of the written portal.
 const uint8_t PORTAL_DIR_1 = 0x2;
 const uint8_t PORTAL_DIR_2 = 0x4;
@@ -255,7 +255,7 @@ bool Chain(PathBuildContext* context, PathPortalEntry* entry, uint32_t side) {
     size_t length = 1;
     while (length < tagged.size() && PathSameHeight(tagged[length]->top.y, tagged[length - 1]->bottom.y))
         ++length;
-    if (length >= MAX_PORTAL_TRAPEZOIDS) {
+    if (length >= PATH_MAX_PORTAL_TRAPEZOIDS) {
         LogMsg(2, "Failure: Portal of %u trapezoids at (%f, %f)", uint32_t(length), tagged[0]->xLeftTop,
                tagged[0]->top.y);
         return false;
@@ -321,11 +321,6 @@ void BuildPortals(PathBuildContext* context) {
 }
 
 // --- Writing ---
-
-template <class T>
-void Put(TArray<uint8_t>* buffer, T value) {
-    buffer->AddRange(reinterpret_cast<const uint8_t*>(&value), sizeof(T));
-}
 
 // The large records are millions of fields, each too small for a call that checks and grows the
 // array: they are written through a cursor over room made for the whole record.
@@ -437,7 +432,7 @@ void Write(PathBuildContext* context, uint32_t seedCount, const PathSeed* seeds,
     MsChunkWriteTag(MAP_STAGE_BLOAT, 0, 32, nullptr, buffer);
     uint32_t counts = buffer->Count();
     for (int i = 0; i < 8; ++i)
-        Put(buffer, uint32_t(0));
+        PathPut(buffer, uint32_t(0));
     // The seeds' length word is twice their payload: the reference checksum covers it as it stands.
     MsChunkWriteTag(MAP_STAGE_BLOAT, 11, 16 * seedCount, nullptr, buffer);
     uint8_t* at = Extend(buffer, 8 * uint64_t(seedCount));
@@ -489,11 +484,11 @@ void Write(PathBuildContext* context, uint32_t seedCount, const PathSeed* seeds,
         ASSERT_MSG(!entry.count[PATH_SIDE_LEFT] || !entry.count[PATH_SIDE_RIGHT],
                    "!curr->trapezoidList[SIDE_LEFT].count || !curr->trapezoidList[SIDE_RIGHT].count");
         uint32_t side = entry.count[PATH_SIDE_LEFT] ? PATH_SIDE_LEFT : PATH_SIDE_RIGHT;
-        Put(buffer, uint16_t(entry.count[side]));
-        Put(buffer, uint16_t(entry.first[side]));
-        Put(buffer, entry.otherMap);
-        Put(buffer, entry.portalId);
-        Put(buffer, entry.flags);
+        PathPut(buffer, uint16_t(entry.count[side]));
+        PathPut(buffer, uint16_t(entry.first[side]));
+        PathPut(buffer, entry.otherMap);
+        PathPut(buffer, entry.portalId);
+        PathPut(buffer, entry.flags);
     }
     const uint32_t values[8] = {seedCount,
                                 uint32_t(context->vertices.size()),

@@ -12,11 +12,6 @@ namespace {
 
 const double INF = std::numeric_limits<double>::infinity();
 const double STEP_INSIDE = 0.1;
-const double SNAP = 0.01;
-
-bool SamePoint(const PathVec2d& a, const PathVec2d& b) {
-    return a.x == b.x && a.y == b.y;
-}
 
 PathBuildNode* NewNode(PathBuildContext* context, uint8_t type) {
     PathBuildNode* node = context->nodePool.New();
@@ -66,7 +61,7 @@ bool CrossedAtBottom(const PathBuildTrap* t, const PathSegment& s) {
     if (!PathSameHeight(s.lower.y, c) ? !(s.lower.y <= c) : !(s.lower.x < t->bottom.x))
         return false;
     double x = SegmentX(s, c);
-    return x <= t->xRightBottom + SNAP && x >= t->xLeftBottom - SNAP;
+    return x <= t->xRightBottom + PATH_BUILD_SNAP && x >= t->xLeftBottom - PATH_BUILD_SNAP;
 }
 
 bool CrossedAtTop(const PathBuildTrap* t, const PathSegment& s) {
@@ -78,10 +73,10 @@ bool CrossedAtTop(const PathBuildTrap* t, const PathSegment& s) {
     if (!PathSameHeight(s.upper.y, c) ? !(s.lower.y <= c) : !(s.upper.x > t->top.x))
         return false;
     double x = SegmentX(s, c);
-    return x >= t->xLeftTop - SNAP && x <= t->xRightTop + SNAP;
+    return x >= t->xLeftTop - PATH_BUILD_SNAP && x <= t->xRightTop + PATH_BUILD_SNAP;
 }
 
-double Side(const PathVec2d& p, const PathSegment& g) {
+double SegmentSide(const PathVec2d& p, const PathSegment& g) {
     return (p.y - g.upper.y) * g.vector.x - (p.x - g.upper.x) * g.vector.y;
 }
 
@@ -93,9 +88,9 @@ bool ContainsUpper(const PathBuildTrap* t, const PathSegment& s) {
         return false;
     if (!PathSameHeight(u.y, t->bottom.y) ? !(u.y >= t->bottom.y) : !(u.x >= t->bottom.x))
         return false;
-    if (t->left && !(Side(u, *t->left) >= 0))
+    if (t->left && !(SegmentSide(u, *t->left) >= 0))
         return false;
-    return !t->right || Side(u, *t->right) <= 0;
+    return !t->right || SegmentSide(u, *t->right) <= 0;
 }
 
 // The first of `pair` that passes the tests in order; a lone neighbour passes any.
@@ -125,7 +120,7 @@ PathBuildTrap* FindUpper(PathBuildContext* context, const PathSegment& s) {
     ASSERT_MSG(t, "trapezoid");
     for (PathBuildTrap* next; (next = Choose(t->above, s, TESTS)) && BottomAtOrBelow(next, s.upper);)
         t = next;
-    if (!SamePoint(t->top, s.upper))
+    if (!PathSamePoint(t->top, s.upper))
         PathBuildSplit(context, t, s.upper, &t);
     return t;
 }
@@ -138,7 +133,7 @@ PathBuildTrap* FindLower(PathBuildContext* context, const PathSegment& s) {
     ASSERT_MSG(t, "trapezoid");
     for (PathBuildTrap* next; (next = Choose(t->below, s, TESTS)) && TopAtOrAbove(next, s.lower);)
         t = next;
-    if (!SamePoint(t->bottom, s.lower)) {
+    if (!PathSamePoint(t->bottom, s.lower)) {
         PathBuildTrap* upper;
         PathBuildSplit(context, t, s.lower, &upper);
         t = upper;
@@ -200,8 +195,8 @@ void LinkEnd(PathBuildTriple& triple, bool upward) {
     PathBuildTrap** orig = upward ? t->above : t->below;
     PathBuildTrap** farL = upward ? l->above : l->below;
     PathBuildTrap** farR = upward ? r->above : r->below;
-    bool lWide = (upward ? l->xRightTop - l->xLeftTop : l->xRightBottom - l->xLeftBottom) > SNAP;
-    bool rWide = (upward ? r->xRightTop - r->xLeftTop : r->xRightBottom - r->xLeftBottom) > SNAP;
+    bool lWide = (upward ? l->xRightTop - l->xLeftTop : l->xRightBottom - l->xLeftBottom) > PATH_BUILD_SNAP;
+    bool rWide = (upward ? r->xRightTop - r->xLeftTop : r->xRightBottom - r->xLeftBottom) > PATH_BUILD_SNAP;
     if (lWide && rWide) {
         Set(farL, orig[0], nullptr);
         Set(farR, orig[1] ? orig[1] : orig[0], nullptr);

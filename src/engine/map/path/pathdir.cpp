@@ -60,17 +60,11 @@ struct PathWalker {
     const PathPosition* start;
 };
 
-uint32_t Bits(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    return bits;
-}
-
 void LogWalk(const PathWalker& w) {
     if (EventContextIsPlayback())
         return;
-    LogMsg(1, "PathDir: map=%d (0x%x,0x%x,%d) (0x%08x,0x%08x)", w.path->mapId, Bits(w.start->x), Bits(w.start->y),
-           w.start->map, Bits(w.direction.x), Bits(w.direction.y));
+    LogMsg(1, "PathDir: map=%d (0x%x,0x%x,%d) (0x%08x,0x%08x)", w.path->mapId, PathFloatBits(w.start->x),
+           PathFloatBits(w.start->y), w.start->map, PathFloatBits(w.direction.x), PathFloatBits(w.direction.y));
 }
 
 // A loop limit reached: reported once per program run.
@@ -79,20 +73,12 @@ void LogLimit(const PathWalker& w, uint32_t limit) {
     if (logged || EventContextIsPlayback())
         return;
     logged = true;
-    LogMsg(1, "PathDir: map=%d (0x%x,0x%x,%d) (0x%08x,0x%08x)  value < %d", w.path->mapId, Bits(w.start->x),
-           Bits(w.start->y), w.start->map, Bits(w.direction.x), Bits(w.direction.y), limit);
-}
-
-float Dot(const Vec2& a, const Vec2& b) {
-    return a.x * b.x + a.y * b.y;
-}
-
-float Cross(const Vec2& a, const Vec2& b) {
-    return a.x * b.y - a.y * b.x;
+    LogMsg(1, "PathDir: map=%d (0x%x,0x%x,%d) (0x%08x,0x%08x)  value < %d", w.path->mapId, PathFloatBits(w.start->x),
+           PathFloatBits(w.start->y), w.start->map, PathFloatBits(w.direction.x), PathFloatBits(w.direction.y), limit);
 }
 
 float Length(const Vec2& v) {
-    return std::sqrt(Dot(v, v));
+    return std::sqrt(PathVec2Dot(v, v));
 }
 
 void WriteWaypoint(PathWalker* w) {
@@ -156,8 +142,8 @@ uint32_t CornerExit(const PathWalker& w, const uint32_t* exits, uint32_t count) 
         const Vec2& origin = w.edgeOrigin[edge];
         if (!(std::fabs(origin.x - corner.x) <= CORNER && std::fabs(origin.y - corner.y) <= CORNER))
             u = {-u.x, -u.y};
-        float scale = MathRsqrtFast(Dot(u, u));
-        float along = Dot({u.x * scale, u.y * scale}, w.direction);
+        float scale = MathRsqrtFast(PathVec2Dot(u, u));
+        float along = PathVec2Dot({u.x * scale, u.y * scale}, w.direction);
         if (along > best) {
             best = along;
             exit = edge;
@@ -261,7 +247,7 @@ void SetBarrier(PathWalker* w, const Vec2& p1, const Vec2& p2, uint32_t edge) {
     b.p1 = p1;
     b.p2 = p2;
     b.vector = {p2.x - p1.x, p2.y - p1.y};
-    b.side = Dot(w->direction, b.vector) > 0 ? 0 : 1;
+    b.side = PathVec2Dot(w->direction, b.vector) > 0 ? 0 : 1;
     b.edge = edge;
     b.map = w->map;
     b.trapezoid = w->trapezoid;
@@ -342,7 +328,7 @@ bool CrossSide(PathWalker* w, bool right) {
             Vec2 origin = right ? Vec2{u->xLeftBottom, u->yBottom} : Vec2{u->xRightTop, u->yTop};
             Vec2 v = right ? Vec2{u->xLeftTop - u->xLeftBottom, u->yTop - u->yBottom}
                            : Vec2{u->xRightBottom - u->xRightTop, u->yBottom - u->yTop};
-            float s = Dot({w->point.x - origin.x, w->point.y - origin.y}, v) / Dot(v, v);
+            float s = PathVec2Dot({w->point.x - origin.x, w->point.y - origin.y}, v) / PathVec2Dot(v, v);
             if (s >= -TIE && s <= 1 + TIE) {
                 Enter(w, pair.map, u);
                 WriteWaypoint(w);
@@ -609,12 +595,12 @@ bool Slide(PathWalker* w) {
             if (!FindNextBarrier(w, &next))
                 return false;
         }
-        float lengthSq = Dot(next.vector, next.vector);
+        float lengthSq = PathVec2Dot(next.vector, next.vector);
         if (lengthSq >= 0.0001f) {
             float length = std::sqrt(lengthSq);
             Vec2 u = {next.vector.x / length, next.vector.y / length};
-            bool turnsAway = Cross(u, w->direction) < 0;
-            float along = next.side == 1 ? -Dot(u, w->direction) : Dot(u, w->direction);
+            bool turnsAway = PathVec2Cross(u, w->direction) < 0;
+            float along = next.side == 1 ? -PathVec2Dot(u, w->direction) : PathVec2Dot(u, w->direction);
             if (!turnsAway && along < 0) {
                 TakeBarrierPlace(w, next);
                 w->remaining = 0;
@@ -626,7 +612,7 @@ bool Slide(PathWalker* w) {
                 return true;
             }
         }
-        if (Cross(next.vector, w->barrier.vector) != 0)
+        if (PathVec2Cross(next.vector, w->barrier.vector) != 0)
             TakeBarrierPlace(w, next);
         w->barrier = next;
         SlideAlong(w);

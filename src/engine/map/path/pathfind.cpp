@@ -29,20 +29,6 @@ struct Search {
     float maxCost;
 };
 
-uint32_t Bits(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    return bits;
-}
-
-float Cross(const Vec2& a, const Vec2& b) {
-    return a.x * b.y - a.y * b.x;
-}
-
-float Dot(const Vec2& a, const Vec2& b) {
-    return a.x * b.x + a.y * b.y;
-}
-
 Vec2 Sub(const Vec2& a, const Vec2& b) {
     return {a.x - b.x, a.y - b.y};
 }
@@ -58,14 +44,14 @@ bool IsZero(const Vec2& v) {
 // The cross product of a and b, 0 when they are nearly parallel by direction: small vectors are
 // judged by their unit forms.
 float PathCrossTolerant(const Vec2& a, const Vec2& b) {
-    float c = Cross(a, b);
+    float c = PathVec2Cross(a, b);
     if (IsZero(a) || IsZero(b) || std::fabs(c) < CROSS_TOLERANCE)
         return 0;
     if (std::fabs(c) >= 1)
         return c;
-    float la = std::sqrt(Dot(a, a));
-    float lb = std::sqrt(Dot(b, b));
-    if (std::fabs(Cross({a.x / la, a.y / la}, {b.x / lb, b.y / lb})) < CROSS_TOLERANCE)
+    float la = std::sqrt(PathVec2Dot(a, a));
+    float lb = std::sqrt(PathVec2Dot(b, b));
+    if (std::fabs(PathVec2Cross({a.x / la, a.y / la}, {b.x / lb, b.y / lb})) < CROSS_TOLERANCE)
         return 0;
     return c;
 }
@@ -107,7 +93,7 @@ float Estimate(const Vec2& goal, const PathTrapezoid& u) {
     Vec2 upper = {std::fmax(u.xLeftTop, std::fmin(goal.x, u.xRightTop)), u.yTop};
     Vec2 dl = Sub(goal, lower);
     Vec2 du = Sub(goal, upper);
-    float h = std::fmin(MathSqrt(Dot(dl, dl)), MathSqrt(Dot(du, du)));
+    float h = std::fmin(MathSqrt(PathVec2Dot(dl, dl)), MathSqrt(PathVec2Dot(du, du)));
     if (u.yBottom <= goal.y && goal.y <= u.yTop)
         h -= IN_BAND_BONUS;
     return h;
@@ -115,7 +101,7 @@ float Estimate(const Vec2& goal, const PathTrapezoid& u) {
 
 void PathSearchRelax(Search* s, PathNode* n, const PathPosition& crossing) {
     Vec2 step = Sub(PointOf(n->position), PointOf(crossing));
-    float g = n->g + MathSqrt(Dot(step, step));
+    float g = n->g + MathSqrt(PathVec2Dot(step, step));
     if (g < s->maxCost)
         PathSearchPush(s, n, crossing, g, g + Estimate(PointOf(s->goal), *crossing.trapezoid));
 }
@@ -156,9 +142,9 @@ Vec2 PathPortalCrossing(const Vec2& p, const Vec2& goal, const Vec2& a, const Ve
         s = std::fmin(s, 1.0f);
         return {a.x + s * d.x, a.y + s * d.y};
     }
-    float recip = MathRecipFast(Dot(d, d));
-    float sa = Clamp(Dot(Sub(p, a), d) * recip, 0, 1);
-    float sb = Clamp(Dot(Sub(goal, a), d) * recip, 0, 1);
+    float recip = MathRecipFast(PathVec2Dot(d, d));
+    float sa = Clamp(PathVec2Dot(Sub(p, a), d) * recip, 0, 1);
+    float sb = Clamp(PathVec2Dot(Sub(goal, a), d) * recip, 0, 1);
     s = NEAR_WEIGHT * sa + (1 - NEAR_WEIGHT) * sb;
     return {a.x + s * d.x, a.y + s * d.y};
 }
@@ -227,7 +213,7 @@ struct PathFunnel {
     PathNode* endNode;
 };
 
-void Write(PathFunnel* f, const Vec2& p, uint32_t map, PathTrapezoid* trapezoid) {
+void FunnelWrite(PathFunnel* f, const Vec2& p, uint32_t map, PathTrapezoid* trapezoid) {
     if (p.x == f->lastPoint.x && p.y == f->lastPoint.y && map == f->lastMap)
         return;
     f->lastPoint = p;
@@ -254,10 +240,10 @@ void Emit(PathFunnel* f, const FunnelPoint& p) {
             else if (s > 1 + CROSS_SLACK)
                 at = {c.point.x + c.vector.x, c.point.y + c.vector.y};
         }
-        Write(f, at, c.map, c.trapezoid);
+        FunnelWrite(f, at, c.map, c.trapezoid);
     }
     crossings.Clear();
-    Write(f, p.point, p.map, p.trapezoid);
+    FunnelWrite(f, p.point, p.map, p.trapezoid);
 }
 
 // Makes `corner` the new apex: the crossings before it are written, and the funnel reopens there.
@@ -284,7 +270,7 @@ void Collapse(PathFunnel* f, const FunnelPoint& cl, const FunnelPoint& cr) {
     } else if (f->right.point.x != cr.point.x || f->right.point.y != cr.point.y) {
         Vec2 dl = Sub(cl.point, f->apex.point);
         Vec2 dr = Sub(cr.point, f->apex.point);
-        corner = Dot(dl, dl) < Dot(dr, dr) ? f->left : f->right;
+        corner = PathVec2Dot(dl, dl) < PathVec2Dot(dr, dr) ? f->left : f->right;
     } else {
         corner = f->right;
         f->left = f->right;
@@ -376,8 +362,8 @@ bool Step(PathFunnel* f) {
 void LogBuildLimit(const PathFunnel& f) {
     if (EventContextIsPlayback())
         return;
-    LogMsg(1, "PathFind: map=%d (0x%x,0x%x,%d) (0x%08x,0x%08x,%d)", f.path->mapId, Bits(f.start.x), Bits(f.start.y),
-           f.start.map, Bits(f.end.x), Bits(f.end.y), f.end.map);
+    LogMsg(1, "PathFind: map=%d (0x%x,0x%x,%d) (0x%08x,0x%08x,%d)", f.path->mapId, PathFloatBits(f.start.x),
+           PathFloatBits(f.start.y), f.start.map, PathFloatBits(f.end.x), PathFloatBits(f.end.y), f.end.map);
 }
 
 // Pulls the chain from the start's node to `endNode` tight and writes its corners up to `end`.
@@ -437,7 +423,7 @@ void Cleanup(PathData* path, OpenList* open) {
 void WalkStraight(PathData* path, const PathPosition& start, const PathPosition& goal, float maxCost, uint32_t maxCount,
                   uint32_t* pathCount, PathPosition* pathArray) {
     Vec2 d = {goal.x - start.x, goal.y - start.y};
-    float lengthSq = Dot(d, d);
+    float lengthSq = PathVec2Dot(d, d);
     if (lengthSq == 0) {
         // The goal's point on a layer the search cannot reach: no heading to walk.
         *pathCount = 0;

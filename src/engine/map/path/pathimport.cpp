@@ -13,32 +13,11 @@
 
 namespace {
 
-const uint32_t MAGIC = 0xEEFE704C;
-const uint32_t VERSION = 12;
 const uint32_t SEQUENCE_FAST_SAVE = 0xFFFFFFFF;
 const uint32_t NO_INDEX = 0xFFFFFFFF;
 const uint32_t FIRST_Y_NODE_INDEX = 0x40000000;
 const uint32_t FIRST_SINK_NODE_INDEX = 0x80000000;
-const uint32_t MAX_PORTAL_TRAPEZOIDS = 1024;
 const uint32_t MAP_RECORD_HEADERS_BYTES = 10 * 5;
-
-enum Tag : uint32_t {
-    TAG_COUNTS = 0,
-    TAG_VERTICES = 1,
-    TAG_TRAPEZOIDS = 2,
-    TAG_ROOT = 3,
-    TAG_X_NODES = 4,
-    TAG_Y_NODES = 5,
-    TAG_SINK_NODES = 6,
-    TAG_START_POINTS = 7,
-    TAG_MAPS = 8,
-    TAG_PORTALS = 9,
-    TAG_PORTAL_REFS = 10,
-    TAG_SEEDS = 11,
-    TAG_PROP_LAYERS = 12,
-    TAG_OBSTACLES = 13,
-    TAG_SYNC = 14,
-};
 
 // Bytes each entry takes in the chunk.
 const uint32_t SEED_BYTES = 8;
@@ -95,7 +74,7 @@ struct Import {
 
 bool ReadCounts(Reader* reader, PathMap* map, TArray<Vec2>* vertices) {
     uint32_t counts[8];
-    if (!reader->Record(TAG_COUNTS) || !reader->Has(8, 4))
+    if (!reader->Record(PATH_TAG_COUNTS) || !reader->Has(8, 4))
         return false;
     for (uint32_t& count : counts)
         count = reader->Next<uint32_t>();
@@ -151,13 +130,13 @@ bool ReadSeeds(Reader* reader, PathMap* map) {
     uint32_t tag = MSCHUNK_TAG_END;
     uint32_t length;
     MsChunkReadAnyTag(MAP_STAGE_BLOAT, &reader->at, reader->end, &tag, &length);
-    if (reader->at == header || tag != TAG_SEEDS || !reader->Has(map->seedCount, SEED_BYTES))
+    if (reader->at == header || tag != PATH_TAG_SEEDS || !reader->Has(map->seedCount, SEED_BYTES))
         return false;
     return ReadPoints(reader, map->seedCount, map->seeds);
 }
 
 bool ReadVertices(Reader* reader, TArray<Vec2>* vertices) {
-    if (!reader->Record(TAG_VERTICES) || !reader->Has(vertices->Count(), VERTEX_BYTES))
+    if (!reader->Record(PATH_TAG_VERTICES) || !reader->Has(vertices->Count(), VERTEX_BYTES))
         return false;
     return ReadPoints(reader, vertices->Count(), vertices->Ptr());
 }
@@ -179,7 +158,7 @@ bool IsPortalIndex(const PathMap& map, uint16_t portal) {
 
 bool ReadTrapezoids(Import* import, PathMap* map) {
     Reader* reader = &import->reader;
-    if (!reader->Record(TAG_TRAPEZOIDS) || !reader->Has(map->trapezoidCount, TRAPEZOID_BYTES))
+    if (!reader->Record(PATH_TAG_TRAPEZOIDS) || !reader->Has(map->trapezoidCount, TRAPEZOID_BYTES))
         return false;
     for (uint32_t i = 0; i < map->trapezoidCount; ++i) {
         PathTrapezoid& trapezoid = map->trapezoids[i];
@@ -206,7 +185,7 @@ bool ReadTrapezoids(Import* import, PathMap* map) {
 
 bool ReadRoot(Reader* reader, PathMap* map) {
     uint8_t type;
-    if (!reader->Record(TAG_ROOT) || !reader->Take(&type))
+    if (!reader->Record(PATH_TAG_ROOT) || !reader->Take(&type))
         return false;
     switch (type) {
     case PATH_X_NODE:
@@ -253,7 +232,7 @@ bool VertexOf(const TArray<Vec2>& vertices, uint32_t index, Vec2* vertex) {
 
 bool ReadXNodes(Import* import, PathMap* map, const TArray<Vec2>& vertices) {
     Reader* reader = &import->reader;
-    if (!reader->Record(TAG_X_NODES) || !reader->Has(map->xNodeCount, X_NODE_BYTES))
+    if (!reader->Record(PATH_TAG_X_NODES) || !reader->Has(map->xNodeCount, X_NODE_BYTES))
         return false;
     for (uint32_t i = 0; i < map->xNodeCount; ++i) {
         PathXNode& node = map->xNodes[i];
@@ -274,7 +253,7 @@ bool ReadXNodes(Import* import, PathMap* map, const TArray<Vec2>& vertices) {
 
 bool ReadYNodes(Import* import, PathMap* map, const TArray<Vec2>& vertices) {
     Reader* reader = &import->reader;
-    if (!reader->Record(TAG_Y_NODES) || !reader->Has(map->yNodeCount, Y_NODE_BYTES))
+    if (!reader->Record(PATH_TAG_Y_NODES) || !reader->Has(map->yNodeCount, Y_NODE_BYTES))
         return false;
     for (uint32_t i = 0; i < map->yNodeCount; ++i) {
         PathYNode& node = map->yNodes[i];
@@ -293,7 +272,7 @@ bool ReadYNodes(Import* import, PathMap* map, const TArray<Vec2>& vertices) {
 
 bool ReadSinkNodes(Import* import, PathMap* map) {
     Reader* reader = &import->reader;
-    if (!reader->Record(TAG_SINK_NODES) || !reader->Has(map->sinkNodeCount, SINK_NODE_BYTES))
+    if (!reader->Record(PATH_TAG_SINK_NODES) || !reader->Has(map->sinkNodeCount, SINK_NODE_BYTES))
         return false;
     for (uint32_t i = 0; i < map->sinkNodeCount; ++i) {
         PathSinkNode& node = map->sinkNodes[i];
@@ -308,7 +287,7 @@ bool ReadSinkNodes(Import* import, PathMap* map) {
 }
 
 bool ReadPortalRefs(Reader* reader, PathMap* map) {
-    if (!reader->Record(TAG_PORTAL_REFS) || !reader->Has(map->portalRefCount, PORTAL_REF_BYTES))
+    if (!reader->Record(PATH_TAG_PORTAL_REFS) || !reader->Has(map->portalRefCount, PORTAL_REF_BYTES))
         return false;
     for (uint32_t i = 0; i < map->portalRefCount; ++i) {
         uint32_t index = reader->Next<uint32_t>();
@@ -321,7 +300,7 @@ bool ReadPortalRefs(Reader* reader, PathMap* map) {
 
 bool ReadPortals(Import* import, PathMap* map, uint32_t mapIndex, uint32_t mapCount) {
     Reader* reader = &import->reader;
-    if (!reader->Record(TAG_PORTALS) || !reader->Has(map->portalCount, PORTAL_BYTES))
+    if (!reader->Record(PATH_TAG_PORTALS) || !reader->Has(map->portalCount, PORTAL_BYTES))
         return false;
     for (uint32_t i = 0; i < map->portalCount; ++i) {
         PathPortal& portal = map->portals[i];
@@ -330,7 +309,7 @@ bool ReadPortals(Import* import, PathMap* map, uint32_t mapIndex, uint32_t mapCo
         uint32_t otherMap = reader->Next<uint16_t>();
         uint32_t pairing = reader->Next<uint16_t>();
         portal.flags = reader->Next<uint8_t>();
-        if (count >= MAX_PORTAL_TRAPEZOIDS || first + count > map->portalRefCount || otherMap >= mapCount)
+        if (count >= PATH_MAX_PORTAL_TRAPEZOIDS || first + count > map->portalRefCount || otherMap >= mapCount)
             return false;
         portal.map = uint16_t(mapIndex);
         portal.otherMap = uint16_t(otherMap);
@@ -378,7 +357,7 @@ bool ReadHeader(Import* import) {
     uint32_t version = reader->Next<uint32_t>();
     uint32_t sequence = reader->Next<uint32_t>();
     // A sequence of fast-save data is never written into a map file.
-    return magic == MAGIC && version == VERSION && sequence != SEQUENCE_FAST_SAVE;
+    return magic == PATH_MAGIC && version == PATH_VERSION && sequence != SEQUENCE_FAST_SAVE;
 }
 
 bool SkipStartPoints(Import* import) {
@@ -388,7 +367,7 @@ bool SkipStartPoints(Import* import) {
 bool ReadMaps(Import* import) {
     Reader* reader = &import->reader;
     uint32_t mapCount;
-    if (!reader->Record(TAG_MAPS) || !reader->Take(&mapCount))
+    if (!reader->Record(PATH_TAG_MAPS) || !reader->Take(&mapCount))
         return false;
     if (!reader->Has(mapCount, MAP_RECORD_HEADERS_BYTES))
         return false;
@@ -406,7 +385,7 @@ bool ReadMaps(Import* import) {
 bool ReadPropLayers(Import* import) {
     Reader* reader = &import->reader;
     uint16_t propCount;
-    if (!reader->Record(TAG_PROP_LAYERS) || !reader->Take(&propCount) || !reader->Has(propCount, 2))
+    if (!reader->Record(PATH_TAG_PROP_LAYERS) || !reader->Take(&propCount) || !reader->Has(propCount, 2))
         return false;
     PathStaticData* data = import->path->staticData;
     // Entry 0 is the ground's: the ground map must exist.
@@ -431,7 +410,7 @@ bool ReadPropLayers(Import* import) {
 
 bool ReadObstacles(Import* import) {
     Reader* reader = &import->reader;
-    if (!reader->Record(TAG_OBSTACLES))
+    if (!reader->Record(PATH_TAG_OBSTACLES))
         return false;
     return PathObstacleGridRead(&import->path->staticData->obstacles, &reader->at, reader->end);
 }
@@ -440,7 +419,7 @@ bool ReadSync(Import* import) {
     Reader* reader = &import->reader;
     uint32_t checksum;
     uint8_t mismatch;
-    if (!reader->Record(TAG_SYNC) || !reader->Take(&checksum) || !reader->Take(&mismatch))
+    if (!reader->Record(PATH_TAG_SYNC) || !reader->Take(&checksum) || !reader->Take(&mismatch))
         return false;
     import->path->staticData->outOfSync = mismatch != 0;
     return true;

@@ -53,14 +53,14 @@ struct Edge {
     uint32_t triangle;
 };
 
-struct Candidate {
+struct TraceCandidate {
     uint32_t kind;
     int32_t dx;
     int32_t dy;
 };
 
 // From the sharpest right turn to the sharpest left turn, per edge kind.
-const Candidate NEXT_EDGES[6][5] = {
+const TraceCandidate NEXT_EDGES[6][5] = {
     {{5, -1, 1}, {3, 0, 1}, {0, 1, 0}, {4, 1, -1}, {2, 0, -1}},
     {{4, 1, -1}, {2, 0, -1}, {1, -1, 0}, {5, -1, 1}, {3, 0, 1}},
     {{0, 1, 0}, {4, 1, -1}, {2, 0, -1}, {1, -1, 0}, {5, -1, 1}},
@@ -301,7 +301,7 @@ bool Tracer::Chain(std::vector<LoopPoint>* points) {
             loop.push_back(world(current.x1, current.y1, m_triangles[current.triangle].flags));
             const Edge* chosen = nullptr;
             Edge candidate{};
-            for (const Candidate& next : NEXT_EDGES[current.kind]) {
+            for (const TraceCandidate& next : NEXT_EDGES[current.kind]) {
                 candidate = {current.x1, current.y1, current.x1 + next.dx, current.y1 + next.dy, next.kind, 0};
                 uint32_t outer = OuterTriangle(candidate);
                 if (outer >= m_triangles.size() || !(m_triangles[outer].flags & FLOODED)) {

@@ -8,14 +8,13 @@
 
 namespace {
 
-const double SNAP = 0.01;
 const size_t FIRST_SLOTS = 1024;
 
 PathVertexKey Snap(const PathVec2d& p) {
-    return {std::trunc(p.x / SNAP) * SNAP, std::trunc(p.y / SNAP) * SNAP};
+    return {std::trunc(p.x / PATH_BUILD_SNAP) * PATH_BUILD_SNAP, std::trunc(p.y / PATH_BUILD_SNAP) * PATH_BUILD_SNAP};
 }
 
-uint64_t Bits(double value) {
+uint64_t DoubleBits(double value) {
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof(bits));
     return bits;
@@ -23,13 +22,13 @@ uint64_t Bits(double value) {
 
 // Points are told apart by their bits, as they are hashed: a snapped -0 is not a snapped +0.
 bool SameKey(const PathVertexKey& a, const PathVertexKey& b) {
-    return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y);
+    return DoubleBits(a.x) == DoubleBits(b.x) && DoubleBits(a.y) == DoubleBits(b.y);
 }
 
 // The slot that holds `key`, or the empty slot where it belongs.
 size_t Probe(const std::vector<PathVertexSlot>& slots, const PathVertexKey& key) {
     const size_t mask = slots.size() - 1;
-    const uint64_t hash = ((Bits(key.x) * 0x9E3779B97F4A7C15ull) ^ Bits(key.y)) * 0xC2B2AE3D27D4EB4Full;
+    const uint64_t hash = ((DoubleBits(key.x) * 0x9E3779B97F4A7C15ull) ^ DoubleBits(key.y)) * 0xC2B2AE3D27D4EB4Full;
     for (size_t i = size_t(hash >> 32) & mask;; i = (i + 1) & mask) {
         if (slots[i].index < 0 || SameKey(slots[i].key, key))
             return i;

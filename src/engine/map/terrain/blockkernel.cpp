@@ -8,12 +8,12 @@ namespace {
 
 const int32_t LUMINANCE_KEYS = 440;
 
-struct Tables {
+struct KernelTables {
     uint32_t lightScale[256];
     uint16_t scale[LUMINANCE_KEYS];    // S
     uint16_t offset[LUMINANCE_KEYS];   // H
 
-    Tables() {
+    KernelTables() {
         lightScale[0] = 0;
         for (uint32_t d = 1; d < 256; ++d)
             lightScale[d] = 0x70000 / d;
@@ -26,8 +26,8 @@ struct Tables {
     }
 };
 
-const Tables& GetTables() {
-    static const Tables s_tables;
+const KernelTables& GetKernelTables() {
+    static const KernelTables s_tables;
     return s_tables;
 }
 
@@ -89,7 +89,7 @@ void LightBlockEncode(const uint8_t* source, size_t stride, uint32_t colorPair, 
             half[qy * stride + qx] = uint8_t((v[at] + v[at + 1] + v[at + 4] + v[at + 5]) / 4);
         }
     const uint8_t mx = *std::max_element(v, v + 16), mn = *std::min_element(v, v + 16);
-    const uint32_t scale = GetTables().lightScale[mx - mn];
+    const uint32_t scale = GetKernelTables().lightScale[mx - mn];
     // The eight alpha steps from the smallest value up, in the order DXT5 numbers them.
     static const uint8_t STEP_INDEX[8] = {0, 2, 3, 4, 5, 6, 7, 1};
     uint64_t indices = 0;
@@ -107,7 +107,7 @@ void LightBlockEncode(const uint8_t* source, size_t stride, uint32_t colorPair, 
 }
 
 void DxtEncodeTexels(const DxtColor texels[16], uint8_t out[8]) {
-    const Tables& tables = GetTables();
+    const KernelTables& tables = GetKernelTables();
     // Texels are numbered column by column for the keys; ties go to the lower number for the
     // dark end and to the higher for the bright end.
     int32_t darkKey = INT32_MAX, brightKey = -1;

@@ -16,7 +16,7 @@ const uint32_t TEX_OP = 7;
 const uint32_t MATERIAL_FLAGS = 192;
 const float HALF_WIDTH = 12.0f;
 const float RAISE = 50.0f;   // heights grow downward
-const int32_t MODEL_TRANSFORM_SLOT = 2;
+const int32_t DEBUG_TRANSFORM_SLOT = 2;
 const uint32_t MAX_PARTS = 3;
 
 // Six vertices per tile along a line of the grid; four triangles around the raised middle.
@@ -102,8 +102,8 @@ void ChunkUpdateDebugModel(TerrainChunk* chunk, const Terrain* terrain) {
         materials[i] = SolidMaterial(colors[i]);
     }
     chunk->debugModel = GrModelCreate(parts, geosets, materials, nullptr, nullptr);
-    GrTransformIdentity(MODEL_TRANSFORM_SLOT);
-    GrModelSetTransform(chunk->debugModel, MODEL_TRANSFORM_SLOT);
+    GrTransformIdentity(DEBUG_TRANSFORM_SLOT);
+    GrModelSetTransform(chunk->debugModel, DEBUG_TRANSFORM_SLOT);
     for (uint32_t i = 0; i < parts; ++i) {
         HandleCloseSafe(geosets[i]);
         HandleCloseSafe(materials[i]);

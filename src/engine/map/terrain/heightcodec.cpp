@@ -9,7 +9,7 @@
 
 namespace {
 
-const uint32_t CHUNK = 32;
+const uint32_t HEIGHT_CHUNK = 32;
 const uint32_t BLOCK = 4;
 
 struct ChunkHeader {
@@ -55,7 +55,7 @@ bool DecodeBlock(BitStoreReader* reader, const HuffmanDecoder* decoder, const Ch
     for (uint32_t r = 0; r < 4; ++r) {
         int32_t z[4];
         Butterfly(y[r], z);
-        float* row = chunk + (BLOCK * by + r) * CHUNK + BLOCK * bx;
+        float* row = chunk + (BLOCK * by + r) * HEIGHT_CHUNK + BLOCK * bx;
         for (uint32_t c = 0; c < 4; ++c)
             row[c] = float(z[c]);
     }
@@ -74,8 +74,8 @@ bool DecodeChunk(BitStoreReader* reader, float* chunk) {
     HuffmanTableInit(&table, HEIGHT_ALPHABET, HEIGHT_MAX_CODE_LENGTH);
     HuffmanDecoder decoder;
     bool ok = HuffmanReadTable(&table, reader, HEIGHT_COUNT_WIDTH_BITS) && HuffmanBuild(&decoder, &table);
-    for (uint32_t by = 0; ok && by < CHUNK / BLOCK; ++by)
-        for (uint32_t bx = 0; ok && bx < CHUNK / BLOCK; ++bx)
+    for (uint32_t by = 0; ok && by < HEIGHT_CHUNK / BLOCK; ++by)
+        for (uint32_t bx = 0; ok && bx < HEIGHT_CHUNK / BLOCK; ++bx)
             ok = DecodeBlock(reader, &decoder, header, chunk, bx, by);
     BitStoreAlign(reader);
     HuffmanTableFree(&table);
@@ -85,8 +85,8 @@ bool DecodeChunk(BitStoreReader* reader, float* chunk) {
 }  // namespace
 
 bool HeightDecode(const uint32_t dims[2], const uint8_t** cursor, const uint8_t* end, TArray<uint8_t>* output) {
-    ASSERT_MSG(dims[0] % CHUNK == 0, "dims.x % CHUNK_SIZE == 0");
-    ASSERT_MSG(dims[1] % CHUNK == 0, "dims.y % CHUNK_SIZE == 0");
+    ASSERT_MSG(dims[0] % HEIGHT_CHUNK == 0, "dims.x % CHUNK_SIZE == 0");
+    ASSERT_MSG(dims[1] % HEIGHT_CHUNK == 0, "dims.y % CHUNK_SIZE == 0");
     const uint64_t bytes = uint64_t(dims[0]) * dims[1] * sizeof(float);
     ASSERT(uint64_t(output->Count()) + bytes <= UINT32_MAX);
     const uint32_t start = output->Count();
@@ -94,8 +94,8 @@ bool HeightDecode(const uint32_t dims[2], const uint8_t** cursor, const uint8_t*
 
     BitStoreReader reader;
     BitStoreReaderInit(&reader, *cursor, size_t(end - *cursor));
-    const uint32_t chunks = (dims[0] / CHUNK) * (dims[1] / CHUNK);
-    float chunk[CHUNK * CHUNK];
+    const uint32_t chunks = (dims[0] / HEIGHT_CHUNK) * (dims[1] / HEIGHT_CHUNK);
+    float chunk[HEIGHT_CHUNK * HEIGHT_CHUNK];
     for (uint32_t i = 0; i < chunks; ++i) {
         if (!DecodeChunk(&reader, chunk))
             return false;

@@ -1,7 +1,9 @@
 // Intensity baking of intensity.h.
 #include "engine/map/terrain/intensity.h"
+#include "engine/map/terrain/terraintypes.h"
 
 #include "base/rtl/assertion.h"
+#include "engine/gr/grmatrix.h"
 
 #include <emmintrin.h>
 
@@ -12,16 +14,7 @@
 
 namespace {
 
-const uint32_t CHUNK = 32;
-const float XY_DIST = 96.0f;
-
-Vec3 Sub(const Vec3& a, const Vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-Vec3 Cross(const Vec3& a, const Vec3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+const uint32_t INTENSITY_CHUNK = 32;
 
 // MathRsqrtFast by its own table, inline: the bake takes nine roots per vertex of the map, and
 // the call into the runtime cost it most of its time.
@@ -37,7 +30,7 @@ inline Vec3 IntensityScale(const Vec3& v, float factor) {
 // normalise((c - b) x (a - b)), normalised once more as the lighting always has (the second
 // MathNormalizeFast3, whose length is never zero here: the cross has a z of 96 squared).
 Vec3 TriangleNormal(const Vec3& a, const Vec3& b, const Vec3& c) {
-    Vec3 n = Cross(Sub(c, b), Sub(a, b));
+    Vec3 n = GrVec3Cross(GrVec3Sub(c, b), GrVec3Sub(a, b));
     n = IntensityScale(n, IntensityRsqrt(n.x * n.x + n.y * n.y + n.z * n.z));
     return IntensityScale(n, IntensityRsqrt(n.x * n.x + n.y * n.y + n.z * n.z));
 }
@@ -109,17 +102,19 @@ uint32_t LanesIntensity(__m128 hc, __m128 hu, __m128 hl, __m128 hr, __m128 hd, c
 }
 
 size_t ChunkMajorIndex(uint32_t chunksX, uint32_t x, uint32_t y) {
-    return (size_t(y / CHUNK) * chunksX + x / CHUNK) * CHUNK * CHUNK + (y % CHUNK) * CHUNK + x % CHUNK;
+    return (size_t(y / INTENSITY_CHUNK) * chunksX + x / INTENSITY_CHUNK) * INTENSITY_CHUNK * INTENSITY_CHUNK +
+           (y % INTENSITY_CHUNK) * INTENSITY_CHUNK + x % INTENSITY_CHUNK;
 }
 
 // Row y of the chunk-major heights into row[1..width], its end heights repeated at row[0] and
 // row[width + 1]: a vertex at the edge is its own neighbour there, and the lanes of the left and
 // right neighbours become plain loads.
 void GatherRow(const uint8_t* heights, uint32_t chunksX, uint32_t y, float* row) {
-    const uint32_t width = chunksX * CHUNK;
+    const uint32_t width = chunksX * INTENSITY_CHUNK;
     for (uint32_t cx = 0; cx < chunksX; ++cx)
-        std::memcpy(row + 1 + cx * CHUNK, heights + ChunkMajorIndex(chunksX, cx * CHUNK, y) * sizeof(float),
-                    CHUNK * sizeof(float));
+        std::memcpy(row + 1 + cx * INTENSITY_CHUNK,
+                    heights + ChunkMajorIndex(chunksX, cx * INTENSITY_CHUNK, y) * sizeof(float),
+                    INTENSITY_CHUNK * sizeof(float));
     row[0] = row[1];
     row[width + 1] = row[width];
 }
@@ -142,8 +137,8 @@ uint32_t VertexIntensity(float hc, float hu, float hl, float hr, float hd, const
 
 void TerrainBakeIntensities(const uint32_t dims[2], const Vec3& lightDir, const uint8_t* heights, uint8_t* out) {
     ASSERT_MSG(lightDir.y == 0, "lightDir.y == 0");
-    ASSERT_MSG(dims[0] % CHUNK == 0 && dims[1] % CHUNK == 0, "dims % CHUNK_SIZE == 0");
-    const uint32_t chunksX = dims[0] / CHUNK;
+    ASSERT_MSG(dims[0] % INTENSITY_CHUNK == 0 && dims[1] % INTENSITY_CHUNK == 0, "dims % CHUNK_SIZE == 0");
+    const uint32_t chunksX = dims[0] / INTENSITY_CHUNK;
     const size_t stride = dims[0] + 2;
     // Rows y - 1, y and y + 1 in turn: row r is kept in slot r % 3.
     std::vector<float> rows(3 * stride);

@@ -2,6 +2,7 @@
 #include "engine/map/terrain/terrainquery.h"
 
 #include "base/rtl/assertion.h"
+#include "engine/gr/grmatrix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,16 +58,8 @@ bool EdgeDisc(const Vec3& p, const Vec3& d, float r2, float* edgeMin) {
     return hit;
 }
 
-Vec3 Sub(const Vec3& a, const Vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-Vec3 Cross(const Vec3& a, const Vec3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 Vec3 FastNormal(const Vec3& a, const Vec3& b, const Vec3& c) {
-    Vec3 n = Cross(Sub(c, b), Sub(a, b));
+    Vec3 n = GrVec3Cross(GrVec3Sub(c, b), GrVec3Sub(a, b));
     MathScale3(&n, n, MathRsqrtFast(n.x * n.x + n.y * n.y + n.z * n.z));
     return n;
 }
@@ -95,15 +88,15 @@ bool DiscTriangleTest(const Vec3& a, const Vec3& b, const Vec3& c, float radius,
                       Vec3* normalSum) {
     const float r2 = radius * radius;
     float edgeMin = INF;
-    bool hit = EdgeDisc(a, Sub(b, a), r2, &edgeMin);
-    hit = EdgeDisc(b, Sub(c, b), r2, &edgeMin) || hit;
-    hit = EdgeDisc(c, Sub(a, c), r2, &edgeMin) || hit;
+    bool hit = EdgeDisc(a, GrVec3Sub(b, a), r2, &edgeMin);
+    hit = EdgeDisc(b, GrVec3Sub(c, b), r2, &edgeMin) || hit;
+    hit = EdgeDisc(c, GrVec3Sub(a, c), r2, &edgeMin) || hit;
     if (!hit && !InTriangle(a, b, c, 0, 0))
         return false;
 
     if (mode & DISC_TEST_ALTITUDE) {
         *zMin = std::min(*zMin, edgeMin);
-        Vec3 n = Cross(Sub(c, b), Sub(a, b));
+        Vec3 n = GrVec3Cross(GrVec3Sub(c, b), GrVec3Sub(a, b));
         MathNormalize3(&n);
         const float d = -(n.x * a.x + n.y * a.y + n.z * a.z);
         if (n.x == 0 && n.y == 0) {

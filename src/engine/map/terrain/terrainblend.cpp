@@ -15,11 +15,11 @@ const int32_t BLEND_COST = 1000;
 const int32_t MIP_COST = 265;
 const uint32_t ROWS_PER_STEP[TILE_LEVELS] = {1, 4, 16, 32};
 const uint32_t BASE_PIECES[4] = {12, 2, 5, 8};
-const uint32_t CHUNK_IMAGE_TEXELS = 1024;
+const uint32_t BLEND_IMAGE_TEXELS = 1024;
 const uint32_t LEVEL_SHIFT = 16;
 const uint8_t TRANSPARENT_BLOCK[DXT35_BLOCK_BYTES] = {};
 
-TerrainChunk* TaskChunk(Terrain* terrain, const TerrainTask* task) {
+TerrainChunk* BlendTaskChunk(Terrain* terrain, const TerrainTask* task) {
     ASSERT_MSG(task, "task");
     TerrainChunk* chunk = ChunkStoreGet(&terrain->chunkStore, task->x, task->y);
     ASSERT_MSG(chunk, "chunk");
@@ -125,7 +125,7 @@ void TerrainTexSeedChunk(TerrainTexContext* textures, uint32_t cx, uint32_t cy) 
 }
 
 bool TerrainTexBlendStep(TerrainTexContext* textures, Terrain* terrain, TerrainTask* task, int32_t* budget) {
-    TerrainChunk* chunk = TaskChunk(terrain, task);
+    TerrainChunk* chunk = BlendTaskChunk(terrain, task);
     const uint32_t base = uint32_t(std::max(chunk->texLevel, 0));
     const uint32_t offset = task->stepProgress >> LEVEL_SHIFT, firstRow = task->stepProgress & 0xFFFF;
     const uint32_t level = base + offset;
@@ -137,7 +137,7 @@ bool TerrainTexBlendStep(TerrainTexContext* textures, Terrain* terrain, TerrainT
     if (task->stepProgress == 0) {
         TerrainTexSeedChunk(textures, chunk->x, chunk->y);
         ASSERT_MSG(!textures->m_loResBuffer, "!m_loResBuffer");
-        const uint32_t side = CHUNK_IMAGE_TEXELS >> base;
+        const uint32_t side = BLEND_IMAGE_TEXELS >> base;
         textures->m_loResBuffer = GrImageAlloc(GR_FORMAT_DXT1, {side, side}, 0, nullptr);
     }
     const TerrainMapMgr& map = terrain->mapMgr;
@@ -170,12 +170,12 @@ bool TerrainTexBlendStep(TerrainTexContext* textures, Terrain* terrain, TerrainT
 }
 
 bool TerrainTexMipStep(TerrainTexContext* textures, Terrain* terrain, TerrainTask* task, int32_t* budget) {
-    const TerrainChunk* chunk = TaskChunk(terrain, task);
+    const TerrainChunk* chunk = BlendTaskChunk(terrain, task);
     if (*budget < MIP_COST)
         return false;
     *budget -= MIP_COST;
     const uint32_t base = uint32_t(std::max(chunk->texLevel, 0));
-    const uint32_t side = CHUNK_IMAGE_TEXELS >> base;
+    const uint32_t side = BLEND_IMAGE_TEXELS >> base;
     ImgLevels image = textures->m_loResBuffer;
     for (uint32_t i = TILE_LEVELS - base; i < LevelCount(side); ++i) {
         const uint32_t blocks = std::max(1u, (side >> i) / 4), above = std::max(1u, (side >> (i - 1)) / 4);

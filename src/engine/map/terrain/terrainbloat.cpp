@@ -31,7 +31,7 @@ void Put(TArray<uint8_t>* out, const void* bytes, uint32_t count) {
     out->AddRange(static_cast<const uint8_t*>(bytes), count);
 }
 
-uint32_t Area(const BloatContext* context) {
+uint32_t BloatArea(const BloatContext* context) {
     return context->dims[0] * context->dims[1];
 }
 
@@ -45,7 +45,7 @@ void WriteRecord(TArray<uint8_t>* out, uint32_t tag, const uint8_t* payload, uin
     Put(out, payload, length);
 }
 
-bool Header(const uint8_t** cursor, const uint8_t* end, BloatContext* context) {
+bool BloatHeader(const uint8_t** cursor, const uint8_t* end, BloatContext* context) {
     if (Remaining(*cursor, end) < 8)
         return false;
     uint32_t words[2];
@@ -57,7 +57,7 @@ bool Header(const uint8_t** cursor, const uint8_t* end, BloatContext* context) {
     return true;
 }
 
-bool Params(const uint8_t** cursor, const uint8_t* end, BloatContext* context) {
+bool BloatParams(const uint8_t** cursor, const uint8_t* end, BloatContext* context) {
     if (!ReadTag(cursor, end, TERRAIN_TAG_PARAMS) || Remaining(*cursor, end) < TERRAIN_STRIP_PARAMS_BYTES)
         return false;
     const uint8_t* in = *cursor;
@@ -92,10 +92,10 @@ bool Params(const uint8_t** cursor, const uint8_t* end, BloatContext* context) {
     return true;
 }
 
-bool Heights(const uint8_t** cursor, const uint8_t* end, BloatContext* context) {
+bool BloatHeights(const uint8_t** cursor, const uint8_t* end, BloatContext* context) {
     if (!ReadTag(cursor, end, TERRAIN_TAG_HEIGHTS))
         return false;
-    MsChunkWriteTag(MAP_STAGE_BLOAT, TERRAIN_TAG_HEIGHTS, Area(context) * 4, nullptr, context->out);
+    MsChunkWriteTag(MAP_STAGE_BLOAT, TERRAIN_TAG_HEIGHTS, BloatArea(context) * 4, nullptr, context->out);
     context->heightsOffset = context->out->Count();
     return HeightDecode(context->dims, cursor, end, context->out);
 }
@@ -104,7 +104,7 @@ bool Heights(const uint8_t** cursor, const uint8_t* end, BloatContext* context) 
 bool CopyGrid(const uint8_t** cursor, const uint8_t* end, BloatContext* context, uint32_t tag, uint32_t divisor) {
     if (!ReadTag(cursor, end, tag))
         return false;
-    const uint32_t bytes = Area(context) / divisor;
+    const uint32_t bytes = BloatArea(context) / divisor;
     if (Remaining(*cursor, end) < bytes)
         return false;
     WriteRecord(context->out, tag, *cursor, bytes);
@@ -112,7 +112,7 @@ bool CopyGrid(const uint8_t** cursor, const uint8_t* end, BloatContext* context,
     return true;
 }
 
-bool TileIds(const uint8_t** cursor, const uint8_t* end, BloatContext* context) {
+bool BloatTileIds(const uint8_t** cursor, const uint8_t* end, BloatContext* context) {
     return CopyGrid(cursor, end, context, TERRAIN_TAG_TILE_IDS, 1);
 }
 
@@ -145,20 +145,20 @@ bool PackedList(const uint8_t** cursor, const uint8_t* end, BloatContext* contex
     return true;
 }
 
-bool TileTypes(const uint8_t** cursor, const uint8_t* end, BloatContext* context) {
+bool BloatTileTypes(const uint8_t** cursor, const uint8_t* end, BloatContext* context) {
     return PackedList(cursor, end, context, TERRAIN_TAG_TILE_TYPES);
 }
 
-bool TileFlags(const uint8_t** cursor, const uint8_t* end, BloatContext* context) {
+bool BloatTileFlags(const uint8_t** cursor, const uint8_t* end, BloatContext* context) {
     return PackedList(cursor, end, context, TERRAIN_TAG_TILE_FLAGS);
 }
 
-bool Variations(const uint8_t** cursor, const uint8_t* end, BloatContext* context) {
+bool BloatVariations(const uint8_t** cursor, const uint8_t* end, BloatContext* context) {
     return CopyGrid(cursor, end, context, TERRAIN_TAG_VARIATIONS, 4);
 }
 
-bool Intensities(const uint8_t**, const uint8_t*, BloatContext* context) {
-    const uint32_t area = Area(context);
+bool BloatIntensities(const uint8_t**, const uint8_t*, BloatContext* context) {
+    const uint32_t area = BloatArea(context);
     MsChunkWriteTag(MAP_STAGE_BLOAT, TERRAIN_TAG_INTENSITIES, area, nullptr, context->out);
     const uint32_t start = context->out->Count();
     context->out->SetCount(start + area);
@@ -168,7 +168,7 @@ bool Intensities(const uint8_t**, const uint8_t*, BloatContext* context) {
     return true;
 }
 
-bool Shadows(const uint8_t** cursor, const uint8_t* end, BloatContext* context) {
+bool BloatShadows(const uint8_t** cursor, const uint8_t* end, BloatContext* context) {
     TerrainShadowStore store;
     ShadowStoreInit(&store, context->dims);
     bool ok = true;
@@ -189,7 +189,7 @@ bool Shadows(const uint8_t** cursor, const uint8_t* end, BloatContext* context) 
     return ok;
 }
 
-bool Shiny(const uint8_t** cursor, const uint8_t* end, BloatContext* context) {
+bool BloatShiny(const uint8_t** cursor, const uint8_t* end, BloatContext* context) {
     if (*cursor >= end || **cursor != TERRAIN_TAG_VARIATIONS)
         return true;
     ++*cursor;
@@ -200,7 +200,7 @@ bool Shiny(const uint8_t** cursor, const uint8_t* end, BloatContext* context) {
     return true;
 }
 
-bool End(const uint8_t** cursor, const uint8_t* end, BloatContext* context) {
+bool BloatEnd(const uint8_t** cursor, const uint8_t* end, BloatContext* context) {
     if (!ReadTag(cursor, end, TERRAIN_TAG_END))
         return false;
     MsChunkWriteTag(MAP_STAGE_BLOAT, TERRAIN_TAG_END, 0, nullptr, context->out);
@@ -211,8 +211,9 @@ const struct {
     BloatStep step;
     float cost;
 } s_bloatSteps[] = {
-    {Header, 0.04f},   {Params, 0.1f},      {Heights, 0.1f}, {TileIds, 0.1f}, {TileTypes, 0.1f}, {TileFlags, 0.1f},
-    {Variations, 0.1f}, {Intensities, 0.1f}, {Shadows, 0.1f}, {Shiny, 0.04f},  {End, 0.04f},
+    {BloatHeader, 0.04f},   {BloatParams, 0.1f},    {BloatHeights, 0.1f},    {BloatTileIds, 0.1f},
+    {BloatTileTypes, 0.1f}, {BloatTileFlags, 0.1f}, {BloatVariations, 0.1f}, {BloatIntensities, 0.1f},
+    {BloatShadows, 0.1f},   {BloatShiny, 0.04f},    {BloatEnd, 0.04f},
 };
 
 }  // namespace

@@ -4,12 +4,11 @@
 #include "base/rtl/handle.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grsolid.h"
+#include "engine/gr/grstage.h"
 #include "engine/map/terrain/terrainmatdata.h"
 
 namespace {
 
-const uint32_t TEX_OP_LOAD = 0;
-const uint32_t TEX_OP_BLEND_ALPHA = 7;
 const uint32_t TEX_OP_MODULATE = 13;
 const uint32_t FRAME_REPLACE = 0;
 const uint32_t FRAME_ADD = 3;
@@ -151,7 +150,7 @@ HGrMaterial AtlasPasses(const TerrainTexContext* textures) {
     const uint32_t bufferOp = FRAME_REPLACE, stages = 4;
     const uint32_t argMask[4] = {ARG_TEXTURE, ARG_TEXTURE, ARG_TEXTURE, ARG_DIFFUSE};
     const HGrTexture list[4] = {atlas, atlas, atlas, nullptr};
-    const uint32_t ops[4] = {TEX_OP_LOAD, TEX_OP_BLEND_ALPHA, TEX_OP_BLEND_ALPHA, TEX_OP_MODULATE};
+    const uint32_t ops[4] = {GR_TEXOP_LOAD, TERRAIN_TEXOP_BLEND_ALPHA, TERRAIN_TEXOP_BLEND_ALPHA, TEX_OP_MODULATE};
     const uint32_t flags[4] = {PASSES_STAGE_FLAGS, PASSES_STAGE_FLAGS, PASSES_STAGE_FLAGS, PASSES_STAGE_FLAGS};
     const int32_t sets[4] = {0, 1, 2, -1};
     return GrMaterialCreateFromPasses(1, &bufferOp, &stages, stages, argMask, list, ops, ops, flags, sets, nullptr, 0,
@@ -160,7 +159,7 @@ HGrMaterial AtlasPasses(const TerrainTexContext* textures) {
 
 // The tile colours without light: the atlas layers, or the colour image.
 HGrMaterial UnlitLayers(const TerrainTexContext* textures, const LitTextures& lit) {
-    const uint32_t ops[3] = {TEX_OP_LOAD, TEX_OP_BLEND_ALPHA, TEX_OP_BLEND_ALPHA};
+    const uint32_t ops[3] = {GR_TEXOP_LOAD, TERRAIN_TEXOP_BLEND_ALPHA, TERRAIN_TEXOP_BLEND_ALPHA};
     const uint32_t flag = TerrainTexTileLayerFlags(textures) | UNLIT_LAYER_FLAGS;
     const uint32_t flags[3] = {flag, flag, flag};
     return GrMaterialCreate(lit.tileLayers, lit.textures, ops, flags, lit.sets, nullptr, 0, GR_SORT_DEFAULT);

@@ -11,6 +11,9 @@
 
 #include <cstdint>
 
+// The texture stage operation that blends a tile layer over the layers below by its alpha.
+const uint32_t TERRAIN_TEXOP_BLEND_ALPHA = 7;
+
 // Capability bits of the default device (0 without one) that choose the path.
 const uint32_t TERRAIN_CAPS_PROGRAMS = 0x200;  // program materials, else library materials
 const uint32_t TERRAIN_CAPS_PIXEL_SHADERS = 0x8000;

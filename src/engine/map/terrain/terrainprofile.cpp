@@ -14,8 +14,8 @@
 
 namespace {
 
-const float INF = std::numeric_limits<float>::infinity();
-const uint32_t DRAWN_MESH_BUDGET = 3;
+const float PROFILE_INF = std::numeric_limits<float>::infinity();
+const uint32_t PROFILE_MESH_BUDGET = 3;
 const uint32_t MAX_PROFILE_STEPS = 1000;
 const float MIN_STEP_SQ = 10.0f;
 const float PROFILE_MERGE = 0.1f;
@@ -78,7 +78,7 @@ private:
     const Terrain* m_terrain;
     const TerrainChunk* m_chunk;
     TerrainDisc m_disc;
-    float m_zMin = INF;
+    float m_zMin = PROFILE_INF;
 };
 
 // The unsplit triangle of a chunk's drawn mesh under a point, found by descending boxes and nodes.
@@ -227,7 +227,7 @@ bool Inside(const MapRect& r, const Vec3& p) {
 
 // Walks one built chunk's drawn mesh from where the segment enters it, appending the crossings.
 void ProfileChunk(Terrain* terrain, TerrainChunk* chunk, const Vec3& start, const Vec3& end) {
-    TerrainCompleteChunk(&terrain->update, terrain, chunk, DRAWN_MESH_BUDGET);
+    TerrainCompleteChunk(&terrain->update, terrain, chunk, PROFILE_MESH_BUDGET);
     const MapRect rect = ChunkRect(terrain, chunk->x, chunk->y);
     const float enter = EntryParameter(rect, start, end);
     Vec3 p = {start.x + enter * (end.x - start.x), start.y + enter * (end.y - start.y), 0};
@@ -295,7 +295,7 @@ int TerrainQueryMeshAltitude(Terrain* terrain, const TerrainDisc& disc, float* a
         *altitude = 0;
         return 0;
     }
-    float zMin = INF;
+    float zMin = PROFILE_INF;
     bool touched = false;
     for (uint32_t cy = area.chunkY0; cy < area.chunkY1; ++cy) {
         for (uint32_t cx = area.chunkX0; cx < area.chunkX1; ++cx) {
@@ -305,7 +305,7 @@ int TerrainQueryMeshAltitude(Terrain* terrain, const TerrainDisc& disc, float* a
                           touched;
                 continue;
             }
-            TerrainCompleteChunk(&terrain->update, terrain, chunk, DRAWN_MESH_BUDGET);
+            TerrainCompleteChunk(&terrain->update, terrain, chunk, PROFILE_MESH_BUDGET);
             MeshAltitude walk(terrain, chunk, query);
             TerrainMeshWalkChunk(terrain, chunk, &walk);
             zMin = std::min(zMin, walk.ZMin());

@@ -21,13 +21,6 @@ const uint32_t DECIMATE_TRIANGULATE = 0;
 const uint32_t DECIMATE_SPLITS = 1;
 const uint32_t DECIMATE_MODEL = 2;
 
-bool Pay(int32_t* budget, int32_t cost) {
-    if (*budget < cost)
-        return false;
-    *budget -= cost;
-    return true;
-}
-
 TerrainTask* Head(Terrain* terrain, uint32_t type) {
     TerrainTask* task = TaskQueuesHead(&terrain->tasks, type);
     ASSERT_MSG(task, "task");
@@ -61,7 +54,7 @@ bool DecimateTriangulate(TerrainUpdateState* update, Terrain* terrain, TerrainTa
         TerrainChunk* chunk = BuiltChunk(terrain, at.x, at.y);
         if (!chunk)
             continue;
-        if (!Pay(budget, TriangulationCost(chunk)))
+        if (!TerrainBudgetPay(budget, TriangulationCost(chunk)))
             return false;
         ChunkTriangulate(chunk, terrain->chunkDims, &list, &update->splitList);
         ChunkSendSplits(chunk, &update->splitList);
@@ -80,7 +73,7 @@ bool DecimateApplySplits(TerrainUpdateState* update, Terrain* terrain, TerrainTa
         TerrainChunk* neighbour = chunk && request.direction < DIRECTIONS ? chunk->neighbours[request.direction] : nullptr;
         if (!neighbour || !ChunkIsBuilt(neighbour))
             continue;
-        if (!Pay(budget, TASK_COST_SPLIT))
+        if (!TerrainBudgetPay(budget, TASK_COST_SPLIT))
             return false;
         ChunkApplySplits(chunk, terrain->chunkDims, neighbour, request.direction, &list);
         RequestModeling(update, neighbour);
@@ -96,7 +89,7 @@ bool DecimateModel(TerrainUpdateState* update, Terrain* terrain, int32_t* budget
         TerrainChunk* chunk = BuiltChunk(terrain, list[update->modelingCursor].x, list[update->modelingCursor].y);
         if (!chunk)
             continue;
-        if (!Pay(budget, IndexCost(chunk)))
+        if (!TerrainBudgetPay(budget, IndexCost(chunk)))
             return false;
         ChunkBuildIndices(chunk);
     }
@@ -129,7 +122,7 @@ bool TerrainTaskBuild(TerrainUpdateState* update, Terrain* terrain, int32_t* bud
     TerrainTask* task = Head(terrain, TASK_BUILD);
     TerrainChunk* chunk = ChunkStoreGet(&terrain->chunkStore, task->x, task->y);
     ASSERT_MSG(chunk, "chunk");
-    if (!Pay(budget, chunk->FlagTest(CHUNK_FLAG_HI_DETAIL) ? TASK_COST_BUILD_HI : TASK_COST_BUILD))
+    if (!TerrainBudgetPay(budget, chunk->FlagTest(CHUNK_FLAG_HI_DETAIL) ? TASK_COST_BUILD_HI : TASK_COST_BUILD))
         return false;
     if (!ChunkIsBuilt(chunk)) {
         ChunkSetCoord(chunk, task->x, task->y, terrain->worldRect);
@@ -161,7 +154,7 @@ bool TerrainTaskModel(TerrainUpdateState* update, Terrain* terrain, int32_t* bud
     const bool fields = chunk->FlagTest(CHUNK_FLAG_NEEDS_FIELDS);
     const int32_t cost = fields ? (hi ? TASK_COST_MODEL_FIELDS_HI : TASK_COST_MODEL_FIELDS)
                                 : (hi ? TASK_COST_MODEL_HI : TASK_COST_MODEL);
-    if (!Pay(budget, cost))
+    if (!TerrainBudgetPay(budget, cost))
         return false;
     if (fields) {
         ChunkErrorField(terrain, task->x, task->y, chunk->m_errorField);
@@ -183,7 +176,7 @@ bool TerrainTaskModel(TerrainUpdateState* update, Terrain* terrain, int32_t* bud
 
 bool TerrainTaskPredecimate(TerrainUpdateState* update, Terrain* terrain, int32_t* budget) {
     TerrainTask* task = Head(terrain, TASK_PREDECIMATE);
-    if (!Pay(budget, TASK_COST_PREDECIMATE))
+    if (!TerrainBudgetPay(budget, TASK_COST_PREDECIMATE))
         return false;
     if (TerrainChunk* chunk = BuiltChunk(terrain, task->x, task->y)) {
         chunk->flags &= ~CHUNK_FLAG_PREDECIMATE_QUEUED;
@@ -217,7 +210,7 @@ void TerrainFinishDecimate(TerrainUpdateState* update, Terrain* terrain) {
 bool TerrainTaskLight(TerrainUpdateState* update, Terrain* terrain, int32_t* budget) {
     (void)update;
     TerrainTask* task = Head(terrain, TASK_LIGHT);
-    if (!Pay(budget, TASK_COST_LIGHT))
+    if (!TerrainBudgetPay(budget, TASK_COST_LIGHT))
         return false;
     if (TerrainChunk* chunk = BuiltChunk(terrain, task->x, task->y)) {
         chunk->flags &= ~CHUNK_FLAG_LIGHT_QUEUED;

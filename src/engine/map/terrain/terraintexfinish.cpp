@@ -5,32 +5,25 @@
 #include "base/rtl/handle.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grsolid.h"
+#include "engine/gr/grstage.h"
 #include "engine/map/map.h"
 #include "engine/map/mapquery.h"
 #include "engine/map/terrain/terrainlighting.h"
 #include "engine/map/terrain/terrainmat.h"
 #include "engine/map/terrain/terraintexlight.h"
+#include "engine/map/terrain/terrainupdate.h"
 
 #include <algorithm>
 
 namespace {
 
-const uint32_t TEX_OP_LOAD = 0;
 const uint32_t TEX_OP_ADD = 3;
-const uint32_t TEX_OP_BLEND_ALPHA = 7;
 // The overlay's layer: clamped, placed by the model's first texture transform.
 const uint32_t OVERLAY_LAYER_FLAGS = 0x980;
 const int32_t FINISH_BLENDED_COSTS[4] = {1300, 900, 90, 50};
 const uint32_t CHUNK_IMAGE_TEXELS = 1024;
 const uint32_t COLOR_TEXTURE_FLAGS = GR_TEXTURE_TRANSFER_OWNERSHIP | 0x10;
 const uint32_t WHITE = 0xFFFFFFFF;
-
-bool Pay(int32_t* budget, int32_t cost) {
-    if (*budget < cost)
-        return false;
-    *budget -= cost;
-    return true;
-}
 
 // The map's reflection at the chunk's highest point when its ground shines there; else null.
 HGrTextureCube ShinyCube(const TerrainTexContext* textures, const TerrainChunk* chunk) {
@@ -47,7 +40,7 @@ HGrMaterial OverlayMaterial(const TerrainTexContext* textures, uint32_t tileLaye
     int32_t sets[4], transforms[4];
     for (uint32_t i = 0; i < tileLayers; ++i) {
         list[i] = tiles[i];
-        ops[i] = i ? TEX_OP_BLEND_ALPHA : TEX_OP_LOAD;
+        ops[i] = i ? TERRAIN_TEXOP_BLEND_ALPHA : GR_TEXOP_LOAD;
         flags[i] = TerrainTexTileLayerFlags(textures);
         sets[i] = tileSets[i];
         transforms[i] = -1;
@@ -76,7 +69,7 @@ bool TerrainTexChunkShines(const TerrainTexContext* textures, const TerrainChunk
 bool TerrainTexFinishAtlas(TerrainTexContext* textures, TerrainTask* task, TerrainChunk* chunk, int32_t* budget) {
     ASSERT_MSG(task, "task");
     ASSERT_MSG(chunk->texLevel == 0, "level == 0");
-    if (!Pay(budget, TEX_COST_FINISH_ATLAS))
+    if (!TerrainBudgetPay(budget, TEX_COST_FINISH_ATLAS))
         return false;
     HGrTexture light = TerrainTexTakeLightTexture(textures, 0);
     HGrMaterial material = nullptr;
@@ -103,7 +96,7 @@ bool TerrainTexFinishBlended(TerrainTexContext* textures, TerrainTask* task, Ter
     ASSERT_MSG(task, "task");
     ASSERT_MSG(chunk->texLevel >= 0 && chunk->texLevel < 4, "level < 4");
     const uint32_t level = uint32_t(chunk->texLevel);
-    if (!Pay(budget, std::min(1000, FINISH_BLENDED_COSTS[level])))
+    if (!TerrainBudgetPay(budget, std::min(1000, FINISH_BLENDED_COSTS[level])))
         return false;
     const uint32_t side = CHUNK_IMAGE_TEXELS >> level;
     HGrTexture color = textures->m_loResBuffer

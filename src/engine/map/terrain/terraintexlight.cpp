@@ -9,6 +9,7 @@
 #include "engine/gr/grtexture.h"
 #include "engine/map/terrain/lightmap.h"
 #include "engine/map/terrain/mapgrid.h"
+#include "engine/map/terrain/terrainupdate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,13 +23,6 @@ const int32_t COMPRESS_COST[LIGHT_LEVELS] = {1000, 601, 151, 38};
 const uint32_t FILTER_STEPS[LIGHT_LEVELS] = {2, 1, 1, 1};
 const uint32_t DXT5_BLOCK_BYTES = 16;
 const uint32_t FULLY_SHADOWED = 255;   // alpha is 255 - light
-
-bool Pay(int32_t* budget, int32_t cost) {
-    if (*budget < cost)
-        return false;
-    *budget -= cost;
-    return true;
-}
 
 uint32_t ChunkLevel(const TerrainChunk* chunk) {
     ASSERT_MSG(chunk->texLevel >= 0 && uint32_t(chunk->texLevel) < LIGHT_LEVELS, "context.level < arrsize(s_tileShader)");
@@ -50,7 +44,7 @@ const uint8_t* ChunkMask(const Terrain* terrain, uint32_t cx, uint32_t cy) {
 }
 
 bool FilterStep(TerrainTexContext* textures, Terrain* terrain, TerrainTask* task, uint32_t level, int32_t* budget) {
-    if (!Pay(budget, FILTER_COST[level]))
+    if (!TerrainBudgetPay(budget, FILTER_COST[level]))
         return false;
     const uint32_t rows = CHUNK_SIZE / FILTER_STEPS[level];
     LightMapFilterRows(terrain, task->x, task->y, level, rows * task->stepProgress, rows,
@@ -63,7 +57,7 @@ bool FilterStep(TerrainTexContext* textures, Terrain* terrain, TerrainTask* task
 
 bool CompressStep(TerrainTexContext* textures, const TerrainChunk* chunk, TerrainTask* task, uint32_t level,
                   int32_t* budget) {
-    if (!Pay(budget, COMPRESS_COST[level]))
+    if (!TerrainBudgetPay(budget, COMPRESS_COST[level]))
         return false;
     ASSERT_MSG(!textures->m_lightMap, "!m_lightMap");
     const uint32_t side = 256 >> level;
@@ -98,7 +92,7 @@ uint8_t BlendCode(const uint8_t types[4]) {
 
 bool TerrainTexShadowStep(TerrainTexContext* textures, Terrain* terrain, TerrainTask* task, int32_t* budget) {
     TerrainChunk* chunk = TaskChunk(terrain, task);
-    if (!Pay(budget, SHADOW_COST))
+    if (!TerrainBudgetPay(budget, SHADOW_COST))
         return false;
     if (!ShadowStoreDecode(&terrain->mapMgr.shadows, chunk->x, chunk->y, textures->shadowBits)) {
         std::memset(textures->shadowBits, 0, sizeof(textures->shadowBits));

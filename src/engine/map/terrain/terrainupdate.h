@@ -22,6 +22,15 @@ const uint32_t TERRAIN_FLUSH_BUDGET = 5000;
 const uint32_t TERRAIN_QUEUE_FIELDS = 1;
 const uint32_t TERRAIN_QUEUE_LIGHT = 2;
 
+// Takes `cost` out of `budget` when the budget still holds it. Returns whether it did; a task the
+// budget cannot pay waits for the next frame.
+inline bool TerrainBudgetPay(int32_t* budget, int32_t cost) {
+    if (*budget < cost)
+        return false;
+    *budget -= cost;
+    return true;
+}
+
 void TerrainUpdateInit(TerrainUpdateState* update);
 void TerrainUpdateFree(TerrainUpdateState* update);
 

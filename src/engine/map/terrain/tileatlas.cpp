@@ -14,14 +14,14 @@ const uint32_t ATLAS_FLAGS = 848;
 const uint8_t BLANK_BLOCK[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x84, 0x10, 0x84, 0, 0, 0, 0};
 const float QUADRANT_INSET = 8.5f;
 
-uint32_t Log2(uint32_t v) {
+uint32_t Log2Ceil(uint32_t v) {
     uint32_t b = 0;
     while ((1u << b) < v)
         ++b;
     return b;
 }
 
-void Advance(TileAtlas* atlas) {
+void AdvanceSlot(TileAtlas* atlas) {
     ASSERT_MSG(atlas->m_advTilePos[0] < atlas->m_tileDims[0], "m_advTilePos.x < m_tileDims.x");
     ASSERT_MSG(atlas->m_advTilePos[1] < atlas->m_tileDims[1], "m_advTilePos.y < m_tileDims.y");
     ++atlas->m_advTilePos[0];
@@ -50,7 +50,7 @@ void FillBlank(TileAtlas* atlas) {
     atlas->blankV0 = atlas->slotV;
     atlas->blankU = atlas->blankU0 + atlas->stepU / 2;
     atlas->blankV = atlas->blankV0 + atlas->stepV / 2;
-    Advance(atlas);
+    AdvanceSlot(atlas);
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ void TileAtlasInit(TileAtlas* atlas, uint32_t count) {
     HandleCloseSafe(atlas->atlas);
     atlas->m_advTilePos[0] = atlas->m_advTilePos[1] = 0;
     atlas->slotU = atlas->slotV = 0;
-    const uint32_t b = Log2(count + 1);
+    const uint32_t b = Log2Ceil(count + 1);
     const uint32_t rows = 1u << (b / 2), cols = 1u << (b - b / 2);
     atlas->m_tileDims[0] = cols;
     atlas->m_tileDims[1] = rows;
@@ -91,7 +91,7 @@ void TileAtlasAdd(TileAtlas* atlas, TerrainTexTile* entry) {
     GrTextureCopy(atlas->atlas, {atlas->m_advTilePos[0] * HTILE_TEXEL_CX, atlas->m_advTilePos[1] * HTILE_TEXEL_CY},
                   texture, 0);
     HandleClose(texture);
-    Advance(atlas);
+    AdvanceSlot(atlas);
 }
 
 void TileAtlasFree(TileAtlas* atlas) {

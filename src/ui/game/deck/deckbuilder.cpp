@@ -69,6 +69,15 @@ const wchar_t* ProfessionName(uint32_t profession) {
     return TextEncode(ConstCharGetProfessionName(profession));
 }
 
+// The window edits the controlled character or one of its heroes, which its roster shows; another
+// agent asked for is logged and the roster's choice kept.
+bool Editable(uint32_t agent) {
+    if (agent == CharCliAgentGetControlled() || CharCliHeroFindAgent(agent))
+        return true;
+    LogMsg(DECK_WARNING, "GmDeckBuilder: agent %u is neither the character nor a hero; not edited", agent);
+    return false;
+}
+
 class DeckBuilder : public CtlInstance {
 public:
     void OnCreate(void* createParam) override {
@@ -77,7 +86,7 @@ public:
         for (uint32_t msgId : DECK_UI_MESSAGES)
             FrameSubscribe(m_frameId, msgId);
         const auto* requested = static_cast<const uint32_t*>(createParam);
-        if (requested && *requested)
+        if (requested && *requested && Editable(*requested))
             FrameSendMessage(Child(GM_DECK_CHILD_ROSTER), POSSE_ROSTER_MSG_SELECT, const_cast<uint32_t*>(requested),
                              nullptr);
         uint32_t current = 0;

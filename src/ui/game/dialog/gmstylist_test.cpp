@@ -18,9 +18,11 @@
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlslider.h"
 #include "engine/controls/ctlview.h"
+#include "engine/text/text.h"
 #include "item/itemcli.h"
 #include "net/gamelib/gcpeer_test.h"
 #include "testkit/fuzz.h"
+#include "testkit/heapuse.h"
 #include "testkit/logcapture.h"
 #include "ui/game/dialog/dlgview_test.h"
 #include "ui/game/dialog/gmskdialogs_test.h"
@@ -128,6 +130,16 @@ protected:
     void Choose(uint32_t picker, uint32_t index) { FrameNotify(Child(picker), GM_STYLIST_NOTIFY_CHOSEN, index, nullptr); }
     uint32_t Shown(uint32_t previewMsg) const { return LastTold(Preview(), previewMsg); }
     void Press(uint32_t code) { CtlBtnPress(Child(code)); }
+    // Lets go of what a window leaves behind outside itself: the text buffers its captions were
+    // made in, which the program's frame flushes, and the log lines and doll messages the tests
+    // keep (each doll of the test archive, which holds no skeletons, logs two lines).
+    static void ForgetWindow() {
+        TextFlushTempBuffers();
+        s_logged.clear();
+        s_logged.shrink_to_fit();
+        s_told.clear();
+        s_told.shrink_to_fit();
+    }
 };
 
 const Look WARRIOR = {2, 3, 4, 1, 9, 0, 5};
@@ -322,6 +334,28 @@ TEST_F(GmStylistTest, ApplyAsksBeforeSending) {
     EXPECT_EQ(Child(GM_STYLIST_CHILD_CONFIRM), 0u);
 }
 
+// A window opened, laid out, drawn and closed gives all its memory back: once a first window has
+// filled the caches, more windows leave the heaps as they were. No block of the client heap outlives
+// a window; Wine's own bookkeeping grows by about 1.5 KB a window. One option doll holds about
+// 9.5 KB, so a doll kept per window goes past the tolerance.
+TEST_F(GmStylistTest, ClosingTheWindowGivesItsMemoryBack) {
+    const size_t ROUNDS = 4, WINE_GROWTH_PER_WINDOW = 4096;
+    const auto round = [this] {
+        const uint32_t dialog = Open(RANGER);
+        FrameSetRect(dialog, Vec2{10, 10}, Vec2{600, 500});
+        IFrameLayoutPass();
+        IFrameContentPass(0);
+        Close();
+        ForgetWindow();
+        return TestHeapBytesInUse();
+    };
+    round();
+    const size_t settled = round();
+    for (size_t i = 1; i < ROUNDS; ++i)
+        round();
+    EXPECT_LE(round(), settled + ROUNDS * WINE_GROWTH_PER_WINDOW);
+}
+
 // The composed appearance sets each slot only within its range and swaps the sex.
 TEST(GmStylistLookTest, TheComposedAppearanceKeepsOutOfRangeSlots) {
     const uint32_t base = Pack(WARRIOR);
@@ -355,8 +389,8 @@ TEST(GmStylistLookTest, HairColourPreviewsUseTheSubstituteTable) {
 }
 
 // Seeded appearances and choices: each case opens a window with its appearance, makes its choices
-// and lays the window out and draws it. Nothing may crash, hang or assert. A window holds a doll per
-// option and the test's process keeps what they take: the cases are few.
+// and lays the window out and draws it. Nothing may crash, hang or assert. A window makes a hundred
+// or so option dolls of some 65 guarded blocks each, seconds of work per case: the cases are few.
 TEST_F(GmStylistTest, FuzzedAppearancesAndChoicesLayOutAndDraw) {
     const std::string sample = TestFuzzWords({Pack(RANGER), 3, 40, 1, 7, 0, 2, 99, 4, 12});
     TestFuzz({sample}, 0x57D1, 5, [this](const uint8_t* bytes, size_t size) {
@@ -384,6 +418,8 @@ TEST_F(GmStylistTest, FuzzedAppearancesAndChoicesLayOutAndDraw) {
         IFrameLayoutPass();
         IFrameContentPass(0);
         Close();
+        // Guarded blocks kept from case to case would add up to more than the process can map.
+        ForgetWindow();
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include "char/cli/chcliui.h"
 #include "engine/controls/ctlbtn.h"
+#include "guild/guildcliint.h"
 #include "guild/guildcliui.h"
 #include "ui/game/map/gmmapctllocationtag.h"
 #include "ui/game/map/gmmapinfo.h"
@@ -239,6 +240,33 @@ TEST_F(GmMapWorldTest, PlacesTheCharacterMaySeeGetTags) {
     // While zooming the tags take no input.
     MouseAt(FRAME_MSG_MOUSE_DOWN, Vec2{512, 384}, BUTTON_PRIMARY, HELD_PRIMARY);
     EXPECT_FALSE(FrameIsEnabled(Tag(PLACE_A)));
+}
+
+// Of the guild halls only the own guild's is tagged, and only once the guild is great enough to
+// have one; the tag follows the hall's message.
+TEST_F(GmMapWorldTest, OnlyTheOwnGuildsHallIsTagged) {
+    EnterMap(MISSION_MAP_GAME, 0);
+    MakePlace(PLACE_C, WORLD_ZOOMABLE, 700, 500, MAP_TYPE_GUILD_HALL);
+    OpenWorld(WORLD_ZOOMABLE);
+    const uint8_t guid[16] = {1};
+    const struct {
+        uint32_t level;
+        uint32_t hall;
+        bool tagged;
+    } cases[] = {
+        {GUILD_LEVEL_HALL - 1, PLACE_C, false},
+        {GUILD_LEVEL_HALL, PLACE_C, true},
+        {GUILD_LEVEL_HALL, PLACE_A, false},
+    };
+    for (const auto& c : cases) {
+        IGuildStore(GuildRecordFields{5, guid, L"Own", L"OWN", c.level, {}, 0, 0, 0, false, 0, 0, 0, 0});
+        IGuildCliGetContext()->ownGuild = 5;
+        IGuildCliGetContext()->hallMap = c.hall;
+        FrameBroadcast(UI_MSG_GUILD_HALL_CHANGED, nullptr, 0);
+        EXPECT_EQ(Tag(PLACE_C) != 0, c.tagged) << c.level << " " << c.hall;
+    }
+    IGuildClearOwn(IGuildCliGetContext());
+    IGuildEmptyRegistry();
 }
 
 // Each guild message renews the tags; message 70 switches the mouse input on and off; the frame

@@ -1,11 +1,19 @@
 // The team button of ptobserve.h.
+#include <cstring>
+
+#include "base/rtl/file.h"
 #include "base/rtl/handle.h"
+#include "base/rtl/log.h"
+#include "composite/composite.h"
 #include "const/constcolor.h"
+#include "const/constmisc.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
+#include "engine/gr/grmaterial.h"
 #include "engine/gr/grsolid.h"
+#include "engine/gr/grtexture.h"
 #include "mission/missionscore.h"
 #include "ui/game/party/ptart.h"
 #include "ui/game/party/ptobserve.h"
@@ -15,6 +23,16 @@ namespace {
 const float OBSERVE_BUTTON_SIDE = 32;
 const PtArtList ART_TEAM_BUTTONS = {2, 7, 18, {32, 32}, {128, 64}, 158269, 6};
 const uint32_t DEFAULT_TEAM_COLOR = 7;
+// The team colour is a red recoloured by the team's colour shift, darkened for the ground and
+// lightened for the guild emblem over it.
+const uint32_t TEAM_BASE_COLOR = 0xFFFF0000;
+const float TEAM_GROUND_BRIGHTNESS = -0.3f;
+const float TEAM_EMBLEM_BRIGHTNESS = 0.6f;
+const uint32_t TEAM_TEXTURE_FLAGS = 80;
+// Emblem art keeps its shape in the lower half of its alpha.
+const uint32_t EMBLEM_UNPACK_LOWER_HALF = 1;
+// The ground hides what lies below the button; the emblem blends over it by its alpha.
+const uint32_t TEAM_LAYER_OPS[2] = {0, 7};
 const float CHECKED_GROWTH = 4;
 const uint32_t LAYER_BASE = 0;
 const uint32_t LAYER_OVERLAY = 1;
@@ -30,6 +48,37 @@ const uint32_t STYLE_NO_PUSHED_IMAGE = 0x10000;
 
 HFrameImageList s_btnImageList;
 HFrameImageList s_observeButtonHighlightImageList;
+
+// The guild emblem the party shows, ready to be tinted; null when it shows none or the server's
+// emblem index is beyond the emblem table.
+HGrTexture TeamEmblemTexture(uint32_t party) {
+    const uint32_t* words = MissionCliPartyGetEmblem(party);
+    if (!words)
+        return nullptr;
+    CompositeTabard emblem;
+    std::memcpy(&emblem, words, sizeof(emblem));
+    if (emblem.emblem >= ConstGuildGetEmblemCount()) {
+        LogMsg(2, "PtObserveButton: party %u shows emblem %u, beyond the table; drawn without it", party,
+               emblem.emblem);
+        return nullptr;
+    }
+    uint32_t fileId = ConstGuildGetEmblem(emblem.emblem);
+    if (!fileId)
+        return nullptr;
+    wchar_t name[FILE_ID_NAME_CHARS];
+    FileMakeIdName(fileId, name);
+    HGrTexture texture = GrTextureCreateFromFile(name, TEAM_TEXTURE_FLAGS);
+    // A 32-unit button never shows the emblem's two largest levels.
+    GrTextureRemoveLevel(texture, 0);
+    GrTextureRemoveLevel(texture, 0);
+    GrTextureUnpack(texture, EMBLEM_UNPACK_LOWER_HALF);
+    return texture;
+}
+
+void TintTeamTexture(HGrTexture texture, const ConstColorInfo& color, float brightness) {
+    GrTextureAdjustColor(texture, color.brightness + brightness, color.contrast, color.hue, color.saturation,
+                         color.value);
+}
 
 class PtObserveButton : public CtlInstance {
 public:
@@ -56,9 +105,15 @@ private:
 
     void SetParty(uint32_t party) {
         uint32_t colorId = MissionCliPartyGetTeamColor(party);
-        // The match's guild emblems are not drawn: the button shows the team's colour alone.
+        const ConstColorInfo& color = *ConstColorGetInfo(colorId ? colorId : DEFAULT_TEAM_COLOR);
+        HGrTexture layers[2] = {GrTextureCreateSolidEx(TEAM_BASE_COLOR, TEAM_TEXTURE_FLAGS), TeamEmblemTexture(party)};
+        TintTeamTexture(layers[0], color, TEAM_GROUND_BRIGHTNESS);
+        if (layers[1])
+            TintTeamTexture(layers[1], color, TEAM_EMBLEM_BRIGHTNESS);
         HandleCloseSafe(m_material);
-        m_material = GrMaterialCreateSolidDefault(ConstColorGetArgb(colorId ? colorId : DEFAULT_TEAM_COLOR));
+        m_material = GrMaterialCreate(layers[1] ? 2 : 1, layers, TEAM_LAYER_OPS, nullptr, nullptr, nullptr, 0, 0);
+        for (HGrTexture texture : layers)
+            HandleCloseSafe(texture);
         FrameInvalidate(m_frameId);
     }
 

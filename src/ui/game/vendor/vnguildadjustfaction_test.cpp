@@ -1,5 +1,5 @@
 // The faction contribution page: where the player stands with the faction, and a contribution
-// allowed only once the player typed their own name, one at a time.
+// allowed only once the player typed their own name, one at a time, as the game server reads it.
 #include "ui/game/vendor/vnguildadjustfaction.h"
 
 #include "engine/controls/ctledit.h"
@@ -9,6 +9,7 @@
 #include "testkit/logcapture.h"
 #include "ui/game/vendor/vnguild_test.h"
 #include "ui/game/vendor/vntransacterror.h"
+#include "ui/game/vendor/vnwire_test.h"
 
 namespace {
 
@@ -157,4 +158,33 @@ TEST_F(VnGuildAdjustFactionTest, AFactionBeyondTheTwoCountsAsNone) {
         FrameSendMessage(Contribute(page), CTLBTN_MSG_PRESS, nullptr, nullptr);
     }
     EXPECT_TRUE(VnGuildTestRequests().empty());
+}
+
+namespace {
+
+// For each faction, a member of a guild that sides with it, holding the points of the case,
+// types their own name and contributes.
+const struct { uint32_t faction, points0, points1; } FACTION_WIRE_CASES[] = {{0, 6000, 6000}, {1, 100, 5000}};
+
+class VnGuildAdjustFactionWire : public VnWireWorld<VnGuildAdjustFactionTest> {
+public:
+    void Act() override {
+        for (const auto& c : FACTION_WIRE_CASES) {
+            JoinGuild(1, c.faction);
+            SetPoints(c.points0, c.points1);
+            const uint32_t page = OfferFaction(c.faction);
+            Type(page, L"Kest Avar");
+            CtlBtnPress(Contribute(page));
+        }
+    }
+};
+
+}  // namespace
+
+// Each contribution gives 5000 points to the page's faction.
+TEST(VnGuildAdjustFactionWireTest, TheContributionReachesTheServer) {
+    std::string trace;
+    for (const auto& c : FACTION_WIRE_CASES)
+        trace += "51 [0, " + std::to_string(c.faction) + ", 5000]|";
+    VnWireExpect<VnGuildAdjustFactionWire>(51, 51, trace);
 }

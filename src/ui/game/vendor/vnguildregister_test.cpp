@@ -1,10 +1,12 @@
 // The guild registration page: a member is told of their guild until they leave it; the form
-// allows registering once a valid name and tag are typed and the price is carried.
+// allows registering once a valid name and tag are typed and the price is carried; the game server
+// reads the registration's price, name and tag.
 #include "ui/game/vendor/vnguildregister.h"
 
 #include "engine/controls/ctledit.h"
 #include "ui/game/vendor/vnguild_test.h"
 #include "ui/game/vendor/vntransacterror.h"
+#include "ui/game/vendor/vnwire_test.h"
 #include "ui/uinamecreator.h"
 
 namespace {
@@ -106,4 +108,23 @@ TEST_F(VnGuildRegisterTest, TheOwnGuildArrivingClosesTheForm) {
     OfferRegistration();
     JoinGuild(0);
     EXPECT_FALSE(FrameIsValid(m_window));
+}
+
+namespace {
+
+// The form filled in and sent.
+class VnGuildRegisterWire : public VnWireWorld<VnGuildRegisterTest> {
+public:
+    void Act() override {
+        const uint32_t page = OfferRegistration();
+        Type(page, VN_GUILD_REGISTER_ENTRY_CHILD_NAME, L"Mira Tand");
+        Type(page, VN_GUILD_REGISTER_ENTRY_CHILD_TAG, L"ABC");
+        CtlBtnPress(Register(page));
+    }
+};
+
+}  // namespace
+
+TEST(VnGuildRegisterWireTest, TheRegistrationReachesTheServer) {
+    VnWireExpect<VnGuildRegisterWire>(52, 52, "52 [" + std::to_string(REGISTER_PRICE) + ", 'Mira Tand', 'ABC']|");
 }

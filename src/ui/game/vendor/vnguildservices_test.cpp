@@ -1,5 +1,5 @@
 // The guild services page: a row per offered service, the Buy button and its reasons, one
-// purchase at a time, and the owned mark after it.
+// purchase at a time, the owned mark after it, and the purchase as the game server reads it.
 #include "ui/game/vendor/vnguildservices.h"
 
 #include "const/constmisc.h"
@@ -7,6 +7,7 @@
 #include "testkit/logcapture.h"
 #include "ui/game/vendor/vnguild_test.h"
 #include "ui/game/vendor/vntransacterror.h"
+#include "ui/game/vendor/vnwire_test.h"
 
 namespace {
 
@@ -158,4 +159,27 @@ TEST_F(VnGuildServicesTest, TheDetailShowsTheSelectionAndExitCloses) {
     }
     CtlBtnPress(FrameGetChild(page, VN_GUILD_SERVICES_CHILD_EXIT));
     EXPECT_FALSE(FrameIsValid(m_window));
+}
+
+namespace {
+
+// Service 4 chosen and bought, a second press while it is outstanding.
+class VnGuildServicesWire : public VnWireWorld<VnGuildServicesTest> {
+public:
+    void Act() override {
+        InvTestSetGold(200000, 0);
+        const uint32_t page = OfferServices(0x12, 0);
+        CtlFrameListSelect(List(page), 4);
+        CtlBtnPress(Buy(page));
+        FrameNotify(Buy(page), CTLBTN_NOTIFY_CLICK, 0, nullptr);
+    }
+};
+
+}  // namespace
+
+// The purchase names the service and the price; the server reads the price's low byte, the
+// width of that field of the request.
+TEST(VnGuildServicesWireTest, ThePurchaseReachesTheServer) {
+    const uint32_t price = ConstGuildGetService(4).price;
+    VnWireExpect<VnGuildServicesWire>(50, 50, "50 [4, " + std::to_string(price & 0xFF) + ", []]|");
 }

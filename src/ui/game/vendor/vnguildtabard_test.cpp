@@ -1,5 +1,6 @@
 // The guild tabard page: a player without a guild is told so; an officer designs with the three
-// pickers and buys a design the guild does not wear yet; a tabard out of range counts as none.
+// pickers and buys a design the guild does not wear yet, which the game server reads; a tabard out
+// of range counts as none.
 #include "ui/game/vendor/vnguildtabard.h"
 
 #include <set>
@@ -10,6 +11,7 @@
 #include "testkit/logcapture.h"
 #include "ui/game/vendor/vnguild_test.h"
 #include "ui/game/vendor/vntransacterror.h"
+#include "ui/game/vendor/vnwire_test.h"
 
 namespace {
 
@@ -198,4 +200,30 @@ TEST_F(VnGuildTabardTest, AnAnswerAfterTheGuildWentWaitsForTheDesigner) {
     EXPECT_TRUE(FrameGetChild(page, VN_GUILD_TABARD_CHILD_ERROR));
     EXPECT_TRUE(FrameIsEnabled(Accept(page)));
     EXPECT_EQ(VnGuildTestRequests().size(), 1u);
+}
+
+namespace {
+
+// An officer steps the pattern's variation on and buys the design.
+class VnGuildTabardWire : public VnWireWorld<VnGuildTabardTest> {
+public:
+    void Act() override {
+        JoinGuild(5);
+        InvTestSetGold(TABARD_PRICE, 0);
+        const uint32_t page = OfferTabard();
+        PressPattern(page, VN_GUILD_TABARD_PATTERN_CHILD_RIGHT);
+        CtlBtnPress(Accept(page));
+    }
+};
+
+}  // namespace
+
+// The price, then the design: three colours, pattern, variation, emblem and the kept word.
+TEST(VnGuildTabardWireTest, ThePurchaseReachesTheServer) {
+    auto design = WORN;
+    design[4] += 1;
+    std::string trace = "54 [" + std::to_string(TABARD_PRICE);
+    for (uint32_t word : design)
+        trace += ", " + std::to_string(word);
+    VnWireExpect<VnGuildTabardWire>(54, 54, trace + "]|");
 }

@@ -1,6 +1,6 @@
 // The skill trainer's page: the price after the skills bought, the cost line, the trainer's skills
-// as the list shows them, the purchase from Accept to the skill's arrival or the refusal, and the
-// profession buttons the trader's stock is filtered with.
+// as the list shows them, the purchase from Accept to the skill's arrival or the refusal and as the
+// game server reads it, and the profession buttons the trader's stock is filtered with.
 #include "ui/game/vendor/vnlearnskill.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "ui/game/vendor/vnprofbutton.h"
 #include "ui/game/vendor/vntrade_test.h"
 #include "ui/game/vendor/vntradebuy.h"
+#include "ui/game/vendor/vnwire_test.h"
 
 namespace {
 
@@ -263,4 +264,35 @@ TEST_F(VnLearnSkillTest, ProfessionButtonsFilterTheTradersStock) {
     EXPECT_TRUE(CtlFrameListIsItemShown(stock, 60));
     EXPECT_FALSE(CtlFrameListIsItemShown(stock, 61));
     EXPECT_FALSE(CtlBtnIsChecked(FrameGetChild(page, VN_TRADE_BUY_CHILD_PROFESSION_FIRST + 2)));
+}
+
+namespace {
+
+// Each case's skill bought from a trainer of its own; a stand-in buys the skill it stands in for.
+class VnLearnSkillWire : public VnWireWorld<VnLearnSkillTest> {
+public:
+    struct Case {
+        uint32_t chosen, bought;
+    };
+    static std::vector<Case> Cases() { return {{SKILL_PLAIN, SKILL_PLAIN}, {SKILL_STAND_IN, SKILL_STOOD_FOR}}; }
+
+    void Act() override {
+        InvTestSetGold(1000, 0);
+        SetStats(2, 2, 0);
+        for (const Case& c : Cases()) {
+            const uint32_t page = OfferTrainer({c.chosen, 0});
+            Choose(List(page), c.chosen);
+            Press(page, VN_LEARN_SKILL_CHILD_ACCEPT);
+        }
+    }
+};
+
+}  // namespace
+
+// Accept answers the trainer with the skill bought.
+TEST(VnLearnSkillWireTest, ThePurchaseReachesTheServer) {
+    std::string trace;
+    for (const auto& c : VnLearnSkillWire::Cases())
+        trace += "57 [" + std::to_string(0xA000000 + c.bought) + "]|";
+    VnWireExpect<VnLearnSkillWire>(57, 57, trace);
 }

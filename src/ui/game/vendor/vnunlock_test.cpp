@@ -1,6 +1,6 @@
 // The unlock pages: the reward-points display, the skill unlock page with its profession buttons
-// and the hero unlock page with its list and panel; what each shows, the answers each sends, and
-// the server's completions and refusals.
+// and the hero unlock page with its list and panel; what each shows, the answers each sends (also
+// as the game server reads them), and the server's completions and refusals.
 #include <gtest/gtest.h>
 
 #include "const/constchar.h"
@@ -14,6 +14,7 @@
 #include "ui/game/vendor/vnrewardpoints.h"
 #include "ui/game/vendor/vnunlockhero.h"
 #include "ui/game/vendor/vnunlockskill.h"
+#include "ui/game/vendor/vnwire_test.h"
 
 namespace {
 
@@ -292,4 +293,53 @@ TEST_F(VnUnlockTest, AShortHeroListHidesThePanel) {
     FrameSetRect(heroList, Vec2{0, 0}, Vec2{400, 200});
     IFrameLayoutPass();
     EXPECT_FALSE(FrameIsShown(detail));
+}
+
+namespace {
+
+// The player's actions on the unlock pages, with the points to spend.
+class VnUnlockWire : public VnWireWorld<VnUnlockTest> {
+public:
+    // An action with its hero, profession or skill, and the answer it sends.
+    struct Case {
+        void (VnUnlockWire::*act)(uint32_t);
+        uint32_t subject, answer;
+    };
+    static std::vector<Case> Cases() {
+        return {{&VnUnlockWire::UnlockHero, 3, 0xE000000 + 3},
+                {&VnUnlockWire::CheckProfession, 10, 0x100A0000},
+                {&VnUnlockWire::UnlockSkill, SKILL_PLAIN, 0x10000000 + SKILL_PLAIN}};
+    }
+
+    void Act() override {
+        SetStats(0, 0, 100000);
+        for (const Case& c : Cases())
+            (this->*c.act)(c.subject);
+    }
+
+private:
+    void UnlockHero(uint32_t hero) {
+        const uint32_t page = OfferKind(CHAR_TRANSACTION_UNLOCK_HERO);
+        Heroes({{hero, 2, false}});
+        Press(page, VN_UNLOCK_HERO_CHILD_UNLOCK);
+    }
+    void CheckProfession(uint32_t profession) {
+        CtlBtnPress(ProfessionButton(OfferKind(CHAR_TRANSACTION_UNLOCK_SKILL), profession));
+    }
+    void UnlockSkill(uint32_t skill) {
+        const uint32_t page = OfferKind(CHAR_TRANSACTION_UNLOCK_SKILL);
+        Skills({}, {skill});
+        Choose(SkillList(page), skill);
+        Press(page, VN_UNLOCK_SKILL_CHILD_UNLOCK);
+    }
+};
+
+}  // namespace
+
+// Each action's answer reaches the server, in the order of the actions.
+TEST(VnUnlockWireTest, TheAnswersReachTheServer) {
+    std::string trace;
+    for (const auto& c : VnUnlockWire::Cases())
+        trace += "57 [" + std::to_string(c.answer) + "]|";
+    VnWireExpect<VnUnlockWire>(57, 57, trace);
 }

@@ -1,6 +1,6 @@
 // The item unlock page: the components listed by group, the one chosen across the groups, its
 // cost against the balance, the unlock request and the unlocked version taking the locked one's
-// place, and the item-type buttons that ask for another list.
+// place, and the item-type buttons that ask for another list; the game server reads the unlock.
 #include "ui/game/vendor/vnunlockitem.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "ui/game/vendor/vnpage_test.h"
 #include "ui/game/vendor/vnprofbutton.h"
 #include "ui/game/vendor/vnrewardpoints.h"
+#include "ui/game/vendor/vnwire_test.h"
 #include "ui/uictlgroupheader.h"
 
 namespace {
@@ -223,4 +224,25 @@ TEST_F(VnUnlockItemTest, TypeTipsNameTheirTypes) {
         const uint32_t shown = a != GM_ITEM_TYPE_NO_TEXT ? a : b;
         EXPECT_NE(std::wstring(tip).find(TextEncode(shown)), std::wstring::npos) << type;
     }
+}
+
+namespace {
+
+// A component chosen and unlocked.
+class VnUnlockItemWire : public VnWireWorld<VnUnlockItemTest> {
+public:
+    void Act() override {
+        SetStats(0, 0, 5000);
+        const uint32_t page = OfferKind(CHAR_TRANSACTION_UNLOCK_ITEM);
+        Items({ITEM_WARRIOR});
+        CtlFrameListSelect(GroupList(page, 3), ITEM_WARRIOR);
+        Press(page, VN_UNLOCK_ITEM_CHILD_UNLOCK);
+    }
+};
+
+}  // namespace
+
+// The unlock is a transaction of kind 15 that gives nothing and receives one of the item.
+TEST(VnUnlockItemWireTest, TheUnlockReachesTheServer) {
+    VnWireExpect<VnUnlockItemWire>(75, 75, "75 [15, 0, [], [], 0, [" + std::to_string(ITEM_WARRIOR) + "], [1]]|");
 }

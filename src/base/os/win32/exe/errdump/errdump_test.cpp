@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <regex>
 #include <string>
 
 #include "base/os/win32/exe/errdump/errdump_test.h"
 #include "base/os/win32/exe/errdump/errreport.h"
+#include "base/os/win32/exe/errdump/errsymbols.h"
 #include "testkit/guard.h"
 
 namespace {
@@ -206,7 +208,7 @@ TEST(ErrDumpTest, ThreadDumpEndsWhileAThreadHoldsALockTheReportNeeds) {
         EXPECT_EQ(run.log.rfind("*--> Crash <--*\r\nCheck Deadlock\r\nApp: Kv.exe\r\n", 0), 0u) << held;
         std::string holder = run.log.substr(std::min(run.log.find("*--> HolderThread 0x"), run.log.size()));
         EXPECT_TRUE(Matches(holder, REGISTER_LINE)) << held;
-        EXPECT_TRUE(Matches(CrashSection(holder, "Trace"), "\r\nPc:")) << held;
+        EXPECT_TRUE(Matches(CrashSection(holder, "Trace"), "\r\nPc:")) << held << "\n" << holder.substr(0, 600);
         EXPECT_TRUE(Matches(CrashSection(holder, "Stack"), "\r\n[0-9A-F]+  [0-9a-f]{8} [0-9a-f]{8} [0-9a-f]{8} [0-9a-f]{8} .{16}\r\n"))
             << held;
     }
@@ -268,6 +270,31 @@ TEST(ErrReportTest, WritersKeepLinesWholeAndStayWithinTheCapacity) {
     EXPECT_EQ(report->m_used, ERR_REPORT_CAPACITY - 1);
     EXPECT_EQ(report->m_text[ERR_REPORT_CAPACITY - 1], 0);
     ErrReportRelease(report);
+}
+
+// The walk starts at the registers' own instruction and goes on to the callers.
+TEST(ErrTraceTest, TheFirstFrameIsTheRegistersInstruction) {
+    CONTEXT context = {};
+    RtlCaptureContext(&context);
+    ErrSymbols symbols;
+    ErrSymbolsStart(&symbols);
+    ErrReport* report = ErrReportCreate();
+    ASSERT_NE(report, nullptr);
+    ErrSymbolsWriteTrace(&symbols, report, GetCurrentThread(), &context, nullptr);
+    ErrSymbolsStop(&symbols);
+    std::string trace(report->m_text, report->m_used);
+    ErrReportRelease(report);
+#if defined(_WIN64)
+    unsigned long long pc = context.Rip;
+    const char* format = "\r\nPc:%016llx ";
+#else
+    unsigned long long pc = context.Eip;
+    const char* format = "\r\nPc:%08llx ";
+#endif
+    char first[32];
+    std::snprintf(first, sizeof(first), format, pc);
+    EXPECT_TRUE(Contains(trace, first)) << trace;
+    EXPECT_GE(Count(trace, "\r\nPc:"), 2u) << trace;
 }
 
 TEST(ErrReportTest, ReadabilityEndsAtTheFirstInaccessibleByte) {
