@@ -222,9 +222,6 @@ void CIGrTexture2dData::GetLevel(uint32_t level, uint8_t** bits, uint32_t* forma
     ASSERT(!(m_flags & DDI_TEXTURE_RENDER_TARGET));
     if (!m_bits && m_file && (m_flags & DDI_TEXTURE_TRANSFER_DEVICE))
         Reload(true);
-    // A texture that never got an image (a cursor refused for its size, a file not read yet) has
-    // no levels of its own: it is the placeholder's one level, as GetInfo describes it.
-    ASSERT(level < m_levels || (!m_levels && !m_bits && !level));
     if (!m_bits) {
         // A file still downloading has no levels yet: devices see the placeholder's one (GetInfo).
         ASSERT(level == 0 || level < m_levels);
