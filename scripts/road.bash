@@ -841,9 +841,9 @@ boxes_within() {
 
 # Which entry of the start menu, counted from the bottom from 1, is the item named $1 (as
 # tools/strfile/startmenu.txt names it) for a player in an outpost who does not observe: the popup's
-# order and the items' visibility as src/ui/game/gmstartmenu.cpp and gmstartmenubase.cpp give them
-# (Part 18.164). The entries' names are drawn in a font taller than their rows, which overlap so
-# that tesseract reads none of them: the road finds the item by its place.
+# order and the items' visibility as src/ui/game/gmstartmenu.cpp and gmstartmenubase.cpp give them.
+# The entries' names are drawn in a font taller than their rows, which overlap so that tesseract
+# reads none of them: the road finds the item by its place.
 start_menu_row() {
   "$python" - "$root/src/ui/game" "$root/tools/strfile/startmenu.txt" "$1" <<'PYTHON'
 import os

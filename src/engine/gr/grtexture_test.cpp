@@ -288,7 +288,7 @@ TEST_F(GrTexture, ARefusedCursorIsReadAsThePlaceholder) {
     for (uint32_t pixel : pixels)
         EXPECT_EQ(0u, pixel >> 24);
     // Beyond the one level it describes, a level is still a caller's mistake.
-    EXPECT_ASSERTION(DdiTextureBlt(id, pixels, GR_FORMAT_ARGB8888, 16, 1), "level < m_levels");
+    EXPECT_ASSERTION(DdiTextureBlt(id, pixels, GR_FORMAT_ARGB8888, 16, 1), "level == 0 || level < m_levels");
     HandleClose(cursor);
 }
 
