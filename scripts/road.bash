@@ -320,7 +320,7 @@ road_play() {
 }
 
 walk_road() {
-  road_sign_in && road_select && road_password_gone && road_play && road_world && road_party
+  road_sign_in && road_select && road_password_gone && road_play && road_world && road_party && road_guild
 }
 
 # The pieces of art file $2's colour in picture $1 of the window, one line "width height left top"
@@ -793,5 +793,181 @@ road_party() {
   sleep 3
   road_party_invite || ok=1
   road_party_search || ok=1
+  return $ok
+}
+
+# The guild scene (tools/peers/worldscenes.py): the player is an officer of a guild of level 40 and
+# carries gold. The start menu's Guild item opens the guild window at its form's place, on its
+# roster, where an officer finds the invite editor for new members first, above the one for guests.
+# A name typed there with Return asks whether to pay for the invitation; Yes sends it, and the game
+# peer logs the invitation (179) with the name, kind 2 (a member) and the window's first transaction
+# id. Then, last as the journey leaves the map, the window's travel button, which a guild of level
+# 40 shows, asks the login peer for the journey to the guild hall (37) with the guild's key.
+road_guild_name="Tamsin Reed"
+# The invitation's kind for a member, and the first transaction the guild window numbers.
+road_guild_member_kind=2
+road_guild_first_transaction=1
+
+# Where the form file (tools/forms/forms.ini) places control $2 of form $1 in picture $3 of the
+# window, the form's designed size standing for the window's: "width height left top". Edges the
+# entry anchors (L, R, T, B) keep their distance to the window's; without either edge of an axis the
+# control keeps its distance to the middle.
+form_box() {
+  local w h
+  read -r w h <<<"$(convert "$run/$3" -format '%w %h' info:)"
+  awk -F '[=,]' -v form="[$1]" -v key="$2" -v W="$w" -v H="$h" '
+    /^\[/ { inside = $0 == form }
+    inside && $1 == "DefSize" { dw = $2; dh = $3 }
+    inside && $1 == key {
+      x = $2; y = $3; cw = $4; ch = $5; a = toupper($6)
+      left = index(a, "L"); right = index(a, "R"); top = index(a, "T"); bottom = index(a, "B")
+      if (left && right) cw += W - dw
+      if (top && bottom) ch += H - dh
+      if (right && !left) x += W - dw
+      else if (!left) x += int((W - dw) / 2)
+      if (bottom && !top) y += H - dh
+      else if (!top) y += int((H - dh) / 2)
+      print cw, ch, x, y
+    }' "$root/tools/forms/forms.ini"
+}
+
+# The lines "width height left top" read from standard input whose middle lies in box $1.
+boxes_within() {
+  local w h x y
+  read -r w h x y <<<"$1"
+  awk -v w="$w" -v h="$h" -v x="$x" -v y="$y" \
+    '{ mx = $3 + $1 / 2; my = $4 + $2 / 2 } mx >= x && mx < x + w && my >= y && my < y + h'
+}
+
+# Which entry of the start menu, counted from the bottom from 1, is the item named $1 (as
+# tools/strfile/startmenu.txt names it) for a player in an outpost who does not observe: the popup's
+# order and the items' visibility as src/ui/game/gmstartmenu.cpp and gmstartmenubase.cpp give them.
+# The entries' names are drawn in a font taller than their rows, which overlap so that tesseract
+# reads none of them: the road finds the item by its place.
+start_menu_row() {
+  "$python" - "$root/src/ui/game" "$root/tools/strfile/startmenu.txt" "$1" <<'PYTHON'
+import os
+import re
+import sys
+
+folder, names, wanted = sys.argv[1:]
+text = next(int(line.split("\t")[0]) for line in open(names) if line.rstrip("\n").split("\t")[1:] == [wanted])
+menu = open(os.path.join(folder, "gmstartmenu.cpp")).read()
+order = re.search(r"POPUP_ORDER\[\] = \{(.*?)\};", menu).group(1).replace(" ", "").split(",")
+base = open(os.path.join(folder, "gmstartmenubase.cpp")).read()
+table = re.search(r"ITEMS\[START_MENU_ITEMS\] = \{(.*?)\};", base, re.S).group(1)
+items = [(int(name), int(flags, 0)) for name, flags in re.findall(r"\{(\d+), \d+, \d+, (0x[0-9A-Fa-f]+|\d+)\}", table)]
+# Shown only to the privileged or game masters (0x1, 0x2), only in a game map (0x10), only while
+# observing (0x100).
+HIDDEN = 0x1 | 0x2 | 0x10 | 0x100
+shown = [int(row) for row in order if row != "DIVIDER" and not items[int(row)][1] & HIDDEN]
+print(1 + [items[row][0] for row in shown].index(text))
+PYTHON
+}
+
+# The start button (its face art, 146420) opens the start menu above it, whose entries each show
+# their item's icon over a regular button's art (134705) in a column: the player clicks the Guild
+# item's entry (start_menu_row); the guild window, where its form places it, shows the guild's name
+# in its header, in its top 80 rows (road-guild.png).
+road_guild_open() {
+  screenshot road-guild-start.png
+  click_art road-guild-start.png 146420 || return 1
+  sleep 1
+  screenshot road-guild-menu.png
+  local button row entry window w h x y
+  button=$(art_box road-guild-menu.png 146420)
+  read -r w h x y <<<"$button"
+  row=$(start_menu_row Guild) || return 1
+  entry=$(art_pieces road-guild-menu.png 134705 | boxes_within "$((x + 40)) $y 0 0" | sort -k4,4nr | sed -n "${row}p")
+  if [ -z "$entry" ]; then
+    echo "run: road: road-guild-menu.png shows no entry $row from the bottom of the start menu above the start button, expected its Guild item there" >&2
+    return 1
+  fi
+  click_box "$entry"
+  sleep 2
+  screenshot road-guild.png
+  window=$(form_box GmView-Dialog Guild road-guild.png)
+  read -r w h x y <<<"$window"
+  expect_read road-guild.png "Road Wardens" "$(box_words road-guild.png "$w 80 $x $y")" "the guild window's header"
+}
+
+# The member invite editor: the first edit field (art 134716, at least 16 high: the title's rule
+# beside the window's title shows in a colour near it) of the guild window; a click gives it
+# the keys (the focused edit art shows), the typed name and Return ask whether to pay for the
+# invitation (road-guild-confirm.png), whose default button (art 134702) reads Yes and sends it.
+road_guild_invite() {
+  local window field
+  window=$(form_box GmView-Dialog Guild road-guild.png)
+  field=$(art_pieces road-guild.png 134716 | boxes_within "$window" | awk '$2 >= 16' | sort -k4,4n | head -n 1)
+  if [ -z "$field" ]; then
+    echo "run: road: road-guild.png shows no edit field (art 134716) in the guild window, expected the officer's invite editors" >&2
+    return 1
+  fi
+  click_box "$field"
+  sleep 1
+  screenshot road-guild-name.png
+  expect_art "$run/road-guild-name.png" 134717 $((100 * 12)) || return 1
+  xdotool type --delay 60 "$road_guild_name" && xdotool key Return
+  sleep 2
+  screenshot road-guild-confirm.png
+  expect_words road-guild-confirm.png Yes 134702 "the question's default button" || return 1
+  click_art road-guild-confirm.png 134702 || return 1
+  if ! await_message "$run/filepeer" game 179 10; then
+    screenshot road-guild-unsent.png
+    road_windows >&2
+    return 1
+  fi
+  local id name kind
+  id=$(peer_field "$run/filepeer" game 179 0 | tail -n 1)
+  name=$(peer_field "$run/filepeer" game 179 1 | tail -n 1)
+  kind=$(peer_field "$run/filepeer" game 179 2 | tail -n 1)
+  if [ "$name" != "$road_guild_name" ] || [ "$kind" != "$road_guild_member_kind" ] ||
+    [ "$id" != "$road_guild_first_transaction" ]; then
+    echo "run: road: the game peer logged the invitation (179) of \"$name\", kind $kind, transaction $id; expected \"$road_guild_name\", kind $road_guild_member_kind (a member), transaction $road_guild_first_transaction" >&2
+    return 1
+  fi
+  echo "run: road: the guild window's member editor sent the invitation of \"$name\" (179, kind $kind, transaction $id) after the question whether to pay"
+}
+
+# The X display's visible windows, one line each with its name and place: which window took a
+# click that the program did not see.
+road_windows() {
+  local window
+  for window in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+    echo "run: road:   window $window \"$(xdotool getwindowname "$window" 2>/dev/null)\"" \
+      "$(xdotool getwindowgeometry "$window" 2>/dev/null | tr -s '\n ' ' ')"
+  done
+}
+
+# The travel button: the compact button (art 134709) highest in the guild window, at its upper
+# right. The login peer must log a journey by key (37) with the guild's key within 15 s.
+road_guild_travel() {
+  local window button key asked=
+  screenshot road-guild-hall.png
+  window=$(form_box GmView-Dialog Guild road-guild-hall.png)
+  button=$(art_pieces road-guild-hall.png 134709 | boxes_within "$window" | sort -k4,4n | head -n 1)
+  if [ -z "$button" ]; then
+    echo "run: road: road-guild-hall.png shows no compact button (art 134709) in the guild window, expected the travel button of a guild of level 40" >&2
+    return 1
+  fi
+  click_box "$button"
+  key=$(scene_field guild guildKey | tr -d '"')
+  for _ in $(seq 150); do
+    peer_field "$run/peer" login 37 5 | grep -qx "$key" && asked=1 && break
+    sleep 0.1
+  done
+  if [ -z "$asked" ]; then
+    echo "run: road: the login peer logged no journey by key (37) with the guild's key $key within 15 s of the travel button's click" >&2
+    return 1
+  fi
+  echo "run: road: the guild window's travel button asked the login peer for the journey to the guild hall (37) with the guild's key"
+}
+
+road_guild() {
+  local ok=0
+  road_cue_scene guild || return 1
+  road_guild_open || return 1
+  road_guild_invite || ok=1
+  road_guild_travel || ok=1
   return $ok
 }

@@ -334,6 +334,11 @@ GAME_CLIENT.update({i: parse_definition(t) for i, t in {
 GAME_SERVER.update({i: parse_definition(t) for i, t in {
     433: "u16 u8", 458: "u16 u16 u8", 465: "u16", 466: "u16",
     476: "u16 u16 u8 u8 u8 u8 u8 s[32] s[20] u8 u8 u8 u32"}.items()})
+# The player's inventory and its gold, and the own guild as the game server builds it: the guild's
+# record, the player's place in it and the guild client's word that it is ready.
+GAME_SERVER.update({i: parse_definition(t) for i, t in {
+    319: "u16 u32", 323: "u16 u8", 279: "u16 b[16] u8", 283: "",
+    287: "u16 b[16] s[32] s[6] u8 u8 u8 u8 u8 u8 u16 u8 u8 u32 u8"}.items()})
 # The guild requests, as the game server reads them.
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {
     177: "u32 s[20]", 178: "u32 s[20]", 179: "u32 s[32] u8", 180: "u32 b[16] u8", 181: "u32 b[16] u8", 182: "u32 s[20]",

@@ -5,6 +5,8 @@ so that the road can tell what the program's answers must name.
 
   party   the player leads a party of one in the outpost, where two other parties have posted
           search entries (of the outpost's district and language, so that no filter hides them).
+  guild   the player is an officer of a guild of level 40, which may have a guild hall, and
+          carries gold enough for an invitation.
 """
 
 # The player's own party, and the search entries of the other parties: id, description, leader,
@@ -33,4 +35,31 @@ def party(events, channel, number, player):
     events.add(conn=number, server="game", scene="party", searchEntries=[entry[0] for entry in SEARCH_ENTRIES])
 
 
-SCENES = {"party": party}
+# The player's guild: its index, key, name and tag, its level (from 40 it has a guild hall), the
+# player's rank in it (4: an officer, who may invite) and the gold the player carries (an
+# invitation costs 100). The key is also the player's guild data, which a journey to the hall
+# names.
+GUILD_INDEX = 1
+GUILD_KEY = b"RoadWardensGuild"
+GUILD_NAME = "Road Wardens"
+GUILD_TAG = "RW"
+GUILD_LEVEL = 40
+OFFICER_RANK = 4
+# The guild's emblem (five bytes, a 16-bit value, a byte), no faction (4) and no points.
+GUILD_EMBLEM = (0, 0, 0, 0, 0, 0, 0)
+NO_FACTION = 4
+GOLD = 1000
+
+
+def guild(events, channel, number, player):
+    """The player's inventory (its owner the player) with its gold, then the guild's record, the
+    player as its officer, and the guild client's word that it is ready."""
+    channel.send(323, player, 0)
+    channel.send(319, player, GOLD)
+    channel.send(287, GUILD_INDEX, GUILD_KEY, GUILD_NAME, GUILD_TAG, GUILD_LEVEL, *GUILD_EMBLEM, NO_FACTION, 0, 0)
+    channel.send(279, GUILD_INDEX, GUILD_KEY, OFFICER_RANK)
+    channel.send(283)
+    events.add(conn=number, server="game", scene="guild", guildKey=GUILD_KEY.hex(), name=GUILD_NAME, gold=GOLD)
+
+
+SCENES = {"party": party, "guild": guild}

@@ -265,6 +265,33 @@ TEST_F(GrTexture, CursorsTargetsAndTheBackEndsView) {
     EXPECT_FALSE(DdiTextureExists(id));
 }
 
+// A cursor refused for its size keeps no image and no levels: the back end, which builds the
+// mouse cursor from it whenever the cursor art is set (a hand cursor whose file is missing comes
+// as a 4 x 4 placeholder), reads it as the placeholder's one transparent level.
+TEST_F(GrTexture, ARefusedCursorIsReadAsThePlaceholder) {
+    CTestLogCapture log;
+    ImgLevels image = SolidImage({4, 4}, 0xFF00FF00);
+    HGrTexture cursor = GrTextureCreate(image, GR_FORMAT_ARGB8888, {4, 4}, 1, GR_TEXTURE_CURSOR);
+    MemFree(image);
+    EXPECT_TRUE(log.Has(L"Cursor dimensions must be 32x32"));
+    const uint32_t id = IGrTextureGetId(IGrTextureGet(cursor));
+    uint32_t dims[2] = {};
+    uint32_t levels = 0;
+    uint32_t flags = 0;
+    DdiTextureGetDesc(id, dims, &levels, &flags);
+    EXPECT_EQ(4u, dims[0]);
+    EXPECT_EQ(4u, dims[1]);
+    EXPECT_EQ(1u, levels);
+    uint32_t pixels[16];
+    std::fill(std::begin(pixels), std::end(pixels), 0x12345678u);
+    DdiTextureBlt(id, pixels, GR_FORMAT_ARGB8888, 16, 0);
+    for (uint32_t pixel : pixels)
+        EXPECT_EQ(0u, pixel >> 24);
+    // Beyond the one level it describes, a level is still a caller's mistake.
+    EXPECT_ASSERTION(DdiTextureBlt(id, pixels, GR_FORMAT_ARGB8888, 16, 1), "level == 0 || level < m_levels");
+    HandleClose(cursor);
+}
+
 TEST_F(GrTexture, FormatCandidatesForTheBackEnd) {
     const struct {
         uint32_t format;

@@ -124,6 +124,8 @@ void GuildAllianceCategory::OnRowsNotify(const FrameNotifyRecord& note) {
 }
 
 bool GuildAllianceCategory::OnMessage(const FrameMsgHdr* hdr, void* data, void* result, uint32_t*) {
+    if (GuildCategoryAnswerLayout(m_frameId, hdr->msgId, data))
+        return true;
     switch (hdr->msgId) {
     case GUILD_ALLIANCE_CATEGORY_MSG_CLEAR_SELECTION: CtlFrameListClearSelection(Rows()); return true;
     case GUILD_ALLIANCE_CATEGORY_MSG_ADD: Add(*static_cast<const GuildCliAllianceEntry*>(data)); return true;

@@ -12,7 +12,8 @@
 
 namespace {
 
-const uint32_t ALLIANCE_VIEW_STYLE = 0x20000;
+// The scroll view fills the list.
+const uint32_t ALLIANCE_VIEW_STYLE = 0x20000 | FRAME_STYLE_FILL_PARENT;
 
 uint32_t CompareRelations(uint32_t frameA, uint32_t frameB) {
     return FrameGetUserData(frameA) > FrameGetUserData(frameB);

@@ -167,6 +167,8 @@ void GuildMemberCategory::OnRowsNotify(const FrameNotifyRecord& note) const {
 }
 
 bool GuildMemberCategory::OnMessage(const FrameMsgHdr* hdr, void* data, void* result, uint32_t*) {
+    if (GuildCategoryAnswerLayout(m_frameId, hdr->msgId, data))
+        return true;
     switch (hdr->msgId) {
     case GUILD_MEMBER_CATEGORY_MSG_CLEAR_SELECTION:
         CtlFrameListClearSelection(Rows());

@@ -10,7 +10,8 @@
 
 namespace {
 
-const uint32_t MEMBERS_VIEW_STYLE = 0x20000;
+// The scroll view fills the list.
+const uint32_t MEMBERS_VIEW_STYLE = 0x20000 | FRAME_STYLE_FILL_PARENT;
 // Categories from the top: leader, officers, members, invited, guests.
 const uint32_t SORT_KEYS[GUILD_STATUSES] = {0, 3, 4, 2, 1, 0};
 

@@ -3,8 +3,11 @@
 // records out of range.
 #include "ui/game/guild/guildroster.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
+#include <string>
 
 #include "const/consttime.h"
 #include "engine/controls/ctlframelist.h"
@@ -12,7 +15,9 @@
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
 #include "testkit/logcapture.h"
+#include "ui/game/gmforms_test.h"
 #include "ui/game/guild/guild_test.h"
+#include "ui/game/guild/guildinvite.h"
 #include "ui/game/guild/guildrosterint.h"
 #include "ui/game/guild/guildtrans.h"
 #include "ui/game/guild/guildutil.h"
@@ -314,6 +319,95 @@ TEST_F(GuildRosterTest, AClosedCategoryStaysClosedWhenTheRosterOpensAgain) {
     EXPECT_TRUE(FrameIsShown(Rows(3)));
     GuildContextReset();
     EXPECT_EQ(GuildContextGet()->closedStatuses, 0u);
+}
+
+// An officer's roster laid out with the program's form file: the list stacks the categories, and
+// each category its header, then indented its information text, its invite editor and its rows;
+// the invited members' category, whose editor invites members, stands above the guests'. The
+// headers and the editors' name fields take an area, and closing a category moves those below it
+// up. Run apart, as the program's forms would otherwise win or lose against the other tests' forms
+// of the same names by the order the tests run in.
+class GuildRosterProgramFormsTest : public GuildRosterTest {
+protected:
+    // The frame's left, lower and upper edge in `list` (y grows upward) and its size.
+    struct Place {
+        float left, lower, upper;
+        Vec2 size;
+    };
+    static Place Where(uint32_t frame, uint32_t list) {
+        Place where = {};
+        FrameGetRects(frame, nullptr, &where.size, nullptr, nullptr);
+        Vec2 lowerLeft, upperRight;
+        FrameConvertPoint(&lowerLeft, frame, Vec2{0, 0}, list);
+        FrameConvertPoint(&upperRight, frame, where.size, list);
+        where.left = lowerLeft.x;
+        where.lower = lowerLeft.y;
+        where.upper = upperRight.y;
+        return where;
+    }
+    uint32_t Child(uint32_t status, uint32_t code) const { return FrameGetChild(Category(status), code); }
+    uint32_t Field(uint32_t status) const {
+        return FrameGetChild(Child(status, GUILD_MEMBER_CATEGORY_CHILD_EDITOR), GUILD_INVITE_EDIT_CHILD_NAME);
+    }
+
+    void LayOutAnOfficersRoster() {
+        GmTestLoadProgramForms();
+        OwnGuild(4);
+        Gold(1000);
+        Member(L"Leader", 5, 1);
+        Open();
+        const uint32_t list = FrameGetChild(m_roster, GUILD_ROSTER_CHILD_MEMBERS);
+        FrameSetRect(list, Vec2{0, 0}, Vec2{560, 480});
+        IFrameLayoutPass();
+        std::string wrong;
+        struct Piece {
+            const char* name;
+            uint32_t frame;
+            bool sized;  // texts measure by their fonts, which the tests lack
+        };
+        const Piece topDown[] = {
+            {"leaders' header", Child(5, GUILD_MEMBER_CATEGORY_CHILD_HEADER), true},
+            {"leader's row", Row(5, L"Leader"), false},
+            {"invited members' header", Child(1, GUILD_MEMBER_CATEGORY_CHILD_HEADER), true},
+            {"invited members' text", Child(1, GUILD_MEMBER_CATEGORY_CHILD_INFO), false},
+            {"member invite field", Field(1), true},
+            {"guests' header", Child(2, GUILD_MEMBER_CATEGORY_CHILD_HEADER), true},
+            {"guests' text", Child(2, GUILD_MEMBER_CATEGORY_CHILD_INFO), false},
+            {"guest invite field", Field(2), true},
+        };
+        float above = 1e9f;
+        for (const Piece& piece : topDown) {
+            if (!piece.frame) {
+                wrong += std::string(piece.name) + " missing\n";
+                continue;
+            }
+            const Place where = Where(piece.frame, list);
+            if (piece.sized && (where.size.x < 1 || where.size.y < 1))
+                wrong += std::string(piece.name) + " " + std::to_string(where.size.x) + " x " +
+                         std::to_string(where.size.y) + "\n";
+            if (where.upper > above)
+                wrong += std::string(piece.name) + " reaches above what stands before it\n";
+            above = where.lower;
+        }
+        const float indent = Where(Child(1, GUILD_MEMBER_CATEGORY_CHILD_EDITOR), list).left -
+                             Where(Child(1, GUILD_MEMBER_CATEGORY_CHILD_HEADER), list).left;
+        if (indent != 16)
+            wrong += "the editor stands " + std::to_string(indent) + " right of its header, expected 16\n";
+        const float guestField = Where(Field(2), list).upper;
+        FrameNotify(Child(1, GUILD_MEMBER_CATEGORY_CHILD_HEADER), UI_CTL_GROUP_HEADER_NOTIFY_OPEN, 0, nullptr);
+        IFrameLayoutPass();
+        if (Where(Field(2), list).upper <= guestField)
+            wrong += "the guests' editor stays where it was when the invited members' category closes\n";
+        // Out at once: the fixture's frames are still up, and a normal exit would tear them down
+        // in the wrong order.
+        std::fputs(wrong.c_str(), stderr);
+        std::fflush(nullptr);
+        std::_Exit(wrong.empty() ? 0 : 1);
+    }
+};
+
+TEST_F(GuildRosterProgramFormsTest, AnOfficersCategoriesStackTheirHeadersEditorsAndRows) {
+    EXPECT_EXIT(LayOutAnOfficersRoster(), ::testing::ExitedWithCode(0), "");
 }
 
 std::vector<std::wstring> s_whispers;

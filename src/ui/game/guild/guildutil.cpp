@@ -2,9 +2,11 @@
 #include "ui/game/guild/guildutil.h"
 
 #include "base/os/win32/ostime.h"
+#include "base/rtl/math.h"
 #include "const/constmission.h"
 #include "const/consttime.h"
 #include "engine/controls/ctlframelist.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "guild/guildcli.h"
 #include "mission/missioncli.h"
@@ -21,6 +23,7 @@ const uint32_t CATEGORY_CHILD_HEADER = 0;
 const uint32_t CATEGORY_CHILD_EDITOR = 1;
 const uint32_t CATEGORY_CHILD_ROWS = 2;
 const uint32_t CATEGORY_CHILD_INFO = 3;
+const float CATEGORY_INDENT = 16;
 
 void CategoryShowOpen(uint32_t frameId, bool open) {
     for (uint32_t code : {CATEGORY_CHILD_EDITOR, CATEGORY_CHILD_ROWS, CATEGORY_CHILD_INFO}) {
@@ -28,6 +31,46 @@ void CategoryShowOpen(uint32_t frameId, bool open) {
             FrameShow(child, open);
     }
     FrameInvalidateLayout(frameId);
+}
+
+// The category's child `code` when it exists and is shown, else 0.
+uint32_t ShownChild(uint32_t frameId, uint32_t code) {
+    uint32_t child = FrameGetChild(frameId, code);
+    return child && FrameIsShown(child) ? child : 0;
+}
+
+// The category's children stacked down from `top` within `width` (user-interface y grows upward),
+// placed when `place`; answers the height they take.
+float CategoryStack(uint32_t frameId, float width, float top, bool place) {
+    const float font = FrameGetFontHeight(frameId);
+    float y = top;
+    auto stack = [&](uint32_t child, float indent) {
+        const float childWidth = MathMaxF(width - indent, 0.0f);
+        Vec2 size;
+        FrameMeasure(&size, child, Vec2{childWidth, 0});
+        y -= size.y;
+        if (place)
+            FrameSetRect(child, Vec2{indent, y}, Vec2{childWidth, size.y});
+    };
+    if (uint32_t header = ShownChild(frameId, CATEGORY_CHILD_HEADER))
+        stack(header, 0);
+    const uint32_t info = ShownChild(frameId, CATEGORY_CHILD_INFO);
+    const uint32_t editor = ShownChild(frameId, CATEGORY_CHILD_EDITOR);
+    const uint32_t rows = ShownChild(frameId, CATEGORY_CHILD_ROWS);
+    if (!info && !editor && !rows)
+        return top - y;
+    y -= font / 2;
+    if (info) {
+        stack(info, CATEGORY_INDENT);
+        y -= editor ? font / 2 : font;
+    }
+    if (editor) {
+        stack(editor, CATEGORY_INDENT);
+        y -= font;
+    }
+    if (rows)
+        stack(rows, CATEGORY_INDENT);
+    return top - y;
 }
 
 }  // namespace
@@ -57,6 +100,8 @@ void GuildCategoryRestoreOpen(uint32_t frameId, uint32_t closedBits, uint32_t bi
 void GuildCategoryOnHeader(uint32_t frameId, bool open, uint32_t* closedBits, uint32_t bit) {
     *closedBits = open ? *closedBits & ~(1u << bit) : *closedBits | (1u << bit);
     CategoryShowOpen(frameId, open);
+    // The category's height changed: the list places the categories below it again.
+    FrameUpdateLayout(frameId);
 }
 
 void GuildCategorySetEditor(uint32_t frameId, bool exists, uint32_t kind) {
@@ -69,6 +114,19 @@ void GuildCategorySetEditor(uint32_t frameId, bool exists, uint32_t kind) {
         FrameDestroy(editor);
     }
     FrameInvalidateLayout(frameId);
+}
+
+bool GuildCategoryAnswerLayout(uint32_t frameId, uint32_t msgId, void* data) {
+    if (msgId == FRAME_MSG_LAYOUT) {
+        const auto& layout = *static_cast<const FrameMsgLayout*>(data);
+        CategoryStack(frameId, layout.clientWidth, layout.clientHeight, true);
+        return true;
+    }
+    if (msgId != FRAME_MSG_MEASURE)
+        return false;
+    const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
+    *measure.result = Vec2{measure.availWidth, CategoryStack(frameId, measure.availWidth, 0, false)};
+    return true;
 }
 
 uint32_t GuildListSelectFirst(uint32_t list) {

@@ -23,6 +23,12 @@ void GuildCategoryRestoreOpen(uint32_t frameId, uint32_t closedBits, uint32_t bi
 void GuildCategoryOnHeader(uint32_t frameId, bool open, uint32_t* closedBits, uint32_t bit);
 // Makes or ends the category's invite editor of invitation kind `kind`; a new one shows as the rows do.
 void GuildCategorySetEditor(uint32_t frameId, bool exists, uint32_t kind);
+// Measures or lays out the category for FRAME_MSG_MEASURE or FRAME_MSG_LAYOUT (`data` the
+// message's record), top-down: the header across the full width; below it, indented by 16, half a
+// font height, the information text when shown, then half a font height when the editor is shown
+// or a whole one otherwise, the editor when shown, then a font height, and the rows. A closed
+// category is its header alone. False for other messages.
+bool GuildCategoryAnswerLayout(uint32_t frameId, uint32_t msgId, void* data);
 // Selects the first shown item of the selection frame list `list`; answers its code, 0 when none.
 uint32_t GuildListSelectFirst(uint32_t list);
 
