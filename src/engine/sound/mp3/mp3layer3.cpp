@@ -465,8 +465,14 @@ void Mp3DecodeHuffman(Mp3Stream* mp, int gr, int ch, uint16_t* values) {
     for (int region = 0; region < 3; ++region) {
         uint32_t slot = g.table_select[region];
         uint32_t linbits = s_mp3Linbits[slot];
-        for (; line < regionEnd[region]; line += 2) {
-            if (!s_mp3Trees[slot] || Mp3CachePosition(cache) > limit) {
+        uint32_t stop = regionEnd[region];
+        if (!s_mp3Trees[slot]) {
+            for (; line < stop; line += 2)
+                values[line] = values[line + 1] = 0;
+            continue;
+        }
+        for (; line < stop; line += 2) {
+            if (Mp3CachePosition(cache) > limit) {
                 values[line] = values[line + 1] = 0;
                 continue;
             }
@@ -475,8 +481,9 @@ void Mp3DecodeHuffman(Mp3Stream* mp, int gr, int ch, uint16_t* values) {
             uint32_t x = code & 15;
             uint32_t y = code >> 4 & 15;
             if (code & HUFF_SIGNED) {
-                values[line] = uint16_t(x | (code >> 8 & 1) << 14);
-                values[line + 1] = uint16_t(y | (code >> 9 & 1) << 14);
+                // Both values at once: magnitudes from bits 0-3 and 4-7, signs from 8 and 9.
+                uint32_t pair = x | (code & 0x100) << 6 | (code & 0xF0) << 12 | (code & 0x200) << 21;
+                memcpy(values + line, &pair, sizeof(pair));
                 continue;
             }
             if (x == 15 && linbits)
