@@ -1,5 +1,6 @@
 // The Layer III steps of mp3int.h: scale factors, Huffman decoding, requantisation, stereo and
 // alias reduction, with the tables they share.
+#include <emmintrin.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -21,6 +22,8 @@ const uint32_t HUFF_PREFIX_BITS = 10;
 const uint16_t HUFF_SIGNED = 1 << 10;
 const uint32_t HUFF_LENGTH_SHIFT = 11;
 uint16_t s_huffPrefix[MP3_HUFF_SLOTS][1 << HUFF_PREFIX_BITS];
+// The four values of a quadruple's prefix entry (its low 8 bits), as the decoder stores them.
+uint16_t s_quadValues[256][4];
 
 const int MP3_POW43_COUNT = 8208;  // every magnitude 13 linbits can give: 15 + 8191
 float* s_pow43;
@@ -203,6 +206,35 @@ void Mp3FillPrefixOfRecord(int slot, const uint8_t* record, uint32_t prefix) {
     Mp3FillPrefix(slot, prefix, record[2], v, negativeBit, signs, true);
 }
 
+// lines[i] := ±|values[i]|^(4/3) × factor for i from `from` to `to`, four lines at a time. The
+// sign goes in as a bit rather than a branch: it is as good as random, so a branch on it would be
+// mispredicted for half the lines.
+void Mp3ScaleValues(const uint16_t* values, uint32_t from, uint32_t to, float factor, float* lines) {
+    const __m128i magnitudeMask = _mm_set1_epi16(0x3FFF);
+    const __m128i largest = _mm_set1_epi16(MP3_POW43_COUNT - 1);
+    const __m128i signMask = _mm_set1_epi32(0x4000);
+    const __m128 scale = _mm_set1_ps(factor);
+    uint32_t i = from;
+    for (; i + 4 <= to; i += 4) {
+        __m128i word = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(values + i));
+        // Magnitudes stay below 0x4000, so the signed 16-bit minimum clamps them.
+        __m128i magnitude = _mm_min_epi16(_mm_and_si128(word, magnitudeMask), largest);
+        __m128 power = _mm_setr_ps(s_pow43[_mm_extract_epi16(magnitude, 0)], s_pow43[_mm_extract_epi16(magnitude, 1)],
+                                   s_pow43[_mm_extract_epi16(magnitude, 2)], s_pow43[_mm_extract_epi16(magnitude, 3)]);
+        __m128i sign = _mm_slli_epi32(_mm_and_si128(_mm_unpacklo_epi16(word, word), signMask), 17);
+        _mm_storeu_ps(lines + i, _mm_mul_ps(_mm_or_ps(power, _mm_castsi128_ps(sign)), scale));
+    }
+    for (; i < to; ++i) {
+        uint32_t magnitude = std::min(uint32_t(values[i] & 0x3FFF), uint32_t(MP3_POW43_COUNT - 1));
+        uint32_t bits;
+        memcpy(&bits, &s_pow43[magnitude], sizeof(bits));
+        bits |= uint32_t(values[i] & 0x4000) << 17;
+        float v;
+        memcpy(&v, &bits, sizeof(v));
+        lines[i] = v * factor;
+    }
+}
+
 }  // namespace
 
 const Mp3Bands& Mp3GetBands(const Mp3Stream* mp) {
@@ -243,6 +275,10 @@ void Mp3StartupLayer3() {
     for (int slot = 32; slot < MP3_HUFF_SLOTS; ++slot) {
         for (uint16_t entry : s_huffPrefix[slot])
             ASSERT(entry & HUFF_SIGNED);
+    }
+    for (uint32_t entry = 0; entry < 256; ++entry) {
+        for (uint32_t k = 0; k < 4; ++k)
+            s_quadValues[entry][k] = uint16_t((entry >> (3 - k) & 1) | (entry >> (7 - k) & 1) << 14);
     }
 
     s_pow43 = static_cast<float*>(MemAlloc(MP3_POW43_COUNT * sizeof(float), 0, __FILE__, __LINE__));
@@ -429,8 +465,14 @@ void Mp3DecodeHuffman(Mp3Stream* mp, int gr, int ch, uint16_t* values) {
     for (int region = 0; region < 3; ++region) {
         uint32_t slot = g.table_select[region];
         uint32_t linbits = s_mp3Linbits[slot];
-        for (; line < regionEnd[region]; line += 2) {
-            if (!s_mp3Trees[slot] || Mp3CachePosition(cache) > limit) {
+        uint32_t stop = regionEnd[region];
+        if (!s_mp3Trees[slot]) {
+            for (; line < stop; line += 2)
+                values[line] = values[line + 1] = 0;
+            continue;
+        }
+        for (; line < stop; line += 2) {
+            if (Mp3CachePosition(cache) > limit) {
                 values[line] = values[line + 1] = 0;
                 continue;
             }
@@ -439,8 +481,9 @@ void Mp3DecodeHuffman(Mp3Stream* mp, int gr, int ch, uint16_t* values) {
             uint32_t x = code & 15;
             uint32_t y = code >> 4 & 15;
             if (code & HUFF_SIGNED) {
-                values[line] = uint16_t(x | (code >> 8 & 1) << 14);
-                values[line + 1] = uint16_t(y | (code >> 9 & 1) << 14);
+                // Both values at once: magnitudes from bits 0-3 and 4-7, signs from 8 and 9.
+                uint32_t pair = x | (code & 0x100) << 6 | (code & 0xF0) << 12 | (code & 0x200) << 21;
+                memcpy(values + line, &pair, sizeof(pair));
                 continue;
             }
             if (x == 15 && linbits)
@@ -452,20 +495,23 @@ void Mp3DecodeHuffman(Mp3Stream* mp, int gr, int ch, uint16_t* values) {
         }
     }
 
-    int quadSlot = 32 + int(g.count1table_select);
-    for (;;) {
-        int64_t at = Mp3CachePosition(cache);
-        if (at >= end || at > limit || line >= 576)
-            break;
+    // Quadruples while the granule's bits last (and were buffered) and lines remain.
+    const uint16_t* quadPrefix = s_huffPrefix[32 + g.count1table_select];
+    int64_t at = Mp3CachePosition(cache);
+    const int64_t quadsEnd = std::min(end, limit + 1);
+    while (at < quadsEnd && line < 576) {
         Mp3CacheRefill(&cache);
-        uint32_t code = Mp3HuffCode(quadSlot, &cache);
-        if (Mp3CachePosition(cache) > end) {
+        uint32_t code = quadPrefix[cache.bits >> (64 - HUFF_PREFIX_BITS)];
+        uint32_t length = code >> HUFF_LENGTH_SHIFT;
+        at += length;
+        if (at > end) {
             // A quadruple that runs past the granule's bits was made of whatever follows them
             // (stuffing or the next granule): the standard's decoder drops it, as mpg123 does.
             break;
         }
-        for (int k = 0; k < 4; ++k)
-            values[line + k] = uint16_t((code >> (3 - k) & 1) | (code >> (7 - k) & 1) << 14);
+        cache.bits <<= length;
+        cache.count -= length;
+        memcpy(values + line, s_quadValues[code & 255], sizeof(s_quadValues[0]));
         line += 4;
     }
     mp->mainBitPos = end;
@@ -485,34 +531,24 @@ void Mp3Requantize(Mp3Stream* mp, int gr, int ch, const uint16_t* values, float*
     float gain = std::pow(2.0f, (float(g.global_gain) - 210.0f) * 0.25f);
     uint32_t shift = 1 + g.scalefac_scale;
 
-    // The sign goes in as a bit rather than a branch: it is as good as random, so a branch on it
-    // would be mispredicted for half the lines.
-    auto value = [&](uint32_t i) {
-        uint32_t magnitude = std::min(uint32_t(values[i] & 0x3FFF), uint32_t(MP3_POW43_COUNT - 1));
-        uint32_t bits;
-        memcpy(&bits, &s_pow43[magnitude], sizeof(bits));
-        bits |= uint32_t(values[i] & 0x4000) << 17;
-        float v;
-        memcpy(&v, &bits, sizeof(v));
-        return v;
-    };
-
     uint32_t i = 0;
     bool shortBlocks = Mp3IsShort(g);
     uint32_t longEnd = shortBlocks ? (g.mixed_block_flag ? 36u : 0u) : 576u;
     for (int band = 0; band < 22 && i < filled && i < longEnd; ++band) {
         uint32_t exponent = shift * (sl[band] + g.preflag * s_pretab[band]);
         float factor = gain * s_pow2Half[exponent & 255];
-        for (uint32_t stop = std::min({uint32_t(bands.longStart[band + 1]), filled, longEnd}); i < stop; ++i)
-            lines[i] = value(i) * factor;
+        uint32_t stop = std::min({uint32_t(bands.longStart[band + 1]), filled, longEnd});
+        Mp3ScaleValues(values, i, stop, factor, lines);
+        i = stop;
     }
     if (shortBlocks) {
         for (int band = g.mixed_block_flag ? 3 : 0; band < 13 && i < filled; ++band) {
             uint32_t width = uint32_t(bands.shortStart[band + 1] - bands.shortStart[band]);
             for (int w = 0; w < 3 && i < filled; ++w) {
                 float factor = gain * s_pow2Minus2[g.subblock_gain[w] & 255] * s_pow2Half[(shift * ss[band][w]) & 255];
-                for (uint32_t stop = std::min(i + width, filled); i < stop; ++i)
-                    lines[i] = value(i) * factor;
+                uint32_t stop = std::min(i + width, filled);
+                Mp3ScaleValues(values, i, stop, factor, lines);
+                i = stop;
             }
         }
     }

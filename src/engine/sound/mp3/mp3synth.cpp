@@ -169,10 +169,23 @@ const Mp3SynthKernels* s_kernels = &MP3_KERNELS_SSE2;
 // subbands are long blocks of type 0, the rest short.
 void Mp3TransformGroup(const float* lines, uint32_t sb0, bool shortBlocks, bool mixed, int longType,
                        float (*result)[MP3_LANES]) {
+    // Four lines of four subbands at a time, turned by a 4 x 4 transpose; the last four lines
+    // start at 14, so lines 14 and 15 are written twice.
     alignas(32) float in[18][MP3_LANES];
-    for (int lane = 0; lane < MP3_LANES; ++lane)
-        for (int k = 0; k < 18; ++k)
-            in[k][lane] = lines[18 * (sb0 + uint32_t(lane)) + uint32_t(k)];
+    for (uint32_t lane = 0; lane < MP3_LANES; lane += 4) {
+        const float* subband = lines + 18 * (sb0 + lane);
+        for (uint32_t k : {0u, 4u, 8u, 12u, 14u}) {
+            __m128 a = _mm_loadu_ps(subband + k);
+            __m128 b = _mm_loadu_ps(subband + 18 + k);
+            __m128 c = _mm_loadu_ps(subband + 36 + k);
+            __m128 d = _mm_loadu_ps(subband + 54 + k);
+            _MM_TRANSPOSE4_PS(a, b, c, d);
+            _mm_store_ps(in[k] + lane, a);
+            _mm_store_ps(in[k + 1] + lane, b);
+            _mm_store_ps(in[k + 2] + lane, c);
+            _mm_store_ps(in[k + 3] + lane, d);
+        }
+    }
     if (!shortBlocks) {
         s_kernels->imdctLong(in, s_longCosines, s_blockWindow[longType & 3], result);
         return;
