@@ -28,13 +28,15 @@ bool Bloat(const std::string& strip, const MapRect& rect, TArray<uint8_t>* out) 
     return TerrainBloat(rect, uint32_t(strip.size()), reinterpret_cast<const uint8_t*>(strip.data()), &progress, out);
 }
 
-void MeasureBloat() {
+// Prints the bloat's figure; false, after a line saying why, when it has none or its output
+// differs from the recorded result.
+bool MeasureBloat() {
     const LinuxResult run = LinuxRun({"python3", "python3-numpy"},
                                      "python3 " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/terrain/terrainstrip.py") +
                                          " 1 4 4", std::string(), 600000);
     if (run.exitCode || run.out.size() < 4) {
         std::printf("the terrain writer could not be run: %s\n", run.err.c_str());
-        return;
+        return false;
     }
     uint32_t length;
     std::memcpy(&length, run.out.data(), 4);
@@ -43,13 +45,13 @@ void MeasureBloat() {
     TArray<uint8_t> out;
     if (!Bloat(strip, rect, &out)) {
         std::printf("the terrain data did not bloat\n");
-        return;
+        return false;
     }
     const uint64_t hash = BenchHash(out.Ptr(), out.Count());
     if (hash != EXPECTED_BLOAT_HASH) {
         std::printf("the bloated terrain differs from its recorded result (hash %016llx)\n",
                     static_cast<unsigned long long>(hash));
-        return;
+        return false;
     }
     const std::string bloated(reinterpret_cast<const char*>(out.Ptr()), out.Count());
     const std::string zlib = BenchDeflate(bloated);
@@ -58,15 +60,16 @@ void MeasureBloat() {
     const double ours = BenchSpeed(bytes, MIN_SECONDS, [&] { Bloat(strip, rect, &out); });
     if (BenchHash(out.Ptr(), out.Count()) != EXPECTED_BLOAT_HASH) {
         std::printf("a timed bloat differs from its recorded result\n");
-        return;
+        return false;
     }
     const double theirs = BenchSpeed(bytes, MIN_SECONDS, [&] { BenchInflate(zlib, &inflated); });
     std::printf("bloat 128 x 128 tiles: %zu bytes from %zu; ours %.1f MB/s, zlib inflate from %zu bytes %.1f MB/s\n",
                 bloated.size(), strip.size(), ours, zlib.size(), theirs);
     BenchFigure("terrain_bloat", ours, theirs, ours / theirs);
+    return true;
 }
 
-void MeasureBlend() {
+bool MeasureBlend() {
     const uint32_t side = 256, blocks = (side / 4) * (side / 4);
     std::vector<uint8_t> layers(size_t(blocks) * 3 * 16), out(size_t(blocks) * 8);
     uint32_t seed = 99;
@@ -92,17 +95,18 @@ void MeasureBlend() {
                                         rgba, 600000);
     if (squish.exitCode) {
         std::printf("libsquish could not be run: %s\n", squish.err.c_str());
-        return;
+        return false;
     }
     const double theirs = bytes / std::atof(squish.err.c_str()) / 1e6;
     std::printf("DXT1 256 x 256 from three tile layers: ours %.1f MB/s, libsquish encoding %.1f MB/s\n", ours, theirs);
     BenchFigure("terrain_blend_dxt1", ours, theirs, ours / theirs);
+    return true;
 }
 
 }  // namespace
 
 int main() {
-    MeasureBloat();
-    MeasureBlend();
-    return 0;
+    const bool bloat = MeasureBloat();
+    const bool blend = MeasureBlend();
+    return bloat && blend ? 0 : 1;
 }

@@ -58,8 +58,44 @@ void BitStoreAlign(BitStoreReader* reader) {
 }
 
 size_t BitStoreBytesConsumed(const BitStoreReader* reader) {
-    const uint64_t bits = uint64_t(reader->cursor - reader->begin) * 8 - reader->spareBits - reader->windowBits;
-    return size_t((bits + 7) / 8);
+    return size_t((BitStoreBitsConsumed(reader) + 7) / 8);
+}
+
+uint64_t BitStoreBitsConsumed(const BitStoreReader* reader) {
+    return uint64_t(reader->cursor - reader->begin) * 8 - reader->spareBits - reader->windowBits;
+}
+
+void BitStoreSeek(BitStoreReader* reader, uint64_t bits) {
+    const size_t length = size_t(reader->end - reader->begin);
+    const size_t byte = size_t(std::min<uint64_t>(bits / 8, length));
+    const size_t loaded = std::min<size_t>(length - byte, 4);
+    reader->cursor = reader->begin + byte + loaded;
+    reader->window = LoadBigEndian(reader->begin + byte, loaded);
+    reader->windowBits = uint32_t(8 * loaded);
+    reader->spare = 0;
+    reader->spareBits = 0;
+    if (byte < length)
+        BitStoreSkip(reader, uint32_t(bits % 8));
+}
+
+void BitStoreWideOpen(BitStoreWideReader* reader, const uint8_t* begin, size_t length, uint64_t position) {
+    ASSERT(position <= uint64_t(length) * 8);
+    reader->begin = begin;
+    reader->length = length;
+    reader->next = size_t(position / 8);
+    reader->window = 0;
+    reader->count = 0;
+    BitStoreWideNeed(reader, BIT_STORE_WIDE_BITS);
+    BitStoreWideSkip(reader, uint32_t(position % 8));
+}
+
+void IBitStoreWideRefillTail(BitStoreWideReader* reader) {
+    while (reader->count <= BIT_STORE_WIDE_BITS) {
+        const uint64_t byte = reader->next < reader->length ? reader->begin[reader->next] : 0;
+        reader->window |= byte << (56 - reader->count);
+        ++reader->next;
+        reader->count += 8;
+    }
 }
 
 void BitStoreWriterInit(BitStoreWriter* writer, uint8_t* begin, size_t length) {

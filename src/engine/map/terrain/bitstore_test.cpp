@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 TEST(BitStore, ReaderOverThreeBytesRunsDry) {
@@ -93,4 +94,40 @@ TEST(BitStore, WrittenFieldsReadBack) {
     BitStoreReaderInit(&reader, bytes, size_t(writer.cursor - bytes));
     for (uint32_t i = 0; i < 60; ++i)
         ASSERT_EQ(values[i], BitStoreRead(&reader, widths[i])) << i;
+}
+
+TEST(BitStore, SeekAndTheWideReaderReadWhatSkippingReads) {
+    // Streams of every length around the wide reader's eight-byte loads, entered at several
+    // positions, read in fields of varied widths until past the end.
+    uint8_t bytes[24];
+    uint32_t seed = 7;
+    for (uint8_t& byte : bytes) {
+        seed = seed * 1664525 + 1013904223;
+        byte = uint8_t(seed >> 24);
+    }
+    const uint32_t widths[] = {1, 7, 13, 31, 5, 18, 16, 3, 29, 9};
+    for (size_t length = 0; length <= sizeof(bytes); ++length) {
+        for (uint64_t start : {uint64_t(0), uint64_t(3), uint64_t(8), uint64_t(45), uint64_t(8 * length)}) {
+            if (start > 8 * length)
+                continue;
+            BitStoreReader skipped, sought;
+            BitStoreReaderInit(&skipped, bytes, length);
+            for (uint64_t left = start; left > 0; left -= std::min<uint64_t>(left, 31))
+                BitStoreSkip(&skipped, uint32_t(std::min<uint64_t>(left, 31)));
+            BitStoreReaderInit(&sought, bytes, length);
+            BitStoreSeek(&sought, start);
+            BitStoreWideReader wide;
+            BitStoreWideOpen(&wide, bytes, length, start);
+            for (uint32_t i = 0; i < 16; ++i) {
+                const uint32_t n = widths[i % 10];
+                const uint32_t expected = BitStoreRead(&skipped, n);
+                ASSERT_EQ(expected, BitStoreRead(&sought, n)) << length << " " << start << " " << i;
+                BitStoreWideNeed(&wide, n);
+                ASSERT_EQ(expected, BitStoreWideRead(&wide, n)) << length << " " << start << " " << i;
+                ASSERT_EQ(skipped.windowBits, sought.windowBits) << length << " " << start << " " << i;
+                ASSERT_EQ(BitStoreBitsConsumed(&skipped), BitStoreBitsConsumed(&sought));
+                ASSERT_EQ(BitStoreBitsConsumed(&skipped), std::min<uint64_t>(BitStoreWidePosition(&wide), 8 * length));
+            }
+        }
+    }
 }

@@ -84,19 +84,50 @@ uint32_t HuffmanDecode(const HuffmanDecoder* decoder, BitStoreReader* reader) {
         BitStoreSkip(reader, decoder->fastLength[t]);
         return decoder->fastSymbol[t];
     }
-    // A longer code. The window holds the next 32 bits of the stream, so each length is tried on
-    // its top bits, and the code is consumed in one step rather than a bit at a time.
+    uint32_t length;
+    const uint32_t symbol = HuffmanDecodeLong(decoder, reader->window, &length);
+    BitStoreSkip(reader, length);
+    return symbol;
+}
+
+uint32_t HuffmanDecodeLong(const HuffmanDecoder* decoder, uint32_t window, uint32_t* length) {
+    // The window holds the next 32 bits of the stream, so each length is tried on its top bits,
+    // and the code is consumed in one step rather than a bit at a time.
     const HuffmanTable* table = decoder->table;
-    const uint32_t window = reader->window;
     for (uint32_t l = HUFFMAN_FAST_BITS + 1; l <= table->maxLength; ++l) {
         const uint32_t v = window >> (32 - l);
         const int32_t last = decoder->lastCode[l];
         if (last != -1 && v <= uint32_t(last) && v >= decoder->firstCode[l]) {
-            BitStoreSkip(reader, l);
+            *length = l;
             return table->symbols[decoder->firstIndex[l] + v - decoder->firstCode[l]];
         }
     }
     // No code: the bits of the longest length are spent all the same.
-    BitStoreSkip(reader, std::max(HUFFMAN_FAST_BITS, table->maxLength));
+    *length = std::max(HUFFMAN_FAST_BITS, table->maxLength);
     return 0;
+}
+
+void HuffmanBuildLookup(HuffmanLookup* lookup, const HuffmanDecoder* decoder) {
+    const HuffmanTable* table = decoder->table;
+    uint32_t longest = 1;
+    for (uint32_t l = 1; l <= table->maxLength; ++l)
+        if (table->counts[l])
+            longest = l;
+    const uint32_t bits = std::min(longest, HUFFMAN_LOOKUP_MAX_BITS);
+    lookup->decoder = decoder;
+    lookup->bits = bits;
+    // Canonical codes fill the prefixes from 0 up without a gap; what lies above the last one
+    // begins a longer code or none.
+    uint32_t filled = 0;
+    for (uint32_t l = 1; l <= bits; ++l) {
+        if (decoder->lastCode[l] == -1)
+            continue;
+        const uint32_t spread = bits - l;
+        for (uint32_t code = decoder->firstCode[l]; code <= uint32_t(decoder->lastCode[l]); ++code) {
+            const uint32_t symbol = table->symbols[decoder->firstIndex[l] + code - decoder->firstCode[l]];
+            filled = (code + 1) << spread;
+            std::fill(lookup->entries + (code << spread), lookup->entries + filled, symbol << 8 | l);
+        }
+    }
+    std::fill(lookup->entries + filled, lookup->entries + (1u << bits), 0u);
 }

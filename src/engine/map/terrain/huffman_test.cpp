@@ -145,3 +145,51 @@ TEST_F(HuffmanFixture, RefusesATableCutShort) {
     BitStoreReaderInit(&m_reader, m_bytes.data(), m_bytes.size());
     EXPECT_FALSE(HuffmanReadTable(&m_table, &m_reader, 8));
 }
+
+TEST_F(HuffmanFixture, TheLookupDecodesWhatTheDecoderDecodes) {
+    auto lengths = [](std::initializer_list<std::pair<uint32_t, uint32_t>> runs) {
+        std::vector<uint32_t> counts(18, 0);
+        for (const auto& run : runs)
+            counts[run.first - 1] = run.second;
+        return counts;
+    };
+    std::vector<uint32_t> oneOfEveryLength(18, 1);
+    oneOfEveryLength[17] = 2;
+    auto symbols = [](uint32_t count) {
+        std::vector<uint32_t> list;
+        for (uint32_t i = 0; i < count; ++i)
+            list.push_back((i * 389 + 11) % 1024);
+        return list;
+    };
+    const struct {
+        const char* name;
+        Stored stored;
+    } cases[] = {
+        {"short codes only", {4, lengths({{2, 1}, {3, 5}, {4, 2}}), symbols(8)}},
+        {"one code, half the space unmatched", {2, lengths({{1, 1}}), symbols(1)}},
+        {"one code of every length, two of the last", {2, oneOfEveryLength, symbols(19)}},
+        {"codes around the lookup's width",
+         {8, lengths({{2, 2}, {9, 100}, {10, 200}, {11, 100}, {12, 100}}), symbols(502)}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Read(1024, c.stored, "")) << c.name;
+        HuffmanLookup lookup;
+        HuffmanBuildLookup(&lookup, &m_decoder);
+        // Every 12-bit prefix, followed by varied bits.
+        uint64_t tail = 0x9E3779B97F4A7C15ull;
+        for (uint64_t prefix = 0; prefix < 4096; ++prefix) {
+            tail = tail * 6364136223846793005ull + 1442695040888963407ull;
+            const uint64_t window = prefix << 52 | tail >> 12;
+            uint8_t bytes[8];
+            for (uint32_t i = 0; i < 8; ++i)
+                bytes[i] = uint8_t(window >> (56 - 8 * i));
+            BitStoreReader reader;
+            BitStoreReaderInit(&reader, bytes, sizeof(bytes));
+            const uint32_t expected = HuffmanDecode(&m_decoder, &reader);
+            uint32_t length = 0;
+            ASSERT_EQ(expected, HuffmanLookupDecode(&lookup, window, &length)) << c.name << " " << prefix;
+            ASSERT_EQ(BitStoreBitsConsumed(&reader), length) << c.name << " " << prefix;
+        }
+        HuffmanTableFree(&m_table);
+    }
+}

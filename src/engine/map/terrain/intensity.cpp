@@ -35,70 +35,123 @@ Vec3 TriangleNormal(const Vec3& a, const Vec3& b, const Vec3& c) {
     return IntensityScale(n, IntensityRsqrt(n.x * n.x + n.y * n.y + n.z * n.z));
 }
 
-// VertexIntensity's arithmetic for four vertices in SSE lanes: its chain of roots is long, and one
-// vertex at a time the processor waits on it. Lane for lane the same operations in the same order,
-// so the bytes equal VertexIntensity's.
-struct IntensityLanes {
-    __m128 x, y, z;
+// VertexIntensity's arithmetic for the 32 vertices of a chunk row, four in each SSE lane group.
+// Lane for lane the same operations in the same order, so the bytes equal VertexIntensity's; what
+// the lanes leave out are only products with a zero coordinate, which change no value (at most
+// the sign of a zero that is squared or clamped away later).
+const uint32_t INTENSITY_GROUPS = INTENSITY_CHUNK / 4;
+const uint32_t INTENSITY_TRIANGLES = 4 * INTENSITY_GROUPS;
+
+// MathRsqrtFast of every lane of `count` vectors, in place. SSE2 has no gather: the table indices
+// of all the vectors go to memory first and the loads follow back to back, so that they wait on
+// none of the arithmetic and the processor overlaps them (one vector at a time, the bake waited
+// on each lookup).
+template <uint32_t COUNT>
+inline void LanesRsqrt(__m128* values) {
+    alignas(16) uint32_t index[4 * COUNT];
+    for (uint32_t k = 0; k < COUNT; ++k)
+        _mm_store_si128(reinterpret_cast<__m128i*>(index + 4 * k),
+                        _mm_and_si128(_mm_srli_epi32(_mm_castps_si128(values[k]), 16), _mm_set1_epi32(255)));
+    alignas(16) uint32_t table[4 * COUNT];
+    for (uint32_t i = 0; i < 4 * COUNT; ++i)
+        table[i] = MathRsqrtTable[index[i]];
+    for (uint32_t k = 0; k < COUNT; ++k) {
+        const __m128i bits = _mm_castps_si128(values[k]);
+        const __m128i exponent = _mm_slli_epi32(_mm_srli_epi32(bits, 24), 23);
+        const __m128i entry = _mm_load_si128(reinterpret_cast<const __m128i*>(table + 4 * k));
+        values[k] = _mm_castsi128_ps(_mm_add_epi32(_mm_sub_epi32(entry, exponent), _mm_set1_epi32(0x5E800000)));
+    }
+}
+
+inline __m128 LanesLengthSq(__m128 x, __m128 y, __m128 z) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+}
+
+// The four triangles of VertexIntensity have their corners one tile from the centre, so each cross
+// product is (x, y, XY_DIST^2) with x and y tile lengths times height differences. For the first,
+// (l - c) x (u - c), y = (hl - hc) * 0 - (-XY_DIST) * (hu - hc). The lanes take that short form:
+// rounding is symmetric, so a negated product is the product negated, and the values agree.
+struct TriangleLanes {
+    __m128 x[INTENSITY_TRIANGLES], y[INTENSITY_TRIANGLES], z[INTENSITY_TRIANGLES];
 };
 
-inline IntensityLanes LanesSub(const IntensityLanes& a, const IntensityLanes& b) {
-    return {_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y), _mm_sub_ps(a.z, b.z)};
+void LanesCrossProducts(const float* up, const float* mid, const float* down, TriangleLanes* t) {
+    const __m128 dist = _mm_set1_ps(XY_DIST);
+    for (uint32_t g = 0; g < INTENSITY_GROUPS; ++g) {
+        const __m128 hc = _mm_loadu_ps(mid + 1 + 4 * g), hu = _mm_loadu_ps(up + 1 + 4 * g),
+                     hl = _mm_loadu_ps(mid + 4 * g), hr = _mm_loadu_ps(mid + 2 + 4 * g),
+                     hd = _mm_loadu_ps(down + 1 + 4 * g);
+        const __m128 left = _mm_mul_ps(dist, _mm_sub_ps(hl, hc));
+        const __m128 right = _mm_mul_ps(dist, _mm_sub_ps(hc, hr));
+        __m128* x = t->x + 4 * g;
+        __m128* y = t->y + 4 * g;
+        // (u, c, l), (u, r, c), (l, c, d) and (c, r, d), in VertexIntensity's order.
+        x[0] = left;
+        y[0] = _mm_mul_ps(dist, _mm_sub_ps(hu, hc));
+        x[1] = right;
+        y[1] = _mm_sub_ps(_mm_mul_ps(dist, _mm_sub_ps(hu, hr)), right);
+        x[2] = left;
+        y[2] = _mm_xor_ps(_mm_mul_ps(dist, _mm_sub_ps(hd, hc)), _mm_set1_ps(-0.0f));
+        x[3] = right;
+        y[3] = _mm_sub_ps(right, _mm_mul_ps(dist, _mm_sub_ps(hd, hr)));
+    }
 }
 
-inline IntensityLanes LanesScale(const IntensityLanes& v, __m128 factor) {
-    return {_mm_mul_ps(v.x, factor), _mm_mul_ps(v.y, factor), _mm_mul_ps(v.z, factor)};
+// TriangleNormal's two normalisations of every triangle.
+void LanesNormalize(TriangleLanes* t) {
+    const float side = XY_DIST * XY_DIST;
+    __m128 scale[INTENSITY_TRIANGLES];
+    for (uint32_t k = 0; k < INTENSITY_TRIANGLES; ++k)
+        scale[k] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(t->x[k], t->x[k]), _mm_mul_ps(t->y[k], t->y[k])),
+                              _mm_set1_ps(side * side));
+    LanesRsqrt<INTENSITY_TRIANGLES>(scale);
+    for (uint32_t k = 0; k < INTENSITY_TRIANGLES; ++k) {
+        t->x[k] = _mm_mul_ps(t->x[k], scale[k]);
+        t->y[k] = _mm_mul_ps(t->y[k], scale[k]);
+        t->z[k] = _mm_mul_ps(_mm_set1_ps(side), scale[k]);
+        scale[k] = LanesLengthSq(t->x[k], t->y[k], t->z[k]);
+    }
+    LanesRsqrt<INTENSITY_TRIANGLES>(scale);
+    for (uint32_t k = 0; k < INTENSITY_TRIANGLES; ++k) {
+        t->x[k] = _mm_mul_ps(t->x[k], scale[k]);
+        t->y[k] = _mm_mul_ps(t->y[k], scale[k]);
+        t->z[k] = _mm_mul_ps(t->z[k], scale[k]);
+    }
 }
 
-inline __m128 LanesLengthSq(const IntensityLanes& v) {
-    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(v.x, v.x), _mm_mul_ps(v.y, v.y)), _mm_mul_ps(v.z, v.z));
+inline __m128 LanesSum4(const __m128* v) {
+    return _mm_add_ps(_mm_add_ps(_mm_add_ps(v[0], v[1]), v[2]), v[3]);
 }
 
-inline __m128 LanesRsqrt(__m128 v) {
-    const __m128i bits = _mm_castps_si128(v);
-    alignas(16) uint32_t index[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_and_si128(_mm_srli_epi32(bits, 16), _mm_set1_epi32(255)));
-    const __m128i table = _mm_setr_epi32(int32_t(MathRsqrtTable[index[0]]), int32_t(MathRsqrtTable[index[1]]),
-                                         int32_t(MathRsqrtTable[index[2]]), int32_t(MathRsqrtTable[index[3]]));
-    const __m128i exponent = _mm_slli_epi32(_mm_srli_epi32(bits, 24), 23);
-    return _mm_castsi128_ps(_mm_add_epi32(_mm_sub_epi32(table, exponent), _mm_set1_epi32(0x5E800000)));
-}
-
-inline IntensityLanes LanesTriangleNormal(const IntensityLanes& a, const IntensityLanes& b, const IntensityLanes& c) {
-    const IntensityLanes e = LanesSub(c, b), f = LanesSub(a, b);
-    IntensityLanes n = {_mm_sub_ps(_mm_mul_ps(e.y, f.z), _mm_mul_ps(e.z, f.y)),
-                        _mm_sub_ps(_mm_mul_ps(e.z, f.x), _mm_mul_ps(e.x, f.z)),
-                        _mm_sub_ps(_mm_mul_ps(e.x, f.y), _mm_mul_ps(e.y, f.x))};
-    n = LanesScale(n, LanesRsqrt(LanesLengthSq(n)));
-    return LanesScale(n, LanesRsqrt(LanesLengthSq(n)));
-}
-
-// VertexIntensity of four vertices, the heights of each lane's vertex and neighbours in lanes,
-// as four bytes in lane order.
-uint32_t LanesIntensity(__m128 hc, __m128 hu, __m128 hl, __m128 hr, __m128 hd, const Vec3& lightDir) {
-    const __m128 zero = _mm_setzero_ps(), near = _mm_set1_ps(XY_DIST), far = _mm_set1_ps(-XY_DIST);
-    const IntensityLanes u{zero, far, hu}, l{far, zero, hl}, c{zero, zero, hc}, r{near, zero, hr}, d{zero, near, hd};
-    const IntensityLanes na = LanesTriangleNormal(u, c, l);
-    const IntensityLanes nb = LanesTriangleNormal(u, r, c);
-    const IntensityLanes nc = LanesTriangleNormal(l, c, d);
-    const IntensityLanes nd = LanesTriangleNormal(c, r, d);
-    const IntensityLanes s{_mm_add_ps(_mm_add_ps(_mm_add_ps(na.x, nb.x), nc.x), nd.x),
-                           _mm_add_ps(_mm_add_ps(_mm_add_ps(na.y, nb.y), nc.y), nd.y),
-                           _mm_add_ps(_mm_add_ps(_mm_add_ps(na.z, nb.z), nc.z), nd.z)};
-    const __m128 rs = LanesRsqrt(LanesLengthSq(s));
-    const __m128 dot = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(s.x, rs), _mm_set1_ps(lightDir.x)),
-                                  _mm_mul_ps(_mm_mul_ps(s.z, rs), _mm_set1_ps(lightDir.z)));
-    // std::min(1, std::max(0, dot)): both keep their second argument on a tie or NaN, as these do.
-    const __m128 t = _mm_min_ps(_mm_max_ps(dot, zero), _mm_set1_ps(1.0f));
-    const __m128 lit = _mm_sub_ps(_mm_set1_ps(1.0f), t);
-    const __m128 dark = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(lit, lit), lit), lit);
-    const __m128 value = _mm_mul_ps(_mm_set1_ps(255.0f), _mm_sub_ps(_mm_set1_ps(1.0f), dark));
-    // MathRoundToUnsigned in lanes: the value, within 0 to 255, added to 1.5 x 2^23 leaves its
-    // nearest integer in the low mantissa bits.
-    const __m128i rounded =
-        _mm_and_si128(_mm_castps_si128(_mm_add_ps(value, _mm_set1_ps(12582912.0f))), _mm_set1_epi32(0x3FFFFF));
-    const __m128i words = _mm_packs_epi32(rounded, rounded);
-    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+// VertexIntensity of a chunk row's 32 vertices, whose heights `mid` holds from mid[1] on, with
+// the left and right neighbours beside them and those above and below in `up` and `down`.
+void ChunkRowIntensities(const float* up, const float* mid, const float* down, const Vec3& lightDir, uint8_t* out) {
+    TriangleLanes t;
+    LanesCrossProducts(up, mid, down, &t);
+    LanesNormalize(&t);
+    __m128 sx[INTENSITY_GROUPS], sz[INTENSITY_GROUPS], rs[INTENSITY_GROUPS];
+    for (uint32_t g = 0; g < INTENSITY_GROUPS; ++g) {
+        sx[g] = LanesSum4(t.x + 4 * g);
+        sz[g] = LanesSum4(t.z + 4 * g);
+        rs[g] = LanesLengthSq(sx[g], LanesSum4(t.y + 4 * g), sz[g]);
+    }
+    LanesRsqrt<INTENSITY_GROUPS>(rs);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    for (uint32_t g = 0; g < INTENSITY_GROUPS; ++g) {
+        const __m128 dot = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(sx[g], rs[g]), _mm_set1_ps(lightDir.x)),
+                                      _mm_mul_ps(_mm_mul_ps(sz[g], rs[g]), _mm_set1_ps(lightDir.z)));
+        // std::min(1, std::max(0, dot)): both keep their second argument on a tie or NaN, as these do.
+        const __m128 lit = _mm_sub_ps(one, _mm_min_ps(_mm_max_ps(dot, zero), one));
+        const __m128 dark = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(lit, lit), lit), lit);
+        const __m128 value = _mm_mul_ps(_mm_set1_ps(255.0f), _mm_sub_ps(one, dark));
+        // MathRoundToUnsigned in lanes: the value, within 0 to 255, added to 1.5 x 2^23 leaves its
+        // nearest integer in the low mantissa bits.
+        const __m128i rounded =
+            _mm_and_si128(_mm_castps_si128(_mm_add_ps(value, _mm_set1_ps(12582912.0f))), _mm_set1_epi32(0x3FFFFF));
+        const __m128i words = _mm_packs_epi32(rounded, rounded);
+        const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+        std::memcpy(out + 4 * g, &bytes, sizeof(bytes));
+    }
 }
 
 size_t ChunkMajorIndex(uint32_t chunksX, uint32_t x, uint32_t y) {
@@ -150,12 +203,8 @@ void TerrainBakeIntensities(const uint32_t dims[2], const Vec3& lightDir, const 
         const float* up = slot(y > 0 ? y - 1 : y);
         const float* mid = slot(y);
         const float* down = slot(y + 1 < dims[1] ? y + 1 : y);
-        for (uint32_t x = 0; x < dims[0]; x += 4) {
-            const uint32_t values =
-                LanesIntensity(_mm_loadu_ps(mid + 1 + x), _mm_loadu_ps(up + 1 + x), _mm_loadu_ps(mid + x),
-                               _mm_loadu_ps(mid + 2 + x), _mm_loadu_ps(down + 1 + x), lightDir);
-            // Four vertices of a row never straddle a chunk: they are consecutive in `out` too.
-            std::memcpy(out + ChunkMajorIndex(chunksX, x, y), &values, sizeof(values));
-        }
+        // A chunk row's vertices are consecutive in `out` too.
+        for (uint32_t x = 0; x < dims[0]; x += INTENSITY_CHUNK)
+            ChunkRowIntensities(up + x, mid + x, down + x, lightDir, out + ChunkMajorIndex(chunksX, x, y));
     }
 }
