@@ -58,7 +58,6 @@ int main() {
 
     std::vector<double> times;
     size_t ourCount = 0;
-    uint64_t ourHash = 0;
     for (int run = 0; run < RUNS; ++run) {
         double start = BenchCpuSeconds();
         MeshReduceAdjacency adjacency;
@@ -68,14 +67,15 @@ int main() {
                               nullptr, &adjacency, indexCount / 6, 100, 100, &out);
         times.push_back(BenchCpuSeconds() - start);
         ourCount = out.Count();
-        ourHash = BenchHash(out.Ptr(), out.Count() * sizeof(uint16_t));
+        // Every run is checked: later runs reuse the arrays of earlier ones.
+        uint64_t ourHash = BenchHash(out.Ptr(), out.Count() * sizeof(uint16_t));
+        if (ourHash != EXPECTED_HASH) {
+            std::printf("run %d: the reduction differs from its recorded result (hash %016llx)\n", run + 1,
+                        static_cast<unsigned long long>(ourHash));
+            return 1;
+        }
     }
     double ours = Median(times);
-    if (ourHash != EXPECTED_HASH) {
-        std::printf("the reduction differs from its recorded result (hash %016llx)\n",
-                    static_cast<unsigned long long>(ourHash));
-        return 1;
-    }
 
     std::string input;
     auto put32 = [&](uint32_t value) { input.append(reinterpret_cast<const char*>(&value), 4); };

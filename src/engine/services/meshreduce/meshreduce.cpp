@@ -12,6 +12,7 @@
 #include "base/rtl/math.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grmatrix.h"
+#include "engine/services/meshreduce/meshreducework.h"
 
 namespace {
 
@@ -273,7 +274,7 @@ private:
     uint32_t m_texOffset = 0;
 
     std::vector<MeshVertex> m_vertices;
-    std::vector<MeshUvQuadric> m_uvQuadrics;  // empty without texture coordinates
+    std::vector<MeshUvQuadric> m_uvQuadrics;  // read only with texture coordinates
     std::vector<uint16_t> m_cornerVertex;
     std::vector<MeshVertexUse> m_vertexUses;
     std::vector<MeshEdgeUse> m_edgeUses;
@@ -480,12 +481,16 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
 
     // A live edge holds at least one of the indexCount edge uses, and retired edges are taken
     // again before new ones, so this reservation is never passed; only what is used gets touched.
+    // The arrays may still hold the records of the workspace's last mesh.
+    m_edges.clear();
     m_edges.reserve(indexCount);
-    m_edgeUses.resize(indexCount);
+    m_edgeUses.assign(indexCount, MeshEdgeUse{});
     m_faceUses.assign(triangles, MeshFaceUse{NONE, NONE, 0, 0});
-    m_cornerVertex.resize(indexCount);
-    m_vertexUses.resize(indexCount);
+    m_cornerVertex.assign(indexCount, 0);
+    m_vertexUses.assign(indexCount, MeshVertexUse{});
+    m_freeEdges.clear();
     m_freeEdges.reserve(indexCount);
+    m_heap.clear();
     m_heap.reserve(indexCount);
     // About one bucket per live record: a closed surface has half as many edges as edge uses.
     m_edgeShift = BucketShift(indexCount / 2);
@@ -493,10 +498,11 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
 
     m_vertices.assign(vertexCount, MeshVertex{{}, NONE, NO_GROUP, 0});
     if (m_hasTex)
-        m_uvQuadrics.resize(vertexCount);
+        m_uvQuadrics.assign(vertexCount, MeshUvQuadric{});
 
     const TArray<uint16_t>& runs = adjacency->m_sharedGroups;
     m_groupMembers.assign(runs.begin(), runs.end());
+    m_groups.clear();
     for (size_t at = 0; at < m_groupMembers.size();) {
         uint32_t count = m_groupMembers[at];
         ASSERT_MSG(at + 1 + count <= m_groupMembers.size(), "run inside m_sharedGroups");
@@ -1030,11 +1036,17 @@ void CMeshReduce::RunToFaceCount(uint32_t targetFaces) {
 }
 
 void CMeshReduce::Write(TArray<uint16_t>* out) const {
+    uint32_t live = 0;
+    for (const MeshFaceUse& faceUse : m_faceUses)
+        live += faceUse.live;
+    // Sized once: a large block that grows in steps is copied, and touched afresh, at each step.
+    uint32_t at = out->Count();
+    out->SetCount(at + 3 * live);
     for (uint32_t fu = 0; fu < m_faceUses.size(); ++fu) {
         if (!m_faceUses[fu].live)
             continue;
         for (uint32_t k = 0; k < 3; ++k)
-            out->Add(uint16_t(StartOf(3 * fu + k)));
+            (*out)[at++] = m_cornerVertex[3 * fu + k];
     }
 }
 
@@ -1045,20 +1057,20 @@ void MeshReduceByError(uint32_t format, uint32_t vertexCount, const void* vertic
                        const uint16_t* indices, uint32_t lockCount, const uint16_t* locks,
                        const MeshReduceAdjacency* adjacency, float maxError, float borderWeight, float seamWeight,
                        TArray<uint16_t>* out) {
-    CMeshReduce reducer;
-    reducer.Build(format, vertexCount, vertices, indexCount, indices, adjacency, borderWeight, seamWeight);
-    reducer.Lock(lockCount, locks);
-    reducer.RunByError(maxError);
-    reducer.Write(out);
+    TMeshWork<CMeshReduce> reducer;
+    reducer->Build(format, vertexCount, vertices, indexCount, indices, adjacency, borderWeight, seamWeight);
+    reducer->Lock(lockCount, locks);
+    reducer->RunByError(maxError);
+    reducer->Write(out);
 }
 
 void MeshReduceToFaceCount(uint32_t format, uint32_t vertexCount, const void* vertices, uint32_t indexCount,
                            const uint16_t* indices, uint32_t lockCount, const uint16_t* locks,
                            const MeshReduceAdjacency* adjacency, uint32_t targetFaces, float borderWeight,
                            float seamWeight, TArray<uint16_t>* out) {
-    CMeshReduce reducer;
-    reducer.Build(format, vertexCount, vertices, indexCount, indices, adjacency, borderWeight, seamWeight);
-    reducer.Lock(lockCount, locks);
-    reducer.RunToFaceCount(targetFaces);
-    reducer.Write(out);
+    TMeshWork<CMeshReduce> reducer;
+    reducer->Build(format, vertexCount, vertices, indexCount, indices, adjacency, borderWeight, seamWeight);
+    reducer->Lock(lockCount, locks);
+    reducer->RunToFaceCount(targetFaces);
+    reducer->Write(out);
 }

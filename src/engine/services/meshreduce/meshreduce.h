@@ -2,8 +2,8 @@
 // first, under a quadric distance to the input's planes plus the distortion of the first
 // texture-coordinate set. Vertices are never created or moved: a reduction writes a new index
 // list over the caller's vertex array. Model expansion makes its lower levels of detail with
-// MeshReduceByError, cloth expansion halves its meshes with MeshReduceToFaceCount. The reducer
-// lives on the caller's stack for one call, so reductions on different threads do not meet.
+// MeshReduceByError, cloth expansion halves its meshes with MeshReduceToFaceCount. A reduction
+// owns its workspace for the whole call, so reductions on different threads do not meet.
 #pragma once
 
 #include <cstdint>

@@ -344,6 +344,29 @@ TEST(MeshReduce, ResultsStayAsRecorded) {
         EXPECT_EQ(c.expected, HashIndices(0xCBF29CE484222325ull, c.out)) << c.name << " " << c.out.size();
 }
 
+TEST(MeshReduce, KeptWorkspaceLeavesNoTrace) {
+    // Each call takes over the arrays of the last one: whatever a larger mesh with seams, texture
+    // coordinates and locks left in them, a smaller mesh comes out as it did before it.
+    const struct {
+        const char* name;
+        Mesh mesh;
+        std::vector<uint16_t> locks;
+    } cases[] = {{"plain torus", Torus(12, 8), {}}, {"seamed grid", Grid(6, true, true), {3}}};
+    std::vector<std::vector<uint16_t>> before;
+    for (const auto& c : cases) {
+        before.push_back(ReduceToFaces(c.mesh, c.locks, uint32_t(c.mesh.indices.size() / 6)));
+        before.push_back(ReduceByError(c.mesh, c.locks, 0.5f));
+    }
+    Mesh larger = Grid(30, true, true);
+    ReduceToFaces(larger, {0, 7, 100}, 300);
+    ReduceByError(larger, {0, 7, 100}, 0.5f);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        EXPECT_EQ(before[2 * i], ReduceToFaces(c.mesh, c.locks, uint32_t(c.mesh.indices.size() / 6))) << c.name;
+        EXPECT_EQ(before[2 * i + 1], ReduceByError(c.mesh, c.locks, 0.5f)) << c.name;
+    }
+}
+
 // --- Spheres and tori from openscad, converted to OBJ by assimp ---
 
 Mesh ScadMesh(const std::string& scad) {

@@ -8,6 +8,7 @@
 
 #include "base/rtl/assertion.h"
 #include "engine/services/meshreduce/meshreducegrid.h"
+#include "engine/services/meshreduce/meshreducework.h"
 
 namespace {
 
@@ -35,20 +36,30 @@ const float* PositionOf(const void* vertices, uint32_t stride, uint32_t vertex) 
     return reinterpret_cast<const float*>(static_cast<const uint8_t*>(vertices) + size_t(stride) * vertex);
 }
 
+// The welder's arrays, kept from one build for the next.
+struct MeshWeldWork {
+    std::vector<uint32_t> firstVertex;  // per welded position, the vertex that made it
+    std::vector<int32_t> keys;          // per welded position, its cell key
+    CMeshWeldGrid grid;
+};
+
 // Welds each vertex, in input order, to the first welded position within the weld distance among
 // those filed under its cell key minus one, the key and the key plus one, in this order and each
 // key's positions in the order they were made; a vertex that finds none makes a new position.
 // The grid only narrows the search: among the positions it finds, the one the key walk would reach
 // first is taken.
-uint32_t Weld(uint32_t stride, uint32_t vertexCount, const void* vertices, float weldDistance,
+uint32_t Weld(uint32_t stride, uint32_t vertexCount, const void* vertices, float weldDistance, MeshWeldWork* work,
               std::vector<uint32_t>* welded) {
     float weldSq = weldDistance * weldDistance;
     float cellSize = 10 * weldDistance;
-    std::vector<uint32_t> firstVertex;
-    std::vector<int32_t> keys;
+    std::vector<uint32_t>& firstVertex = work->firstVertex;
+    std::vector<int32_t>& keys = work->keys;
+    CMeshWeldGrid& grid = work->grid;
+    firstVertex.clear();
+    keys.clear();
     firstVertex.reserve(vertexCount);
     keys.reserve(vertexCount);
-    CMeshWeldGrid grid(vertexCount, weldDistance);
+    grid.Reset(vertexCount, weldDistance);
     welded->resize(vertexCount);
     for (uint32_t v = 0; v < vertexCount; ++v) {
         float p[3];
@@ -84,8 +95,12 @@ uint32_t Weld(uint32_t stride, uint32_t vertexCount, const void* vertices, float
 // indices. A side is its number 3t+k: it runs from index 3t+k to the next corner of triangle t.
 class CSideRuns {
 public:
-    CSideRuns(uint32_t idCount, uint32_t indexCount, const uint16_t* indices, const std::vector<uint32_t>& welded)
-        : m_indices(indices), m_welded(welded), m_first(size_t(idCount) + 1, 0), m_sides(indexCount) {
+    // Files the sides of the mesh whose vertices are welded to the `idCount` positions of `welded`.
+    void Build(uint32_t idCount, uint32_t indexCount, const uint16_t* indices, const std::vector<uint32_t>* welded) {
+        m_indices = indices;
+        m_welded = welded;
+        m_first.assign(size_t(idCount) + 1, 0);
+        m_sides.resize(indexCount);
         for (uint32_t side = 0; side < indexCount; ++side)
             ++m_first[Start(side)];
         uint32_t sum = 0;
@@ -103,13 +118,13 @@ public:
     }
 
     // The welded position where a side starts and where it ends.
-    uint32_t Start(uint32_t side) const { return m_welded[m_indices[side]]; }
-    uint32_t End(uint32_t side) const { return m_welded[m_indices[NextCorner(side)]]; }
+    uint32_t Start(uint32_t side) const { return (*m_welded)[m_indices[side]]; }
+    uint32_t End(uint32_t side) const { return (*m_welded)[m_indices[NextCorner(side)]]; }
 
     // The first triangle with a side from vertex `a` to vertex `b` (-1 when none), and the first
     // with a side between their welded positions in that direction (-1 when none).
     void Owners(uint32_t a, uint32_t b, int32_t* indexOwner, int32_t* weldedOwner) const {
-        uint32_t start = m_welded[a], end = m_welded[b];
+        uint32_t start = (*m_welded)[a], end = (*m_welded)[b];
         const uint32_t* last = RunEnd(start);
         const uint32_t* at = FirstWithEnd(start, end);
         *indexOwner = *weldedOwner = -1;
@@ -141,16 +156,18 @@ private:
                                 [&](uint32_t side, uint32_t value) { return End(side) < value; });
     }
 
-    const uint16_t* m_indices;
-    const std::vector<uint32_t>& m_welded;
+    const uint16_t* m_indices = nullptr;
+    const std::vector<uint32_t>* m_welded = nullptr;
     std::vector<uint32_t> m_first;
     std::vector<uint32_t> m_sides;
 };
 
 // One run {n, the n vertices in decreasing order} per welded position that n >= 2 vertices
 // share, in the order the positions were made.
-void ListGroups(uint32_t positionCount, const std::vector<uint32_t>& welded, TArray<uint16_t>* groups) {
-    std::vector<uint32_t> runEnd(positionCount, 0);
+void ListGroups(uint32_t positionCount, const std::vector<uint32_t>& welded, std::vector<uint32_t>* runEnds,
+                TArray<uint16_t>* groups) {
+    std::vector<uint32_t>& runEnd = *runEnds;
+    runEnd.assign(positionCount, 0);
     for (uint32_t position : welded)
         ++runEnd[position];
     uint32_t total = 0;
@@ -175,6 +192,14 @@ void ListGroups(uint32_t positionCount, const std::vector<uint32_t>& welded, TAr
     }
 }
 
+// The builder's arrays, kept from one build for the next.
+struct MeshAdjacencyWork {
+    std::vector<uint32_t> welded;  // per vertex, its welded position
+    MeshWeldWork weld;
+    CSideRuns sides;
+    std::vector<uint32_t> runEnds;
+};
+
 }  // namespace
 
 bool MeshReduceBuildAdjacency(uint32_t stride, uint32_t vertexCount, const void* vertices, uint32_t indexCount,
@@ -188,18 +213,20 @@ bool MeshReduceBuildAdjacency(uint32_t stride, uint32_t vertexCount, const void*
     for (uint32_t i = 0; i < indexCount; ++i)
         ASSERT_MSG(indices[i] < vertexCount, "index < vertexCount");
 
-    // Per call, never process-wide: expansion also runs on the download's background pass.
-    std::vector<uint32_t> welded;
-    uint32_t positionCount = Weld(stride, vertexCount, vertices, weldDistance, &welded);
+    // Owned for the call, never shared: expansion also runs on the download's background pass.
+    TMeshWork<MeshAdjacencyWork> work;
+    std::vector<uint32_t>& welded = work->welded;
+    uint32_t positionCount = Weld(stride, vertexCount, vertices, weldDistance, &work->weld, &welded);
 
     // The first triangle to use a directed side owns it.
-    CSideRuns sides(positionCount, indexCount, indices, welded);
+    CSideRuns& sides = work->sides;
+    sides.Build(positionCount, indexCount, indices, &welded);
     result->m_indexAdj.SetCount(indexCount);
     result->m_sharedAdj.SetCount(indexCount);
     for (uint32_t side = 0; side < indexCount; ++side) {
         sides.Owners(indices[NextCorner(side)], indices[side], &result->m_indexAdj[side], &result->m_sharedAdj[side]);
     }
 
-    ListGroups(positionCount, welded, &result->m_sharedGroups);
+    ListGroups(positionCount, welded, &work->runEnds, &result->m_sharedGroups);
     return sides.HasRepeats();
 }

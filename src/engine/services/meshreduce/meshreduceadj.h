@@ -1,8 +1,8 @@
 // Neighbours of the triangles of an indexed mesh, once through identical vertex indices and once
 // through positions welded within a distance, and the groups of vertices that share one welded
 // position (texture and normal seams). Built once per mesh before it is reduced (meshreduce.h);
-// cloth expansion reads it directly. Each build keeps its state on its own stack, so builds on
-// different threads do not meet.
+// cloth expansion reads it directly. A build owns its workspace for the whole call, so builds
+// on different threads do not meet.
 #pragma once
 
 #include <cstdint>

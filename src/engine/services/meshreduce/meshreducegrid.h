@@ -12,12 +12,14 @@
 
 class CMeshWeldGrid {
 public:
-    CMeshWeldGrid(uint32_t capacity, float weldDistance) {
+    // Empties the grid for `capacity` positions welded within `weldDistance`.
+    void Reset(uint32_t capacity, float weldDistance) {
         uint32_t bits = 4;
         while ((1u << bits) < capacity && bits < 24)
             ++bits;
         m_shift = 64 - bits;
         m_buckets.assign(size_t(1) << bits, NONE);
+        m_next.clear();
         m_next.reserve(capacity);
         // The squared distances are rounded floats: the reach is a little longer than the weld
         // distance, and the distance's square stays a normal float.
