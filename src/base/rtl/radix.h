@@ -1,7 +1,7 @@
 // Radix ordering of float keys for the depth sorts of the graphics code (particle clouds,
-// triangles): the order of a key array in a few passes over it, so that a large sort costs the
-// same per key whatever the keys; a few thousand keys or fewer are spread into buckets by value,
-// or sorted as packed words.
+// triangles): the order of a key array in a few passes over it, so that a sort costs the same per
+// key whatever the count. Keys spread over a range are placed into buckets by value; crowded or
+// infinite keys are sorted as packed words, by a radix pass per byte past a few thousand.
 #pragma once
 
 #include <cstdint>

@@ -80,6 +80,27 @@ TEST(RadixTest, OrdersSpreadKeysAsAStableSortLargestFirst) {
     }
 }
 
+// Keys that crowd one bucket, in the order the insertion sort has to turn round, which the order
+// of words takes over from the buckets; and spreads of the size of large clouds and meshes.
+TEST(RadixTest, OrdersCrowdedKeysAndLargeSpreadsAsAStableSortLargestFirst) {
+    const struct {
+        uint32_t count;
+        bool crowded;
+    } CASES[] = {{100, true}, {5000, true}, {16384, false}, {40000, false}};
+    std::mt19937 random(0x7C01);
+    for (const auto& c : CASES) {
+        std::vector<float> keys(c.count);
+        for (uint32_t i = 0; i < c.count; ++i)
+            keys[i] = c.crowded ? 1.0f + float(i) * 1e-6f : float(random() % 100000) * 0.01f;
+        if (c.crowded)
+            keys[c.count / 2] = 1e6f;
+        bool ordered = false;
+        std::vector<uint32_t> order = RadixOrder(keys, &ordered);
+        ASSERT_TRUE(ordered);
+        ASSERT_EQ(order, StableOrder(keys)) << c.count << " keys";
+    }
+}
+
 TEST(RadixTest, BothZerosAreOneKey) {
     bool ordered = false;
     EXPECT_EQ(RadixOrder({-0.0f, 1.0f, 0.0f, -0.0f, -1.0f}, &ordered), (std::vector<uint32_t>{1, 0, 2, 3, 4}));

@@ -188,6 +188,17 @@ uint32_t CIGrCloud::GetVertexCount() const {
 
 namespace {
 
+// The depth sort's scratch arrays, kept from fill to fill so that a sort allocates nothing once
+// they have grown: the graphics code runs on one thread.
+struct CloudSortScratch {
+    TArray<float> depths;
+    TArray<uint64_t> work;
+    TArray<uint32_t> order;
+    TArray<CloudParticle> particles;
+    TArray<float> keys;
+};
+CloudSortScratch s_cloudSort;
+
 // The order of keys that hold a NaN, which the radix order has no place for.
 void CloudQuicksortByDepth(CloudParticle* particles, float* keys, uint32_t count) {
     // Quicksort on the middle element with an explicit stack: no recursion, no allocation. The
@@ -233,22 +244,18 @@ void CloudQuicksortByDepth(CloudParticle* particles, float* keys, uint32_t count
 }  // namespace
 
 void IGrCloudSortByDepth(CloudParticle* particles, float* keys, uint32_t count) {
-    // The graphics code runs on one thread: the scratch arrays only grow, and are kept.
-    static TArray<uint64_t> s_work;
-    static TArray<uint32_t> s_order;
-    static TArray<CloudParticle> s_particles;
-    static TArray<float> s_keys;
-    s_work.SetCount(2 * count);
-    s_order.SetCount(count);
-    uint32_t* order = s_order.Ptr();
-    if (!RadixOrderDescending(keys, count, order, s_work.Ptr())) {
+    CloudSortScratch& scratch = s_cloudSort;
+    scratch.work.SetCount(2 * count);
+    scratch.order.SetCount(count);
+    uint32_t* order = scratch.order.Ptr();
+    if (!RadixOrderDescending(keys, count, order, scratch.work.Ptr())) {
         CloudQuicksortByDepth(particles, keys, count);
         return;
     }
-    s_particles.SetCount(count);
-    s_keys.SetCount(count);
-    CloudParticle* movedParticles = s_particles.Ptr();
-    float* movedKeys = s_keys.Ptr();
+    scratch.particles.SetCount(count);
+    scratch.keys.SetCount(count);
+    CloudParticle* movedParticles = scratch.particles.Ptr();
+    float* movedKeys = scratch.keys.Ptr();
     for (uint32_t i = 0; i < count; ++i) {
         movedParticles[i] = particles[order[i]];
         movedKeys[i] = keys[order[i]];
@@ -274,11 +281,11 @@ void CIGrCloud::Fill(uint32_t vertexCount, void* vertices, uint32_t vertexFvf, u
         axis.x = view->m[2][0] * g.m[0][0] + view->m[2][1] * g.m[1][0] + view->m[2][2] * g.m[2][0];
         axis.y = view->m[2][0] * g.m[0][1] + view->m[2][1] * g.m[1][1] + view->m[2][2] * g.m[2][1];
         axis.z = view->m[2][0] * g.m[0][2] + view->m[2][1] * g.m[1][2] + view->m[2][2] * g.m[2][2];
-        TArray<float> keys;
-        keys.SetCount(count);
+        TArray<float>& depths = s_cloudSort.depths;
+        depths.SetCount(count);
         for (uint32_t i = 0; i < count; ++i)
-            keys[i] = GrVec3Dot(axis, m_particleArray[i].position);
-        IGrCloudSortByDepth(m_particleArray.Ptr(), keys.Ptr(), count);
+            depths[i] = GrVec3Dot(axis, m_particleArray[i].position);
+        IGrCloudSortByDepth(m_particleArray.Ptr(), depths.Ptr(), count);
     }
     const float s = MathSqrt(g.m[0][0] * g.m[0][0] + g.m[0][1] * g.m[0][1] + g.m[0][2] * g.m[0][2]);
     const bool scaled = m_scales.Count() != 0;
