@@ -110,6 +110,14 @@ const uint8_t PATH_BUILD_DELETE_SEEN = 0x10;
 const uint8_t PATH_BUILD_SLIVER_QUEUED = 0x20;  // on a sliver's sink
 const uint8_t PATH_BUILD_DELETE_WALKED = 0x40;
 
+// A piece of an input segment between two of its cuts, with the file indices of the vertices at
+// its ends: the written X nodes name them, and a look-up per node would cost a cache miss each.
+struct PathSubsegment {
+    PathSegment segment;
+    int32_t upperVertex;
+    int32_t lowerVertex;
+};
+
 // A query node: what the point location reads of it fits one cache line (64 bytes on x86_64).
 struct PathBuildNode {
     uint8_t type;  // PATH_X_NODE, PATH_Y_NODE, PATH_SINK_NODE
@@ -118,13 +126,17 @@ struct PathBuildNode {
     PathBuildNode* child[2];  // Y: above, below; X: left, right
     union {
         PathBuildTrap* trap;  // sink
-        PathVec2d point;      // Y node
+        // Y node: the point and the file index of its vertex.
+        struct {
+            PathVec2d point;
+            int32_t vertex;
+        } cut;
         // X node: the sub-segment's upper end and vector, which the location tests, and the
-        // sub-segment itself for its lower end.
+        // sub-segment itself for its vertices.
         struct {
             PathVec2d upper;
             PathVec2d vector;
-            const PathSegment* segment;
+            const PathSubsegment* piece;
         } split;
     };
 };
@@ -195,7 +207,7 @@ struct PathBuildContext {
     PathBuildNode* root = nullptr;
     int32_t trapIds = 0;
     // Sub-segments: a deque, so that growing it never moves those the trapezoids point at.
-    std::deque<PathSegment> subsegments;
+    std::deque<PathSubsegment> subsegments;
     std::vector<PathBuildTriple> triples;  // the threading of the current sub-segment
     PathBuildTrap* firstTrap = nullptr;
     PathBuildTrap* lastTrap = nullptr;
@@ -216,15 +228,13 @@ void PathBuildInsert(PathBuildContext* context, uint32_t count, const PathSegmen
 
 PathBuildTrap* PathBuildLocate(const PathBuildContext* context, const PathVec2d& point);
 
-// Splits `trap` at `point` into an upper and a lower trapezoid; returns the lower one, the upper
-// one into `*upper`.
-PathBuildTrap* PathBuildSplit(PathBuildContext* context, PathBuildTrap* trap, const PathVec2d& point,
+// Splits `trap` at `point`, whose vertex has file index `vertex`, into an upper and a lower
+// trapezoid; returns the lower one, the upper one into `*upper`.
+PathBuildTrap* PathBuildSplit(PathBuildContext* context, PathBuildTrap* trap, const PathVec2d& point, int32_t vertex,
                               PathBuildTrap** upper);
 
-// Adds the snapped point to the vertex set unless it is there.
-void PathBuildAddVertex(PathBuildContext* context, const PathVec2d& point);
-// The file index of the snapped point's vertex, -1 when it has none.
-int32_t PathBuildFindVertex(const PathBuildContext* context, const PathVec2d& point);
+// Adds the snapped point to the vertex set unless it is there; returns the file index of its vertex.
+int32_t PathBuildAddVertex(PathBuildContext* context, const PathVec2d& point);
 
 // Keeps a neighbour pair normalised: a single neighbour in slot 0, never the same one twice.
 void PathBuildNormalise(PathBuildTrap* pair[2]);

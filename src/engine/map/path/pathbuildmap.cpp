@@ -190,8 +190,7 @@ PathBuildTrap* CutOff(PathBuildContext* context, PathBuildTrap* t, const PathVec
     uint16_t left = t->portalLeft;
     uint16_t right = t->portalRight;
     PathBuildTrap* upper;
-    PathBuildTrap* lower = PathBuildSplit(context, t, point, &upper);
-    PathBuildAddVertex(context, point);
+    PathBuildTrap* lower = PathBuildSplit(context, t, point, PathBuildAddVertex(context, point), &upper);
     for (PathBuildTrap* piece : {upper, lower}) {
         piece->portalLeft = left;
         piece->portalRight = right;
@@ -370,12 +369,6 @@ uint32_t NumberOf(const PathBuildNode* node) {
     return node ? node->number : NO_NUMBER;
 }
 
-uint8_t* PutVertex(const PathBuildContext* context, const PathVec2d& point, uint8_t* at, bool* found) {
-    int32_t index = PathBuildFindVertex(context, point);
-    *found &= index >= 0;
-    return PutAt(at, uint32_t(index));
-}
-
 uint32_t NumberTrapezoids(PathBuildContext* context) {
     int32_t next = 0;
     for (PathBuildTrap* t = context->firstTrap; t; t = t->next)
@@ -451,25 +444,20 @@ void Write(PathBuildContext* context, uint32_t seedCount, const PathSeed* seeds,
     WriteTrapezoids(context, trapezoidCount, buffer);
     MsChunkWriteTag(MAP_STAGE_BLOAT, 3, 1, nullptr, buffer);
     buffer->Add(context->root->type);
-    bool verticesFound = true;
     MsChunkWriteTag(MAP_STAGE_BLOAT, 4, uint32_t(16 * numbering.xNodes.size()), nullptr, buffer);
     at = Extend(buffer, 16 * uint64_t(numbering.xNodes.size()));
     for (const PathBuildNode* node : numbering.xNodes) {
-        at = PutVertex(context, node->split.segment->upper, at, &verticesFound);
-        at = PutVertex(context, node->split.segment->lower, at, &verticesFound);
+        at = PutAt(at, uint32_t(node->split.piece->upperVertex));
+        at = PutAt(at, uint32_t(node->split.piece->lowerVertex));
         at = PutAt(at, NumberOf(node->child[0]));
         at = PutAt(at, NumberOf(node->child[1]));
     }
     MsChunkWriteTag(MAP_STAGE_BLOAT, 5, uint32_t(12 * numbering.yNodes.size()), nullptr, buffer);
     at = Extend(buffer, 12 * uint64_t(numbering.yNodes.size()));
     for (const PathBuildNode* node : numbering.yNodes) {
-        at = PutVertex(context, node->point, at, &verticesFound);
+        at = PutAt(at, uint32_t(node->cut.vertex));
         at = PutAt(at, NumberOf(node->child[0]));
         at = PutAt(at, NumberOf(node->child[1]));
-    }
-    if (!verticesFound) {
-        LogMsg(2, "Failure: Node without vertex");
-        context->failed = true;
     }
     MsChunkWriteTag(MAP_STAGE_BLOAT, 6, uint32_t(4 * numbering.sinks.size()), nullptr, buffer);
     at = Extend(buffer, 4 * uint64_t(numbering.sinks.size()));

@@ -112,7 +112,8 @@ bool TopAtOrAbove(const PathBuildTrap* t, const PathVec2d& d) {
     return PathSameHeight(t->top.y, d.y) ? d.x < t->top.x : t->top.y > d.y;
 }
 
-PathBuildTrap* FindUpper(PathBuildContext* context, const PathSegment& s) {
+PathBuildTrap* FindUpper(PathBuildContext* context, const PathSubsegment& piece) {
+    const PathSegment& s = piece.segment;
     static bool (*const TESTS[3])(const PathBuildTrap*, const PathSegment&) = {CrossedAtBottom, CrossedAtTop,
                                                                               ContainsUpper};
     PathBuildTrap* t = PathBuildLocate(context, {s.upper.x + STEP_INSIDE * s.vector.x,
@@ -121,11 +122,12 @@ PathBuildTrap* FindUpper(PathBuildContext* context, const PathSegment& s) {
     for (PathBuildTrap* next; (next = Choose(t->above, s, TESTS)) && BottomAtOrBelow(next, s.upper);)
         t = next;
     if (!PathSamePoint(t->top, s.upper))
-        PathBuildSplit(context, t, s.upper, &t);
+        PathBuildSplit(context, t, s.upper, piece.upperVertex, &t);
     return t;
 }
 
-PathBuildTrap* FindLower(PathBuildContext* context, const PathSegment& s) {
+PathBuildTrap* FindLower(PathBuildContext* context, const PathSubsegment& piece) {
+    const PathSegment& s = piece.segment;
     static bool (*const TESTS[3])(const PathBuildTrap*, const PathSegment&) = {CrossedAtTop, CrossedAtBottom,
                                                                               ContainsUpper};
     PathBuildTrap* t = PathBuildLocate(context, {s.lower.x - STEP_INSIDE * s.vector.x,
@@ -135,7 +137,7 @@ PathBuildTrap* FindLower(PathBuildContext* context, const PathSegment& s) {
         t = next;
     if (!PathSamePoint(t->bottom, s.lower)) {
         PathBuildTrap* upper;
-        PathBuildSplit(context, t, s.lower, &upper);
+        PathBuildSplit(context, t, s.lower, piece.lowerVertex, &upper);
         t = upper;
     }
     return t;
@@ -248,7 +250,8 @@ void Merge(PathBuildContext* context, PathBuildTrap* lower, PathBuildTrap* upper
     PathBuildFreeTrap(context, upper);
 }
 
-void Thread(PathBuildContext* context, const PathSegment* s, PathBuildTrap* start) {
+void Thread(PathBuildContext* context, const PathSubsegment* piece, PathBuildTrap* start) {
+    const PathSegment* s = &piece->segment;
     std::vector<PathBuildTriple>& triples = context->triples;
     triples.clear();
     for (PathBuildTrap* t = start;;) {
@@ -283,7 +286,7 @@ void Thread(PathBuildContext* context, const PathSegment* s, PathBuildTrap* star
         PathBuildTrap* t = triples[k].orig;
         PathBuildNode* node = t->sink;
         node->type = PATH_X_NODE;
-        node->split = {s->upper, s->vector, s};
+        node->split = {s->upper, s->vector, piece};
         node->child[0] = currentLeft->sink;
         node->child[1] = currentRight->sink;
         PathBuildFreeTrap(context, t);
@@ -302,10 +305,10 @@ void Thread(PathBuildContext* context, const PathSegment* s, PathBuildTrap* star
     }
 }
 
-void InsertSubsegment(PathBuildContext* context, const PathSegment* s) {
-    FindUpper(context, *s);
-    PathBuildTrap* lower = FindLower(context, *s);
-    Thread(context, s, lower);
+void InsertSubsegment(PathBuildContext* context, const PathSubsegment* piece) {
+    FindUpper(context, *piece);
+    PathBuildTrap* lower = FindLower(context, *piece);
+    Thread(context, piece, lower);
 }
 
 }  // namespace
@@ -351,7 +354,8 @@ PathBuildTrap* PathBuildLocate(const PathBuildContext* context, const PathVec2d&
         if (node->type == PATH_SINK_NODE)
             return node->trap;
         if (node->type == PATH_Y_NODE) {
-            bool above = node->point.y < q.y || (node->point.y == q.y && node->point.x <= q.x);
+            const PathVec2d& point = node->cut.point;
+            bool above = point.y < q.y || (point.y == q.y && point.x <= q.x);
             node = node->child[above ? 0 : 1];
         } else {
             const PathVec2d& upper = node->split.upper;
@@ -363,7 +367,7 @@ PathBuildTrap* PathBuildLocate(const PathBuildContext* context, const PathVec2d&
     return nullptr;
 }
 
-PathBuildTrap* PathBuildSplit(PathBuildContext* context, PathBuildTrap* trap, const PathVec2d& point,
+PathBuildTrap* PathBuildSplit(PathBuildContext* context, PathBuildTrap* trap, const PathVec2d& point, int32_t vertex,
                               PathBuildTrap** upperOut) {
     PathBuildTrap* upper = NewTrap(context);
     PathBuildTrap* lower = NewTrap(context);
@@ -391,7 +395,7 @@ PathBuildTrap* PathBuildSplit(PathBuildContext* context, PathBuildTrap* trap, co
     }
     PathBuildNode* node = trap->sink;
     node->type = PATH_Y_NODE;
-    node->point = point;
+    node->cut = {point, vertex};
     node->child[0] = upper->sink;
     node->child[1] = lower->sink;
     PathBuildFreeTrap(context, trap);
@@ -412,18 +416,19 @@ void PathBuildFreeNode(PathBuildContext* context, PathBuildNode* node) {
 void PathBuildInsert(PathBuildContext* context, uint32_t count, const PathSegment* segments, MsProgress* progress) {
     std::vector<PathSplit> splits;
     std::vector<PathVec2d> points;
+    std::vector<int32_t> vertices;
     for (uint32_t i = 0; i < count; ++i) {
         const PathSegment& segment = segments[i];
         PathSegment stored;
         PathBspInsert(context->bsp, segment, &stored, &splits);
         points.clear();
+        vertices.clear();
         for (const PathSplit& split : splits) {
             PathVec2d p = {segment.upper.x + split.t * segment.vector.x, segment.upper.y + split.t * segment.vector.y};
             // A cut without a vertex of its own meets an earlier end point; computed along this
             // segment it can land a hair beside it and snap elsewhere, leaving its nodes without a
-            // vertex to write. It then gets one.
-            if (split.makeVertex || PathBuildFindVertex(context, p) < 0)
-                PathBuildAddVertex(context, p);
+            // vertex to write. Every cut therefore takes the vertex it snaps to, made if missing.
+            vertices.push_back(PathBuildAddVertex(context, p));
             points.push_back(p);
         }
         for (size_t k = 1; k < points.size(); ++k) {
@@ -434,7 +439,7 @@ void PathBuildInsert(PathBuildContext* context, uint32_t count, const PathSegmen
             // Cut points can meet where a crossing lies at an end; such a piece has no length.
             if (piece.vector.x == 0 && piece.vector.y == 0)
                 continue;
-            context->subsegments.push_back(piece);
+            context->subsegments.push_back({piece, vertices[k - 1], vertices[k]});
             InsertSubsegment(context, &context->subsegments.back());
             if (context->failed)
                 return;

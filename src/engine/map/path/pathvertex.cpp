@@ -45,19 +45,14 @@ void Grow(PathBuildContext* context) {
 
 }  // namespace
 
-void PathBuildAddVertex(PathBuildContext* context, const PathVec2d& point) {
+int32_t PathBuildAddVertex(PathBuildContext* context, const PathVec2d& point) {
     if (2 * (context->vertices.size() + 1) > context->vertexSlots.size())
         Grow(context);
     const PathVertexKey key = Snap(point);
     PathVertexSlot& slot = context->vertexSlots[Probe(context->vertexSlots, key)];
     if (slot.index >= 0)
-        return;
+        return slot.index;
     slot = {key, int32_t(context->vertices.size())};
     context->vertices.push_back(key);
-}
-
-int32_t PathBuildFindVertex(const PathBuildContext* context, const PathVec2d& point) {
-    if (context->vertexSlots.empty())
-        return -1;
-    return context->vertexSlots[Probe(context->vertexSlots, Snap(point))].index;
+    return slot.index;
 }
