@@ -68,11 +68,15 @@ void SortSplits(std::vector<PathSplit>* work) {
     }
 }
 
+// A node waits on the stack while the walk goes down its sibling: its line is fetched meanwhile,
+// so that the misses of the walk overlap instead of following one another.
 void Visit(PathBsp* bsp, PathBspNode** slot) {
-    if (*slot)
+    if (*slot) {
+        __builtin_prefetch(*slot);
         bsp->stack.push_back(*slot);
-    else
+    } else {
         bsp->emptySlots.push_back(slot);
+    }
 }
 
 void Classify(PathBsp* bsp, PathBspNode* node, const PathSegment& s) {

@@ -44,11 +44,17 @@ public:
         void* block = m_free;
         if (block) {
             m_free = *static_cast<void**>(block);
+            // The next record to hand out may have left the cache since it was freed.
+            __builtin_prefetch(m_free);
         } else {
             if (m_next == m_end)
                 Grow();
             block = m_next;
             m_next += sizeof(T);
+            // Fresh memory is fetched before it is written: the lines of the records a few
+            // requests on are asked for now, so that making one never waits on memory.
+            for (size_t line = 0; line < sizeof(T); line += LINE)
+                __builtin_prefetch(m_next + AHEAD + line, 1);
         }
         return new (block) T();
     }
@@ -59,6 +65,7 @@ public:
 
 private:
     static const size_t LINE = 64;
+    static const size_t AHEAD = 8 * LINE;
     static const size_t FIRST_CHUNK = 4096;
     static const size_t LARGEST_CHUNK = 1 << 20;
 

@@ -41,6 +41,13 @@ PathBuildNode* FirstSolid(PathBuildTrap* t, PathBuildTrap* (PathBuildTrap::*pair
     return t ? t->sink : nullptr;
 }
 
+// Fetches the line of a node that a walk has put on its stack to reach later: the misses of a walk
+// over the whole graph then overlap instead of following one another.
+void FetchAhead(const PathBuildNode* node) {
+    if (node)
+        __builtin_prefetch(node);
+}
+
 // Appends the X and Y nodes reached from the root, each once, to `inner`; they keep the seen
 // mark until the caller clears it.
 void InnerNodes(PathBuildNode* root, std::vector<PathBuildNode*>* inner) {
@@ -52,8 +59,10 @@ void InnerNodes(PathBuildNode* root, std::vector<PathBuildNode*>* inner) {
             continue;
         node->flags |= PATH_BUILD_SLIVER_SEEN;
         inner->push_back(node);
-        stack.push_back(node->child[0]);
-        stack.push_back(node->child[1]);
+        for (PathBuildNode* child : node->child) {
+            FetchAhead(child);
+            stack.push_back(child);
+        }
     }
 }
 
@@ -135,8 +144,10 @@ void MarkUnreached(PathBuildNode* root) {
         }
         if (!childrenDone) {
             stack.push_back({node, true});
-            stack.push_back({node->child[0], false});
-            stack.push_back({node->child[1], false});
+            for (PathBuildNode* child : node->child) {
+                FetchAhead(child);
+                stack.push_back({child, false});
+            }
             continue;
         }
         node->flags |= PATH_BUILD_DELETE_SEEN;
@@ -163,6 +174,7 @@ void DeleteUnreached(PathBuildContext* context) {
         if (node->type == PATH_SINK_NODE)
             continue;
         for (PathBuildNode*& child : node->child) {
+            FetchAhead(child);
             stack.push_back(child);
             if (child && (child->flags & PATH_BUILD_DELETE))
                 child = nullptr;
@@ -358,8 +370,10 @@ Numbering NumberNodes(PathBuildNode* root) {
         node->number = base + uint32_t(list->size());
         list->push_back(node);
         if (node->type != PATH_SINK_NODE) {
-            stack.push_back(node->child[0]);
-            stack.push_back(node->child[1]);
+            for (PathBuildNode* child : node->child) {
+                FetchAhead(child);
+                stack.push_back(child);
+            }
         }
     }
     return numbering;

@@ -112,13 +112,56 @@ bool TopAtOrAbove(const PathBuildTrap* t, const PathVec2d& d) {
     return PathSameHeight(t->top.y, d.y) ? d.x < t->top.x : t->top.y > d.y;
 }
 
-PathBuildTrap* FindUpper(PathBuildContext* context, const PathSubsegment& piece) {
+// One step of the point location from an X or Y node.
+const PathBuildNode* LocateStep(const PathBuildNode* node, const PathVec2d& q) {
+    if (node->type == PATH_Y_NODE) {
+        const PathVec2d& point = node->cut.point;
+        bool above = point.y < q.y || (point.y == q.y && point.x <= q.x);
+        return node->child[above ? 0 : 1];
+    }
+    const PathVec2d& upper = node->split.upper;
+    const PathVec2d& vector = node->split.vector;
+    double c = (q.y - upper.y) * vector.x - (q.x - upper.x) * vector.y;
+    return node->child[c <= 0 ? 0 : 1];
+}
+
+// The sink the point location reaches from `node`; null when it meets a null child.
+const PathBuildNode* LocateFrom(const PathBuildNode* node, const PathVec2d& q) {
+    while (node && node->type != PATH_SINK_NODE)
+        node = LocateStep(node, q);
+    return node;
+}
+
+// Locates two points in step with each other: each walk is a chain of cache misses, and two
+// chains side by side overlap theirs.
+void LocateBoth(const PathBuildNode* root, const PathVec2d& a, const PathVec2d& b, const PathBuildNode** sinkA,
+                const PathBuildNode** sinkB) {
+    const PathBuildNode* nodeA = root;
+    const PathBuildNode* nodeB = root;
+    while (nodeA && nodeA->type != PATH_SINK_NODE && nodeB && nodeB->type != PATH_SINK_NODE) {
+        nodeA = LocateStep(nodeA, a);
+        nodeB = LocateStep(nodeB, b);
+    }
+    *sinkA = LocateFrom(nodeA, a);
+    *sinkB = LocateFrom(nodeB, b);
+}
+
+// The points located for a sub-segment's ends: a step inside it from each end.
+PathVec2d UpperProbe(const PathSegment& s) {
+    return {s.upper.x + STEP_INSIDE * s.vector.x, s.upper.y + STEP_INSIDE * s.vector.y};
+}
+
+PathVec2d LowerProbe(const PathSegment& s) {
+    return {s.lower.x - STEP_INSIDE * s.vector.x, s.lower.y - STEP_INSIDE * s.vector.y};
+}
+
+// From the sink located for the upper probe, the trapezoid whose top point is the upper end.
+PathBuildTrap* FindUpper(PathBuildContext* context, const PathSubsegment& piece, const PathBuildNode* sink) {
     const PathSegment& s = piece.segment;
     static bool (*const TESTS[3])(const PathBuildTrap*, const PathSegment&) = {CrossedAtBottom, CrossedAtTop,
                                                                               ContainsUpper};
-    PathBuildTrap* t = PathBuildLocate(context, {s.upper.x + STEP_INSIDE * s.vector.x,
-                                                 s.upper.y + STEP_INSIDE * s.vector.y});
-    ASSERT_MSG(t, "trapezoid");
+    ASSERT_MSG(sink, "trapezoid");
+    PathBuildTrap* t = sink->trap;
     for (PathBuildTrap* next; (next = Choose(t->above, s, TESTS)) && BottomAtOrBelow(next, s.upper);)
         t = next;
     if (!PathSamePoint(t->top, s.upper))
@@ -126,13 +169,13 @@ PathBuildTrap* FindUpper(PathBuildContext* context, const PathSubsegment& piece)
     return t;
 }
 
-PathBuildTrap* FindLower(PathBuildContext* context, const PathSubsegment& piece) {
+// From the sink located for the lower probe, the trapezoid whose bottom point is the lower end.
+PathBuildTrap* FindLower(PathBuildContext* context, const PathSubsegment& piece, const PathBuildNode* sink) {
     const PathSegment& s = piece.segment;
     static bool (*const TESTS[3])(const PathBuildTrap*, const PathSegment&) = {CrossedAtTop, CrossedAtBottom,
                                                                               ContainsUpper};
-    PathBuildTrap* t = PathBuildLocate(context, {s.lower.x - STEP_INSIDE * s.vector.x,
-                                                 s.lower.y - STEP_INSIDE * s.vector.y});
-    ASSERT_MSG(t, "trapezoid");
+    ASSERT_MSG(sink, "trapezoid");
+    PathBuildTrap* t = sink->trap;
     for (PathBuildTrap* next; (next = Choose(t->below, s, TESTS)) && TopAtOrAbove(next, s.lower);)
         t = next;
     if (!PathSamePoint(t->bottom, s.lower)) {
@@ -306,9 +349,15 @@ void Thread(PathBuildContext* context, const PathSubsegment* piece, PathBuildTra
 }
 
 void InsertSubsegment(PathBuildContext* context, const PathSubsegment* piece) {
-    FindUpper(context, *piece);
-    PathBuildTrap* lower = FindLower(context, *piece);
-    Thread(context, piece, lower);
+    const PathVec2d lowerProbe = LowerProbe(piece->segment);
+    const PathBuildNode* upperSink;
+    const PathBuildNode* lowerSink;
+    LocateBoth(context->root, UpperProbe(piece->segment), lowerProbe, &upperSink, &lowerSink);
+    FindUpper(context, *piece, upperSink);
+    // The split at the upper end turns one sink into a Y node in place; when it was the one the
+    // lower probe reached, the location goes on from there as a walk from the root would.
+    lowerSink = LocateFrom(lowerSink, lowerProbe);
+    Thread(context, piece, FindLower(context, *piece, lowerSink));
 }
 
 }  // namespace
@@ -350,21 +399,8 @@ void PathBuildStart(PathBuildContext* context) {
 }
 
 PathBuildTrap* PathBuildLocate(const PathBuildContext* context, const PathVec2d& q) {
-    for (const PathBuildNode* node = context->root; node;) {
-        if (node->type == PATH_SINK_NODE)
-            return node->trap;
-        if (node->type == PATH_Y_NODE) {
-            const PathVec2d& point = node->cut.point;
-            bool above = point.y < q.y || (point.y == q.y && point.x <= q.x);
-            node = node->child[above ? 0 : 1];
-        } else {
-            const PathVec2d& upper = node->split.upper;
-            const PathVec2d& vector = node->split.vector;
-            double c = (q.y - upper.y) * vector.x - (q.x - upper.x) * vector.y;
-            node = node->child[c <= 0 ? 0 : 1];
-        }
-    }
-    return nullptr;
+    const PathBuildNode* sink = LocateFrom(context->root, q);
+    return sink ? sink->trap : nullptr;
 }
 
 PathBuildTrap* PathBuildSplit(PathBuildContext* context, PathBuildTrap* trap, const PathVec2d& point, int32_t vertex,
