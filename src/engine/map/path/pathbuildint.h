@@ -34,7 +34,7 @@ public:
     TPathPool() = default;
     ~TPathPool() {
         while (void* chunk = m_chunks) {
-            m_chunks = *static_cast<void**>(chunk);
+            m_chunks = Header(chunk)->previous;
             MemFree(chunk);
         }
     }
@@ -62,6 +62,15 @@ public:
         *reinterpret_cast<void**>(record) = m_free;
         m_free = record;
     }
+    // Calls `visit` on every record ever handed out, freed ones included, in memory order.
+    template <class F>
+    void ForEachCarved(F visit) {
+        for (char* chunk = static_cast<char*>(m_chunks); chunk; chunk = static_cast<char*>(Header(chunk)->previous)) {
+            char* end = chunk == m_chunks ? m_next : Header(chunk)->end;
+            for (char* record = FirstRecord(chunk); record != end; record += sizeof(T))
+                visit(reinterpret_cast<T*>(record));
+        }
+    }
 
 private:
     static const size_t LINE = 64;
@@ -69,14 +78,25 @@ private:
     static const size_t FIRST_CHUNK = 4096;
     static const size_t LARGEST_CHUNK = 1 << 20;
 
+    // A chunk starts with its header, then room to move the first record to a line.
+    struct ChunkHeader {
+        void* previous;
+        char* end;  // past its last record, once the chunk is full
+    };
+    static ChunkHeader* Header(void* chunk) { return static_cast<ChunkHeader*>(chunk); }
+    static char* FirstRecord(void* chunk) {
+        uintptr_t first = (reinterpret_cast<uintptr_t>(chunk) + sizeof(ChunkHeader) + LINE - 1) & ~uintptr_t(LINE - 1);
+        return reinterpret_cast<char*>(first);
+    }
+
     void Grow() {
+        if (m_chunks)
+            Header(m_chunks)->end = m_next;
         m_chunkBytes = m_chunkBytes ? std::min(2 * m_chunkBytes, LARGEST_CHUNK) : FIRST_CHUNK;
-        // The link to the previous chunk, then room to move the first record to a line.
-        char* chunk = static_cast<char*>(MemAlloc(sizeof(void*) + LINE + m_chunkBytes, 0, __FILE__, __LINE__));
-        *reinterpret_cast<void**>(chunk) = m_chunks;
+        char* chunk = static_cast<char*>(MemAlloc(sizeof(ChunkHeader) + LINE + m_chunkBytes, 0, __FILE__, __LINE__));
+        *Header(chunk) = {m_chunks, nullptr};
         m_chunks = chunk;
-        uintptr_t first = (reinterpret_cast<uintptr_t>(chunk) + sizeof(void*) + LINE - 1) & ~uintptr_t(LINE - 1);
-        m_next = reinterpret_cast<char*>(first);
+        m_next = FirstRecord(chunk);
         m_end = m_next + m_chunkBytes / sizeof(T) * sizeof(T);
     }
 
@@ -164,8 +184,10 @@ struct PathBuildTrap {
     double xLeftBottom;
     double xRightBottom;
     PathVec2d bottom;
-    PathBuildNode* sink;
-    PathBuildTrap* prev;  // the live trapezoids in creation order
+    PathBuildNode* sink;  // null once the trapezoid is freed
+    // The live trapezoids in creation order, linked once the insertion is over: during it the
+    // links would cost two cache misses for every trapezoid freed.
+    PathBuildTrap* prev;
     PathBuildTrap* next;
 };
 
@@ -216,6 +238,7 @@ struct PathBuildContext {
     // Sub-segments: a deque, so that growing it never moves those the trapezoids point at.
     std::deque<PathSubsegment> subsegments;
     std::vector<PathBuildTriple> triples;  // the threading of the current sub-segment
+    bool trapsLinked = false;
     PathBuildTrap* firstTrap = nullptr;
     PathBuildTrap* lastTrap = nullptr;
     std::vector<PathVertexSlot> vertexSlots;  // a power of two of them, at most half used
@@ -254,7 +277,7 @@ void PathBuildFreeNode(PathBuildContext* context, PathBuildNode* node);
 // The x of a side at height y.
 double PathBuildSideX(const PathSegment& side, double y, double levelX);
 
-// Frees whatever the context still holds.
+// Ends the insertion: frees the BSP and links the live trapezoids in creation order.
 void PathBuildFinish(PathBuildContext* context);
 
 // Builds one path map and appends its ten records to `buffer`. False (logged) when it fails.

@@ -1,8 +1,11 @@
 // Implements the trapezoidal decomposition of pathbuildint.h: segments inserted one at a time into
 // a trapezoid map with its point-location graph, splitting trapezoids at segment ends and along
 // the segments and merging those that end up between the same two sides.
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
@@ -19,29 +22,52 @@ PathBuildNode* NewNode(PathBuildContext* context, uint8_t type) {
     return node;
 }
 
+void LinkLast(PathBuildContext* context, PathBuildTrap* trap) {
+    trap->prev = context->lastTrap;
+    trap->next = nullptr;
+    if (context->lastTrap)
+        context->lastTrap->next = trap;
+    else
+        context->firstTrap = trap;
+    context->lastTrap = trap;
+}
+
+// Links the live trapezoids in the order of their ids, which is their creation order.
+void LinkTraps(PathBuildContext* context) {
+    std::vector<std::pair<int32_t, PathBuildTrap*>> live;
+    context->trapPool.ForEachCarved([&live](PathBuildTrap* trap) {
+        if (trap->sink)
+            live.push_back({trap->id, trap});
+    });
+    std::sort(live.begin(), live.end());
+    for (const auto& [id, trap] : live)
+        LinkLast(context, trap);
+    context->trapsLinked = true;
+}
+
 PathBuildTrap* NewTrap(PathBuildContext* context) {
     PathBuildTrap* trap = context->trapPool.New();
     trap->id = ++context->trapIds;
     trap->fileIndex = -1;
     trap->portalLeft = PATH_NO_PORTAL;
     trap->portalRight = PATH_NO_PORTAL;
-    trap->prev = context->lastTrap;
-    if (context->lastTrap)
-        context->lastTrap->next = trap;
-    else
-        context->firstTrap = trap;
-    context->lastTrap = trap;
+    if (context->trapsLinked)
+        LinkLast(context, trap);
     PathBuildNode* sink = NewNode(context, PATH_SINK_NODE);
     sink->trap = trap;
     trap->sink = sink;
     return trap;
 }
 
-void SetBounds(PathBuildTrap* trap) {
-    trap->xLeftTop = trap->left ? PathBuildSideX(*trap->left, trap->top.y, trap->top.x) : -INF;
-    trap->xLeftBottom = trap->left ? PathBuildSideX(*trap->left, trap->bottom.y, trap->bottom.x) : -INF;
-    trap->xRightTop = trap->right ? PathBuildSideX(*trap->right, trap->top.y, trap->top.x) : INF;
-    trap->xRightBottom = trap->right ? PathBuildSideX(*trap->right, trap->bottom.y, trap->bottom.x) : INF;
+// A trapezoid's x values follow from its sides and points alone. The pieces that a split or a
+// threading makes share sides and points with the trapezoid they are cut from, and take its x
+// values there instead of reading its sides' segments again, which are cache misses by then.
+double LeftX(const PathBuildTrap* trap, const PathVec2d& at) {
+    return trap->left ? PathBuildSideX(*trap->left, at.y, at.x) : -INF;
+}
+
+double RightX(const PathBuildTrap* trap, const PathVec2d& at) {
+    return trap->right ? PathBuildSideX(*trap->right, at.y, at.x) : INF;
 }
 
 double SegmentX(const PathSegment& s, double y) {
@@ -194,12 +220,18 @@ void MakeHalves(PathBuildContext* context, PathBuildTriple* triple, const PathSe
         h->bottom = t->bottom;
         *half = h;
     }
-    triple->left->left = t->left;
-    triple->left->right = s;
-    triple->right->left = s;
-    triple->right->right = t->right;
-    SetBounds(triple->left);
-    SetBounds(triple->right);
+    PathBuildTrap* l = triple->left;
+    PathBuildTrap* r = triple->right;
+    l->left = t->left;
+    l->right = s;
+    r->left = s;
+    r->right = t->right;
+    l->xLeftTop = t->xLeftTop;
+    l->xLeftBottom = t->xLeftBottom;
+    l->xRightTop = r->xLeftTop = PathBuildSideX(*s, t->top.y, t->top.x);
+    l->xRightBottom = r->xLeftBottom = PathBuildSideX(*s, t->bottom.y, t->bottom.x);
+    r->xRightTop = t->xRightTop;
+    r->xRightBottom = t->xRightBottom;
 }
 
 void Set(PathBuildTrap* pair[2], PathBuildTrap* a, PathBuildTrap* b) {
@@ -393,7 +425,8 @@ void PathBuildStart(PathBuildContext* context) {
     PathBuildTrap* first = NewTrap(context);
     first->top = {INF, INF};
     first->bottom = {-INF, -INF};
-    SetBounds(first);
+    first->xLeftTop = first->xLeftBottom = -INF;
+    first->xRightTop = first->xRightBottom = INF;
     context->root = first->sink;
     context->bsp = PathBspCreate(context->map);
 }
@@ -415,8 +448,12 @@ PathBuildTrap* PathBuildSplit(PathBuildContext* context, PathBuildTrap* trap, co
     upper->bottom = point;
     lower->top = point;
     lower->bottom = trap->bottom;
-    SetBounds(upper);
-    SetBounds(lower);
+    upper->xLeftTop = trap->xLeftTop;
+    upper->xRightTop = trap->xRightTop;
+    upper->xLeftBottom = lower->xLeftTop = LeftX(trap, point);
+    upper->xRightBottom = lower->xRightTop = RightX(trap, point);
+    lower->xLeftBottom = trap->xLeftBottom;
+    lower->xRightBottom = trap->xRightBottom;
     Set(upper->above, trap->above[0], trap->above[1]);
     Set(upper->below, lower, nullptr);
     Set(lower->above, upper, nullptr);
@@ -440,8 +477,11 @@ PathBuildTrap* PathBuildSplit(PathBuildContext* context, PathBuildTrap* trap, co
 }
 
 void PathBuildFreeTrap(PathBuildContext* context, PathBuildTrap* trap) {
-    (trap->prev ? trap->prev->next : context->firstTrap) = trap->next;
-    (trap->next ? trap->next->prev : context->lastTrap) = trap->prev;
+    if (context->trapsLinked) {
+        (trap->prev ? trap->prev->next : context->firstTrap) = trap->next;
+        (trap->next ? trap->next->prev : context->lastTrap) = trap->prev;
+    }
+    trap->sink = nullptr;
     context->trapPool.Delete(trap);
 }
 
@@ -491,4 +531,5 @@ void PathBuildFinish(PathBuildContext* context) {
     if (context->bsp)
         PathBspDestroy(context->bsp);
     context->bsp = nullptr;
+    LinkTraps(context);
 }
