@@ -265,6 +265,8 @@ PathBuildTrap* PathBuildSplit(PathBuildContext* context, PathBuildTrap* trap, co
 
 // Adds the snapped point to the vertex set unless it is there; returns the file index of its vertex.
 int32_t PathBuildAddVertex(PathBuildContext* context, const PathVec2d& point);
+// Starts fetching the table slot where the snapped point would be looked up: a hint, no more.
+void PathBuildFetchVertex(const PathBuildContext* context, const PathVec2d& point);
 
 // Keeps a neighbour pair normalised: a single neighbour in slot 0, never the same one twice.
 void PathBuildNormalise(PathBuildTrap* pair[2]);

@@ -495,6 +495,12 @@ void PathBuildInsert(PathBuildContext* context, uint32_t count, const PathSegmen
     std::vector<int32_t> vertices;
     for (uint32_t i = 0; i < count; ++i) {
         const PathSegment& segment = segments[i];
+        // The next segment's ends are looked up in the vertex set after all the work on this one,
+        // by which time their table lines are in.
+        if (i + 1 < count) {
+            PathBuildFetchVertex(context, segments[i + 1].upper);
+            PathBuildFetchVertex(context, segments[i + 1].lower);
+        }
         PathSegment stored;
         PathBspInsert(context->bsp, segment, &stored, &splits);
         points.clear();
