@@ -6,14 +6,15 @@
 
 #include "engine/map/path/pathbuildint.h"
 
+// What the walk reads of a node fits one cache line (64 bytes on x86_64), where the pool puts it.
 struct PathBspNode {
     PathVec2d upper;
-    PathVec2d lower;
     PathVec2d vector;
-    int32_t portal;
     PathBspNode* a;  // where side() is negative
     PathBspNode* b;  // where side() is positive
+    PathVec2d lower;
 };
+static_assert(sizeof(void*) != 8 || sizeof(PathBspNode) == 64, "a BSP node fills one cache line");
 
 struct PathBspRange {
     double lo;
@@ -67,11 +68,15 @@ void SortSplits(std::vector<PathSplit>* work) {
     }
 }
 
+// A node waits on the stack while the walk goes down its sibling: its line is fetched meanwhile,
+// so that the misses of the walk overlap instead of following one another.
 void Visit(PathBsp* bsp, PathBspNode** slot) {
-    if (*slot)
+    if (*slot) {
+        __builtin_prefetch(*slot);
         bsp->stack.push_back(*slot);
-    else
+    } else {
         bsp->emptySlots.push_back(slot);
+    }
 }
 
 void Classify(PathBsp* bsp, PathBspNode* node, const PathSegment& s) {
@@ -208,7 +213,7 @@ void PathBspInsert(PathBsp* bsp, const PathSegment& segment, PathSegment* stored
     stored->vector = {stored->lower.x - stored->upper.x, stored->lower.y - stored->upper.y};
     for (PathBspNode** slot : bsp->emptySlots) {
         PathBspNode* node = bsp->nodes.New();
-        *node = {stored->upper, stored->lower, stored->vector, segment.portal != PATH_NO_PORTAL, nullptr, nullptr};
+        *node = {stored->upper, stored->vector, nullptr, nullptr, stored->lower};
         *slot = node;
     }
 }

@@ -34,7 +34,7 @@ public:
     TPathPool() = default;
     ~TPathPool() {
         while (void* chunk = m_chunks) {
-            m_chunks = *static_cast<void**>(chunk);
+            m_chunks = Header(chunk)->previous;
             MemFree(chunk);
         }
     }
@@ -44,11 +44,17 @@ public:
         void* block = m_free;
         if (block) {
             m_free = *static_cast<void**>(block);
+            // The next record to hand out may have left the cache since it was freed.
+            __builtin_prefetch(m_free);
         } else {
             if (m_next == m_end)
                 Grow();
             block = m_next;
             m_next += sizeof(T);
+            // Fresh memory is fetched before it is written: the lines of the records a few
+            // requests on are asked for now, so that making one never waits on memory.
+            for (size_t line = 0; line < sizeof(T); line += LINE)
+                __builtin_prefetch(m_next + AHEAD + line, 1);
         }
         return new (block) T();
     }
@@ -56,20 +62,41 @@ public:
         *reinterpret_cast<void**>(record) = m_free;
         m_free = record;
     }
+    // Calls `visit` on every record ever handed out, freed ones included, in memory order.
+    template <class F>
+    void ForEachCarved(F visit) {
+        for (char* chunk = static_cast<char*>(m_chunks); chunk; chunk = static_cast<char*>(Header(chunk)->previous)) {
+            char* end = chunk == m_chunks ? m_next : Header(chunk)->end;
+            for (char* record = FirstRecord(chunk); record != end; record += sizeof(T))
+                visit(reinterpret_cast<T*>(record));
+        }
+    }
 
 private:
     static const size_t LINE = 64;
+    static const size_t AHEAD = 8 * LINE;
     static const size_t FIRST_CHUNK = 4096;
     static const size_t LARGEST_CHUNK = 1 << 20;
 
+    // A chunk starts with its header, then room to move the first record to a line.
+    struct ChunkHeader {
+        void* previous;
+        char* end;  // past its last record, once the chunk is full
+    };
+    static ChunkHeader* Header(void* chunk) { return static_cast<ChunkHeader*>(chunk); }
+    static char* FirstRecord(void* chunk) {
+        uintptr_t first = (reinterpret_cast<uintptr_t>(chunk) + sizeof(ChunkHeader) + LINE - 1) & ~uintptr_t(LINE - 1);
+        return reinterpret_cast<char*>(first);
+    }
+
     void Grow() {
+        if (m_chunks)
+            Header(m_chunks)->end = m_next;
         m_chunkBytes = m_chunkBytes ? std::min(2 * m_chunkBytes, LARGEST_CHUNK) : FIRST_CHUNK;
-        // The link to the previous chunk, then room to move the first record to a line.
-        char* chunk = static_cast<char*>(MemAlloc(sizeof(void*) + LINE + m_chunkBytes, 0, __FILE__, __LINE__));
-        *reinterpret_cast<void**>(chunk) = m_chunks;
+        char* chunk = static_cast<char*>(MemAlloc(sizeof(ChunkHeader) + LINE + m_chunkBytes, 0, __FILE__, __LINE__));
+        *Header(chunk) = {m_chunks, nullptr};
         m_chunks = chunk;
-        uintptr_t first = (reinterpret_cast<uintptr_t>(chunk) + sizeof(void*) + LINE - 1) & ~uintptr_t(LINE - 1);
-        m_next = reinterpret_cast<char*>(first);
+        m_next = FirstRecord(chunk);
         m_end = m_next + m_chunkBytes / sizeof(T) * sizeof(T);
     }
 
@@ -110,6 +137,14 @@ const uint8_t PATH_BUILD_DELETE_SEEN = 0x10;
 const uint8_t PATH_BUILD_SLIVER_QUEUED = 0x20;  // on a sliver's sink
 const uint8_t PATH_BUILD_DELETE_WALKED = 0x40;
 
+// A piece of an input segment between two of its cuts, with the file indices of the vertices at
+// its ends: the written X nodes name them, and a look-up per node would cost a cache miss each.
+struct PathSubsegment {
+    PathSegment segment;
+    int32_t upperVertex;
+    int32_t lowerVertex;
+};
+
 // A query node: what the point location reads of it fits one cache line (64 bytes on x86_64).
 struct PathBuildNode {
     uint8_t type;  // PATH_X_NODE, PATH_Y_NODE, PATH_SINK_NODE
@@ -118,13 +153,17 @@ struct PathBuildNode {
     PathBuildNode* child[2];  // Y: above, below; X: left, right
     union {
         PathBuildTrap* trap;  // sink
-        PathVec2d point;      // Y node
+        // Y node: the point and the file index of its vertex.
+        struct {
+            PathVec2d point;
+            int32_t vertex;
+        } cut;
         // X node: the sub-segment's upper end and vector, which the location tests, and the
-        // sub-segment itself for its lower end.
+        // sub-segment itself for its vertices.
         struct {
             PathVec2d upper;
             PathVec2d vector;
-            const PathSegment* segment;
+            const PathSubsegment* piece;
         } split;
     };
 };
@@ -145,8 +184,10 @@ struct PathBuildTrap {
     double xLeftBottom;
     double xRightBottom;
     PathVec2d bottom;
-    PathBuildNode* sink;
-    PathBuildTrap* prev;  // the live trapezoids in creation order
+    PathBuildNode* sink;  // null once the trapezoid is freed
+    // The live trapezoids in creation order, linked once the insertion is over: during it the
+    // links would cost two cache misses for every trapezoid freed.
+    PathBuildTrap* prev;
     PathBuildTrap* next;
 };
 
@@ -195,8 +236,9 @@ struct PathBuildContext {
     PathBuildNode* root = nullptr;
     int32_t trapIds = 0;
     // Sub-segments: a deque, so that growing it never moves those the trapezoids point at.
-    std::deque<PathSegment> subsegments;
+    std::deque<PathSubsegment> subsegments;
     std::vector<PathBuildTriple> triples;  // the threading of the current sub-segment
+    bool trapsLinked = false;
     PathBuildTrap* firstTrap = nullptr;
     PathBuildTrap* lastTrap = nullptr;
     std::vector<PathVertexSlot> vertexSlots;  // a power of two of them, at most half used
@@ -216,15 +258,15 @@ void PathBuildInsert(PathBuildContext* context, uint32_t count, const PathSegmen
 
 PathBuildTrap* PathBuildLocate(const PathBuildContext* context, const PathVec2d& point);
 
-// Splits `trap` at `point` into an upper and a lower trapezoid; returns the lower one, the upper
-// one into `*upper`.
-PathBuildTrap* PathBuildSplit(PathBuildContext* context, PathBuildTrap* trap, const PathVec2d& point,
+// Splits `trap` at `point`, whose vertex has file index `vertex`, into an upper and a lower
+// trapezoid; returns the lower one, the upper one into `*upper`.
+PathBuildTrap* PathBuildSplit(PathBuildContext* context, PathBuildTrap* trap, const PathVec2d& point, int32_t vertex,
                               PathBuildTrap** upper);
 
-// Adds the snapped point to the vertex set unless it is there.
-void PathBuildAddVertex(PathBuildContext* context, const PathVec2d& point);
-// The file index of the snapped point's vertex, -1 when it has none.
-int32_t PathBuildFindVertex(const PathBuildContext* context, const PathVec2d& point);
+// Adds the snapped point to the vertex set unless it is there; returns the file index of its vertex.
+int32_t PathBuildAddVertex(PathBuildContext* context, const PathVec2d& point);
+// Starts fetching the table slot where the snapped point would be looked up: a hint, no more.
+void PathBuildFetchVertex(const PathBuildContext* context, const PathVec2d& point);
 
 // Keeps a neighbour pair normalised: a single neighbour in slot 0, never the same one twice.
 void PathBuildNormalise(PathBuildTrap* pair[2]);
@@ -237,7 +279,7 @@ void PathBuildFreeNode(PathBuildContext* context, PathBuildNode* node);
 // The x of a side at height y.
 double PathBuildSideX(const PathSegment& side, double y, double levelX);
 
-// Frees whatever the context still holds.
+// Ends the insertion: frees the BSP and links the live trapezoids in creation order.
 void PathBuildFinish(PathBuildContext* context);
 
 // Builds one path map and appends its ten records to `buffer`. False (logged) when it fails.

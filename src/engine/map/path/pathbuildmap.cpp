@@ -41,6 +41,13 @@ PathBuildNode* FirstSolid(PathBuildTrap* t, PathBuildTrap* (PathBuildTrap::*pair
     return t ? t->sink : nullptr;
 }
 
+// Fetches the line of a node that a walk has put on its stack to reach later: the misses of a walk
+// over the whole graph then overlap instead of following one another.
+void FetchAhead(const PathBuildNode* node) {
+    if (node)
+        __builtin_prefetch(node);
+}
+
 // Appends the X and Y nodes reached from the root, each once, to `inner`; they keep the seen
 // mark until the caller clears it.
 void InnerNodes(PathBuildNode* root, std::vector<PathBuildNode*>* inner) {
@@ -52,8 +59,10 @@ void InnerNodes(PathBuildNode* root, std::vector<PathBuildNode*>* inner) {
             continue;
         node->flags |= PATH_BUILD_SLIVER_SEEN;
         inner->push_back(node);
-        stack.push_back(node->child[0]);
-        stack.push_back(node->child[1]);
+        for (PathBuildNode* child : node->child) {
+            FetchAhead(child);
+            stack.push_back(child);
+        }
     }
 }
 
@@ -135,8 +144,10 @@ void MarkUnreached(PathBuildNode* root) {
         }
         if (!childrenDone) {
             stack.push_back({node, true});
-            stack.push_back({node->child[0], false});
-            stack.push_back({node->child[1], false});
+            for (PathBuildNode* child : node->child) {
+                FetchAhead(child);
+                stack.push_back({child, false});
+            }
             continue;
         }
         node->flags |= PATH_BUILD_DELETE_SEEN;
@@ -163,6 +174,7 @@ void DeleteUnreached(PathBuildContext* context) {
         if (node->type == PATH_SINK_NODE)
             continue;
         for (PathBuildNode*& child : node->child) {
+            FetchAhead(child);
             stack.push_back(child);
             if (child && (child->flags & PATH_BUILD_DELETE))
                 child = nullptr;
@@ -190,8 +202,7 @@ PathBuildTrap* CutOff(PathBuildContext* context, PathBuildTrap* t, const PathVec
     uint16_t left = t->portalLeft;
     uint16_t right = t->portalRight;
     PathBuildTrap* upper;
-    PathBuildTrap* lower = PathBuildSplit(context, t, point, &upper);
-    PathBuildAddVertex(context, point);
+    PathBuildTrap* lower = PathBuildSplit(context, t, point, PathBuildAddVertex(context, point), &upper);
     for (PathBuildTrap* piece : {upper, lower}) {
         piece->portalLeft = left;
         piece->portalRight = right;
@@ -359,8 +370,10 @@ Numbering NumberNodes(PathBuildNode* root) {
         node->number = base + uint32_t(list->size());
         list->push_back(node);
         if (node->type != PATH_SINK_NODE) {
-            stack.push_back(node->child[0]);
-            stack.push_back(node->child[1]);
+            for (PathBuildNode* child : node->child) {
+                FetchAhead(child);
+                stack.push_back(child);
+            }
         }
     }
     return numbering;
@@ -368,12 +381,6 @@ Numbering NumberNodes(PathBuildNode* root) {
 
 uint32_t NumberOf(const PathBuildNode* node) {
     return node ? node->number : NO_NUMBER;
-}
-
-uint8_t* PutVertex(const PathBuildContext* context, const PathVec2d& point, uint8_t* at, bool* found) {
-    int32_t index = PathBuildFindVertex(context, point);
-    *found &= index >= 0;
-    return PutAt(at, uint32_t(index));
 }
 
 uint32_t NumberTrapezoids(PathBuildContext* context) {
@@ -451,25 +458,20 @@ void Write(PathBuildContext* context, uint32_t seedCount, const PathSeed* seeds,
     WriteTrapezoids(context, trapezoidCount, buffer);
     MsChunkWriteTag(MAP_STAGE_BLOAT, 3, 1, nullptr, buffer);
     buffer->Add(context->root->type);
-    bool verticesFound = true;
     MsChunkWriteTag(MAP_STAGE_BLOAT, 4, uint32_t(16 * numbering.xNodes.size()), nullptr, buffer);
     at = Extend(buffer, 16 * uint64_t(numbering.xNodes.size()));
     for (const PathBuildNode* node : numbering.xNodes) {
-        at = PutVertex(context, node->split.segment->upper, at, &verticesFound);
-        at = PutVertex(context, node->split.segment->lower, at, &verticesFound);
+        at = PutAt(at, uint32_t(node->split.piece->upperVertex));
+        at = PutAt(at, uint32_t(node->split.piece->lowerVertex));
         at = PutAt(at, NumberOf(node->child[0]));
         at = PutAt(at, NumberOf(node->child[1]));
     }
     MsChunkWriteTag(MAP_STAGE_BLOAT, 5, uint32_t(12 * numbering.yNodes.size()), nullptr, buffer);
     at = Extend(buffer, 12 * uint64_t(numbering.yNodes.size()));
     for (const PathBuildNode* node : numbering.yNodes) {
-        at = PutVertex(context, node->point, at, &verticesFound);
+        at = PutAt(at, uint32_t(node->cut.vertex));
         at = PutAt(at, NumberOf(node->child[0]));
         at = PutAt(at, NumberOf(node->child[1]));
-    }
-    if (!verticesFound) {
-        LogMsg(2, "Failure: Node without vertex");
-        context->failed = true;
     }
     MsChunkWriteTag(MAP_STAGE_BLOAT, 6, uint32_t(4 * numbering.sinks.size()), nullptr, buffer);
     at = Extend(buffer, 4 * uint64_t(numbering.sinks.size()));

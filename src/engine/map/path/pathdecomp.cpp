@@ -1,8 +1,11 @@
 // Implements the trapezoidal decomposition of pathbuildint.h: segments inserted one at a time into
 // a trapezoid map with its point-location graph, splitting trapezoids at segment ends and along
 // the segments and merging those that end up between the same two sides.
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
@@ -19,29 +22,52 @@ PathBuildNode* NewNode(PathBuildContext* context, uint8_t type) {
     return node;
 }
 
+void LinkLast(PathBuildContext* context, PathBuildTrap* trap) {
+    trap->prev = context->lastTrap;
+    trap->next = nullptr;
+    if (context->lastTrap)
+        context->lastTrap->next = trap;
+    else
+        context->firstTrap = trap;
+    context->lastTrap = trap;
+}
+
+// Links the live trapezoids in the order of their ids, which is their creation order.
+void LinkTraps(PathBuildContext* context) {
+    std::vector<std::pair<int32_t, PathBuildTrap*>> live;
+    context->trapPool.ForEachCarved([&live](PathBuildTrap* trap) {
+        if (trap->sink)
+            live.push_back({trap->id, trap});
+    });
+    std::sort(live.begin(), live.end());
+    for (const auto& [id, trap] : live)
+        LinkLast(context, trap);
+    context->trapsLinked = true;
+}
+
 PathBuildTrap* NewTrap(PathBuildContext* context) {
     PathBuildTrap* trap = context->trapPool.New();
     trap->id = ++context->trapIds;
     trap->fileIndex = -1;
     trap->portalLeft = PATH_NO_PORTAL;
     trap->portalRight = PATH_NO_PORTAL;
-    trap->prev = context->lastTrap;
-    if (context->lastTrap)
-        context->lastTrap->next = trap;
-    else
-        context->firstTrap = trap;
-    context->lastTrap = trap;
+    if (context->trapsLinked)
+        LinkLast(context, trap);
     PathBuildNode* sink = NewNode(context, PATH_SINK_NODE);
     sink->trap = trap;
     trap->sink = sink;
     return trap;
 }
 
-void SetBounds(PathBuildTrap* trap) {
-    trap->xLeftTop = trap->left ? PathBuildSideX(*trap->left, trap->top.y, trap->top.x) : -INF;
-    trap->xLeftBottom = trap->left ? PathBuildSideX(*trap->left, trap->bottom.y, trap->bottom.x) : -INF;
-    trap->xRightTop = trap->right ? PathBuildSideX(*trap->right, trap->top.y, trap->top.x) : INF;
-    trap->xRightBottom = trap->right ? PathBuildSideX(*trap->right, trap->bottom.y, trap->bottom.x) : INF;
+// A trapezoid's x values follow from its sides and points alone. The pieces that a split or a
+// threading makes share sides and points with the trapezoid they are cut from, and take its x
+// values there instead of reading its sides' segments again, which are cache misses by then.
+double LeftX(const PathBuildTrap* trap, const PathVec2d& at) {
+    return trap->left ? PathBuildSideX(*trap->left, at.y, at.x) : -INF;
+}
+
+double RightX(const PathBuildTrap* trap, const PathVec2d& at) {
+    return trap->right ? PathBuildSideX(*trap->right, at.y, at.x) : INF;
 }
 
 double SegmentX(const PathSegment& s, double y) {
@@ -112,30 +138,75 @@ bool TopAtOrAbove(const PathBuildTrap* t, const PathVec2d& d) {
     return PathSameHeight(t->top.y, d.y) ? d.x < t->top.x : t->top.y > d.y;
 }
 
-PathBuildTrap* FindUpper(PathBuildContext* context, const PathSegment& s) {
+// One step of the point location from an X or Y node.
+const PathBuildNode* LocateStep(const PathBuildNode* node, const PathVec2d& q) {
+    if (node->type == PATH_Y_NODE) {
+        const PathVec2d& point = node->cut.point;
+        bool above = point.y < q.y || (point.y == q.y && point.x <= q.x);
+        return node->child[above ? 0 : 1];
+    }
+    const PathVec2d& upper = node->split.upper;
+    const PathVec2d& vector = node->split.vector;
+    double c = (q.y - upper.y) * vector.x - (q.x - upper.x) * vector.y;
+    return node->child[c <= 0 ? 0 : 1];
+}
+
+// The sink the point location reaches from `node`; null when it meets a null child.
+const PathBuildNode* LocateFrom(const PathBuildNode* node, const PathVec2d& q) {
+    while (node && node->type != PATH_SINK_NODE)
+        node = LocateStep(node, q);
+    return node;
+}
+
+// Locates two points in step with each other: each walk is a chain of cache misses, and two
+// chains side by side overlap theirs.
+void LocateBoth(const PathBuildNode* root, const PathVec2d& a, const PathVec2d& b, const PathBuildNode** sinkA,
+                const PathBuildNode** sinkB) {
+    const PathBuildNode* nodeA = root;
+    const PathBuildNode* nodeB = root;
+    while (nodeA && nodeA->type != PATH_SINK_NODE && nodeB && nodeB->type != PATH_SINK_NODE) {
+        nodeA = LocateStep(nodeA, a);
+        nodeB = LocateStep(nodeB, b);
+    }
+    *sinkA = LocateFrom(nodeA, a);
+    *sinkB = LocateFrom(nodeB, b);
+}
+
+// The points located for a sub-segment's ends: a step inside it from each end.
+PathVec2d UpperProbe(const PathSegment& s) {
+    return {s.upper.x + STEP_INSIDE * s.vector.x, s.upper.y + STEP_INSIDE * s.vector.y};
+}
+
+PathVec2d LowerProbe(const PathSegment& s) {
+    return {s.lower.x - STEP_INSIDE * s.vector.x, s.lower.y - STEP_INSIDE * s.vector.y};
+}
+
+// From the sink located for the upper probe, the trapezoid whose top point is the upper end.
+PathBuildTrap* FindUpper(PathBuildContext* context, const PathSubsegment& piece, const PathBuildNode* sink) {
+    const PathSegment& s = piece.segment;
     static bool (*const TESTS[3])(const PathBuildTrap*, const PathSegment&) = {CrossedAtBottom, CrossedAtTop,
                                                                               ContainsUpper};
-    PathBuildTrap* t = PathBuildLocate(context, {s.upper.x + STEP_INSIDE * s.vector.x,
-                                                 s.upper.y + STEP_INSIDE * s.vector.y});
-    ASSERT_MSG(t, "trapezoid");
+    ASSERT_MSG(sink, "trapezoid");
+    PathBuildTrap* t = sink->trap;
     for (PathBuildTrap* next; (next = Choose(t->above, s, TESTS)) && BottomAtOrBelow(next, s.upper);)
         t = next;
     if (!PathSamePoint(t->top, s.upper))
-        PathBuildSplit(context, t, s.upper, &t);
+        PathBuildSplit(context, t, s.upper, piece.upperVertex, &t);
     return t;
 }
 
-PathBuildTrap* FindLower(PathBuildContext* context, const PathSegment& s) {
+// From the sink located for the lower probe, the trapezoid whose bottom point is the lower end.
+PathBuildTrap* FindLower(PathBuildContext* context, const PathSubsegment& piece, const PathBuildNode* sink) {
+    const PathSegment& s = piece.segment;
     static bool (*const TESTS[3])(const PathBuildTrap*, const PathSegment&) = {CrossedAtTop, CrossedAtBottom,
                                                                               ContainsUpper};
-    PathBuildTrap* t = PathBuildLocate(context, {s.lower.x - STEP_INSIDE * s.vector.x,
-                                                 s.lower.y - STEP_INSIDE * s.vector.y});
-    ASSERT_MSG(t, "trapezoid");
+    ASSERT_MSG(sink, "trapezoid");
+    PathBuildTrap* t = sink->trap;
     for (PathBuildTrap* next; (next = Choose(t->below, s, TESTS)) && TopAtOrAbove(next, s.lower);)
         t = next;
     if (!PathSamePoint(t->bottom, s.lower)) {
         PathBuildTrap* upper;
-        PathBuildSplit(context, t, s.lower, &upper);
+        PathBuildSplit(context, t, s.lower, piece.lowerVertex, &upper);
         t = upper;
     }
     return t;
@@ -149,12 +220,18 @@ void MakeHalves(PathBuildContext* context, PathBuildTriple* triple, const PathSe
         h->bottom = t->bottom;
         *half = h;
     }
-    triple->left->left = t->left;
-    triple->left->right = s;
-    triple->right->left = s;
-    triple->right->right = t->right;
-    SetBounds(triple->left);
-    SetBounds(triple->right);
+    PathBuildTrap* l = triple->left;
+    PathBuildTrap* r = triple->right;
+    l->left = t->left;
+    l->right = s;
+    r->left = s;
+    r->right = t->right;
+    l->xLeftTop = t->xLeftTop;
+    l->xLeftBottom = t->xLeftBottom;
+    l->xRightTop = r->xLeftTop = PathBuildSideX(*s, t->top.y, t->top.x);
+    l->xRightBottom = r->xLeftBottom = PathBuildSideX(*s, t->bottom.y, t->bottom.x);
+    r->xRightTop = t->xRightTop;
+    r->xRightBottom = t->xRightBottom;
 }
 
 void Set(PathBuildTrap* pair[2], PathBuildTrap* a, PathBuildTrap* b) {
@@ -248,7 +325,8 @@ void Merge(PathBuildContext* context, PathBuildTrap* lower, PathBuildTrap* upper
     PathBuildFreeTrap(context, upper);
 }
 
-void Thread(PathBuildContext* context, const PathSegment* s, PathBuildTrap* start) {
+void Thread(PathBuildContext* context, const PathSubsegment* piece, PathBuildTrap* start) {
+    const PathSegment* s = &piece->segment;
     std::vector<PathBuildTriple>& triples = context->triples;
     triples.clear();
     for (PathBuildTrap* t = start;;) {
@@ -283,7 +361,7 @@ void Thread(PathBuildContext* context, const PathSegment* s, PathBuildTrap* star
         PathBuildTrap* t = triples[k].orig;
         PathBuildNode* node = t->sink;
         node->type = PATH_X_NODE;
-        node->split = {s->upper, s->vector, s};
+        node->split = {s->upper, s->vector, piece};
         node->child[0] = currentLeft->sink;
         node->child[1] = currentRight->sink;
         PathBuildFreeTrap(context, t);
@@ -302,10 +380,16 @@ void Thread(PathBuildContext* context, const PathSegment* s, PathBuildTrap* star
     }
 }
 
-void InsertSubsegment(PathBuildContext* context, const PathSegment* s) {
-    FindUpper(context, *s);
-    PathBuildTrap* lower = FindLower(context, *s);
-    Thread(context, s, lower);
+void InsertSubsegment(PathBuildContext* context, const PathSubsegment* piece) {
+    const PathVec2d lowerProbe = LowerProbe(piece->segment);
+    const PathBuildNode* upperSink;
+    const PathBuildNode* lowerSink;
+    LocateBoth(context->root, UpperProbe(piece->segment), lowerProbe, &upperSink, &lowerSink);
+    FindUpper(context, *piece, upperSink);
+    // The split at the upper end turns one sink into a Y node in place; when it was the one the
+    // lower probe reached, the location goes on from there as a walk from the root would.
+    lowerSink = LocateFrom(lowerSink, lowerProbe);
+    Thread(context, piece, FindLower(context, *piece, lowerSink));
 }
 
 }  // namespace
@@ -341,29 +425,18 @@ void PathBuildStart(PathBuildContext* context) {
     PathBuildTrap* first = NewTrap(context);
     first->top = {INF, INF};
     first->bottom = {-INF, -INF};
-    SetBounds(first);
+    first->xLeftTop = first->xLeftBottom = -INF;
+    first->xRightTop = first->xRightBottom = INF;
     context->root = first->sink;
     context->bsp = PathBspCreate(context->map);
 }
 
 PathBuildTrap* PathBuildLocate(const PathBuildContext* context, const PathVec2d& q) {
-    for (const PathBuildNode* node = context->root; node;) {
-        if (node->type == PATH_SINK_NODE)
-            return node->trap;
-        if (node->type == PATH_Y_NODE) {
-            bool above = node->point.y < q.y || (node->point.y == q.y && node->point.x <= q.x);
-            node = node->child[above ? 0 : 1];
-        } else {
-            const PathVec2d& upper = node->split.upper;
-            const PathVec2d& vector = node->split.vector;
-            double c = (q.y - upper.y) * vector.x - (q.x - upper.x) * vector.y;
-            node = node->child[c <= 0 ? 0 : 1];
-        }
-    }
-    return nullptr;
+    const PathBuildNode* sink = LocateFrom(context->root, q);
+    return sink ? sink->trap : nullptr;
 }
 
-PathBuildTrap* PathBuildSplit(PathBuildContext* context, PathBuildTrap* trap, const PathVec2d& point,
+PathBuildTrap* PathBuildSplit(PathBuildContext* context, PathBuildTrap* trap, const PathVec2d& point, int32_t vertex,
                               PathBuildTrap** upperOut) {
     PathBuildTrap* upper = NewTrap(context);
     PathBuildTrap* lower = NewTrap(context);
@@ -375,8 +448,12 @@ PathBuildTrap* PathBuildSplit(PathBuildContext* context, PathBuildTrap* trap, co
     upper->bottom = point;
     lower->top = point;
     lower->bottom = trap->bottom;
-    SetBounds(upper);
-    SetBounds(lower);
+    upper->xLeftTop = trap->xLeftTop;
+    upper->xRightTop = trap->xRightTop;
+    upper->xLeftBottom = lower->xLeftTop = LeftX(trap, point);
+    upper->xRightBottom = lower->xRightTop = RightX(trap, point);
+    lower->xLeftBottom = trap->xLeftBottom;
+    lower->xRightBottom = trap->xRightBottom;
     Set(upper->above, trap->above[0], trap->above[1]);
     Set(upper->below, lower, nullptr);
     Set(lower->above, upper, nullptr);
@@ -391,7 +468,7 @@ PathBuildTrap* PathBuildSplit(PathBuildContext* context, PathBuildTrap* trap, co
     }
     PathBuildNode* node = trap->sink;
     node->type = PATH_Y_NODE;
-    node->point = point;
+    node->cut = {point, vertex};
     node->child[0] = upper->sink;
     node->child[1] = lower->sink;
     PathBuildFreeTrap(context, trap);
@@ -400,8 +477,11 @@ PathBuildTrap* PathBuildSplit(PathBuildContext* context, PathBuildTrap* trap, co
 }
 
 void PathBuildFreeTrap(PathBuildContext* context, PathBuildTrap* trap) {
-    (trap->prev ? trap->prev->next : context->firstTrap) = trap->next;
-    (trap->next ? trap->next->prev : context->lastTrap) = trap->prev;
+    if (context->trapsLinked) {
+        (trap->prev ? trap->prev->next : context->firstTrap) = trap->next;
+        (trap->next ? trap->next->prev : context->lastTrap) = trap->prev;
+    }
+    trap->sink = nullptr;
     context->trapPool.Delete(trap);
 }
 
@@ -412,18 +492,25 @@ void PathBuildFreeNode(PathBuildContext* context, PathBuildNode* node) {
 void PathBuildInsert(PathBuildContext* context, uint32_t count, const PathSegment* segments, MsProgress* progress) {
     std::vector<PathSplit> splits;
     std::vector<PathVec2d> points;
+    std::vector<int32_t> vertices;
     for (uint32_t i = 0; i < count; ++i) {
         const PathSegment& segment = segments[i];
+        // The next segment's ends are looked up in the vertex set after all the work on this one,
+        // by which time their table lines are in.
+        if (i + 1 < count) {
+            PathBuildFetchVertex(context, segments[i + 1].upper);
+            PathBuildFetchVertex(context, segments[i + 1].lower);
+        }
         PathSegment stored;
         PathBspInsert(context->bsp, segment, &stored, &splits);
         points.clear();
+        vertices.clear();
         for (const PathSplit& split : splits) {
             PathVec2d p = {segment.upper.x + split.t * segment.vector.x, segment.upper.y + split.t * segment.vector.y};
             // A cut without a vertex of its own meets an earlier end point; computed along this
             // segment it can land a hair beside it and snap elsewhere, leaving its nodes without a
-            // vertex to write. It then gets one.
-            if (split.makeVertex || PathBuildFindVertex(context, p) < 0)
-                PathBuildAddVertex(context, p);
+            // vertex to write. Every cut therefore takes the vertex it snaps to, made if missing.
+            vertices.push_back(PathBuildAddVertex(context, p));
             points.push_back(p);
         }
         for (size_t k = 1; k < points.size(); ++k) {
@@ -434,7 +521,7 @@ void PathBuildInsert(PathBuildContext* context, uint32_t count, const PathSegmen
             // Cut points can meet where a crossing lies at an end; such a piece has no length.
             if (piece.vector.x == 0 && piece.vector.y == 0)
                 continue;
-            context->subsegments.push_back(piece);
+            context->subsegments.push_back({piece, vertices[k - 1], vertices[k]});
             InsertSubsegment(context, &context->subsegments.back());
             if (context->failed)
                 return;
@@ -450,4 +537,5 @@ void PathBuildFinish(PathBuildContext* context) {
     if (context->bsp)
         PathBspDestroy(context->bsp);
     context->bsp = nullptr;
+    LinkTraps(context);
 }

@@ -25,11 +25,16 @@ bool SameKey(const PathVertexKey& a, const PathVertexKey& b) {
     return DoubleBits(a.x) == DoubleBits(b.x) && DoubleBits(a.y) == DoubleBits(b.y);
 }
 
+// The slot where the search for `key` starts.
+size_t Home(const std::vector<PathVertexSlot>& slots, const PathVertexKey& key) {
+    const uint64_t hash = ((DoubleBits(key.x) * 0x9E3779B97F4A7C15ull) ^ DoubleBits(key.y)) * 0xC2B2AE3D27D4EB4Full;
+    return size_t(hash >> 32) & (slots.size() - 1);
+}
+
 // The slot that holds `key`, or the empty slot where it belongs.
 size_t Probe(const std::vector<PathVertexSlot>& slots, const PathVertexKey& key) {
     const size_t mask = slots.size() - 1;
-    const uint64_t hash = ((DoubleBits(key.x) * 0x9E3779B97F4A7C15ull) ^ DoubleBits(key.y)) * 0xC2B2AE3D27D4EB4Full;
-    for (size_t i = size_t(hash >> 32) & mask;; i = (i + 1) & mask) {
+    for (size_t i = Home(slots, key);; i = (i + 1) & mask) {
         if (slots[i].index < 0 || SameKey(slots[i].key, key))
             return i;
     }
@@ -45,19 +50,19 @@ void Grow(PathBuildContext* context) {
 
 }  // namespace
 
-void PathBuildAddVertex(PathBuildContext* context, const PathVec2d& point) {
+int32_t PathBuildAddVertex(PathBuildContext* context, const PathVec2d& point) {
     if (2 * (context->vertices.size() + 1) > context->vertexSlots.size())
         Grow(context);
     const PathVertexKey key = Snap(point);
     PathVertexSlot& slot = context->vertexSlots[Probe(context->vertexSlots, key)];
     if (slot.index >= 0)
-        return;
+        return slot.index;
     slot = {key, int32_t(context->vertices.size())};
     context->vertices.push_back(key);
+    return slot.index;
 }
 
-int32_t PathBuildFindVertex(const PathBuildContext* context, const PathVec2d& point) {
-    if (context->vertexSlots.empty())
-        return -1;
-    return context->vertexSlots[Probe(context->vertexSlots, Snap(point))].index;
+void PathBuildFetchVertex(const PathBuildContext* context, const PathVec2d& point) {
+    if (!context->vertexSlots.empty())
+        __builtin_prefetch(&context->vertexSlots[Home(context->vertexSlots, Snap(point))]);
 }
