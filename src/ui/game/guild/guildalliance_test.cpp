@@ -73,6 +73,22 @@ TEST_F(GuildAllianceTest, TheLeaderSeesEveryRelationAndKeepsTheInvitedCategory) 
     EXPECT_EQ(Relations(), (std::vector<uint32_t>{3, 2}));
 }
 
+// A row's faction and join date are in the small font and its guild's name in the name font: the
+// fonts are the frames' text styles, not the texts' drawing flags.
+TEST_F(GuildAllianceTest, ARowsTextsTakeTheirFonts) {
+    LeadAlliance();
+    Open();
+    uint32_t category = CtlFrameListGetItemFrameId(Categories(), GUILD_RELATION_MEMBER);
+    uint32_t row = CtlFrameListGetItemFrameId(FrameGetChild(category, GUILD_ALLIANCE_CATEGORY_CHILD_ROWS), OTHER_GUILD);
+    ASSERT_TRUE(row);
+    const struct {
+        uint32_t code;  // faction, guild name, join date
+        int32_t style;
+    } texts[] = {{2, 2}, {3, 7}, {4, 2}};
+    for (const auto& text : texts)
+        EXPECT_EQ(FrameGetTextStyle(FrameGetChild(row, text.code)), text.style) << text.code;
+}
+
 TEST_F(GuildAllianceTest, TheButtonsFollowTheSelectedGuild) {
     LeadAlliance();
     Open();

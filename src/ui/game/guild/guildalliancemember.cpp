@@ -22,8 +22,6 @@ const uint32_t ROW_CHILD_TITLE = 3;
 const uint32_t ROW_CHILD_DATE = 4;
 
 const uint32_t ROW_TEXT_STYLE = 0x80000;
-const uint32_t ROW_SMALL_TEXT_STYLE = 2;
-const uint32_t TITLE_TEXT_STYLE = 7;
 const uint32_t TITLE_COLOR = 0xFFF0F0F0;
 const uint32_t TITLE_COLOR_SELECTED = 0xFFFFEAB8;
 
@@ -52,12 +50,15 @@ void GuildAllianceMember::OnCreate(void* createParam) {
     FrameSetDepth(selection, -1);
     FrameCreate(m_frameId, 0, ROW_CHILD_TABARD, UiTabardProc, nullptr, L"Tabard");
     uint32_t faction = FrameCreate(m_frameId, ROW_TEXT_STYLE, ROW_CHILD_FACTION, CtlTextProc, nullptr, L"TxtFaction");
-    CtlTextSetTextStyle(faction, ROW_SMALL_TEXT_STYLE);
+    FrameSetTextStyle(faction, GUILD_TEXT_STYLE_SMALL);
+    CtlTextSetTextStyle(faction, GUILD_TEXT_DRAW_FLAGS);
     uint32_t title = FrameCreate(m_frameId, ROW_TEXT_STYLE, ROW_CHILD_TITLE, CtlTextProc, nullptr, L"TxtTitle");
-    CtlTextSetTextStyle(title, TITLE_TEXT_STYLE);
+    FrameSetTextStyle(title, GUILD_TEXT_STYLE_NAME);
+    CtlTextSetTextStyle(title, GUILD_TEXT_DRAW_FLAGS);
     CtlTextSetColor(title, TITLE_COLOR);
     uint32_t date = FrameCreate(m_frameId, ROW_TEXT_STYLE, ROW_CHILD_DATE, CtlTextProc, nullptr, L"TxtJoinDate");
-    CtlTextSetTextStyle(date, ROW_SMALL_TEXT_STYLE);
+    FrameSetTextStyle(date, GUILD_TEXT_STYLE_SMALL);
+    CtlTextSetTextStyle(date, GUILD_TEXT_DRAW_FLAGS);
     FrameSubscribe(m_frameId, UI_MSG_GUILD_RECORD_FULL);
     FrameSubscribe(m_frameId, UI_MSG_GUILD_RECORD);
     Fill(*static_cast<const GuildCliAllianceEntry*>(createParam));

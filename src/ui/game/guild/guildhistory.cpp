@@ -16,7 +16,6 @@
 namespace {
 
 const uint32_t HISTORY_TITLE_STYLE = 0x80000;
-const uint32_t HISTORY_TITLE_TEXT_STYLE = 8;
 const uint32_t HISTORY_VIEW_STYLE = 0x20000;
 const MathRect HISTORY_LINE_MARGINS = {0, 4, 0, 4};
 
@@ -36,7 +35,7 @@ private:
 void GuildHistory::OnCreate(void*) {
     uint32_t title =
         FrameCreate(m_frameId, HISTORY_TITLE_STYLE, GUILD_HISTORY_CHILD_TITLE, CtlTextProc, nullptr, L"TxtTitle");
-    CtlTextSetTextStyle(title, HISTORY_TITLE_TEXT_STYLE);
+    FrameSetTextStyle(title, GUILD_TEXT_STYLE_TITLE);
     CtlTextSetCodedText(title, TextEncode(TEXT_HISTORY_TITLE));
     CtlViewChild list = {0, CtlFrameListProc, nullptr};
     FrameCreate(m_frameId, HISTORY_VIEW_STYLE, GUILD_HISTORY_CHILD_EVENTS, UiCtlViewProc, &list, L"ListEvents");

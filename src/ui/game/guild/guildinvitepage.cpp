@@ -4,11 +4,11 @@
 #include "engine/text/text.h"
 #include "guild/guildcli.h"
 #include "ui/game/guild/guildinvite.h"
+#include "ui/game/guild/guildutil.h"
 
 namespace {
 
 const uint32_t TITLE_STYLE = 0x80000;
-const uint32_t TITLE_TEXT_STYLE = 8;
 const uint32_t TITLE_COLOR = 0xFFFFEAB8;
 const uint32_t TEXT_CREATE_TITLE = 526;
 const uint32_t TEXT_CREATE = 527;
@@ -20,7 +20,7 @@ void CreateList(uint32_t page, uint32_t code, uint32_t kind, const wchar_t* name
 // A player without a guild also learns how to found one and sees the invitations to join one.
 void CreateUnguilded(uint32_t page) {
     uint32_t title = FrameCreate(page, TITLE_STYLE, GUILD_INVITE_PAGE_CHILD_TITLE, CtlTextProc, nullptr, L"TxtCreateTitle");
-    CtlTextSetTextStyle(title, TITLE_TEXT_STYLE);
+    FrameSetTextStyle(title, GUILD_TEXT_STYLE_TITLE);
     CtlTextSetColor(title, TITLE_COLOR);
     CtlTextSetCodedText(title, TextEncode(TEXT_CREATE_TITLE));
     uint32_t text = FrameCreate(page, 0, GUILD_INVITE_PAGE_CHILD_TEXT, CtlTextProc, nullptr, L"TxtCreate");

@@ -25,6 +25,7 @@ const uint32_t MEMBER_CONFIRM_STYLE = 0x294030;
 const uint32_t COLOR_ONLINE = 0xFFFFEAB8;
 const uint32_t COLOR_OFFLINE = 0xFFA0A0A0;
 const uint32_t SECTION_NONE = 4;
+const MathRect ROW_MARGINS = {0, 1, 0, 1};
 
 // Whispers go to the chat's edit line by the character's name.
 
@@ -57,9 +58,12 @@ void GuildMember::OnCreate(void* createParam) {
     UiCtlDropMenuCreate menu = {GuildMemberArtProc, nullptr};
     FrameCreate(m_frameId, 0, GUILD_MEMBER_CHILD_MENU, UiCtlDropMenuProc, &menu, nullptr);
     uint32_t name = FrameCreate(m_frameId, TEXT_STYLE, GUILD_MEMBER_CHILD_NAME, CtlTextProc, nullptr, nullptr);
+    CtlTextSetTextStyle(name, GUILD_TEXT_DRAW_FLAGS);
     if (member.rank != GUILD_STATUS_INVITED) {
         CtlTextSetColor(name, COLOR_ONLINE);
-        FrameCreate(m_frameId, TEXT_STYLE, GUILD_MEMBER_CHILD_LAST_SEEN, CtlTextProc, nullptr, nullptr);
+        uint32_t lastSeen =
+            FrameCreate(m_frameId, TEXT_STYLE, GUILD_MEMBER_CHILD_LAST_SEEN, CtlTextProc, nullptr, nullptr);
+        CtlTextSetTextStyle(lastSeen, GUILD_TEXT_DRAW_FLAGS);
     }
     FrameSubscribe(m_frameId, UI_MSG_GUILD_RANK_CHANGED);
     Set(member);
@@ -172,12 +176,16 @@ void GuildMember::Issue(uint32_t option) {
     GuildTransMgrIssue(type, &operand, member->name);
 }
 
-bool GuildMember::OnMessage(const FrameMsgHdr* hdr, void* data, void* result, uint32_t*) {
+bool GuildMember::OnMessage(const FrameMsgHdr* hdr, void* data, void* result, uint32_t* answer) {
     switch (hdr->msgId) {
     case GUILD_MEMBER_MSG_ONLINE_STATE: *static_cast<uint32_t*>(result) = m_onlineState; return true;
     case GUILD_MEMBER_MSG_SET: Set(*static_cast<const GuildCliMemberView*>(data)); return true;
     case GUILD_MEMBER_MSG_LAST_SEEN: UpdateLastSeen(false); return true;
     case UI_MSG_GUILD_RANK_CHANGED: UpdateEnabled(); break;
+    case FRAME_MSG_NC_MARGINS:
+        *static_cast<MathRect*>(result) = ROW_MARGINS;
+        *answer = 0;
+        return true;
     case FRAME_MSG_MOVED:
         // The tooltip opens towards the screen's wider side.
         if (PtIsInLeftHalf(m_frameId))

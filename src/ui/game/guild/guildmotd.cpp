@@ -10,12 +10,12 @@
 #include "ui/game/controls/gmctlselection.h"
 #include "ui/game/guild/guildroster.h"
 #include "ui/game/guild/guildstatus.h"
+#include "ui/game/guild/guildutil.h"
 #include "ui/uictlbtn.h"
 
 namespace {
 
 const uint32_t MOTD_TITLE_STYLE = 0x80000;
-const uint32_t MOTD_TITLE_TEXT_STYLE = 8;
 const uint32_t MOTD_AUTHOR_STYLE = 0xC8000;
 const uint32_t MOTD_MESSAGE_STYLE = 0x2E0000;
 const uint32_t MOTD_BUTTON_STYLE = UI_CTL_BTN_STYLE_ART;
@@ -59,7 +59,7 @@ private:
 void GuildMotd::OnCreate(void*) {
     uint32_t title =
         FrameCreate(m_frameId, MOTD_TITLE_STYLE, GUILD_MOTD_CHILD_TITLE, CtlTextProc, nullptr, L"TxtTitle");
-    CtlTextSetTextStyle(title, MOTD_TITLE_TEXT_STYLE);
+    FrameSetTextStyle(title, GUILD_TEXT_STYLE_TITLE);
     CtlTextSetCodedText(title, TextEncode(TEXT_MOTD_TITLE));
     FrameCreate(m_frameId, MOTD_AUTHOR_STYLE, GUILD_MOTD_CHILD_AUTHOR, CtlTextProc, nullptr, L"TxtAuthor");
     uint32_t message = FrameCreate(m_frameId, MOTD_MESSAGE_STYLE, GUILD_MOTD_CHILD_MESSAGE, GmCtlEditReleaseFocusProc,

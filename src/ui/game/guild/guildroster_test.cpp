@@ -304,6 +304,14 @@ TEST_F(GuildRosterTest, TheMenuButtonIsTheMembersArtOf32By16) {
     EXPECT_FALSE(FrameIsEnabled(Row(3, L"Offline")));
 }
 
+TEST_F(GuildRosterTest, ARowKeepsAPixelAboveAndBelowItsTexts) {
+    OwnGuild(3);
+    Member(L"Member", 3, 1);
+    Open();
+    const MathRect margins = FrameGetNonClientMargins(Row(3, L"Member"));
+    EXPECT_EQ((std::vector<float>{margins.x1, margins.y1, margins.x2, margins.y2}), (std::vector<float>{0, 1, 0, 1}));
+}
+
 TEST_F(GuildRosterTest, AClosedCategoryStaysClosedWhenTheRosterOpensAgain) {
     OwnGuild(3);
     Member(L"Member", 3, 1);
