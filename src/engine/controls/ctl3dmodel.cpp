@@ -112,7 +112,7 @@ void Render(ModelViewState* state, float seconds) {
     GrTransformPop(GR_TRANSFORM_VIEW, 1);
 }
 
-void OnMessage(ModelViewState* state, uint32_t msgId, void* data) {
+void ModelOnMessage(ModelViewState* state, uint32_t msgId, void* data) {
     switch (msgId) {
     case FRAME_MSG_VIEWPORT_RENDER:
         Render(state, static_cast<const FrameMsgViewportRender*>(data)->seconds);
@@ -165,7 +165,7 @@ uint32_t Ctl3dModelProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     }
     ASSERT_MSG(hdr->param == nullptr || *hdr->param != nullptr, "hdr.param == NULL || *hdr.param != NULL");
-    OnMessage(CtlInstanceFromParam<ModelViewState>(hdr), hdr->msgId, data);
+    ModelOnMessage(CtlInstanceFromParam<ModelViewState>(hdr), hdr->msgId, data);
     return FrameDefProc(hdr, data, result);
 }
 

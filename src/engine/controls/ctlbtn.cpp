@@ -5,6 +5,7 @@
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlcodedtext.h"
+#include "engine/controls/ctlint.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
@@ -15,15 +16,14 @@ const uint32_t FLAG_CHECKED = 0x1;
 const uint32_t FLAG_BLINK = 0x2;
 const uint32_t FLAG_PUSHED = 0x4;
 const uint32_t WIDTH_STYLES = 0x300000;
-const uint32_t IMAGE_LAYER = 4;
-const uint32_t IMAGE_LAYER_BIT = 0x10;
-const uint32_t TEXT_LAYER_BIT = 0x40;
+const uint32_t BUTTON_IMAGE_LAYER = 4;
+const uint32_t BUTTON_IMAGE_LAYER_BIT = 0x10;
 const uint32_t BLINK_TIMER = 0;
 const uint32_t KEY_FLAGS_MNEMONIC_ALT = FRAME_KEY_OVERRIDE | FRAME_KEY_ALT;
 const uint32_t MAX_KEYS = 8;
-const float MARGIN = 4;
+const float BUTTON_FRAME_MARGIN = 4;
 
-struct BtnState {
+struct ButtonState {
     uint32_t flags = 0;
     CCtlCodedText caption;
     HFrameImageList imageList = nullptr;
@@ -34,14 +34,14 @@ struct BtnState {
     uint32_t keyCount = 0;
 };
 
-void RegisterKey(BtnState* state, uint32_t frameId, uint32_t key, uint32_t flags) {
+void RegisterKey(ButtonState* state, uint32_t frameId, uint32_t key, uint32_t flags) {
     FrameRegisterKey(frameId, key, flags);
     if (state->keyCount < MAX_KEYS)
         state->keys[state->keyCount++] = key;
 }
 
 // Only the keys registered for the button click it: Tab passing over a focused button must not.
-bool IsButtonKey(const BtnState* state, uint32_t key) {
+bool IsButtonKey(const ButtonState* state, uint32_t key) {
     if (state->mnemonic && key == state->mnemonic)
         return true;
     for (uint32_t i = 0; i < state->keyCount; ++i) {
@@ -51,7 +51,7 @@ bool IsButtonKey(const BtnState* state, uint32_t key) {
     return false;
 }
 
-void RegisterStyleKeys(BtnState* state, uint32_t frameId, uint32_t style) {
+void RegisterStyleKeys(ButtonState* state, uint32_t frameId, uint32_t style) {
     if (style & CTLBTN_STYLE_ESCAPE)
         RegisterKey(state, frameId, KEY_ESCAPE, FRAME_KEY_OVERRIDE);
     if (style & CTLBTN_STYLE_DEFAULT) {
@@ -66,7 +66,7 @@ void RegisterStyleKeys(BtnState* state, uint32_t frameId, uint32_t style) {
     }
 }
 
-void ReleaseMnemonic(BtnState* state, uint32_t frameId) {
+void ReleaseMnemonic(ButtonState* state, uint32_t frameId) {
     if (!state->mnemonic)
         return;
     FrameUnregisterKey(frameId, state->mnemonic, 0);
@@ -75,7 +75,7 @@ void ReleaseMnemonic(BtnState* state, uint32_t frameId) {
 }
 
 // The character after the first underscore, when it names a key (a digit or a letter A to Z).
-void RegisterMnemonic(BtnState* state, uint32_t frameId) {
+void RegisterMnemonic(ButtonState* state, uint32_t frameId) {
     ReleaseMnemonic(state, frameId);
     const wchar_t* caption = state->caption.Shown();
     const wchar_t* mark = caption ? StrChr(caption, L'_') : nullptr;
@@ -91,11 +91,11 @@ void RegisterMnemonic(BtnState* state, uint32_t frameId) {
     FrameRegisterKey(frameId, state->mnemonic, KEY_FLAGS_MNEMONIC_ALT);
 }
 
-bool Has(const BtnState* state, uint32_t flag) {
+bool Has(const ButtonState* state, uint32_t flag) {
     return (state->flags & flag) != 0;
 }
 
-void Click(BtnState* state, uint32_t frameId, uint32_t style) {
+void ButtonClick(ButtonState* state, uint32_t frameId, uint32_t style) {
     if (!FrameIsEnabled(frameId))
         return;
     if (style & CTLBTN_STYLE_CHECKBOX) {
@@ -143,7 +143,7 @@ bool HasGlyph(uint32_t style) {
     return (style & (CTLBTN_STYLE_CHECKBOX | CTLBTN_STYLE_RADIO)) && !(style & CTLBTN_STYLE_NO_GLYPH);
 }
 
-void DrawBackground(uint32_t frameId, const FrameMsgDrawLayer& request) {
+void ButtonDrawBackground(uint32_t frameId, const FrameMsgDrawLayer& request) {
     uint32_t checked = 0;
     uint32_t pushed = 0;
     FrameSendMessage(frameId, CTLBTN_MSG_IS_CHECKED, nullptr, &checked);
@@ -158,7 +158,7 @@ void DrawBackground(uint32_t frameId, const FrameMsgDrawLayer& request) {
         CtlContentAddSolid(frameId, rect, color, request.layer, request.outModel);
 }
 
-void Draw(BtnState* state, const FrameMsgHdr* hdr, const FrameMsgDraw& draw) {
+void ButtonDraw(ButtonState* state, const FrameMsgHdr* hdr, const FrameMsgDraw& draw) {
     uint32_t frameId = hdr->frameId;
     bool glyphShown = HasGlyph(hdr->style);
     CtlBtnGlyph glyph = Glyph(frameId, hdr->style);
@@ -171,14 +171,15 @@ void Draw(BtnState* state, const FrameMsgHdr* hdr, const FrameMsgDraw& draw) {
     } else if (glyphShown) {
         box = {0, (height - glyph.height) / 2, glyph.width, (height + glyph.height) / 2};
     }
-    if (draw.invalidLayers & IMAGE_LAYER_BIT) {
+    if (draw.invalidLayers & BUTTON_IMAGE_LAYER_BIT) {
         if (state->imageList)
-            FrameContentAddImageListImage(frameId, box, state->imageList, state->imageIndex, IMAGE_LAYER, nullptr);
+            FrameContentAddImageListImage(frameId, box, state->imageList, state->imageIndex, BUTTON_IMAGE_LAYER,
+                                          nullptr);
         else if (glyphShown)
-            FrameDraw(frameId, 1, 0, box, IMAGE_LAYER, nullptr);
+            FrameDraw(frameId, 1, 0, box, BUTTON_IMAGE_LAYER, nullptr);
     }
     const wchar_t* caption = state->caption.Shown();
-    if (!(draw.invalidLayers & TEXT_LAYER_BIT) || !caption || !FrameIsValid(frameId))
+    if (!(draw.invalidLayers & CTL_TEXT_LAYER_BIT) || !caption || !FrameIsValid(frameId))
         return;
     MathRect rect = {box.x2 + (glyphShown ? glyph.gap : 0), 0, draw.client.x2, height};
     uint32_t layoutFlags = glyphShown ? 4 : 5;
@@ -196,7 +197,7 @@ void DrawCaption(uint32_t frameId, const FrameTextMessage& record) {
     FrameContentAddText(frameId, record.text, layout, nullptr, nullptr, FRAME_CONTENT_LAYER_TEXT);
 }
 
-void Measure(const BtnState* state, const FrameMsgHdr* hdr, FrameMsgMeasure* measure) {
+void ButtonMeasure(const ButtonState* state, const FrameMsgHdr* hdr, FrameMsgMeasure* measure) {
     bool glyphShown = HasGlyph(hdr->style);
     CtlBtnGlyph glyph = Glyph(hdr->frameId, hdr->style);
     float textX = glyphShown ? glyph.width + glyph.gap : 0;
@@ -227,12 +228,12 @@ void Measure(const BtnState* state, const FrameMsgHdr* hdr, FrameMsgMeasure* mea
     *measure->result = size;
 }
 
-void SetCoded(BtnState* state, uint32_t frameId, const wchar_t* coded) {
+void ButtonSetCoded(ButtonState* state, uint32_t frameId, const wchar_t* coded) {
     ReleaseMnemonic(state, frameId);
     state->caption.SetCoded(frameId, coded, 0);
 }
 
-void SetBlink(BtnState* state, uint32_t frameId, const float* period) {
+void SetBlink(ButtonState* state, uint32_t frameId, const float* period) {
     bool blinking = state->blinkPeriod > 0;
     if (period && *period > 0 && !blinking) {
         state->blinkPeriod = *period;
@@ -243,33 +244,27 @@ void SetBlink(BtnState* state, uint32_t frameId, const float* period) {
         state->flags &= ~FLAG_BLINK;
         FrameKillTimer(frameId, BLINK_TIMER);
     }
-    FrameInvalidateLayers(frameId, TEXT_LAYER_BIT);
+    FrameInvalidateLayers(frameId, CTL_TEXT_LAYER_BIT);
 }
 
-void SetPushed(BtnState* state, uint32_t frameId, bool pushed) {
+void SetPushed(ButtonState* state, uint32_t frameId, bool pushed) {
     if (pushed == Has(state, FLAG_PUSHED))
         return;
     state->flags = pushed ? state->flags | FLAG_PUSHED : state->flags & ~FLAG_PUSHED;
     FrameInvalidate(frameId);
 }
 
-bool Inside(uint32_t frameId, const FrameMsgMouse& mouse) {
-    Vec2 size = {0, 0};
-    FrameGetRects(frameId, nullptr, &size, nullptr, nullptr);
-    return mouse.x >= 0 && mouse.y >= 0 && mouse.x < size.x && mouse.y < size.y;
-}
-
 // Answers false for the messages the button ends itself.
-bool OnToolkitMessage(BtnState* state, const FrameMsgHdr* hdr, void* data, void* result) {
+bool ButtonOnToolkitMessage(ButtonState* state, const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t frameId = hdr->frameId;
     switch (hdr->msgId) {
     case FRAME_MSG_DRAW:
         if (static_cast<const FrameMsgDrawLayer*>(data)->value1 != 0)
             return true;
-        DrawBackground(frameId, *static_cast<const FrameMsgDrawLayer*>(data));
+        ButtonDrawBackground(frameId, *static_cast<const FrameMsgDrawLayer*>(data));
         return false;
     case FRAME_MSG_DRAWN:
-        Draw(state, hdr, *static_cast<const FrameMsgDraw*>(data));
+        ButtonDraw(state, hdr, *static_cast<const FrameMsgDraw*>(data));
         break;
     case FRAME_MSG_ENABLE:
     case FRAME_MSG_FOCUS:
@@ -279,17 +274,18 @@ bool OnToolkitMessage(BtnState* state, const FrameMsgHdr* hdr, void* data, void*
         break;
     case FRAME_MSG_GAMEPAD_ACTION:
         if (static_cast<const FrameMsgGamepadAction*>(data)->action == GAMEPAD_ACTION_ENTER) {
-            Click(state, frameId, hdr->style);
+            ButtonClick(state, frameId, hdr->style);
             if (result)
                 *static_cast<uint32_t*>(result) = 1;
         }
         break;
     case FRAME_MSG_NC_MARGINS:
-        *static_cast<MathRect*>(result) = {MARGIN, MARGIN, MARGIN, MARGIN};
+        *static_cast<MathRect*>(result) = {BUTTON_FRAME_MARGIN, BUTTON_FRAME_MARGIN, BUTTON_FRAME_MARGIN,
+                                           BUTTON_FRAME_MARGIN};
         break;
     case FRAME_MSG_KEY_DOWN:
         if (IsButtonKey(state, static_cast<const FrameMsgKey*>(data)->key))
-            Click(state, frameId, hdr->style);
+            ButtonClick(state, frameId, hdr->style);
         break;
     case FRAME_MSG_MOUSE_DOWN: {
         const auto* mouse = static_cast<const FrameMsgMouse*>(data);
@@ -297,13 +293,13 @@ bool OnToolkitMessage(BtnState* state, const FrameMsgHdr* hdr, void* data, void*
             break;
         SetPushed(state, frameId, true);
         if (hdr->style & CTLBTN_STYLE_ACT_ON_PRESS)
-            Click(state, frameId, hdr->style);
+            ButtonClick(state, frameId, hdr->style);
         break;
     }
     case FRAME_MSG_MOUSE_MOVE: {
         const auto* mouse = static_cast<const FrameMsgMouse*>(data);
         if ((mouse->buttonState & 1) && FrameIsEnabled(frameId))
-            SetPushed(state, frameId, Inside(frameId, *mouse));
+            SetPushed(state, frameId, ICtlMouseInside(frameId, *mouse));
         break;
     }
     case FRAME_MSG_MOUSE_UP: {
@@ -311,20 +307,20 @@ bool OnToolkitMessage(BtnState* state, const FrameMsgHdr* hdr, void* data, void*
         if (mouse->button != 0 || !Has(state, FLAG_PUSHED))
             break;
         SetPushed(state, frameId, false);
-        if (Inside(frameId, *mouse) && !(hdr->style & CTLBTN_STYLE_ACT_ON_PRESS))
-            Click(state, frameId, hdr->style);
+        if (ICtlMouseInside(frameId, *mouse) && !(hdr->style & CTLBTN_STYLE_ACT_ON_PRESS))
+            ButtonClick(state, frameId, hdr->style);
         break;
     }
     case FRAME_MSG_MEASURE:
-        Measure(state, hdr, static_cast<FrameMsgMeasure*>(data));
+        ButtonMeasure(state, hdr, static_cast<FrameMsgMeasure*>(data));
         break;
     case FRAME_MSG_TEXT_STYLE:
-        FrameInvalidateLayers(frameId, IMAGE_LAYER_BIT | TEXT_LAYER_BIT);
+        FrameInvalidateLayers(frameId, BUTTON_IMAGE_LAYER_BIT | CTL_TEXT_LAYER_BIT);
         FrameUpdateLayout(frameId);
         break;
     case FRAME_MSG_TEXT_DECODED:
         state->caption.OnDecoded(static_cast<const FrameMsgTextDecoded*>(data)->text);
-        FrameInvalidateLayers(frameId, TEXT_LAYER_BIT);
+        FrameInvalidateLayers(frameId, CTL_TEXT_LAYER_BIT);
         FrameUpdateLayout(frameId);
         RegisterMnemonic(state, frameId);
         break;
@@ -332,7 +328,7 @@ bool OnToolkitMessage(BtnState* state, const FrameMsgHdr* hdr, void* data, void*
         if (state->blinkPeriod > 0) {
             state->flags ^= FLAG_BLINK;
             FrameSetTimer(frameId, BLINK_TIMER, state->blinkPeriod);
-            FrameInvalidateLayers(frameId, TEXT_LAYER_BIT);
+            FrameInvalidateLayers(frameId, CTL_TEXT_LAYER_BIT);
         }
         break;
     case FRAME_MSG_TEXT_LANGUAGE:
@@ -347,12 +343,12 @@ bool OnToolkitMessage(BtnState* state, const FrameMsgHdr* hdr, void* data, void*
     return true;
 }
 
-void OnControlMessage(BtnState* state, const FrameMsgHdr* hdr, void* data, void* result) {
+void ButtonOnControlMessage(ButtonState* state, const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t frameId = hdr->frameId;
     switch (hdr->msgId) {
     case CTLBTN_MSG_PRESS:
         if (!Has(state, FLAG_PUSHED))
-            Click(state, frameId, hdr->style);
+            ButtonClick(state, frameId, hdr->style);
         break;
     case CTLBTN_MSG_SET_CHECKED: {
         bool checked = data != nullptr;
@@ -373,19 +369,19 @@ void OnControlMessage(BtnState* state, const FrameMsgHdr* hdr, void* data, void*
         break;
     case CTLBTN_MSG_SET_IMAGE_INDEX:
         state->imageIndex = uint32_t(uintptr_t(data));
-        FrameInvalidateLayers(frameId, IMAGE_LAYER_BIT);
+        FrameInvalidateLayers(frameId, BUTTON_IMAGE_LAYER_BIT);
         break;
     case CTLBTN_MSG_SET_IMAGE_LIST: {
         HFrameImageList list = static_cast<HFrameImageList>(data);
         HFrameImageList kept = list ? HandleDuplicate(list) : nullptr;
         HandleCloseSafe(state->imageList);
         state->imageList = kept;
-        FrameInvalidateLayers(frameId, IMAGE_LAYER_BIT);
+        FrameInvalidateLayers(frameId, BUTTON_IMAGE_LAYER_BIT);
         FrameUpdateLayout(frameId);
         break;
     }
     case CTLBTN_MSG_SET_CODED_TEXT:
-        SetCoded(state, frameId, static_cast<const wchar_t*>(data));
+        ButtonSetCoded(state, frameId, static_cast<const wchar_t*>(data));
         break;
     case CTLBTN_MSG_SET_BLINK:
         SetBlink(state, frameId, static_cast<const float*>(data));
@@ -393,7 +389,7 @@ void OnControlMessage(BtnState* state, const FrameMsgHdr* hdr, void* data, void*
     case CTLBTN_MSG_SET_TEXT:
         ReleaseMnemonic(state, frameId);
         state->caption.SetPlain(static_cast<const wchar_t*>(data));
-        FrameInvalidateLayers(frameId, TEXT_LAYER_BIT);
+        FrameInvalidateLayers(frameId, CTL_TEXT_LAYER_BIT);
         FrameUpdateLayout(frameId);
         RegisterMnemonic(state, frameId);
         break;
@@ -413,7 +409,7 @@ uint32_t CtlBtnProc(const FrameMsgHdr* hdr, void* data, void* result) {
         static_cast<FrameBaseQuery*>(data)->baseProc = CtlDefProc;
         return 0;
     case FRAME_MSG_CREATE: {
-        BtnState* state = CtlInstanceCreate<BtnState>(hdr);
+        ButtonState* state = CtlInstanceCreate<ButtonState>(hdr);
         const wchar_t* coded = *static_cast<const wchar_t* const*>(data);
         if (coded)
             state->caption.SetCoded(hdr->frameId, coded, 0);
@@ -424,18 +420,18 @@ uint32_t CtlBtnProc(const FrameMsgHdr* hdr, void* data, void* result) {
     }
     case FRAME_MSG_DESTROY:
         if (*hdr->param)
-            HandleCloseSafe(static_cast<BtnState*>(*hdr->param)->imageList);
-        CtlInstanceDestroy<BtnState>(hdr);
+            HandleCloseSafe(static_cast<ButtonState*>(*hdr->param)->imageList);
+        CtlInstanceDestroy<ButtonState>(hdr);
         return 0;
     default:
         break;
     }
     if (!hdr->frameId)
         return FrameDefProc(hdr, data, result);
-    BtnState* state = CtlInstanceFromParam<BtnState>(hdr);
+    ButtonState* state = CtlInstanceFromParam<ButtonState>(hdr);
     if (hdr->msgId >= FRAME_MSG_EX)
-        OnControlMessage(state, hdr, data, result);
-    else if (!OnToolkitMessage(state, hdr, data, result))
+        ButtonOnControlMessage(state, hdr, data, result);
+    else if (!ButtonOnToolkitMessage(state, hdr, data, result))
         return 1;
     return FrameDefProc(hdr, data, result);
 }

@@ -68,12 +68,12 @@ void ShowIcon(uint32_t frameId, uint32_t style) {
 }
 
 // The message text is the page of the scrolling view, child 1.
-void SetText(uint32_t frameId, const wchar_t* coded) {
+void DialogSetText(uint32_t frameId, const wchar_t* coded) {
     if (uint32_t view = FrameGetChild(frameId, DLGMSG_CHILD_TEXT))
         CtlTextMlSetCodedText(CtlViewGetPageFrame(view), coded);
 }
 
-void Create(uint32_t frameId, uint32_t style, const DlgMsgCreate* record) {
+void DialogCreate(uint32_t frameId, uint32_t style, const DlgMsgCreate* record) {
     FrameSetClassFlags(frameId, DlgMsgProc, DIALOG_CLASS_FLAGS, 0);
     if (style & ICON_STYLES)
         FrameCreate(frameId, 0, DLGMSG_CHILD_ICON, CtlImgProc, nullptr, nullptr);
@@ -96,7 +96,7 @@ void Create(uint32_t frameId, uint32_t style, const DlgMsgCreate* record) {
     if (style & DLG_MSG_STYLE_BTN_CHECK)
         FrameCreate(frameId, CHECK_STYLE, DLGMSG_CHILD_CHECK, CtlBtnProc, nullptr, nullptr);
     if (record && record->codedText)
-        SetText(frameId, record->codedText);
+        DialogSetText(frameId, record->codedText);
     ShowIcon(frameId, style);
 }
 
@@ -125,7 +125,7 @@ uint32_t ButtonNotification(uint32_t code) {
     return code == DLGMSG_CHILD_BUTTON_2 ? DLGMSG_NOTIFY_BUTTON_2 : DLGMSG_NOTIFY_BUTTON_4 + code - DLGMSG_CHILD_BUTTON_4;
 }
 
-void OnChildNotify(uint32_t frameId, uint32_t style, const FrameNotifyRecord& record) {
+void DialogOnChildNotify(uint32_t frameId, uint32_t style, const FrameNotifyRecord& record) {
     switch (record.childCode) {
     case DLGMSG_CHILD_TEXT:
         if (record.notifyId == CTLTEXTML_NOTIFY_ANCHOR)
@@ -199,7 +199,7 @@ void Arrange(uint32_t frameId, MathRect margins, bool place, Arrangement* sizes)
         put(text, FRAME_PLACE_TOP | FRAME_PLACE_LEFT | FRAME_PLACE_TAKE_HEIGHT, nullptr, &sizes->text);
 }
 
-void Measure(uint32_t frameId, uint32_t style, FrameMsgMeasure* measure) {
+void DialogMeasure(uint32_t frameId, uint32_t style, FrameMsgMeasure* measure) {
     float width = (style & DLG_MSG_STYLE_WIDE) ? TEXT_WIDTH_WIDE : TEXT_WIDTH;
     if (style & ICON_STYLES)
         width += ICON_TEXT_WIDTH;
@@ -221,7 +221,7 @@ void SetCaption(uint32_t frameId, uint32_t code, const wchar_t* coded) {
         CtlBtnSetCodedText(button, coded);
 }
 
-void OnControlMessage(uint32_t frameId, uint32_t msgId, void* data, void* result) {
+void DialogOnControlMessage(uint32_t frameId, uint32_t msgId, void* data, void* result) {
     switch (msgId) {
     case DLGMSG_MSG_IS_CHECKED: {
         ASSERT_MSG(result, "isChecked");
@@ -231,7 +231,7 @@ void OnControlMessage(uint32_t frameId, uint32_t msgId, void* data, void* result
         break;
     }
     case DLGMSG_MSG_SET_TEXT:
-        SetText(frameId, static_cast<const wchar_t*>(data));
+        DialogSetText(frameId, static_cast<const wchar_t*>(data));
         FrameInvalidateLayout(frameId);
         break;
     case DLGMSG_MSG_SET_BUTTON_2:
@@ -269,13 +269,13 @@ uint32_t DlgMsgProc(const FrameMsgHdr* hdr, void* data, void* result) {
         static_cast<FrameBaseQuery*>(data)->baseProc = CtlDefDlgProc;
         return 0;
     case FRAME_MSG_CREATE:
-        Create(frameId, hdr->style, *static_cast<const DlgMsgCreate* const*>(data));
+        DialogCreate(frameId, hdr->style, *static_cast<const DlgMsgCreate* const*>(data));
         return 0;
     case FRAME_MSG_CREATED:
         Created(frameId);
         break;
     case FRAME_MSG_NOTIFY:
-        OnChildNotify(frameId, hdr->style, *static_cast<const FrameNotifyRecord*>(data));
+        DialogOnChildNotify(frameId, hdr->style, *static_cast<const FrameNotifyRecord*>(data));
         if (!FrameIsValid(frameId))
             return 0;
         break;
@@ -286,11 +286,11 @@ uint32_t DlgMsgProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     }
     case FRAME_MSG_MEASURE:
-        Measure(frameId, hdr->style, static_cast<FrameMsgMeasure*>(data));
+        DialogMeasure(frameId, hdr->style, static_cast<FrameMsgMeasure*>(data));
         break;
     default:
         if (hdr->msgId >= FRAME_MSG_EX)
-            OnControlMessage(frameId, hdr->msgId, data, result);
+            DialogOnControlMessage(frameId, hdr->msgId, data, result);
         break;
     }
     return FrameDefProc(hdr, data, result);

@@ -15,7 +15,7 @@ struct DragModel {
     HGrModel model = nullptr;
 };
 
-void SetModel(DragModel* state, uint32_t frameId, const HGrModel* model) {
+void SetDragModel(DragModel* state, uint32_t frameId, const HGrModel* model) {
     HandleCloseSafe(state->model);
     state->model = model && *model ? HandleDuplicate(*model) : nullptr;
     FrameInvalidate(frameId);
@@ -32,7 +32,7 @@ uint32_t CtlDragModelProc(const FrameMsgHdr* hdr, void* data, void*) {
         FrameSetMouseFlags(hdr->frameId, 0, ~0u);
         const HGrModel* model = *static_cast<const HGrModel* const*>(data);
         if (model)
-            SetModel(state, hdr->frameId, model);
+            SetDragModel(state, hdr->frameId, model);
         return 0;
     }
     case FRAME_MSG_DESTROY: {
@@ -51,7 +51,7 @@ uint32_t CtlDragModelProc(const FrameMsgHdr* hdr, void* data, void*) {
     ASSERT_MSG(hdr->param && *hdr->param, "prop");
     DragModel* state = static_cast<DragModel*>(*hdr->param);
     if (hdr->msgId == MSG_SET_MODEL) {
-        SetModel(state, hdr->frameId, static_cast<const HGrModel*>(data));
+        SetDragModel(state, hdr->frameId, static_cast<const HGrModel*>(data));
     } else if (hdr->msgId == FRAME_MSG_DRAWN) {
         const FrameMsgDraw& draw = *static_cast<const FrameMsgDraw*>(data);
         // Only a layer being rebuilt takes models.

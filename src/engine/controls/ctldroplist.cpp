@@ -49,14 +49,14 @@ struct DropState {
 };
 
 // One counter for every drop list's texts: a decode result finds its item by it.
-uint32_t s_decodeId;
+uint32_t s_dropListDecodeId;
 
 uint32_t Popup(const DropState* s) {
     return FrameGetChild(s->frameId, CTL_LIST);
 }
 
-void RequestDecode(DropState* s, DropItem* item) {
-    item->decodeId = ++s_decodeId;
+void DropListRequestDecode(DropState* s, DropItem* item) {
+    item->decodeId = ++s_dropListDecodeId;
     FrameDecodeText(s->frameId, item->text.Ptr(), item->decodeId);
 }
 
@@ -69,7 +69,7 @@ void AddItem(DropState* s, const wchar_t* coded, uint32_t value, bool enabled) {
     item->enabled = enabled;
     item->text.AddRange(coded, uint32_t(StrLen(coded)) + 1);
     s->items.Add(item);
-    RequestDecode(s, item);
+    DropListRequestDecode(s, item);
 }
 
 void FreeItems(DropState* s) {
@@ -78,7 +78,7 @@ void FreeItems(DropState* s) {
     s->items.SetCount(0);
 }
 
-void Relayout(const DropState* s) {
+void DropListRelayout(const DropState* s) {
     FrameInvalidate(s->frameId);
     FrameInvalidateLayout(s->frameId);
 }
@@ -205,7 +205,7 @@ void TypeAhead(DropState* s, uint32_t key) {
 }
 
 // Answers whether the key is consumed.
-bool OnKey(DropState* s, uint32_t style, uint32_t key) {
+bool DropListOnKey(DropState* s, uint32_t style, uint32_t key) {
     bool open = Popup(s) != 0;
     uint32_t count = s->items.Count();
     switch (key) {
@@ -247,7 +247,7 @@ bool OnKey(DropState* s, uint32_t style, uint32_t key) {
     }
 }
 
-void OnPress(DropState* s, uint32_t style) {
+void DropListOnPress(DropState* s, uint32_t style) {
     if (Popup(s)) {
         CloseList(s);
         return;
@@ -256,7 +256,7 @@ void OnPress(DropState* s, uint32_t style) {
     FrameNotify(s->frameId, CTL_DROPLIST_NOTIFY_OPENED, 0, nullptr);
 }
 
-void OnRelease(DropState* s, const FrameMsgMouse& mouse) {
+void DropListOnRelease(DropState* s, const FrameMsgMouse& mouse) {
     uint32_t row = RowAt(s, mouse);
     if (row == CTL_LIST_INDEX_NULL)
         return;
@@ -270,12 +270,12 @@ void OnPopupNotify(DropState* s, const FrameNotifyRecord& record) {
         return;
     switch (record.notifyId) {
     case FRAME_NOTIFY_CREATED:
-        Relayout(s);
+        DropListRelayout(s);
         break;
     case FRAME_NOTIFY_DESTROYING:
         FrameNotify(s->frameId, CTL_DROPLIST_NOTIFY_CLOSED, 0, nullptr);
         if (FrameIsValid(s->frameId))
-            Relayout(s);
+            DropListRelayout(s);
         break;
     case CTL_LIST_NOTIFY_RELEASED:
     case CTL_LIST_NOTIFY_RELEASED_RIGHT:
@@ -288,7 +288,7 @@ void OnPopupNotify(DropState* s, const FrameNotifyRecord& record) {
     }
 }
 
-void DrawBackground(const DropState* s, const FrameMsgDrawLayer& request) {
+void DropListDrawBackground(const DropState* s, const FrameMsgDrawLayer& request) {
     const MathRect& r = request.rect;
     float side = r.y2 - r.y1;
     float split = MathMaxF(r.x1, r.x2 - side);
@@ -297,7 +297,7 @@ void DrawBackground(const DropState* s, const FrameMsgDrawLayer& request) {
     CtlContentAddSolid(s->frameId, {r.x1, r.y1, split, r.y2}, BODY_COLOR, request.layer, nullptr);
 }
 
-void DrawText(const DropState* s, const FrameMsgDraw& draw) {
+void DropListDrawText(const DropState* s, const FrameMsgDraw& draw) {
     if (!(draw.invalidLayers & (1u << FRAME_CONTENT_LAYER_TEXT)) || s->selection >= s->items.Count())
         return;
     const wchar_t* text = s->items[s->selection]->Decoded();
@@ -325,7 +325,7 @@ void PlacePopup(const DropState* s, const FrameMsgLayout& layout) {
     FrameSetRect(popup, Vec2{x, y}, Vec2{w, size.y});
 }
 
-void Measure(const DropState* s, FrameMsgMeasure* measure) {
+void DropListMeasure(const DropState* s, FrameMsgMeasure* measure) {
     float height = FrameGetFontHeight(s->frameId);
     float width = height;
     for (const DropItem* item : s->items) {
@@ -345,7 +345,7 @@ void Measure(const DropState* s, FrameMsgMeasure* measure) {
     *measure->result = {width, height};
 }
 
-void OnDecoded(DropState* s, const FrameMsgTextDecoded& decoded) {
+void DropListOnDecoded(DropState* s, const FrameMsgTextDecoded& decoded) {
     for (DropItem* item : s->items) {
         // A result for an item gone or already decoded (cleared, asked again) is stale.
         if (item->decodeId != decoded.param || item->Decoded())
@@ -354,7 +354,7 @@ void OnDecoded(DropState* s, const FrameMsgTextDecoded& decoded) {
         item->text.AddRange(decoded.text, uint32_t(StrLen(decoded.text)) + 1);
         if (s->sortFunc)
             Sort(s);
-        Relayout(s);
+        DropListRelayout(s);
         return;
     }
 }
@@ -363,11 +363,11 @@ void Redecode(DropState* s) {
     for (DropItem* item : s->items) {
         item->text.SetCount(uint32_t(StrLen(item->text.Ptr())) + 1);
         item->offset = 0xFFFFFFFF;
-        RequestDecode(s, item);
+        DropListRequestDecode(s, item);
     }
 }
 
-void Create(const FrameMsgHdr* hdr, const wchar_t* texts) {
+void DropListCreate(const FrameMsgHdr* hdr, const wchar_t* texts) {
     DropState* s = CtlInstanceCreate<DropState>(hdr);
     s->frameId = hdr->frameId;
     for (const wchar_t* text = texts; text && *text; text += StrLen(text) + 1)
@@ -376,7 +376,7 @@ void Create(const FrameMsgHdr* hdr, const wchar_t* texts) {
     FrameSubscribe(hdr->frameId, FRAME_MSG_TEXT_LANGUAGE);
 }
 
-void Destroy(const FrameMsgHdr* hdr) {
+void DropListDestroy(const FrameMsgHdr* hdr) {
     if (!*hdr->param)
         return;
     FreeItems(static_cast<DropState*>(*hdr->param));
@@ -384,7 +384,7 @@ void Destroy(const FrameMsgHdr* hdr) {
 }
 
 // The control messages; all are ended here.
-void OnControlMessage(DropState* s, const FrameMsgHdr* hdr, void* data) {
+void DropListOnControlMessage(DropState* s, const FrameMsgHdr* hdr, void* data) {
     switch (hdr->msgId) {
     case CTL_DROPLIST_MSG_ADD_ITEM:
     case CTL_DROPLIST_MSG_ADD_DISABLED_ITEM: {
@@ -396,7 +396,7 @@ void OnControlMessage(DropState* s, const FrameMsgHdr* hdr, void* data) {
         CloseList(s);
         FreeItems(s);
         s->selection = CTL_DROPLIST_INDEX_NULL;
-        Relayout(s);
+        DropListRelayout(s);
         break;
     case CTL_DROPLIST_MSG_CLOSE:
         CloseList(s);
@@ -475,23 +475,23 @@ void OnControlMessage(DropState* s, const FrameMsgHdr* hdr, void* data) {
 }
 
 // Answers true for the messages the drop list ends itself.
-bool OnMessage(DropState* s, const FrameMsgHdr* hdr, void* data, void* result) {
+bool DropListOnMessage(DropState* s, const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_DRAW: {
         const auto* request = static_cast<const FrameMsgDrawLayer*>(data);
         if (request->value1 != 0)
             return false;
-        DrawBackground(s, *request);
+        DropListDrawBackground(s, *request);
         return true;
     }
     case FRAME_MSG_DRAWN:
-        DrawText(s, *static_cast<const FrameMsgDraw*>(data));
+        DropListDrawText(s, *static_cast<const FrameMsgDraw*>(data));
         return false;
     case FRAME_MSG_NC_MARGINS:
         *static_cast<MathRect*>(result) = {0, 0, BUTTON_MARGIN, 0};
         return false;
     case FRAME_MSG_KEY_DOWN:
-        return OnKey(s, hdr->style, static_cast<const FrameMsgKey*>(data)->key);
+        return DropListOnKey(s, hdr->style, static_cast<const FrameMsgKey*>(data)->key);
     case FRAME_MSG_FOCUS:
         if (!data) {
             CloseList(s);
@@ -504,7 +504,7 @@ bool OnMessage(DropState* s, const FrameMsgHdr* hdr, void* data, void* result) {
         return false;
     case FRAME_MSG_MOUSE_DOWN:
         if (static_cast<const FrameMsgMouse*>(data)->button == 0)
-            OnPress(s, hdr->style);
+            DropListOnPress(s, hdr->style);
         return false;
     case FRAME_MSG_MOUSE_MOVE: {
         const auto* mouse = static_cast<const FrameMsgMouse*>(data);
@@ -515,7 +515,7 @@ bool OnMessage(DropState* s, const FrameMsgHdr* hdr, void* data, void* result) {
     }
     case FRAME_MSG_MOUSE_UP:
         if (static_cast<const FrameMsgMouse*>(data)->button == 0 && Popup(s))
-            OnRelease(s, *static_cast<const FrameMsgMouse*>(data));
+            DropListOnRelease(s, *static_cast<const FrameMsgMouse*>(data));
         return false;
     case FRAME_MSG_NOTIFY:
         OnPopupNotify(s, *static_cast<const FrameNotifyRecord*>(data));
@@ -524,13 +524,13 @@ bool OnMessage(DropState* s, const FrameMsgHdr* hdr, void* data, void* result) {
         PlacePopup(s, *static_cast<const FrameMsgLayout*>(data));
         return false;
     case FRAME_MSG_MEASURE:
-        Measure(s, static_cast<FrameMsgMeasure*>(data));
+        DropListMeasure(s, static_cast<FrameMsgMeasure*>(data));
         return false;
     case FRAME_MSG_TEXT_STYLE:
-        Relayout(s);
+        DropListRelayout(s);
         return false;
     case FRAME_MSG_TEXT_DECODED:
-        OnDecoded(s, *static_cast<const FrameMsgTextDecoded*>(data));
+        DropListOnDecoded(s, *static_cast<const FrameMsgTextDecoded*>(data));
         return false;
     case FRAME_MSG_TIMER:
         if (static_cast<const FrameMsgTimer*>(data)->code == TYPED_TIMER)
@@ -555,10 +555,10 @@ uint32_t CtlDropListProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_CLASS_SHUTDOWN:
         return 0;
     case FRAME_MSG_CREATE:
-        Create(hdr, *static_cast<const wchar_t* const*>(data));
+        DropListCreate(hdr, *static_cast<const wchar_t* const*>(data));
         return 0;
     case FRAME_MSG_DESTROY:
-        Destroy(hdr);
+        DropListDestroy(hdr);
         return 0;
     default:
         break;
@@ -567,10 +567,10 @@ uint32_t CtlDropListProc(const FrameMsgHdr* hdr, void* data, void* result) {
         return FrameDefProc(hdr, data, result);
     DropState* s = CtlInstanceFromParam<DropState>(hdr);
     if (hdr->msgId >= FRAME_MSG_EX) {
-        OnControlMessage(s, hdr, data);
+        DropListOnControlMessage(s, hdr, data);
         return 1;
     }
-    if (OnMessage(s, hdr, data, result))
+    if (DropListOnMessage(s, hdr, data, result))
         return 1;
     return FrameDefProc(hdr, data, result);
 }

@@ -18,7 +18,7 @@ const uint32_t IME_WINDOW_STYLE = 0x120;
 const uint32_t NOTICE_STYLE = 0x120;
 const uint32_t IME_MODE_ON = 5;
 const uint32_t IME_MODE_OFF = 0;
-const float MARGIN = 4;
+const float EDIT_MARGIN = 4;
 
 // The records of toolkit messages 25 and 28.
 struct ImeStateMsg {
@@ -263,7 +263,7 @@ uint32_t GetTextLength(const CtlEdit* edit) {
     return whitespace && edit->Style(CTL_EDIT_STYLE_MULTIWORD) ? length - 1 : length;
 }
 
-void OnControlMessage(CtlEdit* edit, const FrameMsgHdr* hdr, void* data, void* result) {
+void EditOnControlMessage(CtlEdit* edit, const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
     case CTLEDIT_MSG_IS_READ_ONLY:
         ASSERT_MSG(result, "readOnly");
@@ -306,7 +306,7 @@ void OnControlMessage(CtlEdit* edit, const FrameMsgHdr* hdr, void* data, void* r
     }
 }
 
-void OnToolkitMessage(CtlEdit* edit, const FrameMsgHdr* hdr, void* data, void* result) {
+void EditOnToolkitMessage(CtlEdit* edit, const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t frameId = hdr->frameId;
     switch (hdr->msgId) {
     case FRAME_MSG_CHAR:
@@ -319,7 +319,7 @@ void OnToolkitMessage(CtlEdit* edit, const FrameMsgHdr* hdr, void* data, void* r
         edit->Created();
         break;
     case FRAME_MSG_NC_MARGINS:
-        *static_cast<MathRect*>(result) = {MARGIN, MARGIN, MARGIN, MARGIN};
+        *static_cast<MathRect*>(result) = {EDIT_MARGIN, EDIT_MARGIN, EDIT_MARGIN, EDIT_MARGIN};
         break;
     case 22:
         if (uint32_t candidates = FrameGetChild(frameId, CTLEDIT_CHILD_CANDIDATES))
@@ -429,9 +429,9 @@ uint32_t CtlEditProc(const FrameMsgHdr* hdr, void* data, void* result) {
         return 1;
     }
     if (hdr->msgId >= FRAME_MSG_EX)
-        OnControlMessage(edit, hdr, data, result);
+        EditOnControlMessage(edit, hdr, data, result);
     else
-        OnToolkitMessage(edit, hdr, data, result);
+        EditOnToolkitMessage(edit, hdr, data, result);
     if (!FrameIsValid(hdr->frameId))
         return 0;
     return FrameDefProc(hdr, data, result);

@@ -53,7 +53,7 @@ TArray<wchar_t> RowText(uint32_t row) {
 }
 
 // Whether a row's non-empty text begins with `typed`, regardless of case.
-bool Matches(const TArray<wchar_t>& text, const TArray<wchar_t>& typed) {
+bool AutoCompleteMatches(const TArray<wchar_t>& text, const TArray<wchar_t>& typed) {
     return Chars(text)[0] && !StrCmpI(Chars(text), Chars(typed), StrLen(Chars(typed)));
 }
 
@@ -162,7 +162,7 @@ void AutoComplete::OnTextChanged(uint32_t style) {
         if (uint32_t page = Page()) {
             for (uint32_t row = FrameGetRelative(page, FRAME_REL_FIRST_CHILD, 0); row;
                  row = FrameGetRelative(page, FRAME_REL_NEXT_SIBLING, row))
-                CtlFrameListShowItem(page, FrameGetChildCode(row), Matches(RowText(row), typed));
+                CtlFrameListShowItem(page, FrameGetChildCode(row), AutoCompleteMatches(RowText(row), typed));
         } else {
             CreateList();
         }
@@ -192,7 +192,7 @@ void AutoComplete::OnRowNotify(const FrameNotifyRecord& row) {
     if (row.notifyId == CTLTEXTSEL_NOTIFY_DECODED) {
         FrameSendMessage(page, CTL_FRAMELIST_MSG_PLACE_ITEM, reinterpret_cast<void*>(uintptr_t(row.childCode)),
                          nullptr);
-        CtlFrameListShowItem(page, row.childCode, Matches(RowText(row.childId), EditText()));
+        CtlFrameListShowItem(page, row.childCode, AutoCompleteMatches(RowText(row.childId), EditText()));
     } else if (row.notifyId == CTLTEXTSEL_NOTIFY_CLICK) {
         TArray<wchar_t> text = RowText(row.childId);
         CtlEditSetText(m_frameId, Chars(text));

@@ -14,7 +14,7 @@ namespace {
 
 const uint32_t NO_LINE = 0xFFFFFFFF;
 // The text stops short of the scroll bar by this many font heights.
-const float SCROLL_GAP = 0.25f;
+const float EDIT_SCROLL_GAP = 0.25f;
 
 uint32_t End(const CtlEditLine& line) {
     return line.start + line.count;
@@ -34,7 +34,7 @@ uint32_t LineStart(const TArray<CtlEditLine>& lines, uint32_t line, uint32_t cou
 }
 
 // The height from the top of line `from` to the bottom of line `to`.
-float Span(const TArray<CtlEditLine>& lines, uint32_t from, uint32_t to) {
+float EditSpan(const TArray<CtlEditLine>& lines, uint32_t from, uint32_t to) {
     return lines[from].box.y2 - lines[to].box.y1;
 }
 
@@ -83,7 +83,7 @@ MathRect CtlEditMultiLine::TextRect(float width, float height) const {
         Vec2 size = {0, 0};
         FrameMeasure(&size, scroll, Vec2{width, height});
         rect.x2 = MathMaxF(rect.x1, width - size.x);
-        rect.x2 = MathMaxF(rect.x1, rect.x2 - SCROLL_GAP * FrameGetFontHeight(m_frameId));
+        rect.x2 = MathMaxF(rect.x1, rect.x2 - EDIT_SCROLL_GAP * FrameGetFontHeight(m_frameId));
     }
     return rect;
 }
@@ -120,13 +120,13 @@ void CtlEditMultiLine::StoreRanges(const TArray<CtlEditLine>& lines, uint32_t fi
         m_lineDown = {first + 1 < n ? lines[first + 1].start : count, m_displayed.max + lines[term].count};
     if (first > 0) {
         uint32_t top = first;
-        while (top > 0 && Span(lines, top - 1, first - 1) <= height)
+        while (top > 0 && EditSpan(lines, top - 1, first - 1) <= height)
             --top;
         m_pageUp = {lines[top == first ? first - 1 : top].start, m_displayed.min};
     }
     if (term < n) {
         uint32_t bottom = term + 1;
-        while (bottom < n && Span(lines, term, bottom) <= height)
+        while (bottom < n && EditSpan(lines, term, bottom) <= height)
             ++bottom;
         m_pageDown = RangeOf(lines, term, bottom);
     }
@@ -134,11 +134,11 @@ void CtlEditMultiLine::StoreRanges(const TArray<CtlEditLine>& lines, uint32_t fi
     uint32_t to = cursorLine + 1;
     for (bool grew = true; grew;) {
         grew = false;
-        if (from > 0 && Span(lines, from - 1, to - 1) <= height) {
+        if (from > 0 && EditSpan(lines, from - 1, to - 1) <= height) {
             --from;
             grew = true;
         }
-        if (to < n && Span(lines, from, to) <= height) {
+        if (to < n && EditSpan(lines, from, to) <= height) {
             ++to;
             grew = true;
         }
@@ -166,7 +166,7 @@ void CtlEditMultiLine::Build(const FrameMsgDraw& draw) {
 
     uint32_t first = 0;
     uint32_t term = n;
-    if (height >= Span(lines, 0, n - 1)) {
+    if (height >= EditSpan(lines, 0, n - 1)) {
         CtlScrollSetPageSize(scroll, n);
         CtlScrollSetRange(scroll, CtlScrollRange{0, int32_t(n) - 1});
         m_displayed = {0, count};
@@ -175,7 +175,7 @@ void CtlEditMultiLine::Build(const FrameMsgDraw& draw) {
         m_lineUp = m_lineDown = m_pageUp = m_pageDown = m_cursorPage = m_displayed;
     } else {
         uint32_t maxFirst = n - 1;
-        while (maxFirst > 0 && Span(lines, maxFirst - 1, n - 1) <= height)
+        while (maxFirst > 0 && EditSpan(lines, maxFirst - 1, n - 1) <= height)
             --maxFirst;
         CtlScrollSetPageSize(scroll, 1);
         CtlScrollSetRange(scroll, CtlScrollRange{0, int32_t(maxFirst)});
@@ -192,7 +192,7 @@ void CtlEditMultiLine::Build(const FrameMsgDraw& draw) {
         }
         CtlScrollSetPosition(scroll, int32_t(first));
         term = first + 1;
-        while (term < n && Span(lines, first, term) <= height)
+        while (term < n && EditSpan(lines, first, term) <= height)
             ++term;
         m_displayed.max = End(lines[term - 1]);
         uint32_t cursorLine = LineHolding(lines, focus.cursor);

@@ -13,40 +13,40 @@ const uint32_t ITEM_STYLE = FRAME_STYLE_PARENT_RELAYOUT | FRAME_STYLE_PARENT_UPD
 const uint32_t ITEM_ARRAY_CHUNK = 64;
 const uint32_t ITEM_ARRAY_RESERVE = 50;
 
-struct ListState {
+struct FrameListState {
     uint32_t frameId = 0;
     CtlFrameListLayoutHandler layoutHandler = nullptr;
     CtlFrameListMeasureHandler measureHandler = nullptr;
     CtlFrameListSortHandler sortHandler = nullptr;
 };
 
-uint32_t Item(const ListState* s, uint32_t code) {
+uint32_t Item(const FrameListState* s, uint32_t code) {
     return FrameGetChild(s->frameId, code);
 }
 
-uint32_t CheckedItem(const ListState* s, uint32_t code) {
+uint32_t CheckedItem(const FrameListState* s, uint32_t code) {
     uint32_t item = Item(s, code);
     ASSERT_MSG(item, "itemFrameId");
     return item;
 }
 
-void Relayout(const ListState* s) {
+void FrameListRelayout(const FrameListState* s) {
     FrameInvalidateLayout(s->frameId);
 }
 
-uint32_t First(const ListState* s) {
+uint32_t First(const FrameListState* s) {
     return FrameGetRelative(s->frameId, FRAME_REL_FIRST_CHILD, 0);
 }
 
-uint32_t Next(const ListState* s, uint32_t item) {
+uint32_t Next(const FrameListState* s, uint32_t item) {
     return FrameGetRelative(s->frameId, FRAME_REL_NEXT_SIBLING, item);
 }
 
-uint32_t Prev(const ListState* s, uint32_t item) {
+uint32_t Prev(const FrameListState* s, uint32_t item) {
     return FrameGetRelative(s->frameId, FRAME_REL_PREV_SIBLING, item);
 }
 
-void Items(const ListState* s, uint32_t style, TArray<uint32_t>* items) {
+void Items(const FrameListState* s, uint32_t style, TArray<uint32_t>* items) {
     items->SetAlloc(ITEM_ARRAY_RESERVE, 0);
     for (uint32_t item = First(s); item; item = Next(s, item))
         if ((style & CTL_FRAMELIST_STYLE_ALL_ITEMS) || FrameIsShown(item))
@@ -54,7 +54,7 @@ void Items(const ListState* s, uint32_t style, TArray<uint32_t>* items) {
 }
 
 // Puts one item in place by walking past its neighbours the handler orders before it.
-void PlaceItem(ListState* s, uint32_t item) {
+void PlaceItem(FrameListState* s, uint32_t item) {
     ASSERT_MSG(item, "itemFrameId");
     ASSERT_MSG(s->sortHandler, "m_sortHandler");
     if (!item || !s->sortHandler)
@@ -66,7 +66,7 @@ void PlaceItem(ListState* s, uint32_t item) {
         for (uint32_t n = Next(s, next); n && after(item, n); n = Next(s, n))
             last = n;
         FrameMoveRelative(item, 0, last);
-        Relayout(s);
+        FrameListRelayout(s);
         return;
     }
     uint32_t prev = Prev(s, item);
@@ -75,29 +75,29 @@ void PlaceItem(ListState* s, uint32_t item) {
         for (uint32_t p = Prev(s, prev); p && after(p, item); p = Prev(s, p))
             first = p;
         FrameMoveRelative(item, 1, first);
-        Relayout(s);
+        FrameListRelayout(s);
     }
 }
 
-void PlaceNew(ListState* s, uint32_t item) {
+void PlaceNew(FrameListState* s, uint32_t item) {
     CtlFrameListSortHandler after = s->sortHandler;
     uint32_t first = First(s);
     if (first && first != item && !after(item, first)) {
         FrameMoveRelative(item, 1, first);
-        Relayout(s);
+        FrameListRelayout(s);
         return;
     }
     uint32_t last = FrameGetRelative(s->frameId, FRAME_REL_LAST_CHILD, 0);
     if (last && last != item && !after(last, item)) {
         FrameMoveRelative(item, 0, last);
-        Relayout(s);
+        FrameListRelayout(s);
         return;
     }
     PlaceItem(s, item);
 }
 
 // A stable sort: an item goes before another only when the handler puts the other after it.
-void SortAll(ListState* s) {
+void SortAll(FrameListState* s) {
     ASSERT_MSG(s->sortHandler, "m_sortHandler");
     if (!s->sortHandler)
         return;
@@ -111,10 +111,10 @@ void SortAll(ListState* s) {
         return;
     for (uint32_t item : sorted)
         FrameMoveRelative(item, 1, 0);
-    Relayout(s);
+    FrameListRelayout(s);
 }
 
-void Relative(const ListState* s, const CtlFrameListRelative& msg, bool shownOnly) {
+void Relative(const FrameListState* s, const CtlFrameListRelative& msg, bool shownOnly) {
     uint32_t item = 0;
     switch (msg.relation) {
     case CTL_FRAMELIST_NEXT:
@@ -143,7 +143,7 @@ void Relative(const ListState* s, const CtlFrameListRelative& msg, bool shownOnl
         *msg.outCode = item ? FrameGetChildCode(item) : 0;
 }
 
-void Move(ListState* s, const CtlFrameListMove& msg) {
+void Move(FrameListState* s, const CtlFrameListMove& msg) {
     uint32_t item = CheckedItem(s, msg.code);
     if (!item)
         return;
@@ -171,10 +171,10 @@ void Move(ListState* s, const CtlFrameListMove& msg) {
         ASSERT_FAIL("No valid case for switch variable 'msg.relation'");
         return;
     }
-    Relayout(s);
+    FrameListRelayout(s);
 }
 
-void LayoutItems(const ListState* s, uint32_t style, const FrameMsgLayout& layout) {
+void LayoutItems(const FrameListState* s, uint32_t style, const FrameMsgLayout& layout) {
     TArray<uint32_t> items(ITEM_ARRAY_CHUNK);
     Items(s, style, &items);
     if (s->layoutHandler) {
@@ -190,7 +190,7 @@ void LayoutItems(const ListState* s, uint32_t style, const FrameMsgLayout& layou
     }
 }
 
-void MeasureItems(const ListState* s, uint32_t style, FrameMsgMeasure* measure) {
+void MeasureItems(const FrameListState* s, uint32_t style, FrameMsgMeasure* measure) {
     TArray<uint32_t> items(ITEM_ARRAY_CHUNK);
     Items(s, style, &items);
     if (s->measureHandler) {
@@ -214,7 +214,7 @@ uint32_t* Out(void* result, const char* name) {
     return static_cast<uint32_t*>(result);
 }
 
-void OnControlMessage(ListState* s, const FrameMsgHdr* hdr, void* data, void* result) {
+void FrameListOnControlMessage(FrameListState* s, const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t code = uint32_t(uintptr_t(data));
     switch (hdr->msgId) {
     case CTL_FRAMELIST_MSG_CLEAR:
@@ -280,7 +280,7 @@ void OnControlMessage(ListState* s, const FrameMsgHdr* hdr, void* data, void* re
         auto handler = reinterpret_cast<CtlFrameListLayoutHandler>(data);
         if (handler != s->layoutHandler) {
             s->layoutHandler = handler;
-            Relayout(s);
+            FrameListRelayout(s);
         }
         break;
     }
@@ -318,7 +318,7 @@ void OnControlMessage(ListState* s, const FrameMsgHdr* hdr, void* data, void* re
     }
 }
 
-void OnNotify(const ListState* s, const FrameNotifyRecord& record) {
+void FrameListOnNotify(const FrameListState* s, const FrameNotifyRecord& record) {
     if (record.notifyId < FRAME_NOTIFY_EX)
         return;
     FrameNotifyRecord copy = record;
@@ -334,10 +334,10 @@ uint32_t CtlFrameListProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_CLASS_SHUTDOWN:
         return 0;
     case FRAME_MSG_CREATE:
-        CtlInstanceCreate<ListState>(hdr)->frameId = hdr->frameId;
+        CtlInstanceCreate<FrameListState>(hdr)->frameId = hdr->frameId;
         return 0;
     case FRAME_MSG_DESTROY:
-        CtlInstanceDestroy<ListState>(hdr);
+        CtlInstanceDestroy<FrameListState>(hdr);
         return 0;
     default:
         break;
@@ -345,14 +345,14 @@ uint32_t CtlFrameListProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (!hdr->frameId)
         return 0;
     ASSERT_MSG(*hdr->param, "ptr");
-    ListState* s = CtlInstanceFromParam<ListState>(hdr);
+    FrameListState* s = CtlInstanceFromParam<FrameListState>(hdr);
     if (hdr->msgId >= FRAME_MSG_EX) {
-        OnControlMessage(s, hdr, data, result);
+        FrameListOnControlMessage(s, hdr, data, result);
         return 1;
     }
     switch (hdr->msgId) {
     case FRAME_MSG_NOTIFY:
-        OnNotify(s, *static_cast<const FrameNotifyRecord*>(data));
+        FrameListOnNotify(s, *static_cast<const FrameNotifyRecord*>(data));
         break;
     case FRAME_MSG_LAYOUT:
         LayoutItems(s, hdr->style, *static_cast<const FrameMsgLayout*>(data));

@@ -5,13 +5,13 @@
 
 namespace {
 
-struct SelState {
+struct FrameSelState {
     uint32_t frameId = 0;
     uint32_t hasSelection = 0;
     uint32_t code = 0;
 };
 
-void Clear(SelState* s) {
+void Clear(FrameSelState* s) {
     if (!s->hasSelection)
         return;
     s->hasSelection = 0;
@@ -21,7 +21,7 @@ void Clear(SelState* s) {
         FrameNotify(s->frameId, CTL_FRAMELIST_NOTIFY_DESELECTED, s->code, nullptr);
 }
 
-void Select(SelState* s, uint32_t code) {
+void FrameSelect(FrameSelState* s, uint32_t code) {
     uint32_t item = FrameGetChild(s->frameId, code);
     ASSERT_MSG(item, "itemFrameId");
     ASSERT_MSG(!item || FrameIsShown(item), "FrameIsShown(itemFrameId)");
@@ -45,7 +45,7 @@ uint32_t ShownSibling(uint32_t frameId, uint32_t item, uint32_t relation) {
 }
 
 // The selected item is going: the selection moves to a shown neighbour or is cleared.
-void OnGoing(SelState* s, uint32_t style, uint32_t code) {
+void OnGoing(FrameSelState* s, uint32_t style, uint32_t code) {
     if (!s->hasSelection || s->code != code)
         return;
     uint32_t item = FrameGetChild(s->frameId, code);
@@ -56,13 +56,13 @@ void OnGoing(SelState* s, uint32_t style, uint32_t code) {
             heir = ShownSibling(s->frameId, item, FRAME_REL_PREV_SIBLING);
     }
     if (heir)
-        Select(s, FrameGetChildCode(heir));
+        FrameSelect(s, FrameGetChildCode(heir));
     else
         Clear(s);
 }
 
 // Answers true for the messages the class ends itself.
-bool OnMessage(SelState* s, const FrameMsgHdr* hdr, void* data, void* result) {
+bool FrameSelOnMessage(FrameSelState* s, const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
     case CTL_FRAMELIST_MSG_CLEAR_SELECTION:
         Clear(s);
@@ -73,7 +73,7 @@ bool OnMessage(SelState* s, const FrameMsgHdr* hdr, void* data, void* result) {
             *static_cast<CtlFrameListSelection*>(result) = {s->hasSelection, s->code};
         return true;
     case CTL_FRAMELIST_MSG_SELECT:
-        Select(s, uint32_t(uintptr_t(data)));
+        FrameSelect(s, uint32_t(uintptr_t(data)));
         return true;
     case CTL_FRAMELIST_MSG_CLEAR:
         Clear(s);
@@ -90,7 +90,7 @@ bool OnMessage(SelState* s, const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_NOTIFY: {
         const auto* record = static_cast<const FrameNotifyRecord*>(data);
         if (record->notifyId == CTL_FRAMELIST_ITEM_NOTIFY_SELECT_ME) {
-            Select(s, record->childCode);
+            FrameSelect(s, record->childCode);
             return true;
         }
         if (record->notifyId == CTL_FRAMELIST_ITEM_NOTIFY_GOING) {
@@ -115,18 +115,18 @@ uint32_t CtlFrameListSelectProc(const FrameMsgHdr* hdr, void* data, void* result
     case FRAME_MSG_CLASS_SHUTDOWN:
         return 0;
     case FRAME_MSG_CREATE:
-        CtlInstanceCreate<SelState>(hdr)->frameId = hdr->frameId;
+        CtlInstanceCreate<FrameSelState>(hdr)->frameId = hdr->frameId;
         return 0;
     case FRAME_MSG_DESTROY:
-        CtlInstanceDestroy<SelState>(hdr);
+        CtlInstanceDestroy<FrameSelState>(hdr);
         return 0;
     default:
         break;
     }
     if (!hdr->frameId)
         return FrameDefProc(hdr, data, result);
-    SelState* s = CtlInstanceFromParam<SelState>(hdr);
-    if (OnMessage(s, hdr, data, result))
+    FrameSelState* s = CtlInstanceFromParam<FrameSelState>(hdr);
+    if (FrameSelOnMessage(s, hdr, data, result))
         return 1;
     uint32_t answer = FrameDefProc(hdr, data, result);
     // The first item added is selected.
@@ -134,7 +134,7 @@ uint32_t CtlFrameListSelectProc(const FrameMsgHdr* hdr, void* data, void* result
         FrameIsValid(hdr->frameId)) {
         uint32_t first = FrameGetRelative(hdr->frameId, FRAME_REL_FIRST_CHILD, 0);
         if (first && !FrameGetRelative(hdr->frameId, FRAME_REL_NEXT_SIBLING, first))
-            Select(s, FrameGetChildCode(first));
+            FrameSelect(s, FrameGetChildCode(first));
     }
     return answer;
 }

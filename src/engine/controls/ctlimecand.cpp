@@ -16,7 +16,7 @@ namespace {
 const uint32_t PAGE_MAX = CHILD_CANDIDATE_TERM - CHILD_CANDIDATE_FIRST;
 // A candidate string is at most this long, its terminator included, as the input method sends it.
 const uint32_t CANDIDATE_CHARS = 256;
-const uint32_t BUTTON_STYLE = 0x20000;
+const uint32_t CAND_BUTTON_STYLE = 0x20000;
 const uint32_t ENTRY_STYLE = 0x4300;
 const uint32_t PAGE_TEXT_STYLE = 0x90000;
 const uint32_t PAGE_TEXT_CHARS = 30;
@@ -32,7 +32,7 @@ struct CandState {
     uint32_t vertical = 0;
 };
 
-CtlImeCandMetrics Metrics(uint32_t frameId) {
+CtlImeCandMetrics CandMetrics(uint32_t frameId) {
     CtlImeCandMetrics metrics = {CtlImeCandNextBtnProc,
                                  CtlImeCandPrevBtnProc,
                                  CtlImeCandEntryProc,
@@ -49,9 +49,9 @@ CtlImeCandMetrics Metrics(uint32_t frameId) {
 }
 
 void CreateChildren(uint32_t frameId) {
-    CtlImeCandMetrics metrics = Metrics(frameId);
-    FrameCreate(frameId, BUTTON_STYLE, CHILD_NEXT_PAGE, metrics.nextPageProc, nullptr, nullptr);
-    FrameCreate(frameId, BUTTON_STYLE, CHILD_PREV_PAGE, metrics.prevPageProc, nullptr, nullptr);
+    CtlImeCandMetrics metrics = CandMetrics(frameId);
+    FrameCreate(frameId, CAND_BUTTON_STYLE, CHILD_NEXT_PAGE, metrics.nextPageProc, nullptr, nullptr);
+    FrameCreate(frameId, CAND_BUTTON_STYLE, CHILD_PREV_PAGE, metrics.prevPageProc, nullptr, nullptr);
     for (uint32_t code = CHILD_CANDIDATE_FIRST; code < CHILD_CANDIDATE_TERM; ++code)
         FrameCreate(frameId, ENTRY_STYLE, code, metrics.entryProc, nullptr, nullptr);
     FrameCreate(frameId, 0, CHILD_SCROLL, metrics.scrollProc, nullptr, nullptr);
@@ -101,12 +101,12 @@ void ShowSide(uint32_t frameId, const CtlImeCandList& list, uint32_t pageSize) {
     CtlTextSetText(text, numbers);
 }
 
-void Show(CandState* state, const CtlImeCandList& list) {
+void CandShow(CandState* state, const CtlImeCandList& list) {
     uint32_t frameId = state->frameId;
     // The sizes come from the input method: more than a page of entries is cut to one.
     uint32_t pageSize = list.pageSize < PAGE_MAX ? list.pageSize : PAGE_MAX;
     uint32_t currentPageSize = list.currentPageSize < pageSize ? list.currentPageSize : pageSize;
-    CtlImeCandMetrics metrics = Metrics(frameId);
+    CtlImeCandMetrics metrics = CandMetrics(frameId);
     float labelWidth = list.vertical ? metrics.labelWidthVertical : metrics.labelWidthHorizontal;
     const wchar_t* string = list.strings;
     uint32_t label = list.firstLabel;
@@ -175,7 +175,7 @@ void OnScroll(CandState* state, uint32_t scroll, uint32_t notifyId, uintptr_t va
     GrDeviceImeCommand(nullptr, IME_PAGE, uint32_t(CtlScrollGetPosition(scroll)), 0);
 }
 
-void OnChildNotify(CandState* state, const FrameNotifyRecord& record) {
+void CandOnChildNotify(CandState* state, const FrameNotifyRecord& record) {
     uint32_t code = record.childCode;
     if (code >= CHILD_CANDIDATE_FIRST && code < CHILD_CANDIDATE_TERM) {
         if (record.notifyId != CTLTEXTSEL_NOTIFY_CLICK)
@@ -206,9 +206,9 @@ float Gap(const CtlImeCandMetrics& metrics, uint32_t code) {
 
 const uint32_t s_sideOrder[] = {CHILD_PAGE_TEXT, CHILD_NEXT_PAGE, CHILD_PREV_PAGE, CHILD_SCROLL};
 
-void Layout(CandState* state, const FrameMsgLayout& layout) {
+void CandLayout(CandState* state, const FrameMsgLayout& layout) {
     uint32_t frameId = state->frameId;
-    CtlImeCandMetrics metrics = Metrics(frameId);
+    CtlImeCandMetrics metrics = CandMetrics(frameId);
     float w = layout.clientWidth;
     float h = layout.clientHeight;
     float x = w;
@@ -241,9 +241,9 @@ void Layout(CandState* state, const FrameMsgLayout& layout) {
     }
 }
 
-void Measure(const CandState* state, FrameMsgMeasure* measure) {
+void CandMeasure(const CandState* state, FrameMsgMeasure* measure) {
     uint32_t frameId = state->frameId;
-    CtlImeCandMetrics metrics = Metrics(frameId);
+    CtlImeCandMetrics metrics = CandMetrics(frameId);
     Vec2 total = {state->vertical ? metrics.minWidthVertical : 0, 0};
     Vec2 entries = {0, 0};
     for (uint32_t code = CHILD_CANDIDATE_FIRST; code < CHILD_CANDIDATE_TERM; ++code) {
@@ -329,7 +329,7 @@ uint32_t CtlImeCandProc(const FrameMsgHdr* hdr, void* data, void* result) {
     CandState* state = static_cast<CandState*>(*hdr->param);
     switch (hdr->msgId) {
     case CTLIMECAND_MSG_SHOW:
-        Show(state, *static_cast<const CtlImeCandList*>(data));
+        CandShow(state, *static_cast<const CtlImeCandList*>(data));
         break;
     case FRAME_MSG_DRAWN: {
         const FrameMsgDraw& draw = *static_cast<const FrameMsgDraw*>(data);
@@ -338,13 +338,13 @@ uint32_t CtlImeCandProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     }
     case FRAME_MSG_NOTIFY:
-        OnChildNotify(state, *static_cast<const FrameNotifyRecord*>(data));
+        CandOnChildNotify(state, *static_cast<const FrameNotifyRecord*>(data));
         break;
     case FRAME_MSG_LAYOUT:
-        Layout(state, *static_cast<const FrameMsgLayout*>(data));
+        CandLayout(state, *static_cast<const FrameMsgLayout*>(data));
         break;
     case FRAME_MSG_MEASURE:
-        Measure(state, static_cast<FrameMsgMeasure*>(data));
+        CandMeasure(state, static_cast<FrameMsgMeasure*>(data));
         break;
     default:
         break;

@@ -4,12 +4,13 @@
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlime.h"
+#include "engine/controls/ctlint.h"
 #include "engine/frame/frcontent.h"
 
 namespace {
 
 const uint32_t READINGS = 20;
-const uint32_t TEXT_CHUNK = 128;
+const uint32_t READING_TEXT_CHUNK = 128;
 // A reading string is at most this long, its terminator included, as the input method sends it.
 const uint32_t READING_CHARS = 256;
 const uint32_t FLAGS_HORIZONTAL = 20;
@@ -18,7 +19,6 @@ const float ROW_GAP = 3;
 const float COLUMN_GAP = 2;
 const uint32_t HIGHLIGHT_FLAGS = 4;
 const uint32_t DRAW_HIGHLIGHT = 1;
-const float UNLIMITED = 100000;
 
 struct ReadingState {
     uint32_t mode = 0;
@@ -27,11 +27,11 @@ struct ReadingState {
     TArray<wchar_t> strings[READINGS];
     ReadingState() {
         for (TArray<wchar_t>& string : strings)
-            string.SetChunk(TEXT_CHUNK);
+            string.SetChunk(READING_TEXT_CHUNK);
     }
 };
 
-void Show(ReadingState* state, uint32_t frameId, const CtlImeReading& reading) {
+void ReadingShow(ReadingState* state, uint32_t frameId, const CtlImeReading& reading) {
     state->mode = reading.mode;
     state->count = reading.count < READINGS ? reading.count : READINGS;
     state->highlight = reading.highlight;
@@ -52,22 +52,22 @@ void Show(ReadingState* state, uint32_t frameId, const CtlImeReading& reading) {
     FrameUpdateLayout(frameId);
 }
 
-FrameTextLayout Layout(const ReadingState* state, const MathRect& rect) {
+FrameTextLayout ReadingLayout(const ReadingState* state, const MathRect& rect) {
     return {0xFFFFFFFF, rect, state->mode ? FLAGS_HORIZONTAL : FLAGS_VERTICAL, FRAME_TEXT_STYLE_DEFAULT, 0, 0};
 }
 
 Vec2 MeasureString(const ReadingState* state, uint32_t frameId, uint32_t index, const MathRect& rect) {
     Vec2 size = {0, 0};
-    FrameMeasureText(&size, frameId, state->strings[index].Ptr(), Layout(state, rect), nullptr);
+    FrameMeasureText(&size, frameId, state->strings[index].Ptr(), ReadingLayout(state, rect), nullptr);
     return size;
 }
 
 void AddText(uint32_t frameId, const ReadingState* state, uint32_t index, const MathRect& rect) {
-    FrameTextRecord record = {state->strings[index].Ptr(), Layout(state, rect), nullptr, nullptr};
+    FrameTextRecord record = {state->strings[index].Ptr(), ReadingLayout(state, rect), nullptr, nullptr};
     FrameSendMessage(frameId, CTLIMEREADING_MSG_ADD_TEXT, &record, nullptr);
 }
 
-void Draw(const ReadingState* state, uint32_t frameId, const FrameMsgDraw& draw) {
+void ReadingDraw(const ReadingState* state, uint32_t frameId, const FrameMsgDraw& draw) {
     const MathRect& area = draw.client;
     if (state->mode) {
         float x = area.x1;
@@ -90,12 +90,12 @@ void Draw(const ReadingState* state, uint32_t frameId, const FrameMsgDraw& draw)
     }
 }
 
-void Measure(const ReadingState* state, uint32_t frameId, FrameMsgMeasure* measure) {
+void ReadingMeasure(const ReadingState* state, uint32_t frameId, FrameMsgMeasure* measure) {
     float font = FrameGetFontHeight(frameId);
     Vec2 sum = {0, 0};
     Vec2 largest = {0, 0};
     for (uint32_t index = 0; index < state->count; ++index) {
-        Vec2 size = MeasureString(state, frameId, index, MathRect{0, 0, UNLIMITED, measure->availHeight});
+        Vec2 size = MeasureString(state, frameId, index, MathRect{0, 0, CTL_UNLIMITED, measure->availHeight});
         sum = {sum.x + size.x, sum.y + size.y};
         largest = {MathMaxF(largest.x, size.x), MathMaxF(largest.y, size.y)};
     }
@@ -109,7 +109,7 @@ void Measure(const ReadingState* state, uint32_t frameId, FrameMsgMeasure* measu
 }
 
 // Layer 0 is the translucent ground, layer 1 the highlight; answers whether it drew.
-bool DrawLayer(uint32_t frameId, const FrameMsgDrawLayer& request) {
+bool ReadingDrawLayer(uint32_t frameId, const FrameMsgDrawLayer& request) {
     if (request.value1 > 1)
         return false;
     CtlContentAddSolid(frameId, request.rect, request.value1 == 0 ? 0x80000000 : 0xC8C83232, request.layer,
@@ -138,25 +138,25 @@ uint32_t CtlImeReadingProc(const FrameMsgHdr* hdr, void* data, void* result) {
     ReadingState* state = CtlInstanceFromParam<ReadingState>(hdr);
     switch (hdr->msgId) {
     case CTLIMEREADING_MSG_SHOW:
-        Show(state, hdr->frameId, *static_cast<const CtlImeReading*>(data));
+        ReadingShow(state, hdr->frameId, *static_cast<const CtlImeReading*>(data));
         return 0;
     case CTLIMEREADING_MSG_ADD_TEXT:
         FrameContentAddTextRecord(hdr->frameId, *static_cast<const FrameTextRecord*>(data));
         return 0;
     case FRAME_MSG_DRAW:
-        if (DrawLayer(hdr->frameId, *static_cast<const FrameMsgDrawLayer*>(data)))
+        if (ReadingDrawLayer(hdr->frameId, *static_cast<const FrameMsgDrawLayer*>(data)))
             return 1;
         return 0;
     case FRAME_MSG_DRAWN:
         if (static_cast<const FrameMsgDraw*>(data)->invalidLayers & 0x40)
-            Draw(state, hdr->frameId, *static_cast<const FrameMsgDraw*>(data));
+            ReadingDraw(state, hdr->frameId, *static_cast<const FrameMsgDraw*>(data));
         break;
     case FRAME_MSG_NC_MARGINS:
         ASSERT_MSG(result, "clientBorder");
         *static_cast<MathRect*>(result) = {3.0f, 2.0f, 3.0f, 2.0f};
         break;
     case FRAME_MSG_MEASURE:
-        Measure(state, hdr->frameId, static_cast<FrameMsgMeasure*>(data));
+        ReadingMeasure(state, hdr->frameId, static_cast<FrameMsgMeasure*>(data));
         break;
     case FRAME_MSG_TEXT_STYLE:
         FrameInvalidate(hdr->frameId);

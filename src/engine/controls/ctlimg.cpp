@@ -41,7 +41,7 @@ void SetImage(ImgState* state, uint32_t frameId, const CtlImgImage& image) {
     FrameUpdateLayout(frameId);
 }
 
-void Measure(const ImgState* state, FrameMsgMeasure* measure) {
+void ImageMeasure(const ImgState* state, FrameMsgMeasure* measure) {
     Vec2 size = state->naturalSize;
     if (size.x > measure->availWidth && size.x > 0) {
         float scale = measure->availWidth / size.x;
@@ -66,7 +66,7 @@ void ApplyPartTransforms(const ImgState* state, HGrModel model) {
     }
 }
 
-void Draw(ImgState* state, uint32_t frameId, uint32_t style, const FrameMsgDraw& draw) {
+void ImageDraw(ImgState* state, uint32_t frameId, uint32_t style, const FrameMsgDraw& draw) {
     if (!state->material || !(draw.invalidLayers & (1u << CTLIMG_LAYER)))
         return;
     float w = draw.windowWidth;
@@ -152,8 +152,12 @@ uint32_t CtlImgProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (!state)
         return 0;
     switch (hdr->msgId) {
-    case FRAME_MSG_DRAWN: Draw(state, hdr->frameId, hdr->style, *static_cast<const FrameMsgDraw*>(data)); break;
-    case FRAME_MSG_MEASURE: Measure(state, static_cast<FrameMsgMeasure*>(data)); break;
+    case FRAME_MSG_DRAWN:
+        ImageDraw(state, hdr->frameId, hdr->style, *static_cast<const FrameMsgDraw*>(data));
+        break;
+    case FRAME_MSG_MEASURE:
+        ImageMeasure(state, static_cast<FrameMsgMeasure*>(data));
+        break;
     case FRAME_MSG_MOUSE_DOWN: FrameNotify(hdr->frameId, CTLIMG_NOTIFY_PRESS, uintptr_t(data), nullptr); break;
     case FRAME_MSG_MOUSE_OVER: FrameNotify(hdr->frameId, CTLIMG_NOTIFY_HOVER, uintptr_t(data), nullptr); break;
     case FRAME_MSG_DRAG_END: FrameNotify(hdr->frameId, CTLIMG_NOTIFY_DRAG, uintptr_t(data), nullptr); break;

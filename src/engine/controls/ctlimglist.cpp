@@ -9,53 +9,53 @@
 
 namespace {
 
-const uint32_t IMAGE_LAYER = 5;
+const uint32_t IMAGE_LIST_LAYER = 5;
 const uint32_t NO_IMAGE = 0xFFFFFFFF;
 
-struct ListState {
+struct ImageListState {
     uint32_t frameId = 0;
     HFrameImageList imageList = nullptr;
     uint32_t index = NO_IMAGE;
 };
 
-void Redraw(uint32_t frameId) {
-    FrameInvalidateLayers(frameId, 1u << IMAGE_LAYER);
+void ImageListRedraw(uint32_t frameId) {
+    FrameInvalidateLayers(frameId, 1u << IMAGE_LIST_LAYER);
 }
 
-void SetImage(ListState* state, const CtlImageListImage& image) {
+void ImageListSetImage(ImageListState* state, const CtlImageListImage& image) {
     ASSERT_MSG(image.imageList, "image.imageList");
     HFrameImageList kept = HandleDuplicate(image.imageList);
     HandleCloseSafe(state->imageList);
     state->imageList = kept;
     state->index = image.index;
-    Redraw(state->frameId);
+    ImageListRedraw(state->frameId);
 }
 
-bool HasImage(const ListState* state) {
+bool HasImage(const ImageListState* state) {
     return state->imageList && state->index != NO_IMAGE;
 }
 
-void Draw(const ListState* state, const FrameMsgDraw& draw) {
-    if (!HasImage(state) || !(draw.invalidLayers & (1u << IMAGE_LAYER)))
+void ImageListDraw(const ImageListState* state, const FrameMsgDraw& draw) {
+    if (!HasImage(state) || !(draw.invalidLayers & (1u << IMAGE_LIST_LAYER)))
         return;
     FrameContentAddImageListImage(state->frameId, MathRect{0, 0, draw.windowWidth, draw.windowHeight}, state->imageList,
-                                  state->index, IMAGE_LAYER, nullptr);
+                                  state->index, IMAGE_LIST_LAYER, nullptr);
 }
 
-void Measure(const ListState* state, FrameMsgMeasure* measure) {
+void ImageListMeasure(const ImageListState* state, FrameMsgMeasure* measure) {
     Vec2 size = {0, 0};
     if (HasImage(state))
         FrameImageListGetImageDims(&size, state->imageList);
     *measure->result = size;
 }
 
-void OnMessage(ListState* state, const FrameMsgHdr* hdr, void* data, void* result) {
+void ImageListOnMessage(ImageListState* state, const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_DRAWN:
-        Draw(state, *static_cast<const FrameMsgDraw*>(data));
+        ImageListDraw(state, *static_cast<const FrameMsgDraw*>(data));
         break;
     case FRAME_MSG_MEASURE:
-        Measure(state, static_cast<FrameMsgMeasure*>(data));
+        ImageListMeasure(state, static_cast<FrameMsgMeasure*>(data));
         break;
     case FRAME_MSG_MOUSE_DOWN:
         FrameNotify(hdr->frameId, CTLIMAGELIST_NOTIFY_PRESS, uintptr_t(data), nullptr);
@@ -78,10 +78,10 @@ void OnMessage(ListState* state, const FrameMsgHdr* hdr, void* data, void* resul
     case CTLIMAGELIST_MSG_SET_IMAGE_INDEX:
         ASSERT_MSG(state->imageList, "m_imageList");
         state->index = uint32_t(uintptr_t(data));
-        Redraw(hdr->frameId);
+        ImageListRedraw(hdr->frameId);
         break;
     case CTLIMAGELIST_MSG_SET_IMAGE:
-        SetImage(state, *static_cast<const CtlImageListImage*>(data));
+        ImageListSetImage(state, *static_cast<const CtlImageListImage*>(data));
         break;
     default:
         break;
@@ -98,25 +98,25 @@ uint32_t CtlImageListProc(const FrameMsgHdr* hdr, void* data, void* result) {
         return 0;
     case FRAME_MSG_CREATE: {
         ASSERT_MSG(!*hdr->param, "!obj");
-        ListState* state = CtlInstanceCreate<ListState>(hdr);
+        ImageListState* state = CtlInstanceCreate<ImageListState>(hdr);
         state->frameId = hdr->frameId;
         FrameSetMouseFlags(hdr->frameId, 0, ~0u);
         const CtlImageListImage* image = *static_cast<const CtlImageListImage* const*>(data);
         if (image)
-            SetImage(state, *image);
+            ImageListSetImage(state, *image);
         return 0;
     }
     case FRAME_MSG_DESTROY: {
-        ListState* state = static_cast<ListState*>(*hdr->param);
+        ImageListState* state = static_cast<ImageListState*>(*hdr->param);
         ASSERT(state);
         HandleCloseSafe(state->imageList);
-        CtlInstanceDestroy<ListState>(hdr);
+        CtlInstanceDestroy<ImageListState>(hdr);
         return 0;
     }
     default:
         break;
     }
-    OnMessage(CtlInstanceFromParam<ListState>(hdr), hdr, data, result);
+    ImageListOnMessage(CtlInstanceFromParam<ImageListState>(hdr), hdr, data, result);
     return FrameDefProc(hdr, data, result);
 }
 

@@ -5,14 +5,13 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/pool.h"
+#include "engine/controls/ctlint.h"
 #include "engine/frame/frame.h"
 
 namespace Ui {
 
 namespace {
 
-// A limit this large stands for none.
-const float UNLIMITED = 100000;
 const uint32_t NODE_GROW = 64;
 const uint32_t FLOW_BITS = CLayout::FLOW_H | CLayout::FLOW_V;
 
@@ -125,7 +124,7 @@ MathRect Narrow(const MathRect& rect, uint32_t flags, Vec2 size) {
 void CLayout::SizeNode::SetMaxDims(Vec2 dims, uint32_t dimsType) {
     switch (dimsType) {
     case DIMS_MAX:
-        m_dims = {dims.x > 0 ? dims.x : UNLIMITED, dims.y > 0 ? dims.y : UNLIMITED};
+        m_dims = {dims.x > 0 ? dims.x : CTL_UNLIMITED, dims.y > 0 ? dims.y : CTL_UNLIMITED};
         break;
     case DIMS_MIN:
     case DIMS_FIXED:
@@ -272,7 +271,7 @@ Vec2 CLayout::Measure(Vec2 maxDims) const {
         return {0, 0};
     ASSERT(m_frameId);
     ASSERT_MSG(m_nodes[m_nodes.Count() - 1] == nullptr, "*m_nodes.Top() == NULL");
-    Vec2 limit = {maxDims.x != 0 ? maxDims.x : UNLIMITED, maxDims.y != 0 ? maxDims.y : UNLIMITED};
+    Vec2 limit = {maxDims.x != 0 ? maxDims.x : CTL_UNLIMITED, maxDims.y != 0 ? maxDims.y : CTL_UNLIMITED};
     uint32_t index = 0;
     Vec2 size = MeasureNode(&index, limit, FLOW_V);
     CheckEnd(index);

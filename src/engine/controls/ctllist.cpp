@@ -54,7 +54,7 @@ void InsertHeader(CtlListState* s, const CtlListCreate* create) {
     ICtlListInsert(s, items.Ptr());
 }
 
-void Create(const FrameMsgHdr* hdr, const CtlListCreate* create) {
+void ListCreate(const FrameMsgHdr* hdr, const CtlListCreate* create) {
     CtlListState* s = CtlInstanceCreate<CtlListState>(hdr);
     s->frameId = hdr->frameId;
     s->ops = s->Has(CTL_LIST_STYLE_OWNER_DRAW) ? &CTL_LIST_OPS_OWNER_DRAW : &CTL_LIST_OPS_DEFAULT;
@@ -67,7 +67,7 @@ void Create(const FrameMsgHdr* hdr, const CtlListCreate* create) {
     ICtlListUpdatePageSize(s);
 }
 
-void Destroy(const FrameMsgHdr* hdr) {
+void ListDestroy(const FrameMsgHdr* hdr) {
     if (!*hdr->param)
         return;
     CtlListState* s = static_cast<CtlListState*>(*hdr->param);
@@ -77,7 +77,7 @@ void Destroy(const FrameMsgHdr* hdr) {
     CtlInstanceDestroy<CtlListState>(hdr);
 }
 
-void Select(CtlListState* s, uint32_t row, bool notify) {
+void ListSelect(CtlListState* s, uint32_t row, bool notify) {
     if (s->Has(CTL_LIST_STYLE_NO_SELECTION))
         return;
     ASSERT_MSG(row == CTL_LIST_INDEX_NULL || s->IsItem(row), "index == (unsigned)-1 || IsItem(index)");
@@ -132,7 +132,7 @@ void OnScrollNotify(CtlListState* s, const FrameNotifyRecord& record) {
 }
 
 // The next (previous) enabled row from the selection; the selection when there is none.
-uint32_t Step(const CtlListState* s, bool forward) {
+uint32_t ListStep(const CtlListState* s, bool forward) {
     uint32_t count = s->Count();
     uint32_t sel = s->selection;
     if (forward) {
@@ -147,13 +147,13 @@ uint32_t Step(const CtlListState* s, bool forward) {
     return sel;
 }
 
-void OnKey(CtlListState* s, uint32_t key) {
+void ListOnKey(CtlListState* s, uint32_t key) {
     uint32_t row = s->selection;
     if (key == KEY_DOWN || key == KEY_RIGHT)
-        row = Step(s, true);
+        row = ListStep(s, true);
     else if (key == KEY_LEFT || key == KEY_UP)
-        row = Step(s, false);
-    Select(s, row, true);
+        row = ListStep(s, false);
+    ListSelect(s, row, true);
 }
 
 Vec2 ToParent(const CtlListState* s, Vec2 point) {
@@ -172,7 +172,7 @@ CtlListHit HitAt(const CtlListState* s, Vec2 point) {
     return hit;
 }
 
-void OnPress(CtlListState* s, const FrameMsgMouse& mouse) {
+void ListOnPress(CtlListState* s, const FrameMsgMouse& mouse) {
     Vec2 point = {mouse.x, mouse.y};
     CtlListHit hit = HitAt(s, point);
     if (hit.row == CTL_LIST_INDEX_NULL)
@@ -180,7 +180,7 @@ void OnPress(CtlListState* s, const FrameMsgMouse& mouse) {
     const CtlListCell* cell = s->Cell(hit.row, hit.column);
     if (cell->state & CTL_LIST_STATE_DISABLED)
         return;
-    Select(s, hit.row, true);
+    ListSelect(s, hit.row, true);
     if (!FrameIsValid(s->frameId) || hit.row >= s->Count())
         return;
     cell = s->Cell(hit.row, hit.column);
@@ -195,7 +195,7 @@ void OnPress(CtlListState* s, const FrameMsgMouse& mouse) {
     }
 }
 
-void OnRelease(CtlListState* s, const FrameMsgMouse& mouse) {
+void ListOnRelease(CtlListState* s, const FrameMsgMouse& mouse) {
     if (s->selection == CTL_LIST_INDEX_NULL)
         return;
     CtlListPoint point = {s->selection, 0, mouse.x, mouse.y};
@@ -256,7 +256,7 @@ void OnTextStyle(CtlListState* s) {
     FrameInvalidate(s->frameId);
 }
 
-void OnWheel(CtlListState* s, const FrameMsgMouse& mouse) {
+void ListOnWheel(CtlListState* s, const FrameMsgMouse& mouse) {
     int64_t step = int32_t(mouse.button) < 1 ? 1 : -1;
     if (s->Has(CTL_LIST_STYLE_ORIGIN_BOTTOM))
         step = -step;
@@ -264,7 +264,7 @@ void OnWheel(CtlListState* s, const FrameMsgMouse& mouse) {
 }
 
 // Answers true for the messages the list ends itself.
-bool OnControlMessage(CtlListState* s, const FrameMsgHdr* hdr, void* data) {
+bool ListOnControlMessage(CtlListState* s, const FrameMsgHdr* hdr, void* data) {
     switch (hdr->msgId) {
     case CTL_LIST_MSG_INSERT:
         ICtlListInsert(s, static_cast<CtlListItem*>(data));
@@ -331,7 +331,7 @@ bool OnControlMessage(CtlListState* s, const FrameMsgHdr* hdr, void* data) {
         uint32_t row = uint32_t(uintptr_t(data));
         if (row != CTL_LIST_INDEX_NULL && !s->IsItem(row))
             return false;
-        Select(s, row, false);
+        ListSelect(s, row, false);
         return false;
     }
     case CTL_LIST_MSG_DRAW_TEXT:
@@ -344,7 +344,7 @@ bool OnControlMessage(CtlListState* s, const FrameMsgHdr* hdr, void* data) {
     }
 }
 
-void OnMessage(CtlListState* s, const FrameMsgHdr* hdr, void* data) {
+void ListOnMessage(CtlListState* s, const FrameMsgHdr* hdr, void* data) {
     switch (hdr->msgId) {
     case FRAME_MSG_CREATED: {
         CtlListMetrics metrics = ICtlListMetrics(hdr->frameId);
@@ -357,10 +357,10 @@ void OnMessage(CtlListState* s, const FrameMsgHdr* hdr, void* data) {
             ICtlListOnDraw(s, *static_cast<const FrameMsgDraw*>(data));
         break;
     case FRAME_MSG_KEY_DOWN:
-        OnKey(s, static_cast<const FrameMsgKey*>(data)->key);
+        ListOnKey(s, static_cast<const FrameMsgKey*>(data)->key);
         break;
     case FRAME_MSG_MOUSE_DOWN:
-        OnPress(s, *static_cast<const FrameMsgMouse*>(data));
+        ListOnPress(s, *static_cast<const FrameMsgMouse*>(data));
         break;
     case FRAME_MSG_MOUSE_OVER:
         if (!data)
@@ -390,10 +390,10 @@ void OnMessage(CtlListState* s, const FrameMsgHdr* hdr, void* data) {
         break;
     }
     case FRAME_MSG_MOUSE_UP:
-        OnRelease(s, *static_cast<const FrameMsgMouse*>(data));
+        ListOnRelease(s, *static_cast<const FrameMsgMouse*>(data));
         break;
     case FRAME_MSG_WHEEL:
-        OnWheel(s, *static_cast<const FrameMsgMouse*>(data));
+        ListOnWheel(s, *static_cast<const FrameMsgMouse*>(data));
         break;
     case FRAME_MSG_NOTIFY:
         OnScrollNotify(s, *static_cast<const FrameNotifyRecord*>(data));
@@ -450,10 +450,10 @@ uint32_t CtlListProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_CLASS_SHUTDOWN:
         return 0;
     case FRAME_MSG_CREATE:
-        Create(hdr, *static_cast<const CtlListCreate* const*>(data));
+        ListCreate(hdr, *static_cast<const CtlListCreate* const*>(data));
         return 0;
     case FRAME_MSG_DESTROY:
-        Destroy(hdr);
+        ListDestroy(hdr);
         return 0;
     default:
         break;
@@ -462,10 +462,10 @@ uint32_t CtlListProc(const FrameMsgHdr* hdr, void* data, void* result) {
         return FrameDefProc(hdr, data, result);
     CtlListState* s = CtlInstanceFromParam<CtlListState>(hdr);
     if (hdr->msgId >= FRAME_MSG_EX) {
-        if (OnControlMessage(s, hdr, data))
+        if (ListOnControlMessage(s, hdr, data))
             return 1;
     } else {
-        OnMessage(s, hdr, data);
+        ListOnMessage(s, hdr, data);
     }
     return FrameDefProc(hdr, data, result);
 }

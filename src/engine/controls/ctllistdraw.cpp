@@ -20,12 +20,12 @@ const uint32_t SELECTION_LAYER = 1;
 const uint32_t SELECTION_DRAW_FLAGS = 4;
 const uint32_t PLACEHOLDER_COLOR = 0xFF000000;
 // A row fits while it passes the content height by no more than this.
-const float FIT_SLACK = 0.25f;
+const float LIST_FIT_SLACK = 0.25f;
 const float PAGE_SLACK = 0.00001f;
 // The scroll bar keeps this much of a font height from the cells.
-const float SCROLL_GAP = 0.25f;
+const float LIST_SCROLL_GAP = 0.25f;
 
-uint32_t LayoutFlags(const CtlListCell* cell) {
+uint32_t ListLayoutFlags(const CtlListCell* cell) {
     return (cell->state & CTL_LIST_STATE_ONE_LINE) ? FRAME_TEXT_ONE_LINE : 0;
 }
 
@@ -39,7 +39,8 @@ Vec2 MeasureDefault(CtlListState* s, uint32_t, uint32_t, CtlListCell* cell, Vec2
         return Vec2{0, 3};
     Vec2 pen = {Indent(s, cell), 0};
     FrameTextOutput output = {FRAME_TEXT_OUT_PEN, nullptr, nullptr, nullptr, &pen};
-    FrameTextLayout layout = {0xFFFFFFFF, {0, 0, avail.x, avail.y}, LayoutFlags(cell), FRAME_TEXT_STYLE_DEFAULT, 0, 0};
+    FrameTextLayout layout = {0xFFFFFFFF, {0, 0, avail.x, avail.y}, ListLayoutFlags(cell), FRAME_TEXT_STYLE_DEFAULT, 0,
+                              0};
     Vec2 size = {0, 0};
     FrameMeasureText(&size, s->frameId, text, layout, &output);
     size.y = MathMaxF(size.y, FrameGetFontHeight(s->frameId));
@@ -60,7 +61,7 @@ void BuildDefault(CtlListState* s, uint32_t row, uint32_t, CtlListCell* cell) {
     Vec2 pen = {Indent(s, cell), 0};
     FrameTextOutput output = {FRAME_TEXT_OUT_PEN, nullptr, nullptr, nullptr, &pen};
     if (cell->fieldMask & CtlListItem::FIELD_COLOR) {
-        FrameTextLayout layout = {0xFFFFFFFF,      rect,       LayoutFlags(cell), FRAME_TEXT_STYLE_DEFAULT,
+        FrameTextLayout layout = {0xFFFFFFFF,      rect,       ListLayoutFlags(cell), FRAME_TEXT_STYLE_DEFAULT,
                                   cell->textFlags, cell->color};
         FrameContentAddText(s->frameId, text, layout, &output, &cell->models, CELL_LAYER);
     } else {
@@ -69,7 +70,7 @@ void BuildDefault(CtlListState* s, uint32_t row, uint32_t, CtlListCell* cell) {
             msgId = CTL_LIST_MSG_DRAW_TEXT_SELECTED;
         else if (cell->state & CTL_LIST_STATE_DISABLED)
             msgId = CTL_LIST_MSG_DRAW_TEXT_DISABLED;
-        FrameSendTextMessage(s->frameId, msgId, text, LayoutFlags(cell), rect, 0, 0, 0, &output, &cell->models);
+        FrameSendTextMessage(s->frameId, msgId, text, ListLayoutFlags(cell), rect, 0, 0, 0, &output, &cell->models);
     }
     float side = FrameGetFontHeight(s->frameId);
     for (uint32_t i = 0; i < cell->imageCount && s->imageList; ++i) {
@@ -107,7 +108,7 @@ void PlaceModels(const CtlListCell* cell) {
 
 // The rows that fit from the top row on, the header first.
 uint32_t CountShown(CtlListState* s, const CtlListMetrics& metrics) {
-    float limit = s->dims.y + FIT_SLACK;
+    float limit = s->dims.y + LIST_FIT_SLACK;
     float sum = 0;
     uint32_t shown = 0;
     uint32_t first = s->topRow;
@@ -254,7 +255,7 @@ void ICtlListOnSize(CtlListState* s, Vec2 size) {
         FrameMeasure(&bar, scroll, Vec2{0, 0});
         float x = s->Has(CTL_LIST_STYLE_SCROLL_LEFT) ? 0 : size.x - bar.x;
         FrameSetRect(scroll, Vec2{x, 0}, Vec2{bar.x, size.y});
-        s->scrollWidth = bar.x + SCROLL_GAP * FrameGetFontHeight(s->frameId);
+        s->scrollWidth = bar.x + LIST_SCROLL_GAP * FrameGetFontHeight(s->frameId);
         s->dims.x -= s->scrollWidth;
     }
     if (s->dims.x != before.x || s->dims.y != before.y) {

@@ -11,10 +11,10 @@
 namespace {
 
 // One counter for every list's texts: a decode result finds its item by it.
-uint32_t s_decodeId;
+uint32_t s_listDecodeId;
 
-void RequestDecode(CtlListState* s, CtlListCell* cell) {
-    cell->decodeId = ++s_decodeId;
+void ListRequestDecode(CtlListState* s, CtlListCell* cell) {
+    cell->decodeId = ++s_listDecodeId;
     FrameDecodeText(s->frameId, cell->text.Ptr(), cell->decodeId);
 }
 
@@ -80,7 +80,7 @@ uint32_t NearestEnabled(const CtlListState* s, uint32_t row) {
     return CTL_LIST_INDEX_NULL;
 }
 
-bool Matches(const CtlListCell* cell, const CtlListItem& item) {
+bool ListMatches(const CtlListCell* cell, const CtlListItem& item) {
     uint32_t mask = item.fieldMask;
     if (mask & CtlListItem::FIELD_TEXT) {
         if (!cell->Decoded() || !item.text || StrCmp(item.text, cell->text.Ptr()) != 0)
@@ -174,7 +174,7 @@ void ICtlListInsert(CtlListState* s, CtlListItem* items) {
     }
     for (CtlListCell* cell : row->cells)
         if (cell->text.Count())
-            RequestDecode(s, cell);
+            ListRequestDecode(s, cell);
     ResetHover(s);
     if (s->selection != CTL_LIST_INDEX_NULL && s->selection >= insert)
         ++s->selection;
@@ -261,7 +261,7 @@ void ICtlListFind(const CtlListState* s, CtlListItem* item) {
         return;
     for (uint32_t r = s->HeaderRows(); r < s->Count(); ++r) {
         const CtlListRow* row = s->rows[r];
-        if (column < row->cells.Count() && Matches(row->cells[column], *item)) {
+        if (column < row->cells.Count() && ListMatches(row->cells[column], *item)) {
             item->index = r;
             return;
         }
@@ -340,7 +340,7 @@ void ICtlListSetItem(CtlListState* s, const CtlListItem& item) {
     cell->cacheFlags = 0;
     if ((mask & CtlListItem::FIELD_TEXT) && item.text) {
         StoreText(cell, item.text);
-        RequestDecode(s, cell);
+        ListRequestDecode(s, cell);
     }
     ICtlListRelayout(s);
 }
@@ -370,7 +370,7 @@ void ICtlListRedecode(CtlListState* s) {
             cell->text.SetCount(uint32_t(StrLen(cell->text.Ptr())) + 1);
             cell->offsetResolved = 0xFFFFFFFF;
             cell->cacheFlags = 0;
-            RequestDecode(s, cell);
+            ListRequestDecode(s, cell);
         }
     }
 }

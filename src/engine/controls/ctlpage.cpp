@@ -13,7 +13,7 @@
 namespace {
 
 const uint32_t PAGE_STYLE = FRAME_STYLE_PARENT_UPDATE;
-const uint32_t BUTTON_STYLE = CTLBTN_STYLE_ACT_ON_PRESS | FRAME_STYLE_PARENT_RELAYOUT;
+const uint32_t PAGE_BUTTON_STYLE = CTLBTN_STYLE_ACT_ON_PRESS | FRAME_STYLE_PARENT_RELAYOUT;
 const uint32_t LAYOUT_STYLES = CTL_PAGE_STYLE_PAGE_HEIGHT | CTL_PAGE_STYLE_PAGE_WIDTH;
 const CtlPageArt DEFAULT_ART = {nullptr, nullptr, 0, 1.0f, 0, 20.0f, 0};
 
@@ -67,7 +67,7 @@ void SetLookClass(uint32_t frameId, FrameProc proc) {
         FrameSetUserData(frameId, FramePushClass(frameId, proc, 0));
 }
 
-void Relayout(uint32_t frameId, uint32_t style) {
+void PageRelayout(uint32_t frameId, uint32_t style) {
     FrameInvalidate(frameId);
     FrameInvalidateLayout(frameId);
     if (style & LAYOUT_STYLES)
@@ -93,7 +93,7 @@ void ShowPage(PageState* s, uint32_t style, uint32_t code, bool notify) {
         CtlBtnSetChecked(button, true);
         FrameSetDepth(button, 1);
     }
-    Relayout(s->frameId, style);
+    PageRelayout(s->frameId, style);
     s->current = int32_t(code);
     if (page)
         FrameActivate(page);
@@ -108,7 +108,7 @@ uint32_t AddPage(PageState* s, uint32_t style, const CtlPageAdd& add) {
     uint32_t page = FrameCreate(s->frameId, add.style | PAGE_STYLE, add.code, add.proc, add.param, nullptr);
     FrameShow(page, false);
     uint32_t button =
-        FrameCreate(s->frameId, BUTTON_STYLE, ~add.code, CtlBtnProc, const_cast<wchar_t*>(add.caption), nullptr);
+        FrameCreate(s->frameId, PAGE_BUTTON_STYLE, ~add.code, CtlBtnProc, const_cast<wchar_t*>(add.caption), nullptr);
     FrameSetDepth(button, -1);
     bool single = IsSingle(s->frameId, style);
     CtlPageArt art = Art(s->frameId, single);
@@ -159,7 +159,7 @@ float WidthCap(const TArray<Vec2>& sizes, float available, float gap) {
     }
 }
 
-void Layout(const PageState* s, uint32_t style, float width, float height) {
+void PageLayout(const PageState* s, uint32_t style, float width, float height) {
     bool single = IsSingle(s->frameId, style);
     CtlPageArt art = Art(s->frameId, single);
     TArray<uint32_t> pages;
@@ -202,7 +202,7 @@ void Layout(const PageState* s, uint32_t style, float width, float height) {
     }
 }
 
-void Measure(const PageState* s, uint32_t style, FrameMsgMeasure* measure) {
+void PageMeasure(const PageState* s, uint32_t style, FrameMsgMeasure* measure) {
     TArray<uint32_t> pages;
     Pages(s->frameId, &pages);
     Vec2 total = {0, 0};
@@ -250,7 +250,7 @@ T* Required(void* result, const char* name) {
 }
 
 // Answers true for the messages the control ends itself.
-bool OnControlMessage(PageState* s, const FrameMsgHdr* hdr, void* data, void* result) {
+bool PageOnControlMessage(PageState* s, const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t code = uint32_t(uintptr_t(data));
     switch (hdr->msgId) {
     case CTL_PAGE_MSG_ADD_PAGE: {
@@ -297,7 +297,7 @@ bool OnControlMessage(PageState* s, const FrameMsgHdr* hdr, void* data, void* re
     }
 }
 
-void OnNotify(PageState* s, uint32_t style, const FrameNotifyRecord& record) {
+void PageOnNotify(PageState* s, uint32_t style, const FrameNotifyRecord& record) {
     if (record.notifyId < FRAME_NOTIFY_EX)
         return;
     if (!IsBtnCode(record.childCode)) {
@@ -333,21 +333,21 @@ uint32_t CtlPageProc(const FrameMsgHdr* hdr, void* data, void* result) {
         return FrameDefProc(hdr, data, result);
     PageState* s = CtlInstanceFromParam<PageState>(hdr);
     if (hdr->msgId >= FRAME_MSG_EX) {
-        if (OnControlMessage(s, hdr, data, result))
+        if (PageOnControlMessage(s, hdr, data, result))
             return 1;
         return FrameDefProc(hdr, data, result);
     }
     switch (hdr->msgId) {
     case FRAME_MSG_NOTIFY:
-        OnNotify(s, hdr->style, *static_cast<const FrameNotifyRecord*>(data));
+        PageOnNotify(s, hdr->style, *static_cast<const FrameNotifyRecord*>(data));
         break;
     case FRAME_MSG_LAYOUT: {
         const auto* layout = static_cast<const FrameMsgLayout*>(data);
-        Layout(s, hdr->style, layout->clientWidth, layout->clientHeight);
+        PageLayout(s, hdr->style, layout->clientWidth, layout->clientHeight);
         break;
     }
     case FRAME_MSG_MEASURE:
-        Measure(s, hdr->style, static_cast<FrameMsgMeasure*>(data));
+        PageMeasure(s, hdr->style, static_cast<FrameMsgMeasure*>(data));
         break;
     default:
         break;

@@ -7,23 +7,22 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
+#include "engine/controls/ctlint.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtext.h"
 #include "engine/gr/grtransform.h"
 
 namespace {
 
-const uint32_t TEXT_CHUNK = 128;
+const uint32_t PROGRESS_TEXT_CHUNK = 128;
 const uint32_t AUTO_TEXT_CHARS = 64;
 const uint32_t PART_BAR = 0x3;
 const uint32_t PART_TEXT = 0x4;
-const uint32_t BAR_LAYER_BIT = 0x10;
-const uint32_t TEXT_LAYER_BIT = 0x40;
-const uint32_t BAR_LAYER = 4;
+const uint32_t PROGRESS_BAR_LAYER_BIT = 0x10;
+const uint32_t PROGRESS_BAR_LAYER = 4;
 const uint32_t DRAW_FILL = 1;
 const uint32_t TEXT_LAYOUT_FLAGS = 21;
 const uint32_t TEXT_FLAGS = 16;
-const int32_t WORLD_TRANSFORM = 2;
 
 struct ProgressState {
     uint32_t frameId = 0;
@@ -31,8 +30,8 @@ struct ProgressState {
     uint32_t max = 100;
     float rate = 0;
     float accumulated = 0;
-    TArray<wchar_t> coded{TEXT_CHUNK};
-    TArray<wchar_t> display{TEXT_CHUNK};
+    TArray<wchar_t> coded{PROGRESS_TEXT_CHUNK};
+    TArray<wchar_t> display{PROGRESS_TEXT_CHUNK};
 };
 
 void Invalidate(uint32_t frameId, uint32_t parts) {
@@ -66,19 +65,19 @@ void FormatAuto(ProgressState* s, uint32_t style) {
 void DrawBar(uint32_t frameId, const CtlProgressDraw& record) {
     MathRect rect = record.build.client;
     bool vertical = CtlProgressRectIsVertical(rect);
-    if (record.build.invalidLayers & BAR_LAYER_BIT) {
+    if (record.build.invalidLayers & PROGRESS_BAR_LAYER_BIT) {
         float fraction = record.max ? float(record.current) / float(record.max) : 0;
         if (vertical)
             CtlProgressRotateRect(&rect);
         MathRect filled = {rect.x1, rect.y1, rect.x1 + (rect.x2 - rect.x1) * fraction, rect.y2};
         HGrModel model = nullptr;
-        FrameDraw(frameId, DRAW_FILL, 0, filled, BAR_LAYER, &model);
+        FrameDraw(frameId, DRAW_FILL, 0, filled, PROGRESS_BAR_LAYER, &model);
         if (model && vertical)
             CtlProgressRotateModels(1, &model);
         HandleCloseSafe(model);
     }
     rect = record.build.client;
-    if (!(record.build.invalidLayers & TEXT_LAYER_BIT) || !record.text || vertical || !FrameIsValid(frameId))
+    if (!(record.build.invalidLayers & CTL_TEXT_LAYER_BIT) || !record.text || vertical || !FrameIsValid(frameId))
         return;
     if (rect.y2 - rect.y1 < 0.85f * FrameGetFontHeight(frameId))
         return;
@@ -87,7 +86,7 @@ void DrawBar(uint32_t frameId, const CtlProgressDraw& record) {
     FrameSendMessage(frameId, CTLPROGRESS_MSG_DRAW_TEXT, &text, nullptr);
 }
 
-void OnTime(ProgressState* s, uint32_t style, float elapsed) {
+void ProgressOnTime(ProgressState* s, uint32_t style, float elapsed) {
     if (s->rate == 0)
         return;
     float speed = std::fabs(s->rate);
@@ -109,7 +108,7 @@ void OnTime(ProgressState* s, uint32_t style, float elapsed) {
     }
 }
 
-void SetText(ProgressState* s, uint32_t style, const wchar_t* coded) {
+void ProgressSetText(ProgressState* s, uint32_t style, const wchar_t* coded) {
     ASSERT_MSG(!(style & CTL_PROGRESS_AUTO_TEXT_STYLE_MASK),
                "!FrameTestStyles(m_frameId, CTL_PROGRESS_AUTO_TEXT_STYLE_MASK)");
     if (!coded) {
@@ -125,7 +124,7 @@ void SetText(ProgressState* s, uint32_t style, const wchar_t* coded) {
     FrameDecodeText(s->frameId, coded, 0);
 }
 
-void OnControlMessage(ProgressState* s, const FrameMsgHdr* hdr, void* data, void* result) {
+void ProgressOnControlMessage(ProgressState* s, const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t value = uint32_t(uintptr_t(data));
     switch (hdr->msgId) {
     case CTLPROGRESS_MSG_GET_CURRENT:
@@ -159,7 +158,7 @@ void OnControlMessage(ProgressState* s, const FrameMsgHdr* hdr, void* data, void
         SetCurrent(s, hdr->style, uint32_t(uint64_t(value) * s->max / 100));
         break;
     case CTLPROGRESS_MSG_SET_TEXT:
-        SetText(s, hdr->style, static_cast<const wchar_t*>(data));
+        ProgressSetText(s, hdr->style, static_cast<const wchar_t*>(data));
         break;
     case CTLPROGRESS_MSG_DRAW_TEXT:
         FrameContentAddTextRecord(hdr->frameId, *static_cast<const FrameTextRecord*>(data));
@@ -168,9 +167,9 @@ void OnControlMessage(ProgressState* s, const FrameMsgHdr* hdr, void* data, void
         DrawBar(hdr->frameId, *static_cast<const CtlProgressDraw*>(data));
         break;
     case CTLPROGRESS_MSG_INVALIDATE: {
-        uint32_t mask = (value & PART_BAR) ? BAR_LAYER_BIT : 0;
+        uint32_t mask = (value & PART_BAR) ? PROGRESS_BAR_LAYER_BIT : 0;
         if (value & PART_TEXT)
-            mask |= TEXT_LAYER_BIT;
+            mask |= CTL_TEXT_LAYER_BIT;
         if (mask)
             FrameInvalidateLayers(hdr->frameId, mask);
         break;
@@ -214,7 +213,7 @@ uint32_t CtlProgressProc(const FrameMsgHdr* hdr, void* data, void* result) {
         return 0;
     }
     case FRAME_MSG_TIME:
-        OnTime(s, hdr->style, static_cast<const FrameMsgTime*>(data)->raw);
+        ProgressOnTime(s, hdr->style, static_cast<const FrameMsgTime*>(data)->raw);
         return 0;
     case FRAME_MSG_TEXT_DECODED: {
         const wchar_t* text = static_cast<const FrameMsgTextDecoded*>(data)->text;
@@ -240,7 +239,7 @@ uint32_t CtlProgressProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     }
     if (hdr->msgId >= CTLPROGRESS_MSG_GET_CURRENT && hdr->msgId <= CTLPROGRESS_MSG_INVALIDATE) {
-        OnControlMessage(s, hdr, data, result);
+        ProgressOnControlMessage(s, hdr, data, result);
         return 0;
     }
     return FrameDefProc(hdr, data, result);
@@ -269,9 +268,9 @@ void CtlProgressRotateRect(MathRect* rect) {
 
 void CtlProgressRotateModels(uint32_t count, const HGrModel* models) {
     for (uint32_t index = 0; index < count; ++index) {
-        GrTransformPush(WORLD_TRANSFORM);
-        GrTransformMultiplyAxes(WORLD_TRANSFORM, GrAxis{0, -1, 0, 0}, GrAxis{1, 0, 0, 0}, GrAxis{0, 0, 1, 0});
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformMultiplyAxes(GR_TRANSFORM_WORLD, GrAxis{0, -1, 0, 0}, GrAxis{1, 0, 0, 0}, GrAxis{0, 0, 1, 0});
         GrModelSetTransform(models[index], 0);
-        GrTransformPop(WORLD_TRANSFORM, 1);
+        GrTransformPop(GR_TRANSFORM_WORLD, 1);
     }
 }

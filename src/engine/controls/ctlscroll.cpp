@@ -18,16 +18,16 @@ const float FIRST_REPEAT = 0.5f;
 const float NEXT_REPEAT = 0.1f;
 const float ANIMATION_SECONDS = 0.25f;
 const uint32_t REPEAT_TIMER = 0;
-const uint32_t THUMB_LAYER_BIT = 0x20;
-const uint32_t BAR_LAYER_BIT = 0x10;
-const uint32_t THUMB_LAYER = 5;
-const uint32_t BAR_LAYER = 4;
+const uint32_t SCROLL_THUMB_LAYER_BIT = 0x20;
+const uint32_t SCROLL_BAR_LAYER_BIT = 0x10;
+const uint32_t SCROLL_THUMB_LAYER = 5;
+const uint32_t SCROLL_BAR_LAYER = 4;
 
 // Draw-layer requests the bar answers itself (the first word of message 1).
 const uint32_t DRAW_FORWARD_ARROW = 1;
 const uint32_t DRAW_BACK_ARROW = 2;
-const uint32_t DRAW_TRACK = 3;
-const uint32_t DRAW_THUMB = 4;
+const uint32_t SCROLL_DRAW_TRACK = 3;
+const uint32_t SCROLL_DRAW_THUMB = 4;
 
 struct Animation {
     int32_t delta;
@@ -78,7 +78,7 @@ struct Geometry {
     float Trailing(float leading) const { return vertical ? leading - thumb : leading + thumb; }
 };
 
-CtlScrollMetrics Metrics(uint32_t frameId) {
+CtlScrollMetrics ScrollMetrics(uint32_t frameId) {
     CtlScrollMetrics metrics = {0, 0};
     FrameSendMessage(frameId, CTLSCROLL_MSG_GET_METRICS, &metrics, nullptr);
     return metrics;
@@ -89,7 +89,7 @@ Geometry GetGeometry(const ScrollState* s) {
     g.vertical = s->vertical;
     float thickness = s->vertical ? s->width : s->height;
     g.length = s->vertical ? s->height : s->width;
-    float arrow = Metrics(s->frameId).arrowLength;
+    float arrow = ScrollMetrics(s->frameId).arrowLength;
     if (arrow == 0)
         arrow = thickness;
     if (s->vertical) {
@@ -160,7 +160,7 @@ int32_t DraggedPosition(const ScrollState* s, const Geometry& g, float x) {
     return Limit(s, int64_t(s->min) + d);
 }
 
-float Along(const ScrollState* s, const FrameMsgMouse& mouse) {
+float ScrollAlong(const ScrollState* s, const FrameMsgMouse& mouse) {
     return s->vertical ? mouse.y : mouse.x;
 }
 
@@ -172,7 +172,7 @@ uint32_t Swapped(const ScrollState* s, uint32_t notifyId) {
     return s_swap[notifyId - CTLSCROLL_NOTIFY_STEP_FORWARD];
 }
 
-void Step(ScrollState* s) {
+void ScrollStep(ScrollState* s) {
     uint32_t notifyId = 0;
     switch (s->element) {
     case CTLSCROLL_FORWARD_ARROW:
@@ -206,34 +206,34 @@ void Request(uint32_t frameId, uint32_t what, const MathRect& rect, uint32_t lay
         FrameDraw(frameId, what, 0, rect, layer, nullptr);
 }
 
-void Draw(ScrollState* s, uint32_t style, const FrameMsgDraw& draw) {
+void ScrollDraw(ScrollState* s, uint32_t style, const FrameMsgDraw& draw) {
     s->width = draw.windowWidth;
     s->height = draw.windowHeight;
     Geometry g = GetGeometry(s);
     bool arrowsOnly = (style & CTLSCROLL_STYLE_ARROWS_ONLY) != 0;
-    if ((draw.invalidLayers & THUMB_LAYER_BIT) && !arrowsOnly) {
+    if ((draw.invalidLayers & SCROLL_THUMB_LAYER_BIT) && !arrowsOnly) {
         float leading = Leading(s, g);
-        Request(s->frameId, DRAW_THUMB, Band(s, leading, g.Trailing(leading)), THUMB_LAYER);
+        Request(s->frameId, SCROLL_DRAW_THUMB, Band(s, leading, g.Trailing(leading)), SCROLL_THUMB_LAYER);
     }
-    if (!(draw.invalidLayers & BAR_LAYER_BIT))
+    if (!(draw.invalidLayers & SCROLL_BAR_LAYER_BIT))
         return;
     if (!arrowsOnly)
-        Request(s->frameId, DRAW_TRACK, Band(s, g.backInner, g.forwardInner), BAR_LAYER);
-    Request(s->frameId, DRAW_BACK_ARROW, Band(s, g.vertical ? g.length : 0, g.backInner), BAR_LAYER);
-    Request(s->frameId, DRAW_FORWARD_ARROW, Band(s, g.forwardInner, g.vertical ? 0 : g.length), BAR_LAYER);
+        Request(s->frameId, SCROLL_DRAW_TRACK, Band(s, g.backInner, g.forwardInner), SCROLL_BAR_LAYER);
+    Request(s->frameId, DRAW_BACK_ARROW, Band(s, g.vertical ? g.length : 0, g.backInner), SCROLL_BAR_LAYER);
+    Request(s->frameId, DRAW_FORWARD_ARROW, Band(s, g.forwardInner, g.vertical ? 0 : g.length), SCROLL_BAR_LAYER);
 }
 
 // Answers whether the request was one of the bar's own.
-bool DrawLayer(uint32_t frameId, const FrameMsgDrawLayer& request) {
+bool ScrollDrawLayer(uint32_t frameId, const FrameMsgDrawLayer& request) {
     static const uint32_t s_colors[] = {0, 0xFF606060, 0xFF606060, 0xFFC8C8C8, 0xFF808080};
-    if (request.value1 < DRAW_FORWARD_ARROW || request.value1 > DRAW_THUMB)
+    if (request.value1 < DRAW_FORWARD_ARROW || request.value1 > SCROLL_DRAW_THUMB)
         return false;
     CtlContentAddSolid(frameId, request.rect, s_colors[request.value1], request.layer, request.outModel);
     return true;
 }
 
-void Measure(const FrameMsgHdr* hdr, FrameMsgMeasure* measure) {
-    CtlScrollMetrics metrics = Metrics(hdr->frameId);
+void ScrollMeasure(const FrameMsgHdr* hdr, FrameMsgMeasure* measure) {
+    CtlScrollMetrics metrics = ScrollMetrics(hdr->frameId);
     float thickness = metrics.thickness ? metrics.thickness : DEFAULT_THICKNESS;
     float length = metrics.arrowLength ? 2 * metrics.arrowLength : DEFAULT_LENGTH;
     bool vertical = !(hdr->style & CTLSCROLL_STYLE_HORIZONTAL);
@@ -247,7 +247,7 @@ void StopAnimation(ScrollState* s) {
     s->animation = nullptr;
 }
 
-void OnTime(ScrollState* s, const FrameMsgTime& time) {
+void ScrollOnTime(ScrollState* s, const FrameMsgTime& time) {
     if (!s->animation) {
         FrameUnsubscribe(s->frameId, FRAME_MSG_TIME);
         return;
@@ -276,7 +276,7 @@ void ShowRange(ScrollState* s, const CtlScrollRange& range) {
     FrameNotify(s->frameId, CTLSCROLL_NOTIFY_POSITION, uintptr_t(Limit(s, target)), nullptr);
 }
 
-void OnKey(ScrollState* s, uint32_t key) {
+void ScrollOnKey(ScrollState* s, uint32_t key) {
     uint32_t notifyId = 0;
     switch (key) {
     case KEY_PAGE_DOWN:
@@ -300,7 +300,7 @@ void OnKey(ScrollState* s, uint32_t key) {
 }
 
 void OnMouse(ScrollState* s, uint32_t msgId, const FrameMsgMouse& mouse) {
-    float x = Along(s, mouse);
+    float x = ScrollAlong(s, mouse);
     if (msgId == FRAME_MSG_MOUSE_DOWN) {
         if (mouse.buttonState != 1)
             return;
@@ -310,7 +310,7 @@ void OnMouse(ScrollState* s, uint32_t msgId, const FrameMsgMouse& mouse) {
         s->element = HitTest(s, GetGeometry(s), x, &s->grab);
         FrameInvalidate(s->frameId);
         if (s->element >= CTLSCROLL_FORWARD_ARROW && s->element <= CTLSCROLL_BACK_TRACK) {
-            Step(s);
+            ScrollStep(s);
             FrameSetTimer(s->frameId, REPEAT_TIMER, FIRST_REPEAT);
         }
     } else if (msgId == FRAME_MSG_MOUSE_MOVE) {
@@ -332,10 +332,10 @@ void OnMouse(ScrollState* s, uint32_t msgId, const FrameMsgMouse& mouse) {
 }
 
 void Moved(ScrollState* s) {
-    FrameInvalidateLayers(s->frameId, THUMB_LAYER_BIT);
+    FrameInvalidateLayers(s->frameId, SCROLL_THUMB_LAYER_BIT);
 }
 
-void OnControlMessage(ScrollState* s, uint32_t msgId, void* data, void* result) {
+void ScrollOnControlMessage(ScrollState* s, uint32_t msgId, void* data, void* result) {
     switch (msgId) {
     case CTLSCROLL_MSG_GET_ELEMENT:
         ASSERT_MSG(result, "element");
@@ -420,17 +420,17 @@ uint32_t CtlScrollProc(const FrameMsgHdr* hdr, void* data, void* result) {
     s->reversed = (hdr->style & CTLSCROLL_STYLE_REVERSED) != 0;
     switch (hdr->msgId) {
     case FRAME_MSG_DRAW:
-        if (DrawLayer(hdr->frameId, *static_cast<const FrameMsgDrawLayer*>(data)))
+        if (ScrollDrawLayer(hdr->frameId, *static_cast<const FrameMsgDrawLayer*>(data)))
             return 1;
         break;
     case FRAME_MSG_DRAWN:
-        Draw(s, hdr->style, *static_cast<const FrameMsgDraw*>(data));
+        ScrollDraw(s, hdr->style, *static_cast<const FrameMsgDraw*>(data));
         break;
     case FRAME_MSG_MEASURE:
-        Measure(hdr, static_cast<FrameMsgMeasure*>(data));
+        ScrollMeasure(hdr, static_cast<FrameMsgMeasure*>(data));
         break;
     case FRAME_MSG_KEY_DOWN:
-        OnKey(s, static_cast<const FrameMsgKey*>(data)->key);
+        ScrollOnKey(s, static_cast<const FrameMsgKey*>(data)->key);
         break;
     case FRAME_MSG_MOUSE_DOWN:
     case FRAME_MSG_MOUSE_MOVE:
@@ -440,16 +440,16 @@ uint32_t CtlScrollProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_TIMER: {
         uint32_t code = static_cast<const FrameMsgTimer*>(data)->code;
         if (s->element >= CTLSCROLL_FORWARD_ARROW && s->element <= CTLSCROLL_BACK_TRACK) {
-            Step(s);
+            ScrollStep(s);
             FrameSetTimer(hdr->frameId, code, NEXT_REPEAT);
         }
         break;
     }
     case FRAME_MSG_TIME:
-        OnTime(s, *static_cast<const FrameMsgTime*>(data));
+        ScrollOnTime(s, *static_cast<const FrameMsgTime*>(data));
         break;
     default:
-        OnControlMessage(s, hdr->msgId, data, result);
+        ScrollOnControlMessage(s, hdr->msgId, data, result);
         break;
     }
     return FrameDefProc(hdr, data, result);

@@ -14,15 +14,14 @@
 namespace {
 
 const uint32_t FLAG_DRAGGING = 0x1;
-const uint32_t THUMB_LAYER_BIT = 0x20;
-const uint32_t TRACK_LAYER_BIT = 0x10;
-const uint32_t THUMB_LAYER = 5;
-const uint32_t TRACK_LAYER = 4;
-const uint32_t DRAW_TRACK = 1;
-const uint32_t DRAW_THUMB = 2;
+const uint32_t SLIDER_THUMB_LAYER_BIT = 0x20;
+const uint32_t SLIDER_TRACK_LAYER_BIT = 0x10;
+const uint32_t SLIDER_THUMB_LAYER = 5;
+const uint32_t SLIDER_TRACK_LAYER = 4;
+const uint32_t SLIDER_DRAW_TRACK = 1;
+const uint32_t SLIDER_DRAW_THUMB = 2;
 const uint32_t STEP_TIMER = 0;
 const float FIRST_STEP = 0.25f;
-const int32_t WORLD_TRANSFORM = 2;
 
 struct SliderState {
     uint32_t flags = 0;
@@ -38,12 +37,12 @@ struct SliderState {
     bool vertical = false;
 };
 
-int64_t Span(const SliderState* s) {
+int64_t SliderSpan(const SliderState* s) {
     return int64_t(s->max) - s->min;
 }
 
 int64_t Steps(const SliderState* s, float fraction) {
-    return std::llround(double(fraction) * double(Span(s)));
+    return std::llround(double(fraction) * double(SliderSpan(s)));
 }
 
 int32_t Value(const SliderState* s) {
@@ -62,18 +61,18 @@ CtlSliderSizes Sizes(uint32_t frameId) {
 
 void MoveThumb(SliderState* s) {
     if (!s->thumbModel) {
-        FrameInvalidateLayers(s->frameId, THUMB_LAYER_BIT);
+        FrameInvalidateLayers(s->frameId, SLIDER_THUMB_LAYER_BIT);
         return;
     }
-    float along = Span(s) ? float(Steps(s, s->fraction)) / float(Span(s)) : 0;
+    float along = SliderSpan(s) ? float(Steps(s, s->fraction)) / float(SliderSpan(s)) : 0;
     GrVec3 offset = s->vertical ? GrVec3{0, along * s->track.y, 0} : GrVec3{along * s->track.x, 0, 0};
-    GrTransformIdentity(WORLD_TRANSFORM);
-    GrTransformTranslate(WORLD_TRANSFORM, offset);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrTransformTranslate(GR_TRANSFORM_WORLD, offset);
     GrModelSetTransform(s->thumbModel, 0);
 }
 
 void SetFraction(SliderState* s, float fraction, bool notify) {
-    if (!Span(s))
+    if (!SliderSpan(s))
         fraction = 0;
     fraction = Clamp01(fraction);
     if (fraction == s->fraction)
@@ -85,7 +84,7 @@ void SetFraction(SliderState* s, float fraction, bool notify) {
         FrameNotify(s->frameId, CTLSLIDER_NOTIFY_CHANGED, uintptr_t(Value(s)), nullptr);
 }
 
-float Along(const SliderState* s, const FrameMsgMouse& mouse) {
+float SliderAlong(const SliderState* s, const FrameMsgMouse& mouse) {
     return s->vertical ? mouse.y : mouse.x;
 }
 
@@ -96,9 +95,9 @@ float FractionAt(const SliderState* s, float coordinate) {
 }
 
 bool StepTowardTarget(SliderState* s) {
-    if (!Span(s))
+    if (!SliderSpan(s))
         return false;
-    float d = 1.0f / float(Span(s));
+    float d = 1.0f / float(SliderSpan(s));
     float candidate = s->fraction < s->target ? s->fraction + d : s->fraction - d;
     if (std::fabs(candidate - s->target) >= std::fabs(s->fraction - s->target))
         return false;
@@ -106,30 +105,30 @@ bool StepTowardTarget(SliderState* s) {
     return true;
 }
 
-void Draw(SliderState* s, const FrameMsgDraw& draw) {
+void SliderDraw(SliderState* s, const FrameMsgDraw& draw) {
     CtlSliderSizes sizes = Sizes(s->frameId);
     float w = draw.windowWidth;
     float h = draw.windowHeight;
     s->thumb = {sizes.thumbWidth, sizes.thumbHeight};
     s->track = {w - s->thumb.x, h - s->thumb.y};
-    if (draw.invalidLayers & THUMB_LAYER_BIT) {
+    if (draw.invalidLayers & SLIDER_THUMB_LAYER_BIT) {
         HandleCloseSafe(s->thumbModel);
         s->thumbModel = nullptr;
         MathRect rect = s->vertical ? MathRect{w / 2 - s->thumb.x / 2, 0, w / 2 + s->thumb.x / 2, s->thumb.y}
                                     : MathRect{0, h / 2 - s->thumb.y / 2, s->thumb.x, h / 2 + s->thumb.y / 2};
-        FrameDraw(s->frameId, DRAW_THUMB, 0, rect, THUMB_LAYER, &s->thumbModel);
+        FrameDraw(s->frameId, SLIDER_DRAW_THUMB, 0, rect, SLIDER_THUMB_LAYER, &s->thumbModel);
         if (s->thumbModel)
             MoveThumb(s);
     }
-    if (draw.invalidLayers & TRACK_LAYER_BIT) {
+    if (draw.invalidLayers & SLIDER_TRACK_LAYER_BIT) {
         float t = sizes.trackThickness;
         MathRect rect =
             s->vertical ? MathRect{w / 2 - t / 2, 0, w / 2 + t / 2, h} : MathRect{0, h / 2 - t / 2, w, h / 2 + t / 2};
-        FrameDraw(s->frameId, DRAW_TRACK, 0, rect, TRACK_LAYER, nullptr);
+        FrameDraw(s->frameId, SLIDER_DRAW_TRACK, 0, rect, SLIDER_TRACK_LAYER, nullptr);
     }
 }
 
-void OnPress(SliderState* s, const FrameMsgMouse& mouse) {
+void SliderOnPress(SliderState* s, const FrameMsgMouse& mouse) {
     FrameNotify(s->frameId, CTLSLIDER_NOTIFY_PRESSED, 0, nullptr);
     if (!FrameIsValid(s->frameId))
         return;
@@ -138,7 +137,7 @@ void OnPress(SliderState* s, const FrameMsgMouse& mouse) {
     float thumbLength = s->vertical ? s->thumb.y : s->thumb.x;
     float across = s->vertical ? mouse.x : mouse.y;
     float thickness = s->vertical ? s->thumb.x : s->thumb.y;
-    float x = Along(s, mouse);
+    float x = SliderAlong(s, mouse);
     if (x >= start && x < start + thumbLength && across >= 0 && across < thickness) {
         s->grab = x - (start + thumbLength / 2);
         SetFraction(s, FractionAt(s, x - s->grab), true);
@@ -150,10 +149,10 @@ void OnPress(SliderState* s, const FrameMsgMouse& mouse) {
         FrameSetTimer(s->frameId, STEP_TIMER, FIRST_STEP);
 }
 
-void OnRelease(SliderState* s, const FrameMsgMouse& mouse) {
+void SliderOnRelease(SliderState* s, const FrameMsgMouse& mouse) {
     if (s->flags & FLAG_DRAGGING) {
-        int64_t steps = Steps(s, FractionAt(s, Along(s, mouse) - s->grab));
-        SetFraction(s, Span(s) ? float(steps) / float(Span(s)) : 0, false);
+        int64_t steps = Steps(s, FractionAt(s, SliderAlong(s, mouse) - s->grab));
+        SetFraction(s, SliderSpan(s) ? float(steps) / float(SliderSpan(s)) : 0, false);
         s->flags &= ~FLAG_DRAGGING;
     } else {
         FrameKillTimer(s->frameId, STEP_TIMER);
@@ -161,19 +160,19 @@ void OnRelease(SliderState* s, const FrameMsgMouse& mouse) {
     FrameNotify(s->frameId, CTLSLIDER_NOTIFY_RELEASED, uintptr_t(Value(s)), nullptr);
 }
 
-void OnKey(SliderState* s, uint32_t key) {
-    if (!Span(s))
+void SliderOnKey(SliderState* s, uint32_t key) {
+    if (!SliderSpan(s))
         return;
-    float d = 1.0f / float(Span(s));
+    float d = 1.0f / float(SliderSpan(s));
     if (key == KEY_DOWN || key == KEY_RIGHT)
         SetFraction(s, s->fraction + d, true);
     else if (key == KEY_LEFT || key == KEY_UP)
         SetFraction(s, s->fraction - d, true);
 }
 
-void Measure(const FrameMsgHdr* hdr, const SliderState* s, FrameMsgMeasure* measure) {
+void SliderMeasure(const FrameMsgHdr* hdr, const SliderState* s, FrameMsgMeasure* measure) {
     CtlSliderSizes sizes = Sizes(hdr->frameId);
-    float span = float(Span(s));
+    float span = float(SliderSpan(s));
     if (s->vertical) {
         float width = MathMaxF(sizes.trackThickness, sizes.thumbWidth);
         *measure->result = {width, span * width / 2};
@@ -186,51 +185,51 @@ void Measure(const FrameMsgHdr* hdr, const SliderState* s, FrameMsgMeasure* meas
 void SetRange(SliderState* s, const CtlSliderRange& range) {
     s->min = range.min;
     s->max = range.max;
-    FrameInvalidateLayers(s->frameId, THUMB_LAYER_BIT);
+    FrameInvalidateLayers(s->frameId, SLIDER_THUMB_LAYER_BIT);
     FrameUpdateLayout(s->frameId);
 }
 
 // Answers true for the messages the slider ends itself.
-bool OnMessage(SliderState* s, const FrameMsgHdr* hdr, void* data) {
+bool SliderOnMessage(SliderState* s, const FrameMsgHdr* hdr, void* data) {
     switch (hdr->msgId) {
     case FRAME_MSG_DRAW: {
         const auto* request = static_cast<const FrameMsgDrawLayer*>(data);
-        if (request->value1 != DRAW_TRACK && request->value1 != DRAW_THUMB)
+        if (request->value1 != SLIDER_DRAW_TRACK && request->value1 != SLIDER_DRAW_THUMB)
             return false;
         uint32_t color = 0xFFC8C8C8;
-        if (request->value1 == DRAW_THUMB && FrameIsEnabledInTree(hdr->frameId))
+        if (request->value1 == SLIDER_DRAW_THUMB && FrameIsEnabledInTree(hdr->frameId))
             color = 0xFF808080;
         CtlContentAddSolid(hdr->frameId, request->rect, color, request->layer, request->outModel);
         return true;
     }
     case FRAME_MSG_DRAWN:
-        Draw(s, *static_cast<const FrameMsgDraw*>(data));
+        SliderDraw(s, *static_cast<const FrameMsgDraw*>(data));
         break;
     case FRAME_MSG_KEY_DOWN:
-        OnKey(s, static_cast<const FrameMsgKey*>(data)->key);
+        SliderOnKey(s, static_cast<const FrameMsgKey*>(data)->key);
         break;
     case FRAME_MSG_MOUSE_DOWN:
         if (static_cast<const FrameMsgMouse*>(data)->button == 0)
-            OnPress(s, *static_cast<const FrameMsgMouse*>(data));
+            SliderOnPress(s, *static_cast<const FrameMsgMouse*>(data));
         break;
     case FRAME_MSG_MOUSE_MOVE: {
         const auto* mouse = static_cast<const FrameMsgMouse*>(data);
         if (s->flags & FLAG_DRAGGING)
-            SetFraction(s, FractionAt(s, Along(s, *mouse) - s->grab), true);
+            SetFraction(s, FractionAt(s, SliderAlong(s, *mouse) - s->grab), true);
         else if (mouse->buttonState & 1)
-            s->target = FractionAt(s, Along(s, *mouse));
+            s->target = FractionAt(s, SliderAlong(s, *mouse));
         break;
     }
     case FRAME_MSG_MOUSE_UP:
         if (static_cast<const FrameMsgMouse*>(data)->button == 0)
-            OnRelease(s, *static_cast<const FrameMsgMouse*>(data));
+            SliderOnRelease(s, *static_cast<const FrameMsgMouse*>(data));
         break;
     case FRAME_MSG_TIMER:
-        if (StepTowardTarget(s) && Span(s))
-            FrameSetTimer(hdr->frameId, STEP_TIMER, 1.0f / float(Span(s)));
+        if (StepTowardTarget(s) && SliderSpan(s))
+            FrameSetTimer(hdr->frameId, STEP_TIMER, 1.0f / float(SliderSpan(s)));
         break;
     case FRAME_MSG_MEASURE:
-        Measure(hdr, s, static_cast<FrameMsgMeasure*>(data));
+        SliderMeasure(hdr, s, static_cast<FrameMsgMeasure*>(data));
         break;
     case FRAME_MSG_TEXT_STYLE:
         FrameUpdateLayout(hdr->frameId);
@@ -242,7 +241,7 @@ bool OnMessage(SliderState* s, const FrameMsgHdr* hdr, void* data) {
         int32_t value = int32_t(intptr_t(data));
         ASSERT_MSG(value >= s->min, "value >= m_range.min");
         ASSERT_MSG(value <= s->max, "value <= m_range.max");
-        SetFraction(s, Span(s) ? float(int64_t(value) - s->min) / float(Span(s)) : 0, false);
+        SetFraction(s, SliderSpan(s) ? float(int64_t(value) - s->min) / float(SliderSpan(s)) : 0, false);
         break;
     }
     case CTLSLIDER_MSG_GET_VALUE:
@@ -286,7 +285,7 @@ uint32_t CtlSliderProc(const FrameMsgHdr* hdr, void* data, void* result) {
     }
     if (!hdr->frameId)
         return FrameDefProc(hdr, data, result);
-    if (OnMessage(CtlInstanceFromParam<SliderState>(hdr), hdr, data))
+    if (SliderOnMessage(CtlInstanceFromParam<SliderState>(hdr), hdr, data))
         return 1;
     return FrameDefProc(hdr, data, result);
 }

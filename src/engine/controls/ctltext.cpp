@@ -5,23 +5,21 @@
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlcodedtext.h"
+#include "engine/controls/ctlint.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 
 namespace {
 
-const uint32_t MODEL_CHUNK = 64;
-const uint32_t TEXT_LAYER = 6;
-
 struct TextState {
     CCtlCodedText text;
     uint32_t color = 0;
     uint32_t textStyle = 0;
-    TArray<HGrModel> models{MODEL_CHUNK};
+    TArray<HGrModel> models{CTL_MODEL_CHUNK};
     uint32_t modelColor = 0xFFFFFFFF;
 };
 
-uint32_t LayoutFlags(uint32_t style) {
+uint32_t TextLayoutFlags(uint32_t style) {
     static const uint32_t s_map[][2] = {{CTLTEXT_STYLE_CENTER, FRAME_TEXT_CENTER},
                                         {CTLTEXT_STYLE_RIGHT, FRAME_TEXT_RIGHT},
                                         {CTLTEXT_STYLE_VCENTER, FRAME_TEXT_VCENTER},
@@ -39,51 +37,52 @@ const wchar_t* Displayed(const TextState* state) {
     return state->text.Shown();
 }
 
-FrameTextLayout Layout(const TextState* state, uint32_t style, float width, float height) {
-    return {0xFFFFFFFF, MathRect{0, 0, width, height}, LayoutFlags(style), int32_t(state->textStyle), 0, state->color};
+FrameTextLayout TextLayout(const TextState* state, uint32_t style, float width, float height) {
+    return {0xFFFFFFFF,  MathRect{0, 0, width, height}, TextLayoutFlags(style), int32_t(state->textStyle), 0,
+            state->color};
 }
 
 void Copy(TArray<wchar_t>* out, const wchar_t* text) {
     out->AddRange(text, uint32_t(StrLen(text)) + 1);
 }
 
-void ReleaseModels(TextState* state) {
+void TextReleaseModels(TextState* state) {
     for (HGrModel model : state->models)
         HandleClose(model);
     state->models.SetCount(0);
 }
 
-void Redraw(uint32_t frameId) {
-    FrameInvalidateLayers(frameId, 1u << TEXT_LAYER);
+void TextRedraw(uint32_t frameId) {
+    FrameInvalidateLayers(frameId, 1u << CTL_TEXT_LAYER);
 }
 
-void SetCoded(TextState* state, uint32_t frameId, const wchar_t* coded) {
+void TextSetCoded(TextState* state, uint32_t frameId, const wchar_t* coded) {
     state->text.SetCoded(frameId, coded, 0);
 }
 
-void OnDecoded(TextState* state, uint32_t frameId, const FrameMsgTextDecoded& decoded) {
+void TextOnDecoded(TextState* state, uint32_t frameId, const FrameMsgTextDecoded& decoded) {
     state->text.OnDecoded(decoded.text);
-    Redraw(frameId);
+    TextRedraw(frameId);
     FrameUpdateLayout(frameId);
     FrameNotify(frameId, CTLTEXT_NOTIFY_DECODED, decoded.param, nullptr);
 }
 
-void Draw(TextState* state, const FrameMsgHdr* hdr, const FrameMsgDraw& draw) {
+void TextDraw(TextState* state, const FrameMsgHdr* hdr, const FrameMsgDraw& draw) {
     const wchar_t* text = Displayed(state);
-    if (!text || !(draw.invalidLayers & (1u << TEXT_LAYER)))
+    if (!text || !(draw.invalidLayers & (1u << CTL_TEXT_LAYER)))
         return;
-    FrameTextLayout layout = Layout(state, hdr->style, draw.windowWidth, draw.windowHeight);
+    FrameTextLayout layout = TextLayout(state, hdr->style, draw.windowWidth, draw.windowHeight);
     if (!(hdr->style & CTLTEXT_STYLE_MODEL)) {
-        FrameContentAddText(hdr->frameId, text, layout, nullptr, nullptr, TEXT_LAYER);
+        FrameContentAddText(hdr->frameId, text, layout, nullptr, nullptr, CTL_TEXT_LAYER);
         return;
     }
-    ReleaseModels(state);
-    FrameContentAddText(hdr->frameId, text, layout, nullptr, &state->models, TEXT_LAYER);
+    TextReleaseModels(state);
+    FrameContentAddText(hdr->frameId, text, layout, nullptr, &state->models, CTL_TEXT_LAYER);
     for (HGrModel model : state->models)
         GrModelSetColor(model, &state->modelColor);
 }
 
-void Measure(const TextState* state, const FrameMsgHdr* hdr, FrameMsgMeasure* measure) {
+void TextMeasure(const TextState* state, const FrameMsgHdr* hdr, FrameMsgMeasure* measure) {
     const wchar_t* text = Displayed(state);
     if (!text) {
         bool oneLine = (hdr->style & CTLTEXT_STYLE_ONE_LINE) != 0;
@@ -91,11 +90,11 @@ void Measure(const TextState* state, const FrameMsgHdr* hdr, FrameMsgMeasure* me
         return;
     }
     FrameMeasureText(measure->result, hdr->frameId, text,
-                     Layout(state, hdr->style, measure->availWidth, measure->availHeight), nullptr);
+                     TextLayout(state, hdr->style, measure->availWidth, measure->availHeight), nullptr);
 }
 
 // Control messages; answers whether `msgId` was one.
-bool OnControlMessage(TextState* state, const FrameMsgHdr* hdr, void* data, void* result) {
+bool TextOnControlMessage(TextState* state, const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t frameId = hdr->frameId;
     switch (hdr->msgId) {
     case CTLTEXT_MSG_GET_CODED_TEXT: {
@@ -126,7 +125,7 @@ bool OnControlMessage(TextState* state, const FrameMsgHdr* hdr, void* data, void
         uint32_t color = *static_cast<const uint32_t*>(data);
         if (color != state->color) {
             state->color = color;
-            Redraw(frameId);
+            TextRedraw(frameId);
         }
         return true;
     }
@@ -134,17 +133,17 @@ bool OnControlMessage(TextState* state, const FrameMsgHdr* hdr, void* data, void
         uint32_t style = uint32_t(uintptr_t(data));
         if (style != state->textStyle) {
             state->textStyle = style;
-            Redraw(frameId);
+            TextRedraw(frameId);
             FrameUpdateLayout(frameId);
         }
         return true;
     }
     case CTLTEXT_MSG_SET_CODED_TEXT:
-        SetCoded(state, frameId, static_cast<const wchar_t*>(data));
+        TextSetCoded(state, frameId, static_cast<const wchar_t*>(data));
         return true;
     case CTLTEXT_MSG_SET_TEXT:
         state->text.SetPlain(static_cast<const wchar_t*>(data));
-        Redraw(frameId);
+        TextRedraw(frameId);
         FrameUpdateLayout(frameId);
         return true;
     default:
@@ -163,14 +162,14 @@ uint32_t CtlTextProc(const FrameMsgHdr* hdr, void* data, void* result) {
         TextState* state = CtlInstanceCreate<TextState>(hdr);
         const wchar_t* coded = *static_cast<const wchar_t* const*>(data);
         if (coded)
-            SetCoded(state, hdr->frameId, coded);
+            TextSetCoded(state, hdr->frameId, coded);
         FrameSetMouseFlags(hdr->frameId, 0, ~0u);
         FrameSubscribe(hdr->frameId, FRAME_MSG_TEXT_LANGUAGE);
         return 0;
     }
     case FRAME_MSG_DESTROY:
         if (*hdr->param)
-            ReleaseModels(static_cast<TextState*>(*hdr->param));
+            TextReleaseModels(static_cast<TextState*>(*hdr->param));
         CtlInstanceDestroy<TextState>(hdr);
         return 0;
     default:
@@ -181,7 +180,7 @@ uint32_t CtlTextProc(const FrameMsgHdr* hdr, void* data, void* result) {
     TextState* state = CtlInstanceFromParam<TextState>(hdr);
     switch (hdr->msgId) {
     case FRAME_MSG_TEXT_DECODED:
-        OnDecoded(state, hdr->frameId, *static_cast<const FrameMsgTextDecoded*>(data));
+        TextOnDecoded(state, hdr->frameId, *static_cast<const FrameMsgTextDecoded*>(data));
         break;
     case FRAME_MSG_TEXT_LANGUAGE:
         state->text.Redecode(hdr->frameId, static_cast<const FrameMsgTextLanguage*>(data)->flag);
@@ -191,13 +190,13 @@ uint32_t CtlTextProc(const FrameMsgHdr* hdr, void* data, void* result) {
         FrameUpdateLayout(hdr->frameId);
         break;
     case FRAME_MSG_DRAWN:
-        Draw(state, hdr, *static_cast<const FrameMsgDraw*>(data));
+        TextDraw(state, hdr, *static_cast<const FrameMsgDraw*>(data));
         break;
     case FRAME_MSG_MEASURE:
-        Measure(state, hdr, static_cast<FrameMsgMeasure*>(data));
+        TextMeasure(state, hdr, static_cast<FrameMsgMeasure*>(data));
         break;
     default:
-        if (OnControlMessage(state, hdr, data, result))
+        if (TextOnControlMessage(state, hdr, data, result))
             return 0;
         break;
     }

@@ -5,22 +5,21 @@
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlcodedtext.h"
+#include "engine/controls/ctlint.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 
 namespace {
 
-const uint32_t MODEL_CHUNK = 64;
-const uint32_t TEXT_LAYER = 6;
 const uint32_t CURSOR_LINK = 1;
 
-struct BtnState {
+struct TextButtonState {
     bool pressed = false;
     CCtlCodedText text;
     uint32_t color = 0xFF64BEEB;
     uint32_t hoverColor = 0xFF78D2FF;
     uint32_t textFlags = 256;
-    TArray<HGrModel> models{MODEL_CHUNK};
+    TArray<HGrModel> models{CTL_MODEL_CHUNK};
     uint32_t modelColor = 0;
 };
 
@@ -28,58 +27,52 @@ bool IsClickKey(uint32_t key) {
     return key == KEY_ENTER || key == KEY_SPACE || key == KEY_NUMPAD_ENTER;
 }
 
-FrameTextLayout Layout(const BtnState* state, MathRect rect, uint32_t color) {
+FrameTextLayout TextButtonLayout(const TextButtonState* state, MathRect rect, uint32_t color) {
     return {0xFFFFFFFF, rect, state->textFlags, 0, 0, color};
 }
 
-void ReleaseModels(BtnState* state) {
+void TextButtonReleaseModels(TextButtonState* state) {
     for (HGrModel model : state->models)
         HandleClose(model);
     state->models.SetCount(0);
 }
 
-void Tint(BtnState* state) {
+void Tint(TextButtonState* state) {
     for (HGrModel model : state->models)
         GrModelSetColor(model, &state->modelColor);
 }
 
-void Draw(BtnState* state, const FrameMsgHdr* hdr, const FrameMsgDraw& draw) {
+void TextButtonDraw(TextButtonState* state, const FrameMsgHdr* hdr, const FrameMsgDraw& draw) {
     const wchar_t* text = state->text.Shown();
-    if (!text || !(draw.invalidLayers & (1u << TEXT_LAYER)))
+    if (!text || !(draw.invalidLayers & (1u << CTL_TEXT_LAYER)))
         return;
     uint32_t color = FrameIsMouseOver(hdr->frameId) ? state->hoverColor : state->color;
-    FrameTextLayout layout = Layout(state, draw.client, color);
+    FrameTextLayout layout = TextButtonLayout(state, draw.client, color);
     if (!(hdr->style & CTLTEXTBTN_STYLE_MODEL)) {
-        FrameContentAddText(hdr->frameId, text, layout, nullptr, nullptr, TEXT_LAYER);
+        FrameContentAddText(hdr->frameId, text, layout, nullptr, nullptr, CTL_TEXT_LAYER);
         return;
     }
-    ReleaseModels(state);
-    FrameContentAddText(hdr->frameId, text, layout, nullptr, &state->models, TEXT_LAYER);
+    TextButtonReleaseModels(state);
+    FrameContentAddText(hdr->frameId, text, layout, nullptr, &state->models, CTL_TEXT_LAYER);
     Tint(state);
 }
 
-void Measure(const BtnState* state, uint32_t frameId, FrameMsgMeasure* measure) {
+void TextButtonMeasure(const TextButtonState* state, uint32_t frameId, FrameMsgMeasure* measure) {
     const wchar_t* text = state->text.Shown();
     if (!text) {
         *measure->result = {0, 0};
         return;
     }
     MathRect rect = {0, 0, measure->availWidth, measure->availHeight};
-    FrameMeasureText(measure->result, frameId, text, Layout(state, rect, state->color), nullptr);
+    FrameMeasureText(measure->result, frameId, text, TextButtonLayout(state, rect, state->color), nullptr);
 }
 
-void Click(uint32_t frameId, uintptr_t value) {
+void TextButtonClick(uint32_t frameId, uintptr_t value) {
     FrameNotify(frameId, CTLTEXTBTN_NOTIFY_CLICK, value, nullptr);
 }
 
-bool Inside(uint32_t frameId, const FrameMsgMouse& mouse) {
-    Vec2 size = {0, 0};
-    FrameGetRects(frameId, nullptr, &size, nullptr, nullptr);
-    return mouse.x >= 0 && mouse.y >= 0 && mouse.x < size.x && mouse.y < size.y;
-}
-
 // Toolkit messages; answers false for the key downs the button consumes.
-bool OnToolkitMessage(BtnState* state, const FrameMsgHdr* hdr, void* data) {
+bool TextButtonOnToolkitMessage(TextButtonState* state, const FrameMsgHdr* hdr, void* data) {
     uint32_t frameId = hdr->frameId;
     bool onPress = (hdr->style & CTLTEXTBTN_STYLE_CLICK_ON_PRESS) != 0;
     switch (hdr->msgId) {
@@ -95,10 +88,10 @@ bool OnToolkitMessage(BtnState* state, const FrameMsgHdr* hdr, void* data) {
         state->text.Redecode(frameId, static_cast<const FrameMsgTextLanguage*>(data)->flag);
         break;
     case FRAME_MSG_DRAWN:
-        Draw(state, hdr, *static_cast<const FrameMsgDraw*>(data));
+        TextButtonDraw(state, hdr, *static_cast<const FrameMsgDraw*>(data));
         break;
     case FRAME_MSG_MEASURE:
-        Measure(state, frameId, static_cast<FrameMsgMeasure*>(data));
+        TextButtonMeasure(state, frameId, static_cast<FrameMsgMeasure*>(data));
         break;
     case FRAME_MSG_FOCUS:
         FrameInvalidate(frameId);
@@ -113,13 +106,13 @@ bool OnToolkitMessage(BtnState* state, const FrameMsgHdr* hdr, void* data) {
             break;
         state->pressed = true;
         if (onPress)
-            Click(frameId, mouse->doubleClick);
+            TextButtonClick(frameId, mouse->doubleClick);
         break;
     }
     case FRAME_MSG_MOUSE_MOVE: {
         const auto* mouse = static_cast<const FrameMsgMouse*>(data);
         if (mouse->buttonState & 1)
-            state->pressed = Inside(frameId, *mouse);
+            state->pressed = ICtlMouseInside(frameId, *mouse);
         break;
     }
     case FRAME_MSG_MOUSE_UP: {
@@ -127,8 +120,8 @@ bool OnToolkitMessage(BtnState* state, const FrameMsgHdr* hdr, void* data) {
         if (mouse->button != 0 || !state->pressed)
             break;
         state->pressed = false;
-        if (Inside(frameId, *mouse) && !onPress)
-            Click(frameId, 0);
+        if (ICtlMouseInside(frameId, *mouse) && !onPress)
+            TextButtonClick(frameId, 0);
         break;
     }
     case FRAME_MSG_KEY_DOWN:
@@ -136,14 +129,14 @@ bool OnToolkitMessage(BtnState* state, const FrameMsgHdr* hdr, void* data) {
             break;
         state->pressed = true;
         if (onPress)
-            Click(frameId, 0);
+            TextButtonClick(frameId, 0);
         return false;
     case FRAME_MSG_KEY_UP:
         if (!IsClickKey(static_cast<const FrameMsgKey*>(data)->key) || !state->pressed)
             break;
         state->pressed = false;
         if (!onPress)
-            Click(frameId, 0);
+            TextButtonClick(frameId, 0);
         break;
     case FRAME_MSG_MOUSE_OVER:
         FrameInvalidate(frameId);
@@ -155,12 +148,12 @@ bool OnToolkitMessage(BtnState* state, const FrameMsgHdr* hdr, void* data) {
     return true;
 }
 
-void OnControlMessage(BtnState* state, const FrameMsgHdr* hdr, void* data) {
+void TextButtonOnControlMessage(TextButtonState* state, const FrameMsgHdr* hdr, void* data) {
     uint32_t frameId = hdr->frameId;
     switch (hdr->msgId) {
     case CTLTEXTBTN_MSG_CLICK:
         if (!state->pressed)
-            Click(frameId, 0);
+            TextButtonClick(frameId, 0);
         break;
     case CTLTEXTBTN_MSG_GET_COLOR:
         *static_cast<uint32_t*>(data) = state->color;
@@ -220,7 +213,7 @@ uint32_t CtlTextBtnProc(const FrameMsgHdr* hdr, void* data, void* result) {
         static_cast<FrameBaseQuery*>(data)->baseProc = CtlDefProc;
         return 0;
     case FRAME_MSG_CREATE: {
-        BtnState* state = CtlInstanceCreate<BtnState>(hdr);
+        TextButtonState* state = CtlInstanceCreate<TextButtonState>(hdr);
         const wchar_t* coded = *static_cast<const wchar_t* const*>(data);
         if (coded)
             state->text.SetCoded(hdr->frameId, coded, 0);
@@ -230,18 +223,18 @@ uint32_t CtlTextBtnProc(const FrameMsgHdr* hdr, void* data, void* result) {
     }
     case FRAME_MSG_DESTROY:
         if (*hdr->param)
-            ReleaseModels(static_cast<BtnState*>(*hdr->param));
-        CtlInstanceDestroy<BtnState>(hdr);
+            TextButtonReleaseModels(static_cast<TextButtonState*>(*hdr->param));
+        CtlInstanceDestroy<TextButtonState>(hdr);
         return 0;
     default:
         break;
     }
     if (!hdr->frameId)
         return FrameDefProc(hdr, data, result);
-    BtnState* state = CtlInstanceFromParam<BtnState>(hdr);
+    TextButtonState* state = CtlInstanceFromParam<TextButtonState>(hdr);
     if (hdr->msgId >= FRAME_MSG_EX) {
-        OnControlMessage(state, hdr, data);
-    } else if (!OnToolkitMessage(state, hdr, data)) {
+        TextButtonOnControlMessage(state, hdr, data);
+    } else if (!TextButtonOnToolkitMessage(state, hdr, data)) {
         return 0;
     }
     return FrameDefProc(hdr, data, result);

@@ -16,7 +16,7 @@ namespace CtlTextMl {
 
 namespace {
 
-const uint32_t UNLIMITED = 0xFFFFFFFF;
+const uint32_t MARKUP_UNLIMITED = 0xFFFFFFFF;
 const uint32_t FILE_TEXTURE_FLAGS = 0x30;
 const uint32_t IMAGE_TEX_OP = 7;
 const uint32_t BULLET_TEX_FLAGS = 0x12;
@@ -316,7 +316,7 @@ void CWalk::SingleTag(const wchar_t* tagText, uint32_t id, const TagParams& para
         EndLine(m_lineHeight * 2, (m_lineHeight + 2) * 2, stepBounds);
         break;
     case TAG_QUOTE:
-        m_literal = params.Has(PARAM_VALUE) ? params.value : UNLIMITED;
+        m_literal = params.Has(PARAM_VALUE) ? params.value : MARKUP_UNLIMITED;
         break;
     case TAG_IMG:
         ImageTag(tagText, params, stepBounds);
@@ -386,7 +386,7 @@ const wchar_t* CWalk::TextRun(const wchar_t* text, MathRect* stepBounds) {
     if (m_literal) {
         size_t left = StrLen(text);
         count = left < m_literal ? uint32_t(left) : m_literal;
-        if (m_literal != UNLIMITED)
+        if (m_literal != MARKUP_UNLIMITED)
             m_literal -= count;
     } else {
         while (text[count] && text[count] != L'<')

@@ -8,6 +8,7 @@
 #include "base/rtl/str.h"
 #include "engine/controls/ctlcodedtext.h"
 #include "engine/controls/ctlimg.h"
+#include "engine/controls/ctlint.h"
 #include "engine/controls/ctltextbtn.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/frame/frcontent.h"
@@ -18,12 +19,10 @@ namespace {
 const uint32_t ANCHOR_TEXT_CHUNK = 32;
 const uint32_t ANCHOR_CHUNK = 64;
 const uint32_t IMAGE_CHUNK = 64;
-const uint32_t TEXT_LAYER_BIT = 0x40;
 const uint32_t CODE_IMAGE = 0;
 const uint32_t CODE_ANCHOR_IMAGE = 1;
 const uint32_t CODE_ANCHOR = 2;
 const uint32_t ANCHOR_IMAGE_MOUSE = FRAME_MOUSE_LEFT | FRAME_MOUSE_HOVER;
-const uint32_t IMAGE_TEX_FLAGS = 0x19A;
 const uint32_t ONE_LINE_FLAG = 16;
 
 // The user data of an anchor frame.
@@ -171,7 +170,7 @@ void BuildImage(const CtlTextMl::TextMlStyle& style, HGrMaterial material, Vec2 
     FrameSetRect(id, position, size);
 }
 
-MathRect Walk(MlState* state, uint32_t style, WalkMode mode, float width, float height) {
+MathRect MarkupWalk(MlState* state, uint32_t style, WalkMode mode, float width, float height) {
     MathRect bounds = {0, 0, 0, 0};
     const wchar_t* text = state->text.Shown();
     if (!text)
@@ -183,17 +182,17 @@ MathRect Walk(MlState* state, uint32_t style, WalkMode mode, float width, float 
     return bounds;
 }
 
-void Relayout(uint32_t frameId) {
+void MarkupRelayout(uint32_t frameId) {
     FrameInvalidateLayout(frameId);
     FrameUpdateLayout(frameId);
     FrameInvalidate(frameId);
 }
 
-void SetText(MlState* state, const wchar_t* coded) {
+void MarkupSetText(MlState* state, const wchar_t* coded) {
     state->text.SetCoded(state->frameId, coded, 0);
 }
 
-void OnDecoded(MlState* state, uint32_t style, const FrameMsgTextDecoded& decoded) {
+void MarkupOnDecoded(MlState* state, uint32_t style, const FrameMsgTextDecoded& decoded) {
     uint32_t frameId = state->frameId;
     if (state->rewrite) {
         TArray<wchar_t> rewritten;
@@ -207,12 +206,12 @@ void OnDecoded(MlState* state, uint32_t style, const FrameMsgTextDecoded& decode
     } else {
         state->text.OnDecoded(decoded.text);
     }
-    Relayout(frameId);
+    MarkupRelayout(frameId);
     FrameNotify(frameId, CTLTEXTML_NOTIFY_DECODED, decoded.param, nullptr);
     if (!FrameIsValid(frameId) || !FrameIsShown(frameId) || !(style & CTLTEXTML_STYLE_HIDE_ANCHORS))
         return;
     ClearAnchorTexts(state);
-    Walk(state, style, WALK_COLLECT, 100000, 100000);
+    MarkupWalk(state, style, WALK_COLLECT, 100000, 100000);
     CtlTextMlAnchorList list = {state->anchorTexts.Count() ? state->anchorTexts.Ptr() : nullptr,
                                 state->anchorTexts.Count()};
     FrameNotify(frameId, CTLTEXTML_NOTIFY_ANCHORS, reinterpret_cast<uintptr_t>(&list), nullptr);
@@ -221,10 +220,10 @@ void OnDecoded(MlState* state, uint32_t style, const FrameMsgTextDecoded& decode
 void OnLayout(MlState* state, uint32_t style, const FrameMsgLayout& layout) {
     ReleaseAnchors(state);
     FrameDestroyChildren(state->frameId);
-    Walk(state, style, WALK_BUILD, layout.clientWidth, layout.clientHeight);
+    MarkupWalk(state, style, WALK_BUILD, layout.clientWidth, layout.clientHeight);
 }
 
-void OnChildNotify(MlState* state, const FrameNotifyRecord& record) {
+void MarkupOnChildNotify(MlState* state, const FrameNotifyRecord& record) {
     uint32_t anchorId = 0;
     if (record.childCode == CODE_ANCHOR_IMAGE && record.notifyId == CTLIMG_NOTIFY_PRESS)
         anchorId = uint32_t(FrameGetUserData(record.childId));
@@ -266,11 +265,11 @@ void SetImages(MlState* state, const CtlTextMlTextImages& images) {
     for (uint32_t index = 0; index < images.imageCount; ++index) {
         const wchar_t* filename = images.imageFilenames[index];
         ASSERT(filename);
-        HGrMaterial material = CtlTextMl::ImageMaterialCreate(filename, IMAGE_TEX_FLAGS);
+        HGrMaterial material = CtlTextMl::ImageMaterialCreate(filename, CTL_IMAGE_TEX_FLAGS);
         if (material)
             state->images.Add(material);
     }
-    SetText(state, images.codedText);
+    MarkupSetText(state, images.codedText);
 }
 
 // Base-style setters: a change relays the text out.
@@ -278,7 +277,7 @@ void SetBase(MlState* state, uint32_t* field, uint32_t value) {
     if (*field == value)
         return;
     *field = value;
-    Relayout(state->frameId);
+    MarkupRelayout(state->frameId);
 }
 
 void CopyOut(TArray<wchar_t>* out, const wchar_t* text, size_t length) {
@@ -287,17 +286,17 @@ void CopyOut(TArray<wchar_t>* out, const wchar_t* text, size_t length) {
     out->Add(0);
 }
 
-void OnMessage(MlState* state, const FrameMsgHdr* hdr, void* data, void* result) {
+void MarkupOnMessage(MlState* state, const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_DRAWN: {
         const FrameMsgDraw& draw = *static_cast<const FrameMsgDraw*>(data);
-        if (draw.invalidLayers & TEXT_LAYER_BIT)
-            Walk(state, hdr->style, WALK_DRAW, draw.client.x2, draw.client.y2);
+        if (draw.invalidLayers & CTL_TEXT_LAYER_BIT)
+            MarkupWalk(state, hdr->style, WALK_DRAW, draw.client.x2, draw.client.y2);
         break;
     }
     case FRAME_MSG_MEASURE: {
         auto* measure = static_cast<FrameMsgMeasure*>(data);
-        MathRect bounds = Walk(state, hdr->style, WALK_MEASURE, measure->availWidth, measure->availHeight);
+        MathRect bounds = MarkupWalk(state, hdr->style, WALK_MEASURE, measure->availWidth, measure->availHeight);
         ASSERT(MathRectIsValid(bounds));
         *measure->result = {bounds.x2 - bounds.x1, bounds.y2 - bounds.y1};
         break;
@@ -306,14 +305,14 @@ void OnMessage(MlState* state, const FrameMsgHdr* hdr, void* data, void* result)
         OnLayout(state, hdr->style, *static_cast<const FrameMsgLayout*>(data));
         break;
     case FRAME_MSG_NOTIFY:
-        OnChildNotify(state, *static_cast<const FrameNotifyRecord*>(data));
+        MarkupOnChildNotify(state, *static_cast<const FrameNotifyRecord*>(data));
         break;
     case FRAME_MSG_TEXT_STYLE:
         FrameInvalidateLayout(hdr->frameId);
         FrameUpdateLayout(hdr->frameId);
         break;
     case FRAME_MSG_TEXT_DECODED:
-        OnDecoded(state, hdr->style, *static_cast<const FrameMsgTextDecoded*>(data));
+        MarkupOnDecoded(state, hdr->style, *static_cast<const FrameMsgTextDecoded*>(data));
         break;
     case FRAME_MSG_TEXT_LANGUAGE:
         state->text.Redecode(hdr->frameId, static_cast<const FrameMsgTextLanguage*>(data)->flag);
@@ -357,7 +356,7 @@ void OnMessage(MlState* state, const FrameMsgHdr* hdr, void* data, void* result)
         break;
     case CTLTEXTML_MSG_SET_CODED_TEXT:
         ReleaseImages(state);
-        SetText(state, static_cast<const wchar_t*>(data));
+        MarkupSetText(state, static_cast<const wchar_t*>(data));
         break;
     case CTLTEXTML_MSG_SET_CODED_TEXT_IMAGES:
         SetImages(state, *static_cast<const CtlTextMlTextImages*>(data));
@@ -387,7 +386,7 @@ uint32_t CtlTextMlProc(const FrameMsgHdr* hdr, void* data, void* result) {
         FrameSubscribe(hdr->frameId, FRAME_MSG_TEXT_LANGUAGE);
         const wchar_t* coded = *static_cast<const wchar_t* const*>(data);
         if (coded)
-            SetText(state, coded);
+            MarkupSetText(state, coded);
         return 0;
     }
     case FRAME_MSG_DESTROY: {
@@ -405,7 +404,7 @@ uint32_t CtlTextMlProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     }
     if (hdr->frameId && hdr->param && *hdr->param)
-        OnMessage(static_cast<MlState*>(*hdr->param), hdr, data, result);
+        MarkupOnMessage(static_cast<MlState*>(*hdr->param), hdr, data, result);
     return 0;
 }
 

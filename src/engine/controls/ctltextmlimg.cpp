@@ -2,13 +2,12 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
+#include "engine/controls/ctlint.h"
 #include "engine/controls/ctltextml.h"
 
 namespace CtlTextMl {
 
 namespace {
-
-const uint32_t IMAGE_TEX_FLAGS = 0x19A;
 
 bool Positive(Vec2 v) {
     return v.x > 0 && v.y > 0;
@@ -42,7 +41,7 @@ HGrMaterial Source(const TagParams& params, const wchar_t* context, const HGrMat
     }
     wchar_t name[FILE_ID_NAME_CHARS];
     FileMakeIdName(params.fileId, name);
-    return ImageMaterialCreate(name, IMAGE_TEX_FLAGS);
+    return ImageMaterialCreate(name, CTL_IMAGE_TEX_FLAGS);
 }
 
 }  // namespace

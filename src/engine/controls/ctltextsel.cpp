@@ -6,17 +6,17 @@
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlcodedtext.h"
+#include "engine/controls/ctlint.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 
 namespace {
 
-const uint32_t TEXT_LAYER_BIT = 0x40;
 const uint32_t BACKGROUND_LAYER = 0;
 const uint32_t DISABLED_COLOR = 0xFF808080;
 const uint32_t SORT_TEXT_ROOM = 100;
 
-struct SelState {
+struct SelectableState {
     uint32_t frameId = 0;
     bool m_selected = false;
     bool m_selectable = true;
@@ -26,22 +26,22 @@ struct SelState {
     float columnWidth = 0;
 };
 
-void Relayout(uint32_t frameId) {
+void SelectableRelayout(uint32_t frameId) {
     FrameInvalidate(frameId);
     FrameUpdateLayout(frameId);
 }
 
-FrameTextLayout Layout(const SelState* state, MathRect rect, uint32_t color) {
+FrameTextLayout SelectableLayout(const SelectableState* state, MathRect rect, uint32_t color) {
     return {0xFFFFFFFF, rect, state->textFlags, FRAME_TEXT_STYLE_DEFAULT, 0, color};
 }
 
-void DrawText(const FrameMsgHdr* hdr, const FrameTextMessage& record) {
+void SelectableDrawText(const FrameMsgHdr* hdr, const FrameTextMessage& record) {
     uint32_t color = FrameIsEnabledInTree(hdr->frameId) ? 0 : DISABLED_COLOR;
     FrameTextLayout layout = {0xFFFFFFFF, record.rect, record.value, FRAME_TEXT_STYLE_DEFAULT, 0, color};
     FrameContentAddText(hdr->frameId, record.text, layout, nullptr, nullptr, FRAME_CONTENT_LAYER_TEXT);
 }
 
-void DrawBackground(const SelState* state, const FrameMsgDraw& draw) {
+void SelectableDrawBackground(const SelectableState* state, const FrameMsgDraw& draw) {
     if (!(draw.invalidLayers & 1) || !state->m_selectable)
         return;
     bool over = FrameIsMouseOver(state->frameId);
@@ -54,8 +54,8 @@ void DrawBackground(const SelState* state, const FrameMsgDraw& draw) {
         CtlContentAddSolid(state->frameId, draw.window, color, BACKGROUND_LAYER, nullptr);
 }
 
-void Draw(const SelState* state, const FrameMsgDraw& draw) {
-    if (draw.invalidLayers & TEXT_LAYER_BIT) {
+void SelectableDraw(const SelectableState* state, const FrameMsgDraw& draw) {
+    if (draw.invalidLayers & CTL_TEXT_LAYER_BIT) {
         MathRect rect = draw.client;
         if (state->number != -1) {
             wchar_t digits[16];
@@ -75,13 +75,13 @@ void Draw(const SelState* state, const FrameMsgDraw& draw) {
         FrameSendMessage(state->frameId, CTLTEXTSEL_MSG_DRAW_BACKGROUND, const_cast<FrameMsgDraw*>(&draw), nullptr);
 }
 
-void Measure(const SelState* state, const FrameMsgHdr* hdr, FrameMsgMeasure* measure) {
+void SelectableMeasure(const SelectableState* state, const FrameMsgHdr* hdr, FrameMsgMeasure* measure) {
     const wchar_t* text = state->text.Shown();
     float fontHeight = FrameGetFontHeight(hdr->frameId);
     Vec2 size = {0, 0};
     if (text) {
         MathRect rect = {0, 0, measure->availWidth, measure->availHeight};
-        FrameMeasureText(&size, hdr->frameId, text, Layout(state, rect, 0), nullptr);
+        FrameMeasureText(&size, hdr->frameId, text, SelectableLayout(state, rect, 0), nullptr);
     } else if (hdr->style & CTLTEXTSEL_STYLE_ONE_LINE) {
         size.y = MathMinF(fontHeight, measure->availHeight);
     }
@@ -92,7 +92,7 @@ void Measure(const SelState* state, const FrameMsgHdr* hdr, FrameMsgMeasure* mea
     *measure->result = size;
 }
 
-void SetSelectable(SelState* state, bool selectable) {
+void SetSelectable(SelectableState* state, bool selectable) {
     if (selectable == state->m_selectable)
         return;
     state->m_selectable = selectable;
@@ -101,10 +101,10 @@ void SetSelectable(SelState* state, bool selectable) {
         FrameNotify(state->frameId, CTLTEXTSEL_NOTIFY_DESELECTED, 0, nullptr);
 }
 
-void SetText(SelState* state, const wchar_t* text, bool coded) {
+void SelectableSetText(SelectableState* state, const wchar_t* text, bool coded) {
     if (!text) {
         state->text.Clear();
-        Relayout(state->frameId);
+        SelectableRelayout(state->frameId);
         return;
     }
     const wchar_t* stored = state->text.Stored();
@@ -114,12 +114,12 @@ void SetText(SelState* state, const wchar_t* text, bool coded) {
         state->text.SetCoded(state->frameId, text, 0);
     } else {
         state->text.SetPlain(text);
-        Relayout(state->frameId);
+        SelectableRelayout(state->frameId);
     }
 }
 
 // The row's input, only while it is selectable.
-void OnInput(SelState* state, const FrameMsgHdr* hdr, void* data) {
+void OnInput(SelectableState* state, const FrameMsgHdr* hdr, void* data) {
     uint32_t frameId = hdr->frameId;
     bool onRelease = (hdr->style & CTLTEXTSEL_STYLE_CLICK_ON_RELEASE) != 0;
     const auto* mouse = static_cast<const FrameMsgMouse*>(data);
@@ -148,13 +148,13 @@ void OnInput(SelState* state, const FrameMsgHdr* hdr, void* data) {
     }
 }
 
-void OnToolkitMessage(SelState* state, const FrameMsgHdr* hdr, void* data, void* result) {
+void SelectableOnToolkitMessage(SelectableState* state, const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t frameId = hdr->frameId;
     switch (hdr->msgId) {
     case FRAME_MSG_TEXT_DECODED: {
         const auto* decoded = static_cast<const FrameMsgTextDecoded*>(data);
         state->text.OnDecoded(decoded->text);
-        Relayout(frameId);
+        SelectableRelayout(frameId);
         FrameNotify(frameId, CTLTEXTSEL_NOTIFY_DECODED, decoded->param, nullptr);
         break;
     }
@@ -162,16 +162,16 @@ void OnToolkitMessage(SelState* state, const FrameMsgHdr* hdr, void* data, void*
         state->text.Redecode(frameId, static_cast<const FrameMsgTextLanguage*>(data)->flag);
         break;
     case FRAME_MSG_DRAWN:
-        Draw(state, *static_cast<const FrameMsgDraw*>(data));
+        SelectableDraw(state, *static_cast<const FrameMsgDraw*>(data));
         break;
     case FRAME_MSG_MEASURE:
-        Measure(state, hdr, static_cast<FrameMsgMeasure*>(data));
+        SelectableMeasure(state, hdr, static_cast<FrameMsgMeasure*>(data));
         break;
     case FRAME_MSG_NC_MARGINS:
         *static_cast<MathRect*>(result) = MathRect{1, 0, 1, 2};
         break;
     case FRAME_MSG_ENABLE:
-        FrameInvalidateLayers(frameId, TEXT_LAYER_BIT);
+        FrameInvalidateLayers(frameId, CTL_TEXT_LAYER_BIT);
         if (!data && state->m_selected)
             FrameNotify(frameId, CTLTEXTSEL_NOTIFY_DESELECTED, 0, nullptr);
         break;
@@ -182,7 +182,7 @@ void OnToolkitMessage(SelState* state, const FrameMsgHdr* hdr, void* data, void*
     }
 }
 
-void OnControlMessage(SelState* state, const FrameMsgHdr* hdr, void* data, void* result) {
+void SelectableOnControlMessage(SelectableState* state, const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t frameId = hdr->frameId;
     switch (hdr->msgId) {
     case CTLTEXTSEL_MSG_DESELECT:
@@ -223,24 +223,24 @@ void OnControlMessage(SelState* state, const FrameMsgHdr* hdr, void* data, void*
             break;
         state->number = number->number;
         state->columnWidth = number->columnWidth;
-        Relayout(frameId);
+        SelectableRelayout(frameId);
         break;
     }
     case CTLTEXTSEL_MSG_SET_SELECTABLE:
         SetSelectable(state, data != nullptr);
         break;
     case CTLTEXTSEL_MSG_SET_CODED_TEXT:
-        SetText(state, static_cast<const wchar_t*>(data), true);
+        SelectableSetText(state, static_cast<const wchar_t*>(data), true);
         break;
     case CTLTEXTSEL_MSG_SET_TEXT:
-        SetText(state, static_cast<const wchar_t*>(data), false);
+        SelectableSetText(state, static_cast<const wchar_t*>(data), false);
         break;
     case CTLTEXTSEL_MSG_DRAW_TEXT:
     case CTLTEXTSEL_MSG_DRAW_NUMBER:
-        DrawText(hdr, *static_cast<const FrameTextMessage*>(data));
+        SelectableDrawText(hdr, *static_cast<const FrameTextMessage*>(data));
         break;
     case CTLTEXTSEL_MSG_DRAW_BACKGROUND:
-        DrawBackground(state, *static_cast<const FrameMsgDraw*>(data));
+        SelectableDrawBackground(state, *static_cast<const FrameMsgDraw*>(data));
         break;
     default:
         break;
@@ -263,7 +263,7 @@ uint32_t CtlTextSelectableProc(const FrameMsgHdr* hdr, void* data, void* result)
         static_cast<FrameBaseQuery*>(data)->baseProc = CtlDefProc;
         return 0;
     case FRAME_MSG_CREATE: {
-        SelState* state = CtlInstanceCreate<SelState>(hdr);
+        SelectableState* state = CtlInstanceCreate<SelectableState>(hdr);
         state->frameId = hdr->frameId;
         state->textFlags = (hdr->style & CTLTEXTSEL_STYLE_ONE_LINE) ? FRAME_TEXT_ONE_LINE : 0;
         const wchar_t* coded = *static_cast<const wchar_t* const*>(data);
@@ -273,7 +273,7 @@ uint32_t CtlTextSelectableProc(const FrameMsgHdr* hdr, void* data, void* result)
         return 0;
     }
     case FRAME_MSG_DESTROY:
-        CtlInstanceDestroy<SelState>(hdr);
+        CtlInstanceDestroy<SelectableState>(hdr);
         return 0;
     default:
         break;
@@ -281,11 +281,11 @@ uint32_t CtlTextSelectableProc(const FrameMsgHdr* hdr, void* data, void* result)
     if (!hdr->frameId)
         return FrameDefProc(hdr, data, result);
     ASSERT_MSG(hdr->param && *hdr->param, "ptr");
-    SelState* state = static_cast<SelState*>(*hdr->param);
+    SelectableState* state = static_cast<SelectableState*>(*hdr->param);
     if (hdr->msgId >= FRAME_MSG_EX)
-        OnControlMessage(state, hdr, data, result);
+        SelectableOnControlMessage(state, hdr, data, result);
     else
-        OnToolkitMessage(state, hdr, data, result);
+        SelectableOnToolkitMessage(state, hdr, data, result);
     return FrameDefProc(hdr, data, result);
 }
 

@@ -17,7 +17,7 @@ const uint32_t VERT_BAR_STYLE = FRAME_STYLE_PARENT_RELAYOUT;
 const uint32_t VERT_STYLES = CTL_VIEW_STYLE_SCROLL_ON_LEFT | CTL_VIEW_STYLE_SCROLL_ON_RIGHT;
 const uint32_t HORZ_STYLES = CTL_VIEW_STYLE_SCROLL_ON_BOTTOM | CTL_VIEW_STYLE_SCROLL_ON_TOP;
 // A page must pass the view by more than this before it scrolls.
-const float FIT_SLACK = 0.1f;
+const float VIEW_FIT_SLACK = 0.1f;
 // The bars keep this much from the page.
 const float BAR_GAP = 4;
 const uint32_t PLACE_HEADER = FRAME_PLACE_TOP | FRAME_PLACE_FILL_WIDTH | FRAME_PLACE_TAKE_HEIGHT;
@@ -91,7 +91,7 @@ bool LayoutBar(ViewState* s, uint32_t code, bool wanted, FrameProc skin, uint32_
     return true;
 }
 
-void Layout(ViewState* s, uint32_t style, float width, float height) {
+void ViewLayout(ViewState* s, uint32_t style, float width, float height) {
     uint32_t page = Page(s);
     if (!page)
         return;
@@ -109,13 +109,13 @@ void Layout(ViewState* s, uint32_t style, float width, float height) {
     FrameSendMessage(s->frameId, CTL_VIEW_MSG_GET_SCROLL_CLASS, nullptr, &skin);
     bool always = (style & CTL_VIEW_STYLE_SCROLL_ALWAYS) != 0;
     bool left = (style & CTL_VIEW_STYLE_SCROLL_ON_LEFT) != 0;
-    bool vertical = (style & VERT_STYLES) && (always || size.y > measuredFree.y + FIT_SLACK);
+    bool vertical = (style & VERT_STYLES) && (always || size.y > measuredFree.y + VIEW_FIT_SLACK);
     bool hasVert =
         LayoutBar(s, CTL_VIEW_CHILD_VERT_SCROLL, vertical, skin,
                   FRAME_PLACE_FILL_HEIGHT | FRAME_PLACE_TAKE_WIDTH | (left ? FRAME_PLACE_LEFT : FRAME_PLACE_RIGHT),
                   left ? FRAME_EDGE_LEFT : FRAME_EDGE_RIGHT, &free);
     bool bottom = (style & CTL_VIEW_STYLE_SCROLL_ON_BOTTOM) != 0;
-    bool horizontal = (style & HORZ_STYLES) && (always || size.x > measuredFree.x + FIT_SLACK);
+    bool horizontal = (style & HORZ_STYLES) && (always || size.x > measuredFree.x + VIEW_FIT_SLACK);
     bool hasHorz =
         LayoutBar(s, CTL_VIEW_CHILD_HORZ_SCROLL, horizontal, skin,
                   FRAME_PLACE_FILL_WIDTH | FRAME_PLACE_TAKE_HEIGHT | (bottom ? FRAME_PLACE_BOTTOM : FRAME_PLACE_TOP),
@@ -152,7 +152,7 @@ void Layout(ViewState* s, uint32_t style, float width, float height) {
     FrameNotify(s->frameId, CTL_VIEW_NOTIFY_PAGE_SIZE, uintptr_t(&info), nullptr);
 }
 
-void OnWheel(const ViewState* s, const FrameMsgMouse& mouse) {
+void ViewOnWheel(const ViewState* s, const FrameMsgMouse& mouse) {
     uint32_t bar = Bar(s, CTL_VIEW_CHILD_VERT_SCROLL);
     if (!bar)
         bar = Bar(s, CTL_VIEW_CHILD_HORZ_SCROLL);
@@ -161,7 +161,7 @@ void OnWheel(const ViewState* s, const FrameMsgMouse& mouse) {
 }
 
 // Answers true for the notifications the view ends itself.
-bool OnNotify(const ViewState* s, const FrameNotifyRecord& record) {
+bool ViewOnNotify(const ViewState* s, const FrameNotifyRecord& record) {
     if (record.notifyId < FRAME_NOTIFY_EX)
         return false;
     if (record.childCode == CTL_VIEW_CHILD_CLIP) {
@@ -212,19 +212,19 @@ void ShowRect(const ViewState* s, const MathRect& rect) {
     }
 }
 
-void Relayout(const ViewState* s) {
+void ViewRelayout(const ViewState* s) {
     FrameInvalidateLayout(s->frameId);
 }
 
 // The view's own messages, or any other control message for the page.
-uint32_t OnControlMessage(ViewState* s, const FrameMsgHdr* hdr, void* data, void* result) {
+uint32_t ViewOnControlMessage(ViewState* s, const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
     case CTL_VIEW_MSG_SHOW_HEADER: {
         uint32_t header = FrameGetChild(s->frameId, CTL_VIEW_CHILD_HEADER);
         ASSERT_MSG(header, "headerId");
         if (header)
             FrameShow(header, data != nullptr);
-        Relayout(s);
+        ViewRelayout(s);
         return 1;
     }
     case CTL_VIEW_MSG_SET_SCROLL_POS:
@@ -249,7 +249,7 @@ uint32_t OnControlMessage(ViewState* s, const FrameMsgHdr* hdr, void* data, void
         return 1;
     case CTL_VIEW_MSG_SHOW_SCROLL_BARS:
         s->showBars = data != nullptr;
-        Relayout(s);
+        ViewRelayout(s);
         return 1;
     case CTL_VIEW_MSG_GET_VERT_SCROLL_DATA:
     case CTL_VIEW_MSG_GET_HORZ_SCROLL_DATA: {
@@ -282,7 +282,7 @@ uint32_t OnControlMessage(ViewState* s, const FrameMsgHdr* hdr, void* data, void
     }
 }
 
-void Create(const FrameMsgHdr* hdr, const CtlViewChild* page) {
+void ViewCreate(const FrameMsgHdr* hdr, const CtlViewChild* page) {
     ViewState* s = CtlInstanceCreate<ViewState>(hdr);
     s->frameId = hdr->frameId;
     uint32_t style = hdr->style;
@@ -321,7 +321,7 @@ uint32_t CtlViewProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_CLASS_SHUTDOWN:
         return 0;
     case FRAME_MSG_CREATE:
-        Create(hdr, *static_cast<const CtlViewChild* const*>(data));
+        ViewCreate(hdr, *static_cast<const CtlViewChild* const*>(data));
         return 0;
     case FRAME_MSG_DESTROY:
         CtlInstanceDestroy<ViewState>(hdr);
@@ -334,18 +334,18 @@ uint32_t CtlViewProc(const FrameMsgHdr* hdr, void* data, void* result) {
     ASSERT_MSG(*hdr->param, "ptr");
     ViewState* s = CtlInstanceFromParam<ViewState>(hdr);
     if (hdr->msgId >= FRAME_MSG_EX)
-        return OnControlMessage(s, hdr, data, result);
+        return ViewOnControlMessage(s, hdr, data, result);
     switch (hdr->msgId) {
     case FRAME_MSG_WHEEL:
-        OnWheel(s, *static_cast<const FrameMsgMouse*>(data));
+        ViewOnWheel(s, *static_cast<const FrameMsgMouse*>(data));
         break;
     case FRAME_MSG_NOTIFY:
-        if (OnNotify(s, *static_cast<const FrameNotifyRecord*>(data)))
+        if (ViewOnNotify(s, *static_cast<const FrameNotifyRecord*>(data)))
             return 1;
         break;
     case FRAME_MSG_LAYOUT: {
         const auto* layout = static_cast<const FrameMsgLayout*>(data);
-        Layout(s, hdr->style, layout->clientWidth, layout->clientHeight);
+        ViewLayout(s, hdr->style, layout->clientWidth, layout->clientHeight);
         break;
     }
     case FRAME_MSG_MEASURE: {
