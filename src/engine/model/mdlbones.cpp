@@ -111,31 +111,48 @@ void ApplyBillboard(BoneMatrix* matrix, uint32_t boneFlags) {
     matrix->flags = rows.flags | GR_MATRIX_ROTATE;
 }
 
+// Multiplies a bone's local transform onto `matrix`: the rotation rows with their offsets, or the
+// offsets alone for a bone without rotation; then the billboard, then the scale when it has one.
+void ApplyLocal(BoneMatrix* matrix, uint32_t boneFlags, const GrAxis rows[3], bool rotates, const GrVec3* scale) {
+    if (rotates) {
+        GrMatrixColsPostMultiply(&matrix->cols, rows);
+        matrix->flags |= GR_MATRIX_ROTATE;
+    } else {
+        GrMatrixColsPostTranslate(&matrix->cols, {rows[0].offset, rows[1].offset, rows[2].offset});
+    }
+    ApplyBillboard(matrix, boneFlags);
+    if (scale && scale->x > 0 && scale->y > 0 && scale->z > 0) {
+        const GrAxis factors[3] = {{scale->x, 0, 0, 0}, {0, scale->y, 0, 0}, {0, 0, scale->z, 0}};
+        GrMatrixColsPostMultiply(&matrix->cols, factors);
+        matrix->flags |= GrMatrixScaleFlags(*scale);
+    }
+}
+
+// Multiplies one sample onto `matrix`, its rotation as the track gives it.
+void ApplyOne(BoneMatrix* matrix, const MdlGeoAnim& anim, const BoneSample& a) {
+    const float p[3] = {anim.rest[0] + a.pos[0], anim.rest[1] + a.pos[1], anim.rest[2] + a.pos[2]};
+    GrAxis rows[3] = {{0, 0, 0, p[0]}, {0, 0, 0, p[1]}, {0, 0, 0, p[2]}};
+    if (a.hasRot)
+        IMdlAnimQuatToAxes(a.rot, p, rows);
+    const GrVec3 s = {a.scale[0], a.scale[1], a.scale[2]};
+    ApplyLocal(matrix, anim.flags, rows, a.hasRot, a.hasScale ? &s : nullptr);
+}
+
 // Multiplies the blend of two samples (weight w of the second) onto `matrix`.
 void ApplyBlend(BoneMatrix* matrix, const MdlGeoAnim& anim, const BoneSample& a, const BoneSample& b, float w) {
     float p[3];
     for (int c = 0; c < 3; ++c)
         p[c] = anim.rest[c] + (1.0f - w) * a.pos[c] + w * b.pos[c];
-    if (a.hasRot || b.hasRot) {
+    GrAxis rows[3] = {{0, 0, 0, p[0]}, {0, 0, 0, p[1]}, {0, 0, 0, p[2]}};
+    bool rotates = a.hasRot || b.hasRot;
+    if (rotates) {
         float q[4];
         IMdlAnimQuatBlend(a.rot, b.rot, w, q);
-        GrAxis rows[3];
         IMdlAnimQuatToAxes(q, p, rows);
-        GrMatrixColsPostMultiply(&matrix->cols, rows);
-        matrix->flags |= GR_MATRIX_ROTATE;
-    } else {
-        GrMatrixColsPostTranslate(&matrix->cols, {p[0], p[1], p[2]});
     }
-    ApplyBillboard(matrix, anim.flags);
-    if (a.hasScale || b.hasScale) {
-        GrVec3 s = {(1.0f - w) * a.scale[0] + w * b.scale[0], (1.0f - w) * a.scale[1] + w * b.scale[1],
-                    (1.0f - w) * a.scale[2] + w * b.scale[2]};
-        if (s.x > 0 && s.y > 0 && s.z > 0) {
-            const GrAxis rows[3] = {{s.x, 0, 0, 0}, {0, s.y, 0, 0}, {0, 0, s.z, 0}};
-            GrMatrixColsPostMultiply(&matrix->cols, rows);
-            matrix->flags |= GrMatrixScaleFlags(s);
-        }
-    }
+    GrVec3 s = {(1.0f - w) * a.scale[0] + w * b.scale[0], (1.0f - w) * a.scale[1] + w * b.scale[1],
+                (1.0f - w) * a.scale[2] + w * b.scale[2]};
+    ApplyLocal(matrix, anim.flags, rows, rotates, a.hasScale || b.hasScale ? &s : nullptr);
 }
 
 const MdlGeoAnim* AnimOf(const CMdlSkel* skel, uint32_t bone) {
@@ -326,7 +343,7 @@ void IMdlAnimBones(CMdlInstance* instance, float weight) {
             }
             if (!deformed) {
                 if (weight == 0.0f)
-                    ApplyBlend(&matrix, *anim1, primary, primary, 0.0f);
+                    ApplyOne(&matrix, *anim1, primary);
                 else
                     ApplyBlend(&matrix, *anim1, primary, Sample(*anim2, instance->m_secondary.time), weight);
             }
