@@ -27,8 +27,10 @@ const uint32_t TEX_FLIP = 0x20000000;
 // Levels of nesting the bone pass keeps open; a file nesting deeper has its bones leave one level
 // each beyond it.
 const uint32_t MAX_BONE_DEPTH = 24;
-// Bone matrices gathered before they are stored on the render models in one call.
-const uint32_t STORED_RUN = 64;
+// Bone matrices gathered before they are stored on the render models in one call: few, so that
+// the stores into the models' memory, which is rarely in cache, go out among the bones' arithmetic
+// instead of in one burst that waits on them at the end.
+const uint32_t STORED_RUN = 8;
 
 // A bone's matrix in column form and its GrMatrix flags.
 struct BoneMatrix {
