@@ -32,25 +32,43 @@ inline void GrMatrixColsStore(const GrMatrixCols& cols, uint32_t flags, GrMatrix
     dest->flags = flags;
 }
 
-// Column j of `source` · R: the terms of GrMatrixPostMultiply, `last` standing for its final
-// addend (the translation, or 0 for a rotation column: kept, as it turns -0 into +0).
-inline __m128 IGrMatrixColsProductColumn(const GrMatrixCols& source, float r0, float r1, float r2, __m128 last) {
-    __m128 sum = _mm_add_ps(_mm_mul_ps(source.c[0], _mm_set1_ps(r0)), _mm_mul_ps(source.c[1], _mm_set1_ps(r1)));
-    sum = _mm_add_ps(sum, _mm_mul_ps(source.c[2], _mm_set1_ps(r2)));
+// Column j of `source` · R from R's column j, each element in every lane: the terms of
+// GrMatrixPostMultiply, `last` standing for its final addend (the translation, or 0 for a rotation
+// column: kept, as it turns -0 into +0).
+inline __m128 IGrMatrixColsProductColumn(const GrMatrixCols& source, __m128 r0, __m128 r1, __m128 r2, __m128 last) {
+    __m128 sum = _mm_add_ps(_mm_mul_ps(source.c[0], r0), _mm_mul_ps(source.c[1], r1));
+    sum = _mm_add_ps(sum, _mm_mul_ps(source.c[2], r2));
     return _mm_add_ps(sum, last);
+}
+
+// `cols` = `cols` · R, element (r, j) of R in every lane of `rows[r][j]` (GrMatrixPostMultiply; the
+// caller ors the flags). Chains that hold their factors in lanes take this form.
+inline void GrMatrixColsPostMultiplySplat(GrMatrixCols* cols, const __m128 rows[3][4]) {
+    const GrMatrixCols source = *cols;
+    const __m128 zero = _mm_setzero_ps();
+    for (int j = 0; j < 3; ++j)
+        cols->c[j] = IGrMatrixColsProductColumn(source, rows[0][j], rows[1][j], rows[2][j], zero);
+    cols->c[3] = IGrMatrixColsProductColumn(source, rows[0][3], rows[1][3], rows[2][3], source.c[3]);
 }
 
 // `cols` = `cols` · R, R having rows `rows[0..2]` (GrMatrixPostMultiply; the caller ors the flags).
 inline void GrMatrixColsPostMultiply(GrMatrixCols* cols, const GrAxis rows[3]) {
-    const GrMatrixCols source = *cols;
-    const __m128 zero = _mm_setzero_ps();
-    cols->c[0] = IGrMatrixColsProductColumn(source, rows[0].x, rows[1].x, rows[2].x, zero);
-    cols->c[1] = IGrMatrixColsProductColumn(source, rows[0].y, rows[1].y, rows[2].y, zero);
-    cols->c[2] = IGrMatrixColsProductColumn(source, rows[0].z, rows[1].z, rows[2].z, zero);
-    cols->c[3] = IGrMatrixColsProductColumn(source, rows[0].offset, rows[1].offset, rows[2].offset, source.c[3]);
+    __m128 splat[3][4];
+    for (int r = 0; r < 3; ++r) {
+        splat[r][0] = _mm_set1_ps(rows[r].x);
+        splat[r][1] = _mm_set1_ps(rows[r].y);
+        splat[r][2] = _mm_set1_ps(rows[r].z);
+        splat[r][3] = _mm_set1_ps(rows[r].offset);
+    }
+    GrMatrixColsPostMultiplySplat(cols, splat);
+}
+
+// `cols` = `cols` · T(p), p's components in every lane of `x`, `y` and `z` (GrMatrixPostTranslate).
+inline void GrMatrixColsPostTranslateSplat(GrMatrixCols* cols, __m128 x, __m128 y, __m128 z) {
+    cols->c[3] = IGrMatrixColsProductColumn(*cols, x, y, z, cols->c[3]);
 }
 
 // `cols` = `cols` · T(p) (GrMatrixPostTranslate).
 inline void GrMatrixColsPostTranslate(GrMatrixCols* cols, const GrVec3& p) {
-    cols->c[3] = IGrMatrixColsProductColumn(*cols, p.x, p.y, p.z, cols->c[3]);
+    GrMatrixColsPostTranslateSplat(cols, _mm_set1_ps(p.x), _mm_set1_ps(p.y), _mm_set1_ps(p.z));
 }

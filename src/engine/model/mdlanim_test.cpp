@@ -306,6 +306,53 @@ TEST_F(MdlAnimInstance, BonePassComposesInterpolatedKeysDownTheNesting) {
     }
 }
 
+// A bone of one track takes the rotation its keys interpolate to as it is: the rows of its part
+// transform are those of the interpolated quaternion, bit for bit, for keys near and far from
+// unit length.
+TEST_F(MdlAnimInstance, BonePassTakesTheInterpolatedRotationAsItIs) {
+    const int32_t times[2] = {0, 10000};
+    std::mt19937 random(8);
+    std::uniform_real_distribution<float> value(-1, 1);
+    Make({Seq(1, 0, 10000)});
+    CMdlSkel* skel = m_instance->m_skel;
+    skel->m_geoAnims = static_cast<MdlGeoAnim*>(MemAlloc(sizeof(MdlGeoAnim), MEM_ZERO, __FILE__, __LINE__));
+    skel->m_geoAnimCount = 1;
+    m_instance->m_grModel = MdlTestBoneModel(1);
+    m_blocks.resize(1);
+    std::vector<uint8_t>& block = m_blocks[0];
+    const uint16_t counts[3] = {0, 2, 0};
+    block.resize(6 + 2 * 20);
+    std::memcpy(block.data(), counts, 6);
+    std::memcpy(block.data() + 6, times, sizeof(times));
+    skel->m_geoAnims[0] = {{0, 0, 0}, 0, block.data()};
+    for (int i = 0; i < 40; ++i) {
+        float keys[2][4];
+        for (float& c : keys[0])
+            c = value(random);
+        for (float& c : keys[1])
+            c = value(random);
+        std::memcpy(block.data() + 6 + sizeof(times), keys, sizeof(keys));
+        m_instance->m_primary.time = int32_t(i * 250);
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        IMdlAnimBones(m_instance, 0.0f);
+        uint32_t index = 0;
+        float fraction = 0;
+        IMdlAnimKeyFind(times, 2, m_instance->m_primary.time, &index, &fraction);
+        float q[4];
+        IMdlAnimQuatBlend(keys[0], keys[1], fraction, q);
+        const float p[3] = {0, 0, 0};
+        GrAxis rows[3];
+        IMdlAnimQuatToAxes(q, p, rows);
+        GrModelLoadTransform(m_instance->m_grModel, 0);
+        const GrMatrix& stored = *GrTransformGetCurrent(GR_TRANSFORM_WORLD);
+        for (uint32_t r = 0; r < 3; ++r) {
+            EXPECT_EQ(rows[r].x, stored.m[r][0]) << "case " << i << " row " << r;
+            EXPECT_EQ(rows[r].y, stored.m[r][1]) << "case " << i << " row " << r;
+            EXPECT_EQ(rows[r].z, stored.m[r][2]) << "case " << i << " row " << r;
+        }
+    }
+}
+
 TEST(MdlAnim, KeySearchClampsAndTakesTheLaterOfEqualTimes) {
     struct Case {
         const char* what;

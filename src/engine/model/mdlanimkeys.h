@@ -15,6 +15,26 @@ inline int32_t IMdlAnimKeyTime(const void* times, uint32_t index) {
     return t;
 }
 
+// The key pair around `t` strictly inside a track (times[0] < t < times[count - 1]): the index lo
+// with times[lo] <= t < times[lo + 1], found by halving.
+inline uint32_t IMdlAnimKeyBracket(const void* times, uint32_t count, int32_t t) {
+    uint32_t lo = 0, hi = count - 1;  // times[lo] < t < times[hi]
+    while (hi - lo > 1) {
+        uint32_t mid = lo + (hi - lo) / 2;
+        if (IMdlAnimKeyTime(times, mid) <= t)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// The fraction of `t` between the times of a key pair. Keys of equal (or, in a bad file, falling)
+// times take the later key.
+inline float IMdlAnimKeyFraction(int32_t t, int32_t t0, int32_t t1) {
+    return t1 > t0 ? float(int64_t(t) - t0) / float(int64_t(t1) - t0) : 1.0f;
+}
+
 // The key pair around time `t` and the fraction between them. Tracks of one key, and keys of
 // equal times, come from files: one key is constant and equal times take the later key.
 inline void IMdlAnimKeyFind(const void* times, uint32_t count, int32_t t, uint32_t* index, float* fraction) {
@@ -29,18 +49,9 @@ inline void IMdlAnimKeyFind(const void* times, uint32_t count, int32_t t, uint32
         *fraction = 1.0f;
         return;
     }
-    uint32_t lo = 0, hi = count - 1;  // times[lo] < t < times[hi]
-    while (hi - lo > 1) {
-        uint32_t mid = lo + (hi - lo) / 2;
-        if (IMdlAnimKeyTime(times, mid) <= t)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    int32_t t0 = IMdlAnimKeyTime(times, lo), t1 = IMdlAnimKeyTime(times, lo + 1);
+    uint32_t lo = IMdlAnimKeyBracket(times, count, t);
     *index = lo;
-    // Keys of equal (or, in a bad file, falling) times take the later key.
-    *fraction = t1 > t0 ? float(int64_t(t) - t0) / float(int64_t(t1) - t0) : 1.0f;
+    *fraction = IMdlAnimKeyFraction(t, IMdlAnimKeyTime(times, lo), IMdlAnimKeyTime(times, lo + 1));
 }
 
 // The last key whose time is not after `t` (0 before the first key).

@@ -10,12 +10,14 @@
 #include "engine/gr/grtransform.h"
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdlattach.h"
+#include "engine/model/mdlbonesample.h"
 #include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlseq.h"
 
 namespace {
 
 const uint32_t BONE_POP_MASK = 0xFF;
+const uint32_t BONE_POINTS = 0x1F00;
 const uint32_t BONE_PLACES_LIGHT = 0x4000000;
 const uint32_t BONE_NO_PART = 0x10000000;
 const uint32_t BONE_BILLBOARD = 0x40000000;
@@ -25,70 +27,10 @@ const uint32_t TEX_FLIP = 0x20000000;
 // Levels of nesting the bone pass keeps open; a file nesting deeper has its bones leave one level
 // each beyond it.
 const uint32_t MAX_BONE_DEPTH = 24;
-// Bone matrices gathered before they are stored on the render models in one call.
-const uint32_t STORED_RUN = 64;
-
-// A key track: `count` times, then `count` values of WIDTH floats (3, or 4 for rotations).
-template <uint32_t WIDTH>
-struct Track {
-    const uint8_t* times = nullptr;
-    uint32_t count = 0;
-
-    // The value at `t` into `out`; false without keys.
-    bool Eval(int32_t t, float* out) const {
-        if (!count)
-            return false;
-        const uint8_t* values = times + 4 * size_t(count);
-        uint32_t index = 0;
-        float fraction = 0.0f;
-        IMdlAnimKeyFind(times, count, t, &index, &fraction);
-        float a[WIDTH], b[WIDTH];
-        std::memcpy(a, values + sizeof(a) * index, sizeof(a));
-        if (count < 2) {
-            std::memcpy(out, a, sizeof(a));
-            return true;
-        }
-        std::memcpy(b, values + sizeof(b) * (index + 1), sizeof(b));
-        if constexpr (WIDTH == 4)
-            IMdlAnimQuatBlend(a, b, fraction, out);
-        else
-            IMdlAnimLerp3(a, b, fraction, out);
-        return true;
-    }
-};
-
-// The position, rotation and scale tracks of a geo-anim key block.
-struct BoneTracks {
-    Track<3> pos, scale;
-    Track<4> rot;
-    explicit BoneTracks(const uint8_t* keys) {
-        uint16_t counts[3];
-        std::memcpy(counts, keys, sizeof(counts));
-        const uint8_t* at = keys + 6;
-        pos = {at, counts[0]};
-        at += 16 * size_t(counts[0]);
-        rot = {at, counts[1]};
-        at += 20 * size_t(counts[1]);
-        scale = {at, counts[2]};
-    }
-};
-
-struct BoneSample {
-    float pos[3] = {0, 0, 0};
-    float rot[4] = {0, 0, 0, 1};
-    float scale[3] = {1, 1, 1};
-    bool hasRot = false;
-    bool hasScale = false;
-};
-
-BoneSample Sample(const MdlGeoAnim& anim, int32_t t) {
-    BoneTracks tracks(anim.keys);
-    BoneSample sample;
-    tracks.pos.Eval(t, sample.pos);
-    sample.hasRot = tracks.rot.Eval(t, sample.rot);
-    sample.hasScale = tracks.scale.Eval(t, sample.scale);
-    return sample;
-}
+// Bone matrices gathered before they are stored on the render models in one call: few, so that
+// the stores into the models' memory, which is rarely in cache, go out among the bones' arithmetic
+// instead of in one burst that waits on them at the end.
+const uint32_t STORED_RUN = 8;
 
 // A bone's matrix in column form and its GrMatrix flags.
 struct BoneMatrix {
@@ -111,8 +53,56 @@ void ApplyBillboard(BoneMatrix* matrix, uint32_t boneFlags) {
     matrix->flags = rows.flags | GR_MATRIX_ROTATE;
 }
 
+// The billboard and the scale of a bone's local transform, which follow its rotation and position.
+void ApplyFacingAndScale(BoneMatrix* matrix, uint32_t boneFlags, const GrVec3* scale) {
+    ApplyBillboard(matrix, boneFlags);
+    if (scale && scale->x > 0 && scale->y > 0 && scale->z > 0) {
+        const GrAxis factors[3] = {{scale->x, 0, 0, 0}, {0, scale->y, 0, 0}, {0, 0, scale->z, 0}};
+        GrMatrixColsPostMultiply(&matrix->cols, factors);
+        matrix->flags |= GrMatrixScaleFlags(*scale);
+    }
+}
+
+// Multiplies bone LANE of the sampled primary tracks onto `matrix`, as they are at their time: the
+// rotation rows with their offsets, or the offsets alone for a bone without rotation keys.
+template <uint32_t LANE>
+void ApplyPrimary(BoneMatrix* matrix, const MdlGeoAnim& anim, const MdlBoneLanes& lanes) {
+    const float(*axes)[MDL_BONE_LANES] = lanes.axes;
+    if ((lanes.hasRot >> LANE) & 1) {
+        __m128 rows[3][4];
+        for (int r = 0; r < 3; ++r) {
+            for (int j = 0; j < 4; ++j)
+                rows[r][j] = IMdlBoneLaneSplat<LANE>(axes[4 * r + j]);
+        }
+        GrMatrixColsPostMultiplySplat(&matrix->cols, rows);
+        matrix->flags |= GR_MATRIX_ROTATE;
+    } else {
+        GrMatrixColsPostTranslateSplat(&matrix->cols, IMdlBoneLaneSplat<LANE>(axes[3]),
+                                       IMdlBoneLaneSplat<LANE>(axes[7]), IMdlBoneLaneSplat<LANE>(axes[11]));
+    }
+    bool scales = (lanes.hasScale >> LANE) & 1;
+    if (scales || (anim.flags & (BONE_BILLBOARD | BONE_UPRIGHT))) {
+        const GrVec3 scale = {lanes.scale[0][LANE], lanes.scale[1][LANE], lanes.scale[2][LANE]};
+        ApplyFacingAndScale(matrix, anim.flags, scales ? &scale : nullptr);
+    }
+}
+
+// Bone `lane` of the sampled primary tracks as a sample to blend.
+MdlBoneSample PrimarySample(const MdlBoneLanes& lanes, uint32_t lane) {
+    MdlBoneSample sample;
+    for (uint32_t c = 0; c < 3; ++c) {
+        sample.pos[c] = lanes.pos[c][lane];
+        sample.scale[c] = lanes.scale[c][lane];
+    }
+    for (uint32_t c = 0; c < 4; ++c)
+        sample.rot[c] = lanes.rot[c][lane];
+    sample.hasRot = (lanes.hasRot >> lane) & 1;
+    sample.hasScale = (lanes.hasScale >> lane) & 1;
+    return sample;
+}
+
 // Multiplies the blend of two samples (weight w of the second) onto `matrix`.
-void ApplyBlend(BoneMatrix* matrix, const MdlGeoAnim& anim, const BoneSample& a, const BoneSample& b, float w) {
+void ApplyBlend(BoneMatrix* matrix, const MdlGeoAnim& anim, const MdlBoneSample& a, const MdlBoneSample& b, float w) {
     float p[3];
     for (int c = 0; c < 3; ++c)
         p[c] = anim.rest[c] + (1.0f - w) * a.pos[c] + w * b.pos[c];
@@ -126,16 +116,9 @@ void ApplyBlend(BoneMatrix* matrix, const MdlGeoAnim& anim, const BoneSample& a,
     } else {
         GrMatrixColsPostTranslate(&matrix->cols, {p[0], p[1], p[2]});
     }
-    ApplyBillboard(matrix, anim.flags);
-    if (a.hasScale || b.hasScale) {
-        GrVec3 s = {(1.0f - w) * a.scale[0] + w * b.scale[0], (1.0f - w) * a.scale[1] + w * b.scale[1],
-                    (1.0f - w) * a.scale[2] + w * b.scale[2]};
-        if (s.x > 0 && s.y > 0 && s.z > 0) {
-            const GrAxis rows[3] = {{s.x, 0, 0, 0}, {0, s.y, 0, 0}, {0, 0, s.z, 0}};
-            GrMatrixColsPostMultiply(&matrix->cols, rows);
-            matrix->flags |= GrMatrixScaleFlags(s);
-        }
-    }
+    GrVec3 s = {(1.0f - w) * a.scale[0] + w * b.scale[0], (1.0f - w) * a.scale[1] + w * b.scale[1],
+                (1.0f - w) * a.scale[2] + w * b.scale[2]};
+    ApplyFacingAndScale(matrix, anim.flags, a.hasScale || b.hasScale ? &s : nullptr);
 }
 
 const MdlGeoAnim* AnimOf(const CMdlSkel* skel, uint32_t bone) {
@@ -214,8 +197,8 @@ void TextureAnimations(CMdlInstance* instance, float weight) {
         uint16_t counts[2];
         std::memcpy(counts, anim.keys, sizeof(counts));
         const uint8_t* at = anim.keys + 4;
-        Track<3> pos = {at, counts[0]};
-        Track<3> scale = {at + 16 * size_t(counts[0]), counts[1]};
+        MdlKeyTrack<3> pos = {at, counts[0]};
+        MdlKeyTrack<3> scale = {at + 16 * size_t(counts[0]), counts[1]};
         GrTransformIdentity(GR_TRANSFORM_TEXTURE0);
         int32_t t1 = instance->m_primary.time;
         bool freeRunning = (flags & TEX_FREE_RUNNING) != 0;
@@ -283,77 +266,139 @@ private:
     uint32_t m_count = 0;
 };
 
+// One instance's bone pass. Bones compose in registers on a stack of their own: level k holds the
+// matrix current when nesting level k opened, level depth + 1 the current one. Slot 2 takes a
+// bone's matrix only for the lights and action points that read it there.
+class BonePass {
+public:
+    BonePass(CMdlInstance* instance, const CMdlSkel* skel1, const CMdlSkel* skel2, float weight)
+        : m_instance(instance),
+          m_skel1(skel1),
+          m_skel2(skel2),
+          m_weight(weight),
+          m_primaryOnly(weight == 0.0f && !instance->m_deformers.Count()),
+          m_parts(instance) {
+        const GrMatrix& placement = *GrTransformGetCurrent(GR_TRANSFORM_WORLD);
+        m_levels[1] = GrMatrixColsFrom(placement);
+        m_levelFlags[1] = placement.flags;
+    }
+
+    // The primary tracks are sampled four bones at a time, ahead of the bones that use them.
+    void Run() {
+        const uint32_t count = m_instance->m_skel->m_geoAnimCount;
+        for (uint32_t first = 0; first < count; first += MDL_BONE_LANES) {
+            const uint32_t run = std::min(MDL_BONE_LANES, count - first);
+            const MdlGeoAnim* anims[MDL_BONE_LANES] = {};
+            for (uint32_t lane = 0; lane < run; ++lane)
+                anims[lane] = AnimOf(m_skel1, first + lane);
+            MdlBoneLanes lanes;
+            IMdlBoneLanesSample(anims, m_instance->m_primary.time, &lanes);
+            Bone<0>(first, anims[0], lanes);
+            if (run > 1)
+                Bone<1>(first + 1, anims[1], lanes);
+            if (run > 2)
+                Bone<2>(first + 2, anims[2], lanes);
+            if (run > 3)
+                Bone<3>(first + 3, anims[3], lanes);
+        }
+        m_parts.Flush();
+    }
+
+private:
+    // Bone `bone`, lane LANE of `lanes`, `anim1` its record in the primary skeleton.
+    template <uint32_t LANE>
+    void Bone(uint32_t bone, const MdlGeoAnim* anim1, const MdlBoneLanes& lanes) {
+        const MdlGeoAnim& own = m_instance->m_skel->m_geoAnims[bone];
+        // Stack levels come from the file: never leave more than this pass opened, nor open too many.
+        uint32_t leave = std::min(own.flags & BONE_POP_MASK, m_depth);
+        if (m_depth >= MAX_BONE_DEPTH)
+            leave = std::max(leave, 1u);
+        m_depth = m_depth + 1 - leave;
+        BoneMatrix matrix = {m_levels[m_depth], m_levelFlags[m_depth]};
+        if (!m_primaryOnly)
+            Animate<LANE>(&matrix, bone, lanes);
+        else if (anim1)
+            ApplyPrimary<LANE>(&matrix, *anim1, lanes);
+        const uint32_t flags = own.flags;
+        if (flags & (BONE_PLACES_LIGHT | BONE_POINTS))
+            PlaceLightAndPoints(matrix, flags);
+        GrMatrixColsPostTranslate(&matrix.cols, {-own.rest[0], -own.rest[1], -own.rest[2]});
+        m_levels[m_depth + 1] = matrix.cols;
+        m_levelFlags[m_depth + 1] = matrix.flags;
+        // Bones' parts count from 0, over the placement stored there: the root-attached slot is the
+        // one after the last part a mesh names.
+        if (!(flags & BONE_NO_PART))
+            m_parts.Add(matrix.cols, matrix.flags);
+    }
+
+    // Multiplies the bone's local transform onto `matrix` where other tracks than the primary one
+    // take part: the deformers' blends, else the primary track alone or its blend with the
+    // secondary track.
+    template <uint32_t LANE>
+    void Animate(BoneMatrix* matrix, uint32_t bone, const MdlBoneLanes& lanes) {
+        const MdlGeoAnim* anim1 = AnimOf(m_skel1, bone);
+        const MdlGeoAnim* anim2 = AnimOf(m_skel2, bone);
+        if (!anim1 || !anim2)
+            return;
+        const MdlBoneSample primary = PrimarySample(lanes, LANE);
+        bool deformed = false;
+        for (const ModelDeformerSlot& slot : m_instance->m_deformers) {
+            if (slot.bone != bone)
+                continue;
+            const MdlGeoAnim* deformerAnim = AnimOf(MdlSeqSkeleton(m_instance, slot.slot.seq), bone);
+            if (!deformerAnim)
+                continue;
+            ApplyBlend(matrix, *anim1, primary, IMdlBoneSample(*deformerAnim, slot.slot.time), slot.weight);
+            deformed = true;
+        }
+        if (deformed)
+            return;
+        if (m_weight == 0.0f)
+            ApplyPrimary<LANE>(matrix, *anim1, lanes);
+        else
+            ApplyBlend(matrix, *anim1, primary, IMdlBoneSample(*anim2, m_instance->m_secondary.time), m_weight);
+    }
+
+    // The light the bone places and its action points, which read its matrix on slot 2.
+    void PlaceLightAndPoints(const BoneMatrix& matrix, uint32_t flags) {
+        uint32_t points = (flags & BONE_POINTS) >> 8;
+        if (!(flags & BONE_PLACES_LIGHT) && !m_instance->m_actionPoints)
+            return;
+        GrMatrix current;
+        GrMatrixColsStore(matrix.cols, matrix.flags, &current);
+        GrTransformLoad(GR_TRANSFORM_WORLD, &current);
+        if (flags & BONE_PLACES_LIGHT)
+            StoreLight(m_instance, &m_lightIndex);
+        if (points && m_instance->m_actionPoints) {
+            m_parts.Flush();
+            StoreActionPoints(m_instance, points, &m_pointIndex, &m_cursor);
+        }
+    }
+
+    CMdlInstance* m_instance;
+    const CMdlSkel* m_skel1;
+    const CMdlSkel* m_skel2;
+    float m_weight;
+    // No blend and no deformer: every bone takes its primary track alone.
+    bool m_primaryOnly;
+    GrMatrixCols m_levels[MAX_BONE_DEPTH + 2];
+    uint32_t m_levelFlags[MAX_BONE_DEPTH + 2];
+    uint32_t m_depth = 0;
+    PartWriter m_parts;
+    uint32_t m_lightIndex = 0;
+    uint32_t m_pointIndex = 0;
+    EmitterCursor m_cursor;
+};
+
 }  // namespace
 
 void IMdlAnimBones(CMdlInstance* instance, float weight) {
-    const CMdlSkel* own = instance->m_skel;
     const CMdlSkel* skel1 = MdlSeqSkeleton(instance, instance->m_primary.seq);
     const CMdlSkel* skel2 = weight != 0.0f ? MdlSeqSkeleton(instance, instance->m_secondary.seq) : skel1;
     if (!skel1 || !skel2)
         return;
-    // Bones compose in registers on a stack of their own: level k holds the matrix current when
-    // nesting level k opened, level depth + 1 the current one. Slot 2 takes a bone's matrix only
-    // for the lights and action points that read it there.
-    GrMatrixCols levels[MAX_BONE_DEPTH + 2];
-    uint32_t levelFlags[MAX_BONE_DEPTH + 2];
-    const GrMatrix& placement = *GrTransformGetCurrent(GR_TRANSFORM_WORLD);
-    levels[1] = GrMatrixColsFrom(placement);
-    levelFlags[1] = placement.flags;
     GrTransformPush(GR_TRANSFORM_WORLD);
-    PartWriter parts(instance);
-    uint32_t depth = 0, lightIndex = 0, pointIndex = 0;
-    EmitterCursor cursor;
-    for (uint32_t bone = 0; bone < own->m_geoAnimCount; ++bone) {
-        const MdlGeoAnim* anim1 = AnimOf(skel1, bone);
-        const MdlGeoAnim* anim2 = AnimOf(skel2, bone);
-        // Stack levels come from the file: never leave more than this pass opened, nor open too many.
-        uint32_t leave = std::min(own->m_geoAnims[bone].flags & BONE_POP_MASK, depth);
-        if (depth >= MAX_BONE_DEPTH)
-            leave = std::max(leave, 1u);
-        depth = depth + 1 - leave;
-        BoneMatrix matrix = {levels[depth], levelFlags[depth]};
-        if (anim1 && anim2) {
-            BoneSample primary = Sample(*anim1, instance->m_primary.time);
-            bool deformed = false;
-            for (const ModelDeformerSlot& slot : instance->m_deformers) {
-                if (slot.bone != bone)
-                    continue;
-                const MdlGeoAnim* deformerAnim = AnimOf(MdlSeqSkeleton(instance, slot.slot.seq), bone);
-                if (!deformerAnim)
-                    continue;
-                ApplyBlend(&matrix, *anim1, primary, Sample(*deformerAnim, slot.slot.time), slot.weight);
-                deformed = true;
-            }
-            if (!deformed) {
-                if (weight == 0.0f)
-                    ApplyBlend(&matrix, *anim1, primary, primary, 0.0f);
-                else
-                    ApplyBlend(&matrix, *anim1, primary, Sample(*anim2, instance->m_secondary.time), weight);
-            }
-        }
-        uint32_t flags = own->m_geoAnims[bone].flags;
-        uint32_t points = (flags >> 8) & 0x1F;
-        if ((flags & BONE_PLACES_LIGHT) || (points && instance->m_actionPoints)) {
-            GrMatrix current;
-            GrMatrixColsStore(matrix.cols, matrix.flags, &current);
-            GrTransformLoad(GR_TRANSFORM_WORLD, &current);
-            if (flags & BONE_PLACES_LIGHT)
-                StoreLight(instance, &lightIndex);
-            if (points && instance->m_actionPoints) {
-                parts.Flush();
-                StoreActionPoints(instance, points, &pointIndex, &cursor);
-            }
-        }
-        const float* rest = own->m_geoAnims[bone].rest;
-        GrMatrixColsPostTranslate(&matrix.cols, {-rest[0], -rest[1], -rest[2]});
-        levels[depth + 1] = matrix.cols;
-        levelFlags[depth + 1] = matrix.flags;
-        // Bones' parts count from 0, over the placement stored there: the root-attached slot is the
-        // one after the last part a mesh names.
-        if (!(flags & BONE_NO_PART))
-            parts.Add(matrix.cols, matrix.flags);
-    }
-    parts.Flush();
+    BonePass(instance, skel1, skel2, weight).Run();
     GrTransformPop(GR_TRANSFORM_WORLD, 1);
     TextureAnimations(instance, weight);
 }
