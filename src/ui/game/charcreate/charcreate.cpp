@@ -105,8 +105,8 @@ void SendCreate(const wchar_t* name, uint32_t appearance) {
     MissionCliSendCharacter(name, appearance, 0);
 }
 
-const CharCreateWizardRequests DEFAULT_REQUESTS = {SendCreate, GcPlayCharacter};
-const CharCreateWizardRequests* s_requests = &DEFAULT_REQUESTS;
+const CharCreateWizardRequests DEFAULT_WIZARD_REQUESTS = {SendCreate, GcPlayCharacter};
+const CharCreateWizardRequests* s_wizardRequests = &DEFAULT_WIZARD_REQUESTS;
 
 uint32_t Child(const Wizard& wizard, uint32_t code) {
     return FrameGetChild(wizard.m_frameId, code);
@@ -165,7 +165,7 @@ void Submit(Wizard* wizard) {
     if (uint32_t pregame = wizard->m_context->PregameFrame())
         FrameSendMessage(pregame, UI_PREGAME_MSG_CREATION_SLOT, nullptr, &slot);
     CharCreateInsertSlotOrder(wizard->m_created.name, uint32_t(slot) & 0xFF);
-    s_requests->create(wizard->m_created.name, appearance);
+    s_wizardRequests->create(wizard->m_created.name, appearance);
 }
 
 void SetState(Wizard* wizard, uint32_t state) {
@@ -238,7 +238,7 @@ void OnCreated(Wizard* wizard, const MissionCharCreated& msg) {
         created.summaryBytes = 0;
     }
     FrameSubscribe(wizard->m_frameId, FRAME_MSG_APP);
-    s_requests->play(created.name);
+    s_wizardRequests->play(created.name);
     wizard->m_flags |= WIZARD_PLAY_PENDING;
 }
 
@@ -273,7 +273,7 @@ void OnProfessionChanged(Wizard* wizard, const uint32_t* message) {
         wizard->m_context->OnServerProfession(message[1]);
 }
 
-void Create(const FrameMsgHdr* hdr, const CharCreateParam& param) {
+void CreateWizard(const FrameMsgHdr* hdr, const CharCreateParam& param) {
     Wizard* wizard = MemNewObject<Wizard>(__FILE__, __LINE__);
     std::memset(wizard, 0, sizeof(*wizard));
     *hdr->param = wizard;
@@ -304,13 +304,15 @@ uint32_t ItemId(const void* data) {
 }  // namespace
 
 void CharCreateTestSetWizardRequests(const CharCreateWizardRequests* requests) {
-    s_requests = requests ? requests : &DEFAULT_REQUESTS;
+    s_wizardRequests = requests ? requests : &DEFAULT_WIZARD_REQUESTS;
 }
 
 uint32_t CharCreateProc(const FrameMsgHdr* hdr, void* data, void* result) {
     Wizard* wizard = hdr->param ? static_cast<Wizard*>(*hdr->param) : nullptr;
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: Create(hdr, **static_cast<const CharCreateParam* const*>(data)); break;
+    case FRAME_MSG_CREATE:
+        CreateWizard(hdr, **static_cast<const CharCreateParam* const*>(data));
+        break;
     case FRAME_MSG_DESTROY: Destroy(hdr, wizard); break;
     case FRAME_MSG_NOTIFY: OnChildNotify(wizard, *static_cast<const FrameNotifyRecord*>(data)); return 0;
     case FRAME_MSG_UPDATE: wizard->m_context->Step(); break;

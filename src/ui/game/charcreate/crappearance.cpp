@@ -6,6 +6,7 @@
 #include "engine/frame/frinput.h"
 #include "ui/game/charcreate/crappearancepick.h"
 #include "ui/game/charcreate/crcontext.h"
+#include "ui/game/charcreate/crwizardparts.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void Open(uint32_t list, bool open) {
     FrameSendMessage(list, CHAR_CREATE_PICK_MSG_OPEN, &flag, nullptr);
 }
 
-void Create(const FrameMsgHdr* hdr, CharCreateContext* context) {
+void CreateAppearance(const FrameMsgHdr* hdr, CharCreateContext* context) {
     AppearancePage* page = MemNewObject<AppearancePage>(__FILE__, __LINE__);
     *page = AppearancePage{context, hdr->frameId};
     *hdr->param = page;
@@ -57,33 +58,27 @@ void Create(const FrameMsgHdr* hdr, CharCreateContext* context) {
     Open(FrameGetChild(hdr->frameId, CHAR_CREATE_APPEARANCE_HAIR_STYLE), true);
 }
 
-Vec2 Measured(uint32_t frameId) {
-    Vec2 size = {};
-    FrameMeasure(&size, frameId, Vec2{0, 0});
-    return size;
-}
-
 // One column at `x`: the upper list 36 below the page's top, the lower one 40 below it; placed
 // only when both exist.
 void PlaceColumn(uint32_t upper, uint32_t lower, float x, float height) {
     if (!upper || !lower)
         return;
-    Vec2 upperSize = Measured(upper), lowerSize = Measured(lower);
+    Vec2 upperSize = CharCreateMeasured(upper), lowerSize = CharCreateMeasured(lower);
     float upperY = height - upperSize.y - TOP_GAP;
     FrameSetRect(upper, Vec2{x, upperY}, upperSize);
     FrameSetRect(lower, Vec2{x, upperY - lowerSize.y - LIST_GAP}, lowerSize);
 }
 
-void LayOut(uint32_t frameId, float width, float height) {
+void LayOutAppearance(uint32_t frameId, float width, float height) {
     uint32_t face = FrameGetChild(frameId, CHAR_CREATE_APPEARANCE_FACE);
     PlaceColumn(FrameGetChild(frameId, CHAR_CREATE_APPEARANCE_HAIR_STYLE),
                 FrameGetChild(frameId, CHAR_CREATE_APPEARANCE_HAIR_COLOR), MARGIN, height);
     if (face)
-        PlaceColumn(face, FrameGetChild(frameId, CHAR_CREATE_APPEARANCE_SKIN), width - Measured(face).x - MARGIN,
-                    height);
+        PlaceColumn(face, FrameGetChild(frameId, CHAR_CREATE_APPEARANCE_SKIN),
+                    width - CharCreateMeasured(face).x - MARGIN, height);
 }
 
-void OnPointed(uint32_t frameId, uint32_t pointed) {
+void OnAppearancePointed(uint32_t frameId, uint32_t pointed) {
     uint32_t hit = CHAR_CREATE_APPEARANCE_LISTS;
     for (uint32_t code = 0; code < CHAR_CREATE_APPEARANCE_LISTS; ++code) {
         if (FrameIsAncestor(FrameGetChild(frameId, code), pointed))
@@ -100,17 +95,21 @@ void OnPointed(uint32_t frameId, uint32_t pointed) {
 uint32_t CharCreateAppearanceProc(const FrameMsgHdr* hdr, void* data, void* result) {
     AppearancePage* page = hdr->param ? static_cast<AppearancePage*>(*hdr->param) : nullptr;
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: Create(hdr, *static_cast<CharCreateContext* const*>(data)); break;
+    case FRAME_MSG_CREATE:
+        CreateAppearance(hdr, *static_cast<CharCreateContext* const*>(data));
+        break;
     case FRAME_MSG_DESTROY:
         MemDeleteObject(page);
         *hdr->param = nullptr;
         break;
     case FRAME_MSG_LAYOUT: {
         const FrameMsgLayout& layout = *static_cast<const FrameMsgLayout*>(data);
-        LayOut(hdr->frameId, layout.clientWidth, layout.clientHeight);
+        LayOutAppearance(hdr->frameId, layout.clientWidth, layout.clientHeight);
         return 0;
     }
-    case FRAME_MSG_POINTED: OnPointed(hdr->frameId, static_cast<const FrameMsgPointed*>(data)->newId); break;
+    case FRAME_MSG_POINTED:
+        OnAppearancePointed(hdr->frameId, static_cast<const FrameMsgPointed*>(data)->newId);
+        break;
     case CHAR_CREATE_MSG_SEX:
     case CHAR_CREATE_MSG_PROFESSION: FrameInvalidateLayout(hdr->frameId); return 0;
     default: break;

@@ -18,7 +18,6 @@
 
 namespace {
 
-const uint32_t BODY_STATE = 4;
 const uint32_t HEAD_SLOT = 4;
 const uint32_t WEAPON_SLOTS = 2;  // item equipment slots 0 and 1
 const uint32_t CREATION_HEAD_SLOT = 0;
@@ -143,7 +142,7 @@ void RefreshSlot(Doll* doll, uint32_t slot) {
     Apply(doll, equipSlot, item);
 }
 
-void RefreshAll(Doll* doll) {
+void RefreshDoll(Doll* doll) {
     for (uint32_t slot = 0; slot < CREATE_SLOTS; ++slot)
         RefreshSlot(doll, slot);
 }
@@ -153,7 +152,7 @@ void SendAppearance(const Doll& doll) {
     FrameSendMessage(doll.context->PregameFrame(), UI_PREGAME_MSG_CREATION_APPEARANCE, &word, nullptr);
 }
 
-void OnAppearance(Doll* doll) {
+void OnDollAppearance(Doll* doll) {
     const CharCreateContext& context = *doll->context;
     bool changed = context.Sex() != doll->sex || context.Profession() != doll->profession ||
                    context.Campaign() != doll->campaign;
@@ -166,7 +165,7 @@ void OnAppearance(Doll* doll) {
     }
     SendAppearance(*doll);
     if (changed)
-        RefreshAll(doll);
+        RefreshDoll(doll);
 }
 
 void OnOptions(Doll* doll) {
@@ -177,7 +176,7 @@ void OnOptions(Doll* doll) {
     RefreshSlot(doll, CREATION_HEAD_SLOT);
 }
 
-void OnRender(Doll* doll) {
+void OnDollRender(Doll* doll) {
     if (PlayPending())
         return;
     for (uint32_t slot = 0; slot < CREATE_SLOTS; ++slot) {
@@ -190,7 +189,7 @@ void OnRender(Doll* doll) {
     }
 }
 
-void Create(const FrameMsgHdr* hdr, CharCreateContext* context) {
+void CreateDoll(const FrameMsgHdr* hdr, CharCreateContext* context) {
     Doll* doll = MemNewObject<Doll>(__FILE__, __LINE__);
     *hdr->param = doll;
     // Impossible values make the first appearance event a full refresh.
@@ -202,16 +201,16 @@ void Create(const FrameMsgHdr* hdr, CharCreateContext* context) {
         FrameSubscribe(hdr->frameId, msgId);
     SendAppearance(*doll);
     OnOptions(doll);
-    RefreshAll(doll);
+    RefreshDoll(doll);
     FrameLoadForm(hdr->frameId, L"CharCreate-Doll");
 }
 
 }  // namespace
 
 uint32_t CharCreateDollShownItem(uint32_t equipSlot, uint32_t item, uint32_t state, bool headgear) {
-    if (equipSlot < WEAPON_SLOTS && state != BODY_STATE)
+    if (equipSlot < WEAPON_SLOTS && state != CREATE_STATE_BODY)
         return 0;
-    if (equipSlot == HEAD_SLOT && (state != BODY_STATE || !headgear))
+    if (equipSlot == HEAD_SLOT && (state != CREATE_STATE_BODY || !headgear))
         return 0;
     return item;
 }
@@ -220,7 +219,9 @@ uint32_t CharCreateDollProc(const FrameMsgHdr* hdr, void* data, void* result) {
     Doll* doll = hdr->param ? static_cast<Doll*>(*hdr->param) : nullptr;
     switch (hdr->msgId) {
     case FRAME_MSG_CLASS_SHUTDOWN: ForgetFiles(); break;
-    case FRAME_MSG_CREATE: Create(hdr, *static_cast<CharCreateContext* const*>(data)); break;
+    case FRAME_MSG_CREATE:
+        CreateDoll(hdr, *static_cast<CharCreateContext* const*>(data));
+        break;
     case FRAME_MSG_DESTROY:
         GrTextureSetThrottle(true);
         MemDeleteObject(doll);
@@ -231,9 +232,13 @@ uint32_t CharCreateDollProc(const FrameMsgHdr* hdr, void* data, void* result) {
         FrameSendMessage(doll->context->PregameFrame(), UI_PREGAME_MSG_CREATION_SELECT, &shown, nullptr);
         break;
     }
-    case FRAME_MSG_RENDER: OnRender(doll); break;
+    case FRAME_MSG_RENDER:
+        OnDollRender(doll);
+        break;
     case CHAR_CREATE_MSG_APPEARANCE:
-    case CHAR_CREATE_MSG_SEX: OnAppearance(doll); return 0;
+    case CHAR_CREATE_MSG_SEX:
+        OnDollAppearance(doll);
+        return 0;
     case CHAR_CREATE_MSG_SLOT_ITEM: {
         uint32_t slot = *static_cast<const uint32_t*>(data);
         if (slot < CREATE_SLOTS)
@@ -241,7 +246,9 @@ uint32_t CharCreateDollProc(const FrameMsgHdr* hdr, void* data, void* result) {
         return 0;
     }
     case CHAR_CREATE_MSG_OPTIONS: OnOptions(doll); return 0;
-    case CHAR_CREATE_MSG_STATE: RefreshAll(doll); return 0;
+    case CHAR_CREATE_MSG_STATE:
+        RefreshDoll(doll);
+        return 0;
     default: break;
     }
     return FrameDefProc(hdr, data, result);

@@ -31,21 +31,17 @@ const float CELL_TOP = 23;
 const float SELECTION_SIDE = 85.1f;
 const Vec2 SELECTION_OFFSET = {8.1f, 7.1f};
 const float LIST_WIDTH = 308;
-const float FADE_SECONDS = 0.5f;
-const float RESTING = 0.1f;
+const float PICK_FADE_SECONDS = 0.5f;
+const float PICK_RESTING = 0.1f;
 const float FILL_SECONDS = 1.0f / 32;
 const uint32_t FILL_TIMER = 0;
-const uint32_t LABEL_COLOR = 0xFFFFEAB8;
-const int32_t LABEL_TEXT_STYLE = 8;
-const uint32_t LABEL_FONT_STYLE = 16;
 const int32_t DOLL_COMPONENTS = -16;
-const uint32_t PICK_SOUND = 175330;
 const float CELL_SMOOTH_SECONDS = 0.075f;
 const float GROWN_SIDE = 78.2f;
 const float GROWN_OFFSET = 5.1f;
 const uint32_t CELL_MSG_SELECTED = 84;  // data: pointer to the flag
 const uint32_t CELL_MSG_PLACE = 90;     // data: the grid place, Vec2
-const uint32_t BACKGROUND_ART = 164437;
+const uint32_t PICK_BACKGROUND_ART = 164437;
 const MathRect BACKGROUND_MARGINS = {13, 10, 11, 13};
 const uint32_t CELL_ART = 164435;
 const float CELL_ART_REACH = 2.5f;
@@ -130,7 +126,7 @@ void MarkSelected(const PickList& list) {
     }
 }
 
-void RefreshAll(PickList* list) {
+void RefreshPickList(PickList* list) {
     list->staleList = false;
     uint32_t count = ShownCount(*list);
     for (uint32_t index = 0; index < count; ++index)
@@ -151,27 +147,27 @@ void SetOpen(PickList* list, bool open) {
         if (index >= count) {
             FrameShow(cell, false);
         } else if (open) {
-            FrameFadeOpacity(cell, 0, 1, FADE_SECONDS, 0);
+            FrameFadeOpacity(cell, 0, 1, PICK_FADE_SECONDS, 0);
             FrameShow(cell, true);
             float offset = RandomFloatRange(0, 2);
             FrameSendMessage(cell, DOLL_MSG_PAUSE, &offset, nullptr);
         } else {
-            FrameFadeOpacity(cell, 1, 0, FADE_SECONDS, 0);
+            FrameFadeOpacity(cell, 1, 0, PICK_FADE_SECONDS, 0);
         }
     }
     uint32_t background = FrameGetChild(list->frameId, CHAR_CREATE_PICK_BACKGROUND);
     uint32_t selection = FrameGetChild(list->frameId, CHAR_CREATE_PICK_SELECTION);
     if (!open) {
-        FrameFadeOpacity(background, 1, RESTING, FADE_SECONDS, 0);
-        FrameFadeOpacity(selection, 1, 0, FADE_SECONDS, 0);
+        FrameFadeOpacity(background, 1, PICK_RESTING, PICK_FADE_SECONDS, 0);
+        FrameFadeOpacity(selection, 1, 0, PICK_FADE_SECONDS, 0);
         return;
     }
     if (list->staleList)
-        RefreshAll(list);
+        RefreshPickList(list);
     if (list->staleCells)
         RestartFilling(list);
-    FrameFadeOpacity(background, RESTING, 1, FADE_SECONDS, 0);
-    FrameFadeOpacity(selection, 0, 1, FADE_SECONDS, 0);
+    FrameFadeOpacity(background, PICK_RESTING, 1, PICK_FADE_SECONDS, 0);
+    FrameFadeOpacity(selection, 0, 1, PICK_FADE_SECONDS, 0);
     FrameSetFocus(list->frameId);
 }
 
@@ -183,7 +179,7 @@ void OnKey(PickList* list, uint32_t key) {
         list->context->SetPropertyIndex(list->property, moved);
 }
 
-void OnAppearance(PickList* list, uint32_t property) {
+void OnPickAppearance(PickList* list, uint32_t property) {
     if (property == list->property) {
         MarkSelected(*list);
         FrameInvalidateLayout(list->frameId);
@@ -201,7 +197,7 @@ void OnLooksChanged(PickList* list) {
     list->staleCells = true;
     FrameUpdateLayout(list->frameId);
     if (list->open)
-        RefreshAll(list);
+        RefreshPickList(list);
 }
 
 void OnState(PickList* list) {
@@ -212,7 +208,7 @@ void OnState(PickList* list) {
     FrameInvalidateLayout(list->frameId);
 }
 
-void LayOut(const PickList& list, float height) {
+void LayOutPickList(const PickList& list, float height) {
     uint32_t count = ShownCount(list);
     for (uint32_t index = 0; index < count; ++index) {
         Vec2 place = CellPosition(index, height);
@@ -245,7 +241,7 @@ uint32_t BackgroundProc(const FrameMsgHdr* hdr, void* data, void* result) {
         const FrameMsgDraw& draw = *static_cast<const FrameMsgDraw*>(data);
         if (draw.invalidLayers & 1) {
             wchar_t art[FILE_ID_NAME_CHARS];
-            FileMakeIdName(BACKGROUND_ART, art);
+            FileMakeIdName(PICK_BACKGROUND_ART, art);
             FrameContentAddArtBorder(hdr->frameId, draw.window, art, FrameArtDims{128, 128}, 7, 0, 0, nullptr);
         }
         break;
@@ -315,7 +311,7 @@ uint32_t CellProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     case FRAME_MSG_MOUSE_DOWN:
         cell->context->SetPropertyIndex(cell->property, cell->index);
-        UiPlaySound(PICK_SOUND, false);
+        UiPlaySound(CHAR_CREATE_PICK_SOUND, false);
         return 0;
     default: break;
     }
@@ -339,19 +335,19 @@ void CreateCells(const FrameMsgHdr* hdr, const CharCreatePickParam& param) {
     }
 }
 
-void Create(const FrameMsgHdr* hdr, const CharCreatePickParam& param) {
+void CreatePickList(const FrameMsgHdr* hdr, const CharCreatePickParam& param) {
     PickList* list = MemNewObject<PickList>(__FILE__, __LINE__);
     *list = PickList{param.property, param.context, hdr->frameId, true, false, true, APPEARANCE_STATE, 0};
     *hdr->param = list;
     uint32_t background =
         FrameCreate(hdr->frameId, 0, CHAR_CREATE_PICK_BACKGROUND, BackgroundProc, nullptr, L"Background");
     FrameSetDepth(background, 0);
-    FrameSetOpacity(background, RESTING);
+    FrameSetOpacity(background, PICK_RESTING);
     uint32_t label = FrameCreate(hdr->frameId, 0, CHAR_CREATE_PICK_LABEL, CtlTextProc,
                                  const_cast<wchar_t*>(TextEncode(param.label)), L"Label");
-    CtlTextSetColor(label, LABEL_COLOR);
-    FrameSetTextStyle(label, LABEL_TEXT_STYLE);
-    CtlTextSetTextStyle(label, LABEL_FONT_STYLE);
+    CtlTextSetColor(label, CHAR_CREATE_LABEL_COLOR);
+    FrameSetTextStyle(label, CHAR_CREATE_LABEL_TEXT_STYLE);
+    CtlTextSetTextStyle(label, CHAR_CREATE_LABEL_FONT_STYLE);
     FramePushClass(label, CharCreateLabelArtProc, 0);
     uint32_t selection =
         FrameCreate(hdr->frameId, 0, CHAR_CREATE_PICK_SELECTION, UiCtlAnimSelectionProc, nullptr, L"Selection");
@@ -392,7 +388,9 @@ uint32_t CharCreatePickMove(uint32_t key, uint32_t current, uint32_t count) {
 uint32_t CharCreatePickProc(const FrameMsgHdr* hdr, void* data, void* result) {
     PickList* list = hdr->param ? static_cast<PickList*>(*hdr->param) : nullptr;
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: Create(hdr, **static_cast<const CharCreatePickParam* const*>(data)); break;
+    case FRAME_MSG_CREATE:
+        CreatePickList(hdr, **static_cast<const CharCreatePickParam* const*>(data));
+        break;
     case FRAME_MSG_DESTROY:
         MemDeleteObject(list);
         *hdr->param = nullptr;
@@ -405,7 +403,9 @@ uint32_t CharCreatePickProc(const FrameMsgHdr* hdr, void* data, void* result) {
         }
         break;
     }
-    case FRAME_MSG_LAYOUT: LayOut(*list, static_cast<const FrameMsgLayout*>(data)->clientHeight); return 0;
+    case FRAME_MSG_LAYOUT:
+        LayOutPickList(*list, static_cast<const FrameMsgLayout*>(data)->clientHeight);
+        return 0;
     case FRAME_MSG_MEASURE: {
         Vec2 size = ListSize(ShownCount(*list));
         *static_cast<const FrameMsgMeasure*>(data)->result = size;
@@ -414,7 +414,9 @@ uint32_t CharCreatePickProc(const FrameMsgHdr* hdr, void* data, void* result) {
     }
     case FRAME_MSG_TIMER: FillNext(list); return 0;
     case CHAR_CREATE_PICK_MSG_OPEN: SetOpen(list, *static_cast<const uint32_t*>(data) != 0); return 0;
-    case CHAR_CREATE_MSG_APPEARANCE: OnAppearance(list, *static_cast<const uint32_t*>(data)); return 0;
+    case CHAR_CREATE_MSG_APPEARANCE:
+        OnPickAppearance(list, *static_cast<const uint32_t*>(data));
+        return 0;
     case CHAR_CREATE_MSG_SEX:
     case CHAR_CREATE_MSG_PROFESSION: OnLooksChanged(list); return 0;
     case CHAR_CREATE_MSG_STATE: OnState(list); return 0;

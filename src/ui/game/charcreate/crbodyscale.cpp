@@ -21,16 +21,15 @@
 #include "engine/gr/grtransform.h"
 #include "engine/text/text.h"
 #include "ui/game/charcreate/crcontext.h"
+#include "ui/game/charcreate/crwizardparts.h"
 #include "ui/uiapi.h"
 #include "ui/uiart.h"
 
 namespace {
 
-const uint32_t APPEARANCE_HEIGHT = 5;
 const CtlSliderRange HEIGHT_RANGE = {-8, 7};
 const uint32_t SLIDER_SOUND = 175332;
-const TextId LABEL_TEXT = 418;
-const uint32_t LABEL_COLOR = 0xFFFFEAB8;
+const TextId BODY_LABEL_TEXT = 418;
 const uint32_t LABEL_DRAW_FLAGS = 16;
 
 // The track model from the slider to the page (data: a handle the page keeps).
@@ -47,7 +46,7 @@ const float SHIMMER_SPEED = 5.737337f;
 const float SHIMMER_AMPLITUDE = 0.011021f;
 // The slider moves only when the character's projected top changed by more than a tenth.
 const float PLACE_CHANGE = 0.1f;
-const float FADE_SECONDS = 1;
+const float BODY_FADE_SECONDS = 1;
 
 struct BodyScale {
     CharCreateContext* context;
@@ -83,7 +82,7 @@ HGrModel QuadStrip(const float (*vertices)[5], uint32_t count, const uint16_t* i
 
 void SetSliderFromContext(uint32_t page, const BodyScale& body) {
     // The height is a signed four-bit field.
-    int32_t height = int32_t(body.context->Property(APPEARANCE_HEIGHT));
+    int32_t height = int32_t(body.context->Property(CREATE_APPEARANCE_HEIGHT));
     CtlSliderSetValue(Slider(page), height >= 8 ? height - 16 : height);
 }
 
@@ -104,11 +103,11 @@ void Place(uint32_t page, BodyScale* body) {
     uint32_t slider = Slider(page);
     // Fades start from the opacity the slider has, so one asked every frame runs on.
     if (!Valid(extent)) {
-        FrameFadeOpacity(slider, 1, 0, FADE_SECONDS, 0);
+        FrameFadeOpacity(slider, 1, 0, BODY_FADE_SECONDS, 0);
         return;
     }
     if (FrameGetOpacity(slider) != 1)
-        FrameFadeOpacity(slider, 0, 1, FADE_SECONDS, 0);
+        FrameFadeOpacity(slider, 0, 1, BODY_FADE_SECONDS, 0);
     uint32_t parent = FrameGetParent(page);
     Vec2 bottom, top;
     FrameNdcToClient(&bottom, parent, Vec2{0, extent.bottom});
@@ -120,7 +119,7 @@ void Place(uint32_t page, BodyScale* body) {
     FrameSetRect(FrameGetChild(page, CHAR_CREATE_BODY_LABEL), Vec2{width - 144, bottom.y + 82}, Vec2{144, 32});
 }
 
-void OnRender(uint32_t page, BodyScale* body, float elapsed) {
+void OnBodyRender(uint32_t page, BodyScale* body, float elapsed) {
     CharCreateModelExtent extent = AskExtent(*body);
     if (!Valid(extent)) {
         SetSliderFromContext(page, *body);
@@ -211,16 +210,16 @@ uint32_t MarkerProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
 
-void Create(const FrameMsgHdr* hdr, CharCreateContext* context) {
+void CreateBodyScale(const FrameMsgHdr* hdr, CharCreateContext* context) {
     uint32_t page = hdr->frameId;
     BodyScale* body = MemNewObject<BodyScale>(__FILE__, __LINE__);
     *hdr->param = body;
     body->context = context;
     body->bottom = body->top = 1;
     uint32_t label = FrameCreate(page, 0x24000, CHAR_CREATE_BODY_LABEL, CtlTextProc,
-                                 const_cast<wchar_t*>(TextEncode(LABEL_TEXT)), L"Label");
+                                 const_cast<wchar_t*>(TextEncode(BODY_LABEL_TEXT)), L"Label");
     FrameSetTextStyle(label, 8);
-    CtlTextSetColor(label, LABEL_COLOR);
+    CtlTextSetColor(label, CHAR_CREATE_LABEL_COLOR);
     FrameSendMessage(label, CTLTEXT_MSG_SET_TEXT_STYLE, reinterpret_cast<void*>(uintptr_t(LABEL_DRAW_FLAGS)), nullptr);
     FrameSetMouseFlags(label, 0, 0xFFFFFFFF);
     CtlSliderRange range = HEIGHT_RANGE;
@@ -239,7 +238,9 @@ uint32_t CharCreateBodyScaleProc(const FrameMsgHdr* hdr, void* data, void* resul
     BodyScale* body = hdr->param ? static_cast<BodyScale*>(*hdr->param) : nullptr;
     uint32_t page = hdr->frameId;
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: Create(hdr, *static_cast<CharCreateContext* const*>(data)); break;
+    case FRAME_MSG_CREATE:
+        CreateBodyScale(hdr, *static_cast<CharCreateContext* const*>(data));
+        break;
     case FRAME_MSG_DESTROY:
         HandleCloseSafe(body->track);
         MemDeleteObject(body);
@@ -253,14 +254,14 @@ uint32_t CharCreateBodyScaleProc(const FrameMsgHdr* hdr, void* data, void* resul
         const FrameNotifyRecord& notify = *static_cast<const FrameNotifyRecord*>(data);
         if (notify.childCode == CHAR_CREATE_BODY_SLIDER &&
             (notify.notifyId == CTLSLIDER_NOTIFY_CHANGED || notify.notifyId == CTLSLIDER_NOTIFY_RELEASED)) {
-            body->context->SetPropertyIndex(APPEARANCE_HEIGHT, uint32_t(CtlSliderGetValue(Slider(page))));
+            body->context->SetPropertyIndex(CREATE_APPEARANCE_HEIGHT, uint32_t(CtlSliderGetValue(Slider(page))));
             UiPlaySound(SLIDER_SOUND, false);
         }
         break;
     }
     case FRAME_MSG_SHOW:
         if (data) {
-            FrameFadeOpacity(page, 0, 1, FADE_SECONDS, FRAME_FADE_FROM_SOURCE);
+            FrameFadeOpacity(page, 0, 1, BODY_FADE_SECONDS, FRAME_FADE_FROM_SOURCE);
             SetSliderFromContext(page, *body);
         }
         break;
@@ -272,7 +273,9 @@ uint32_t CharCreateBodyScaleProc(const FrameMsgHdr* hdr, void* data, void* resul
         FrameSetRect(page, Vec2{half, 0}, Vec2{half, root.y});
         break;
     }
-    case FRAME_MSG_RENDER: OnRender(page, body, *static_cast<const float*>(data)); return 0;
+    case FRAME_MSG_RENDER:
+        OnBodyRender(page, body, *static_cast<const float*>(data));
+        return 0;
     case BODY_MSG_TRACK:
         HandleCloseSafe(body->track);
         body->track = static_cast<HGrModel>(data);

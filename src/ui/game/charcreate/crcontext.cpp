@@ -34,7 +34,6 @@ const uint32_t CREATE_PREF_FLAGS_OFF[] = {15, 16};
 const uint32_t APPEARANCE_FACE = 0;
 const uint32_t APPEARANCE_HAIR_COLOR = 1;
 const uint32_t APPEARANCE_HAIR_STYLE = 2;
-const uint32_t APPEARANCE_HEIGHT = 5;
 const uint32_t APPEARANCE_SKIN = 7;
 // Composite kinds of faces and hair styles, by sex.
 const uint32_t FACE_KINDS[CHAR_APPEARANCE_SEXES] = {11, 10};
@@ -77,7 +76,7 @@ uint32_t SkinCount(uint32_t campaign, uint32_t sex, uint32_t profession) {
 // The stored value of a property's local index: campaigns after the first continue the first's
 // catalogues.
 uint32_t IndexToValue(uint32_t property, uint32_t index, uint32_t campaign, uint32_t sex, uint32_t profession) {
-    if (property == APPEARANCE_HEIGHT || campaign == 0)
+    if (property == CREATE_APPEARANCE_HEIGHT || campaign == 0)
         return index;
     switch (property) {
     case APPEARANCE_FACE: {
@@ -147,7 +146,7 @@ void CharCreateContext::RandomAppearance(uint32_t campaign, uint32_t sex, uint32
     uint32_t hairColor = hairColors[RandomGet() % hairCount];
     uint32_t skin = skins[RandomGet() % skinCount];
     uint32_t height = uint32_t(int32_t(RandomGet() & 15) - 8);
-    word = CharCliAppearancePack(APPEARANCE_HEIGHT, height) |
+    word = CharCliAppearancePack(CREATE_APPEARANCE_HEIGHT, height) |
            CharCliAppearancePack(APPEARANCE_SKIN, IndexToValue(APPEARANCE_SKIN, skin, campaign, sex, profession)) |
            CharCliAppearancePack(APPEARANCE_HAIR_COLOR,
                                  IndexToValue(APPEARANCE_HAIR_COLOR, hairColor, campaign, sex, profession)) |
@@ -229,7 +228,7 @@ uint32_t CharCreateContext::PropertyIndex(uint32_t property) const {
 uint32_t CharCreateContext::VariantWord(uint32_t property, uint32_t index) const {
     uint32_t value = IndexToValue(property, index, m_campaign, m_sex, m_profession);
     uint32_t word = (Word() & ~CharCliAppearancePack(property, 0xFFFFFFFF)) | CharCliAppearancePack(property, value);
-    return word | CharCliAppearancePack(APPEARANCE_HEIGHT, 0xFFFFFFFF);
+    return word | CharCliAppearancePack(CREATE_APPEARANCE_HEIGHT, 0xFFFFFFFF);
 }
 
 void CharCreateContext::SetPropertyIndex(uint32_t property, uint32_t index) {

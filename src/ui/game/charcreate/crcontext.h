@@ -23,9 +23,14 @@ const uint32_t CHAR_CREATE_MSG_PROFESSION = 0x20000006;
 const uint32_t CHAR_CREATE_MSG_STATE = 0x20000008;
 
 const uint32_t CREATE_STATES = 6;
+// The body step, where the doll wears its items and the colour page is heard.
+const uint32_t CREATE_STATE_BODY = 4;
 const uint32_t CREATE_SLOTS = 9;
 const uint32_t CREATE_CAMPAIGNS = 3;
 const uint32_t CREATE_WORDS = CREATE_CAMPAIGNS * CHAR_APPEARANCE_SEXES * CHAR_PROFESSIONS;
+
+// The appearance property of the character's height, which the body page sets.
+const uint32_t CREATE_APPEARANCE_HEIGHT = 5;
 
 // The dye colours a new character may start with, by index.
 const uint32_t CREATE_DYE_COUNT = 8;

@@ -16,8 +16,8 @@
 namespace {
 
 const uint32_t CAPTION_STYLE = 0x22000;
-const uint32_t CAPTION_TEXT = 684;
-const float FADE_SECONDS = 0.5f;
+const uint32_t DOWNLOAD_CAPTION_TEXT = 684;
+const float DOWNLOAD_FADE_SECONDS = 0.5f;
 const Vec2 ICON_SIZE = {24, 24};
 
 const uint32_t ICON_ART = 122641;
@@ -55,7 +55,7 @@ void PlaceIcons(const DownloadList& list) {
     }
 }
 
-void LayOut(DownloadList* list) {
+void LayOutDownloadList(DownloadList* list) {
     Vec2 caption = {};
     FrameMeasure(&caption, Caption(*list), Vec2{0, 0});
     float x = caption.x + CHAR_CREATE_DOWNLOAD_GAP;
@@ -80,15 +80,15 @@ void Add(DownloadList* list, uint32_t slot) {
     if (slot >= std::size(SLOT_IMAGES) || SLOT_IMAGES[slot] == NO_ICON || Listed(*list, slot))
         return;
     if (!list->entries.Count())
-        FrameFadeOpacity(Caption(*list), 0, 1, FADE_SECONDS, 0);
+        FrameFadeOpacity(Caption(*list), 0, 1, DOWNLOAD_FADE_SECONDS, 0);
     list->entries.Add(Entry{0, 0, 0, slot});
     if (uint32_t old = FrameGetChild(list->frameId, slot + 1))
         FrameDestroy(old);
     CtlImageListImage image = {s_imageList, SLOT_IMAGES[slot]};
     uint32_t icon = FrameCreate(list->frameId, 0, slot + 1, CtlImageListProc, s_imageList ? &image : nullptr, nullptr);
     FrameSetRect(icon, Vec2{0, 0}, ICON_SIZE);
-    FrameFadeOpacity(icon, 0, 1, FADE_SECONDS, FRAME_FADE_FROM_SOURCE);
-    LayOut(list);
+    FrameFadeOpacity(icon, 0, 1, DOWNLOAD_FADE_SECONDS, FRAME_FADE_FROM_SOURCE);
+    LayOutDownloadList(list);
     Entry& added = list->entries[list->entries.Count() - 1];
     added.start = added.target;
     PlaceIcons(*list);
@@ -99,11 +99,11 @@ void Remove(DownloadList* list, uint32_t slot) {
         if (list->entries[i].slot != slot)
             continue;
         if (uint32_t icon = FrameGetChild(list->frameId, slot + 1))
-            FrameFadeOpacity(icon, 1, 0, FADE_SECONDS, FRAME_FADE_DESTROY);
+            FrameFadeOpacity(icon, 1, 0, DOWNLOAD_FADE_SECONDS, FRAME_FADE_DESTROY);
         list->entries.DeleteOrdered(i);
-        LayOut(list);
+        LayOutDownloadList(list);
         if (!list->entries.Count())
-            FrameFadeOpacity(Caption(*list), 1, 0, FADE_SECONDS, 0);
+            FrameFadeOpacity(Caption(*list), 1, 0, DOWNLOAD_FADE_SECONDS, 0);
         return;
     }
 }
@@ -117,12 +117,12 @@ void Advance(DownloadList* list, float seconds) {
     PlaceIcons(*list);
 }
 
-void Create(const FrameMsgHdr* hdr) {
+void CreateDownloadList(const FrameMsgHdr* hdr) {
     DownloadList* list = MemNewObject<DownloadList>(__FILE__, __LINE__);
     *hdr->param = list;
     list->frameId = hdr->frameId;
     uint32_t caption = FrameCreate(hdr->frameId, CAPTION_STYLE, CHAR_CREATE_DOWNLOAD_CAPTION, CtlTextProc,
-                                   const_cast<wchar_t*>(TextEncode(CAPTION_TEXT)), nullptr);
+                                   const_cast<wchar_t*>(TextEncode(DOWNLOAD_CAPTION_TEXT)), nullptr);
     FrameSetOpacity(caption, 0);
     FrameSubscribe(hdr->frameId, FRAME_MSG_RENDER);
 }
@@ -142,7 +142,9 @@ uint32_t CharCreateDownloadProc(const FrameMsgHdr* hdr, void* data, void* result
         HandleCloseSafe(s_imageList);
         s_imageList = nullptr;
         break;
-    case FRAME_MSG_CREATE: Create(hdr); break;
+    case FRAME_MSG_CREATE:
+        CreateDownloadList(hdr);
+        break;
     case FRAME_MSG_DESTROY:
         MemDeleteObject(list);
         *hdr->param = nullptr;

@@ -21,18 +21,13 @@
 
 namespace {
 
-const uint32_t LABEL_TEXT[CHAR_CREATE_COLOR_PICKERS] = {385, 386, 387, 388, 389};
+const uint32_t COLOR_LABEL_TEXT[CHAR_CREATE_COLOR_PICKERS] = {385, 386, 387, 388, 389};
 const wchar_t* const PICKER_NAME[CHAR_CREATE_COLOR_PICKERS] = {L"Head", L"Torso", L"Legs", L"Hands", L"Feet"};
-const wchar_t* const LABEL_NAME[CHAR_CREATE_COLOR_PICKERS] = {L"HeadLabel", L"TorsoLabel", L"LegsLabel",
-                                                               L"HandsLabel", L"FeetLabel"};
-const uint32_t LABEL_TEXT_STYLE = 8;
-const uint32_t LABEL_COLOR = 0xFFFFEAB8;
-const uint32_t LABEL_FONT_STYLE = 16;
+const wchar_t* const LABEL_NAME[CHAR_CREATE_COLOR_PICKERS] = {L"HeadLabel", L"TorsoLabel", L"LegsLabel", L"HandsLabel",
+                                                              L"FeetLabel"};
 const uint32_t HEAD_PICKER = 0;
-const uint32_t BODY_STATE = 4;
-const uint32_t PICK_SOUND = 175330;
-const float FADE_SECONDS = 0.25f;
-const float RESTING = 0.1f;
+const float COLOR_FADE_SECONDS = 0.25f;
+const float COLOR_RESTING = 0.1f;
 const uint32_t COLORS_STYLE = 256;
 // The pickers' icons stand without frame art.
 const uint32_t ICON_STYLE = 0x2;
@@ -124,7 +119,7 @@ void SelectColor(const Picker& picker, uint32_t color) {
 void OnPickerNotify(const Picker& picker, const FrameNotifyRecord& notify) {
     if (notify.childCode == CHAR_CREATE_PICKER_SHOW_HEAD &&
         (notify.notifyId == CTLBTN_NOTIFY_CHECKED || notify.notifyId == CTLBTN_NOTIFY_UNCHECKED)) {
-        UiPlaySound(PICK_SOUND, false);
+        UiPlaySound(CHAR_CREATE_PICK_SOUND, false);
         FrameNotify(picker.frameId, PAGE_NOTIFY_HEADGEAR, notify.notifyId == CTLBTN_NOTIFY_CHECKED ? 1 : 0, nullptr);
     } else if (notify.childCode == CHAR_CREATE_PICKER_COLORS && notify.notifyId == GM_COLOR_PICK_NOTIFY_PICKED) {
         PickedColor picked = {picker.m_slot, uint32_t(notify.value)};
@@ -151,7 +146,7 @@ uint32_t PickerFrame(const ItemColorPage& page, uint32_t slot) {
 
 float RestingOpacity(const ItemColorPage& page, uint32_t slot) {
     uint32_t lit = page.m_context->Profession() == 6 ? 1 : 0;
-    return slot == lit ? 1.0f : RESTING;
+    return slot == lit ? 1.0f : COLOR_RESTING;
 }
 
 void SendItemAndColor(const ItemColorPage& page, uint32_t slot) {
@@ -173,7 +168,7 @@ void LoadPageForm(const ItemColorPage& page) {
                                                            : L"CharCreate-ItemColorGroup");
 }
 
-void CreatePage(const FrameMsgHdr* hdr, CharCreateContext* context) {
+void CreateColorPage(const FrameMsgHdr* hdr, CharCreateContext* context) {
     ASSERT_MSG(context, "m_context");
     ItemColorPage* page = MemNewObject<ItemColorPage>(__FILE__, __LINE__);
     *hdr->param = page;
@@ -183,10 +178,10 @@ void CreatePage(const FrameMsgHdr* hdr, CharCreateContext* context) {
                                       reinterpret_cast<void*>(uintptr_t(slot)), PICKER_NAME[slot]);
         FramePushClass(picker, UiCtlTipProc, 0);
         uint32_t label = FrameCreate(hdr->frameId, 0, CHAR_CREATE_COLOR_PICKERS + slot, CtlTextProc,
-                                     const_cast<wchar_t*>(TextEncode(LABEL_TEXT[slot])), LABEL_NAME[slot]);
-        FrameSetTextStyle(label, LABEL_TEXT_STYLE);
-        CtlTextSetColor(label, LABEL_COLOR);
-        CtlTextSetTextStyle(label, LABEL_FONT_STYLE);
+                                     const_cast<wchar_t*>(TextEncode(COLOR_LABEL_TEXT[slot])), LABEL_NAME[slot]);
+        FrameSetTextStyle(label, CHAR_CREATE_LABEL_TEXT_STYLE);
+        CtlTextSetColor(label, CHAR_CREATE_LABEL_COLOR);
+        CtlTextSetTextStyle(label, CHAR_CREATE_LABEL_FONT_STYLE);
         FramePushClass(label, CharCreateLabelArtProc, 0);
         uint32_t color = context->SlotColor(slot), item = context->SlotItem(slot);
         FrameSendMessage(picker, CHAR_CREATE_PICKER_MSG_COLOR, &color, nullptr);
@@ -198,11 +193,11 @@ void CreatePage(const FrameMsgHdr* hdr, CharCreateContext* context) {
     LoadPageForm(*page);
 }
 
-void OnPointed(const ItemColorPage& page, uint32_t pointed) {
+void OnColorPointed(const ItemColorPage& page, uint32_t pointed) {
     for (uint32_t slot = 0; slot < CHAR_CREATE_COLOR_PICKERS; ++slot) {
         uint32_t picker = PickerFrame(page, slot);
         bool lit = FrameIsAncestor(picker, pointed);
-        FrameFadeOpacity(picker, lit ? RESTING : 1.0f, lit ? 1.0f : RESTING, FADE_SECONDS, 0);
+        FrameFadeOpacity(picker, lit ? COLOR_RESTING : 1.0f, lit ? 1.0f : COLOR_RESTING, COLOR_FADE_SECONDS, 0);
     }
 }
 
@@ -211,7 +206,7 @@ void OnProfession(const ItemColorPage& page) {
         if (page.m_context->SlotItem(slot))
             SendItemAndColor(page, slot);
         float resting = RestingOpacity(page, slot);
-        FrameFadeOpacity(PickerFrame(page, slot), resting, resting, FADE_SECONDS, FRAME_FADE_FROM_SOURCE);
+        FrameFadeOpacity(PickerFrame(page, slot), resting, resting, COLOR_FADE_SECONDS, FRAME_FADE_FROM_SOURCE);
         if (slot == HEAD_PICKER)
             FrameLoadForm(PickerFrame(page, slot), PickerForm(slot, UndyedHelmProfession(page)));
         Redraw(page, slot);
@@ -222,8 +217,8 @@ void OnProfession(const ItemColorPage& page) {
 void OnPageNotify(const ItemColorPage& page, const FrameNotifyRecord& notify) {
     if (notify.childCode >= CHAR_CREATE_COLOR_PICKERS)
         return;
-    if (page.m_context->State() == BODY_STATE)
-        UiPlaySound(PICK_SOUND, false);
+    if (page.m_context->State() == CREATE_STATE_BODY)
+        UiPlaySound(CHAR_CREATE_PICK_SOUND, false);
     if (notify.notifyId == PAGE_NOTIFY_HEADGEAR) {
         page.m_context->SetOptions(CHAR_CREATE_OPTION_HEADGEAR, notify.value != 0);
     } else if (notify.notifyId == PAGE_NOTIFY_COLOR) {
@@ -238,13 +233,17 @@ void OnPageNotify(const ItemColorPage& page, const FrameNotifyRecord& notify) {
 uint32_t CharCreateItemColorProc(const FrameMsgHdr* hdr, void* data, void* result) {
     ItemColorPage* page = hdr->param ? static_cast<ItemColorPage*>(*hdr->param) : nullptr;
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: CreatePage(hdr, *static_cast<CharCreateContext* const*>(data)); break;
+    case FRAME_MSG_CREATE:
+        CreateColorPage(hdr, *static_cast<CharCreateContext* const*>(data));
+        break;
     case FRAME_MSG_DESTROY:
         MemDeleteObject(page);
         *hdr->param = nullptr;
         break;
     case FRAME_MSG_NOTIFY: OnPageNotify(*page, *static_cast<const FrameNotifyRecord*>(data)); return 0;
-    case FRAME_MSG_POINTED: OnPointed(*page, static_cast<const FrameMsgPointed*>(data)->newId); break;
+    case FRAME_MSG_POINTED:
+        OnColorPointed(*page, static_cast<const FrameMsgPointed*>(data)->newId);
+        break;
     case CHAR_CREATE_MSG_SEX:
         for (uint32_t slot = 0; slot < CHAR_CREATE_COLOR_PICKERS; ++slot)
             Redraw(*page, slot);

@@ -8,6 +8,7 @@
 #include "engine/text/text.h"
 #include "ui/game/charcreate/charcreate.h"
 #include "ui/game/charcreate/crcontext.h"
+#include "ui/game/charcreate/crwizardparts.h"
 #include "ui/uiapi.h"
 #include "ui/uiart.h"
 #include "ui/uinamecreator.h"
@@ -15,7 +16,7 @@
 namespace {
 
 const uint32_t CHILD_STYLE = 0x300;
-const uint32_t CAPTION_TEXT = 359;
+const uint32_t NAME_CAPTION_TEXT = 359;
 const uint32_t CAPTION_TEXT_STYLE = 7;
 const uint32_t CAPTION_COLOR = 0xFFFFEAB8;
 const uint32_t NAME_SOUND = 175334;
@@ -28,13 +29,13 @@ struct NamePage {
     uint32_t m_frameId;
 };
 
-void CreatePage(const FrameMsgHdr* hdr, CharCreateContext* context) {
+void CreateNamePage(const FrameMsgHdr* hdr, CharCreateContext* context) {
     NamePage* page = MemNewObject<NamePage>(__FILE__, __LINE__);
     *hdr->param = page;
     *page = NamePage{context, hdr->frameId};
     FramePushClass(hdr->frameId, CtlDefProc, 0);
     uint32_t caption = FrameCreate(hdr->frameId, CHILD_STYLE, CHAR_CREATE_NAME_CAPTION, CtlTextProc,
-                                   const_cast<wchar_t*>(TextEncode(CAPTION_TEXT)), nullptr);
+                                   const_cast<wchar_t*>(TextEncode(NAME_CAPTION_TEXT)), nullptr);
     CtlTextSetTextStyle(caption, CAPTION_TEXT_STYLE);
     CtlTextSetColor(caption, CAPTION_COLOR);
     uint32_t entry = FrameCreate(hdr->frameId, CHILD_STYLE, CHAR_CREATE_NAME_ENTRY, UiNameCreatorProc, nullptr, nullptr);
@@ -49,12 +50,6 @@ void OnNameChanged(const NamePage& page) {
     page.m_context->SetNameValid(valid != 0);
 }
 
-Vec2 Measured(uint32_t frameId) {
-    Vec2 size = {};
-    FrameMeasure(&size, frameId, Vec2{0, 0});
-    return size;
-}
-
 }  // namespace
 
 uint32_t CharCreateNameProc(const FrameMsgHdr* hdr, void* data, void* result) {
@@ -62,7 +57,9 @@ uint32_t CharCreateNameProc(const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t frameId = hdr->frameId;
     switch (hdr->msgId) {
     case FRAME_MSG_BASE_QUERY: static_cast<FrameBaseQuery*>(data)->baseProc = UiArtPanelProc; break;
-    case FRAME_MSG_CREATE: CreatePage(hdr, *static_cast<CharCreateContext* const*>(data)); break;
+    case FRAME_MSG_CREATE:
+        CreateNamePage(hdr, *static_cast<CharCreateContext* const*>(data));
+        break;
     case FRAME_MSG_DESTROY:
         MemDeleteObject(page);
         *hdr->param = nullptr;
@@ -89,8 +86,8 @@ uint32_t CharCreateNameProc(const FrameMsgHdr* hdr, void* data, void* result) {
         return 0;
     }
     case FRAME_MSG_MEASURE: {
-        Vec2 caption = Measured(FrameGetChild(frameId, CHAR_CREATE_NAME_CAPTION));
-        Vec2 entry = Measured(FrameGetChild(frameId, CHAR_CREATE_NAME_ENTRY));
+        Vec2 caption = CharCreateMeasured(FrameGetChild(frameId, CHAR_CREATE_NAME_CAPTION));
+        Vec2 entry = CharCreateMeasured(FrameGetChild(frameId, CHAR_CREATE_NAME_ENTRY));
         *static_cast<const FrameMsgMeasure*>(data)->result =
             Vec2{caption.x > entry.x ? caption.x : entry.x, caption.y + entry.y + GAP};
         return 0;

@@ -24,8 +24,8 @@
 namespace {
 
 const uint32_t SEXES = CHAR_APPEARANCE_SEXES;
-const uint32_t BACKGROUND_ART[SEXES] = {164467, 164465};
-const uint32_t CAPTION_TEXT[SEXES] = {421, 420};
+const uint32_t SEX_BACKGROUND_ART[SEXES] = {164467, 164465};
+const uint32_t SEX_CAPTION_TEXT[SEXES] = {421, 420};
 const Coord2u TARGET_SIZE = {256, 512};
 const UiCardSelectParams SEX_CARDS = {0.4f, 0.4f * 512 / 256, -0.2f, 0.0f, 1.0f, 4};
 const uint32_t CAPS_RENDER_TO_TEXTURE = 0x80000;
@@ -104,7 +104,7 @@ public:
         uint32_t carousel = CharCreateCardsCreate(ThisFrame(), SEX_CARDS);
         for (uint32_t i = 0; i < SEXES; ++i) {
             CharCreateCardsAddMaterial(carousel, i, s_target[i] ? s_material[i] : m_backgroundMaterial[i], 1, 1, 0,
-                                       CAPTION_TEXT[i]);
+                                       SEX_CAPTION_TEXT[i]);
         }
         CharCreateCardsSelect(carousel, m_context->Sex());
         UpdateModels();
@@ -168,7 +168,7 @@ private:
     }
 
     void CreateBackground(uint32_t sex) {
-        m_backgroundMaterial[sex] = CharCreateArtMaterial(BACKGROUND_ART[sex], 0, 0, TARGET_LAYER_FLAGS, 448, 1);
+        m_backgroundMaterial[sex] = CharCreateArtMaterial(SEX_BACKGROUND_ART[sex], 0, 0, TARGET_LAYER_FLAGS, 448, 1);
         if (!m_backgroundMaterial[sex])
             return;
         m_background[sex] = GrBuildQuadModel(MathRect{-1, -1, 1, 1}, 0, 0, m_backgroundMaterial[sex]);

@@ -105,3 +105,9 @@ uint32_t CharCreateLabelArtProc(const FrameMsgHdr* hdr, void* data, void* result
     }
     return FrameDefProc(hdr, data, result);
 }
+
+Vec2 CharCreateMeasured(uint32_t frameId) {
+    Vec2 size = {};
+    FrameMeasure(&size, frameId, Vec2{0, 0});
+    return size;
+}

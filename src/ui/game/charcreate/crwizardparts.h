@@ -15,6 +15,14 @@ uint32_t CharCreateTitleProc(const FrameMsgHdr* hdr, void* data, void* result);
 // The label art the creation pages push on their labels: a plate under the text, reaching 5
 // units further left and standing 8 units higher than the label.
 uint32_t CharCreateLabelArtProc(const FrameMsgHdr* hdr, void* data, void* result);
+// The colour, frame text style and font style of those labels.
+const uint32_t CHAR_CREATE_LABEL_COLOR = 0xFFFFEAB8;
+const int32_t CHAR_CREATE_LABEL_TEXT_STYLE = 8;
+const uint32_t CHAR_CREATE_LABEL_FONT_STYLE = 16;
+// The sound of a pick on a creation page: an appearance variant or an item colour.
+const uint32_t CHAR_CREATE_PICK_SOUND = 175330;
+// The size `frameId` asks for, unbounded.
+Vec2 CharCreateMeasured(uint32_t frameId);
 // Draws art file `art`, a `width` x `height` texel piece, whole over `rect` on layer 0 of `frameId`.
 void CharCreateDrawArt(uint32_t frameId, const MathRect& rect, uint32_t art, uint32_t width, uint32_t height);
 
