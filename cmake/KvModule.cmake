@@ -17,7 +17,7 @@ endfunction()
 set(KV_FILE_BY_FILE
     char_cli chat
     item mission party
-    ui_account ui_char ui_game ui_shell)
+    ui_account ui_char ui_game)
 
 # kv_module(<name> [IN <library>] [DEPS libs...] [SYSLIBS libs...] [TEST_DEPS libs...]
 #           [TEST_TOOLS programs...] [SHARDS n])

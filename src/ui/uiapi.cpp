@@ -29,12 +29,8 @@ const uint32_t UI_TERRITORY_TEXTS[] = {2576, 2580, 2578, 2581, 2579, 2577, 2577}
 const uint32_t UI_TERRITORY_TEXT_INTERNATIONAL = 2575;
 const uint32_t UI_TERRITORY_TEXT_UNKNOWN = 100298;
 
-const uint32_t UI_SOUND_TYPE_INTERFACE = 2;
 const uint32_t UI_SOUND_FLAGS = SND_FLAG_PRIORITY | SND_FLAG_NO_HANDLE | UI_SOUND_TYPE_INTERFACE;
 
-// The last visited district, kept with the account.
-const uint32_t UI_PREF_VALUE_LAST_DISTRICT_LANGUAGE = 3;
-const uint32_t UI_PREF_VALUE_LAST_DISTRICT_TERRITORY = 4;
 // Maps of this mission type are played by every territory together, in the international district.
 const uint32_t UI_MISSION_TYPE_SHARED = 19;
 const uint32_t UI_LAST_TERRITORY = 6;

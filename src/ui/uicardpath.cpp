@@ -10,7 +10,6 @@ namespace {
 const float CARD_WIDE_FOV = 1.308997f;           // 75 degrees: the plane z = 0 shows 2 units
 const float CARD_HALF_TAN = 0.3836635f;          // tan(37.5 degrees) / 2
 const float CARD_MIN_VISIBLE_HEIGHT = 1.2f;      // in card heights
-const float CARD_PI = 3.14159265f;
 const float CARD_FADE_SPREAD = 0.5f;             // seconds over which the cards start
 // The mouse scrolls the row beyond this part of the frame's half width.
 const float CARD_EDGE_ZONE = 0.75f;
@@ -57,7 +56,7 @@ void UiCardPathPoints(float cardWidth, float visibleWidth, float edgeDepth, floa
     points->SetCount(0);
     for (uint32_t k = 0; k < count; ++k) {
         // Two places make one point: it stands in the middle of the view.
-        float g = count > 1 ? float(k) / float(count - 1) * CARD_PI : CARD_PI / 2;
+        float g = count > 1 ? float(k) / float(count - 1) * UI_CARD_PI : UI_CARD_PI / 2;
         points->Add(Vec3{-e * std::cos(g), 0, edgeDepth + f * std::sin(g)});
     }
 }

@@ -8,6 +8,8 @@
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
 
+const float UI_CARD_PI = 3.14159265f;
+
 // The horizontal field of view for a frame of `width` x `height` that shows cards `cardHeight`
 // high, and the width of the visible plane at depth 0 in `*visibleWidth`.
 float UiCardPathFov(float width, float height, float cardHeight, float* visibleWidth);

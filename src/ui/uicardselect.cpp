@@ -42,7 +42,6 @@ const float SHIMMER_SPEED = 0.5f;  // ring texture turns per second
 const float PICK_RADIUS = 0.01f;
 // Edge scrolling waits until a scroll the player asked for has run its course.
 const float SCROLL_SETTLED = 0.001f;
-const float CARD_PI = 3.14159265f;
 
 const uint32_t RING_ART = 164397;
 const uint32_t RING_TEXTURE_FLAGS = 32;
@@ -77,7 +76,7 @@ void PlaySound(uint32_t fileId) {
         UiPlaySound(fileId, false);
 }
 
-void Release(HGrModel* model) {
+void ReleaseModel(HGrModel* model) {
     HandleCloseSafe(*model);
     *model = nullptr;
 }
@@ -114,8 +113,8 @@ struct Card {
 
     ~Card() {
         UiCardMeshRelease(frame);
-        Release(&face);
-        Release(&ring);
+        ReleaseModel(&face);
+        ReleaseModel(&ring);
         ReleaseAll(&captionModels);
     }
 };
@@ -153,8 +152,6 @@ HGrModel MakeRing(const MathRect& inner) {
     HandleCloseSafe(texture);
     return model;
 }
-
-}  // namespace
 
 class UiCardSelect : public UiCtlBase {
 public:
@@ -221,6 +218,8 @@ private:
     Vec3 m_captionToCard = {0, 0, 0};
     float m_visibleWidth = 0;
 };
+
+}  // namespace
 
 void UiCardSelect::OnCreate(void* data) {
     m_params = **static_cast<const UiCardSelectParams* const*>(data);
@@ -464,7 +463,7 @@ void UiCardSelect::UpdateCard(uint32_t index, float dt, const GrVec3& origin, co
     GrTransformTranslate(GR_TRANSFORM_WORLD, position);
     GrTransformMultiplyAxes(GR_TRANSFORM_WORLD, GrAxis{along.x, up.x, normal.x, 0}, GrAxis{along.y, up.y, normal.y, 0},
                             GrAxis{along.z, up.z, normal.z, 0});
-    GrTransformRotate(GR_TRANSFORM_WORLD, (fade - 1) * CARD_PI / 2, GrVec3{1, 0, 0});
+    GrTransformRotate(GR_TRANSFORM_WORLD, (fade - 1) * UI_CARD_PI / 2, GrVec3{1, 0, 0});
     PlaceModels(card);
 
     bool picked = PickFace(*card, origin, direction) && FrameIsMouseOver(ThisFrame());
@@ -504,7 +503,7 @@ void UiCardSelect::PlaceModels(Card* card) const {
         GrTransformTranslate(GR_TRANSFORM_WORLD, card->captionOffset);
         bool stacked = (card->flags & UI_CARD_VERTICAL_CAPTION) && TextGetLanguage() == STACKED_CAPTION_LANGUAGE;
         if ((card->flags & UI_CARD_VERTICAL_CAPTION) && !stacked)
-            GrTransformRotate(GR_TRANSFORM_WORLD, -CARD_PI / 2, GrVec3{0, 0, 1});
+            GrTransformRotate(GR_TRANSFORM_WORLD, -UI_CARD_PI / 2, GrVec3{0, 0, 1});
         uint32_t glyph = 0;
         float drop = 0;
         for (uint32_t m = 0; m < card->captionModels.Count(); ++m) {

@@ -1,5 +1,6 @@
 // The dividers of uictldivider.h.
 #include "ui/uictldivider.h"
+#include "ui/uiint.h"
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
@@ -18,20 +19,19 @@ const MathRect THICK_ENDS = {5, 0, 5, 0};
 const float THICK_REACH_START = 7;
 const float THICK_REACH_END = 8;
 const float THICK_PIXELS = 12;
-const uint32_t TEX_OP = 7;
+const uint32_t DIVIDER_TEX_OP = 7;
 const uint32_t LAYER = 0;
-const int32_t MODEL_TRANSFORM = 2;
 
 // Turns a piece laid out along x, `thickness` high, to run up along y within the same thickness.
 void TurnUpright(HGrModel model, float thickness) {
-    GrTransformPush(MODEL_TRANSFORM);
-    GrTransformIdentity(MODEL_TRANSFORM);
-    GrTransformMultiplyAxes(MODEL_TRANSFORM, GrAxis{0, -1, 0, thickness}, GrAxis{1, 0, 0, 0}, GrAxis{0, 0, 1, 0});
+    GrTransformPush(UI_MODEL_TRANSFORM);
+    GrTransformIdentity(UI_MODEL_TRANSFORM);
+    GrTransformMultiplyAxes(UI_MODEL_TRANSFORM, GrAxis{0, -1, 0, thickness}, GrAxis{1, 0, 0, 0}, GrAxis{0, 0, 1, 0});
     GrModelSetTransform(model, 0);
-    GrTransformPop(MODEL_TRANSFORM, 1);
+    GrTransformPop(UI_MODEL_TRANSFORM, 1);
 }
 
-void Build(const FrameMsgHdr* hdr, const FrameMsgDraw& draw) {
+void DividerBuild(const FrameMsgHdr* hdr, const FrameMsgDraw& draw) {
     if (!(draw.invalidLayers & (1u << LAYER)))
         return;
     const MathRect& client = draw.client;
@@ -48,11 +48,12 @@ void Build(const FrameMsgHdr* hdr, const FrameMsgDraw& draw) {
         piece.x1 -= THICK_REACH_START;
         piece.x2 += THICK_REACH_END;
         FileMakeIdName(THICK_ART, art);
-        FrameContentAddArtGrid(hdr->frameId, piece, THICK_ENDS, art, FrameArtDims{32, 16}, TEX_OP, 0, LAYER, &model);
+        FrameContentAddArtGrid(hdr->frameId, piece, THICK_ENDS, art, FrameArtDims{32, 16}, DIVIDER_TEX_OP, 0, LAYER,
+                               &model);
     } else {
         FileMakeIdName((hdr->style & UI_CTL_DIVIDER_THIN_ALT) ? THIN_ART_ALT : THIN_ART, art);
-        FrameContentAddArt(hdr->frameId, piece, art, FrameArtDims{32, 4}, Vec2{0, 0}, Vec2{32, 1}, TEX_OP, 0, LAYER,
-                           &model);
+        FrameContentAddArt(hdr->frameId, piece, art, FrameArtDims{32, 4}, Vec2{0, 0}, Vec2{32, 1}, DIVIDER_TEX_OP, 0,
+                           LAYER, &model);
     }
     if (!model)
         return;
@@ -78,7 +79,7 @@ uint32_t UiCtlDividerProc(const FrameMsgHdr* hdr, void* data, void* result) {
         FrameSetMouseFlags(hdr->frameId, 0, 0xFFFFFFFF);
         break;
     case FRAME_MSG_DRAWN:
-        Build(hdr, *static_cast<const FrameMsgDraw*>(data));
+        DividerBuild(hdr, *static_cast<const FrameMsgDraw*>(data));
         break;
     case FRAME_MSG_NC_MARGINS:
         *static_cast<MathRect*>(result) = Margins(hdr->style);

@@ -101,7 +101,7 @@ void DrawTitleText(uint32_t frameId, uint32_t flags, const MathRect& r) {
     FrameContentAddText(frameId, text, layout, nullptr, nullptr, UI_DLG_LAYER_TITLE);
 }
 
-void Draw(const FrameMsgHdr* hdr, const FrameMsgDraw& draw) {
+void DlgDraw(const FrameMsgHdr* hdr, const FrameMsgDraw& draw) {
     uint32_t frameId = hdr->frameId;
     uint32_t flags = hdr->classFlags;
     uint32_t drawFlags = draw.invalidLayers;
@@ -185,7 +185,9 @@ uint32_t UiCtlDlgProc(const FrameMsgHdr* hdr, void* data, void* result) {
         SetCloseKey(frameId, hdr->classFlags);
         FrameSubscribe(frameId, PREF_MSG_FLAG_CHANGED);
         break;
-    case FRAME_MSG_DRAWN: Draw(hdr, *static_cast<const FrameMsgDraw*>(data)); break;
+    case FRAME_MSG_DRAWN:
+        DlgDraw(hdr, *static_cast<const FrameMsgDraw*>(data));
+        break;
     case FRAME_MSG_NC_MARGINS: *static_cast<MathRect*>(result) = UiCtlDlgMargins(hdr->classFlags); break;
     case FRAME_MSG_HIT_WINDOW: {
         const FrameMsgHitTest& hit = *static_cast<const FrameMsgHitTest*>(data);

@@ -15,6 +15,7 @@
 #include "engine/text/text.h"
 #include "ui/uictlskins.h"
 #include "ui/uictltip.h"
+#include "ui/uiint.h"
 
 namespace {
 
@@ -58,17 +59,10 @@ void ClassInit() {
         FrameImageListCreate(UI_EDIT_IME_FORMAT, 7, 0, Coord2u(17, 17), Coord2u(128, 128), art, UI_EDIT_IME_IMAGES);
 }
 
-template <typename H>
-void Release(H* handle) {
-    if (*handle)
-        HandleClose(*handle);
-    *handle = nullptr;
-}
-
 void ClassShutdown() {
-    Release(&s_editCaretMaterial);
-    Release(&s_editSelectionMaterial);
-    Release(&s_editImeImages);
+    IUiRelease(&s_editCaretMaterial);
+    IUiRelease(&s_editSelectionMaterial);
+    IUiRelease(&s_editImeImages);
 }
 
 bool IsReadOnly(uint32_t frameId) {

@@ -9,6 +9,7 @@
 #include "ui/uictledit.h"
 #include "ui/uictlskins.h"
 #include "ui/uictlskinsint.h"
+#include "ui/uiint.h"
 
 namespace {
 
@@ -23,16 +24,15 @@ const uint32_t ITEM_DISABLED = 0xFFA0A0A0;
 const uint32_t ITEM_SELECTED = 0xFFFFEAB8;
 const uint32_t ITEM_NORMAL = 0xFFF0F0F0;
 const uint32_t ITEM_HIGHLIGHT_LAYER = 5;
-const int32_t MODEL_TRANSFORM = 2;
 
 // Mirrors the model top to bottom within `rect`.
 void TurnUpsideDown(HGrModel model, const MathRect& rect) {
-    GrTransformPush(MODEL_TRANSFORM);
-    GrTransformIdentity(MODEL_TRANSFORM);
-    GrTransformMultiplyAxes(MODEL_TRANSFORM, GrAxis{1, 0, 0, 0}, GrAxis{0, -1, 0, rect.y1 + rect.y2},
+    GrTransformPush(UI_MODEL_TRANSFORM);
+    GrTransformIdentity(UI_MODEL_TRANSFORM);
+    GrTransformMultiplyAxes(UI_MODEL_TRANSFORM, GrAxis{1, 0, 0, 0}, GrAxis{0, -1, 0, rect.y1 + rect.y2},
                             GrAxis{0, 0, 1, 0});
     GrModelSetTransform(model, 0);
-    GrTransformPop(MODEL_TRANSFORM, 1);
+    GrTransformPop(UI_MODEL_TRANSFORM, 1);
 }
 
 void DrawPopupBackground(uint32_t frameId, const FrameMsgDrawLayer& request) {

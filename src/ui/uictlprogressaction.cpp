@@ -16,7 +16,7 @@
 
 namespace {
 
-const uint32_t LAYER_FILL = 4;
+const uint32_t ACTION_LAYER_FILL = 4;
 const uint32_t LAYER_PREVIOUS = 5;
 const uint32_t LAYER_TEXT = 6;
 const uint32_t LAYER_FRAME = 8;
@@ -38,7 +38,6 @@ const uint32_t TEXT_COLOR = 0xFFF0F0F0;
 const uint32_t TEXT_LAYOUT_FLAGS = 21;
 const uint32_t TEXT_FLAGS = 64;
 const float TEXT_MIN_HEIGHT = 0.85f;
-const uint32_t CHANGED_BAR = 0x3;
 const uint32_t CHANGED_TEXT = 0x4;
 const Coord2u SKIN_SIZE = Coord2u(256, 16);
 
@@ -66,17 +65,17 @@ const UiCtlProgressFillSource* Source(uint32_t index) {
     return index < UI_CTL_PROGRESS_ACTION_SKINS ? &s_skins[index] : nullptr;
 }
 
-void Art(uint32_t fileId, wchar_t (&name)[FILE_ID_NAME_CHARS]) {
+void ActionArt(uint32_t fileId, wchar_t (&name)[FILE_ID_NAME_CHARS]) {
     FileMakeIdName(fileId, name);
 }
 
-void ClassInit() {
+void ActionClassInit() {
     s_skinImages = FrameImageListCreateBlank(0, 7, 18, SKIN_SIZE);
     for (uint32_t skin = 0; skin < UI_CTL_PROGRESS_ACTION_SKINS; ++skin) {
         UiCtlProgressFillSource* source = &s_skins[skin];
         ASSERT_MSG(!source->material, "!ptr->material");
         wchar_t name[FILE_ID_NAME_CHARS];
-        Art(SKIN_ART[skin], name);
+        ActionArt(SKIN_ART[skin], name);
         uint32_t index = FrameImageListAllocIndex(s_skinImages);
         HGrTexture texture = GrTextureCreateFromFile(name, 0);
         FrameImageListSetImageEx(s_skinImages, index, texture, Coord2u(0, 0), 0, 0);
@@ -87,7 +86,7 @@ void ClassInit() {
     }
 }
 
-void ClassRelease() {
+void ActionClassRelease() {
     for (UiCtlProgressFillSource& source : s_skins)
         UiCtlProgressFillSourceRelease(&source);
     HandleCloseSafe(s_skinImages);
@@ -127,7 +126,7 @@ void AddFrame(ActionBar* bar, uint32_t art, uint32_t texOp, const MathRect& rect
     MathRect reach = {rect.x1 - FRAME_REACH.x1, rect.y1 - FRAME_REACH.y1, rect.x2 + FRAME_REACH.x2,
                       rect.y2 + FRAME_REACH.y2};
     wchar_t name[FILE_ID_NAME_CHARS];
-    Art(art, name);
+    ActionArt(art, name);
     HGrModel model = nullptr;
     FrameContentAddArtGrid(bar->frameId, reach, FRAME_BORDERS, name, FrameArtDims{32, 32}, texOp, FRAME_LAYER_FLAGS,
                            layer, &model);
@@ -135,7 +134,7 @@ void AddFrame(ActionBar* bar, uint32_t art, uint32_t texOp, const MathRect& rect
         bar->layers[layer].Add(model);
 }
 
-void AddText(ActionBar* bar, const wchar_t* text, MathRect rect) {
+void ActionAddText(ActionBar* bar, const wchar_t* text, MathRect rect) {
     if (rect.y2 - rect.y1 < TEXT_MIN_HEIGHT * FrameGetFontHeight(bar->frameId))
         return;
     rect.y1 -= 1;
@@ -144,21 +143,21 @@ void AddText(ActionBar* bar, const wchar_t* text, MathRect rect) {
     FrameContentAddText(bar->frameId, text, layout, nullptr, &bar->layers[LAYER_TEXT], LAYER_TEXT);
 }
 
-void Build(ActionBar* bar, const CtlProgressDraw& record) {
+void ActionBuild(ActionBar* bar, const CtlProgressDraw& record) {
     uint32_t mask = record.build.invalidLayers;
     bool vertical;
     MathRect rect = UiCtlProgressFlatRect(record, &vertical);
-    const uint32_t built[] = {LAYER_FILL, LAYER_PREVIOUS, LAYER_TEXT, LAYER_FRAME, LAYER_FLASH};
+    const uint32_t built[] = {ACTION_LAYER_FILL, LAYER_PREVIOUS, LAYER_TEXT, LAYER_FRAME, LAYER_FLASH};
     for (uint32_t layer : built) {
         if (mask & Bit(layer))
             ReleaseLayer(bar, layer);
     }
-    if (mask & Bit(LAYER_FILL))
-        AddStrip(bar, bar->currentSource, rect, record, LAYER_FILL);
+    if (mask & Bit(ACTION_LAYER_FILL))
+        AddStrip(bar, bar->currentSource, rect, record, ACTION_LAYER_FILL);
     if ((mask & Bit(LAYER_PREVIOUS)) && bar->fadeRemaining > 0)
         AddStrip(bar, bar->previousSource, rect, record, LAYER_PREVIOUS);
     if ((mask & Bit(LAYER_TEXT)) && record.text && !vertical)
-        AddText(bar, record.text, rect);
+        ActionAddText(bar, record.text, rect);
     if (mask & Bit(LAYER_FRAME))
         AddFrame(bar, FRAME_ART, FRAME_TEX_OP, rect, LAYER_FRAME);
     if ((mask & Bit(LAYER_FLASH)) && bar->flashState != FLASH_IDLE)
@@ -172,12 +171,12 @@ void Build(ActionBar* bar, const CtlProgressDraw& record) {
     ApplyAlphas(bar);
 }
 
-void OnTime(ActionBar* bar, float elapsed) {
+void ActionOnTime(ActionBar* bar, float elapsed) {
     bool changed = false;
     if (bar->fadeRemaining > 0) {
         bar->fadeRemaining = bar->fadeRemaining > elapsed ? bar->fadeRemaining - elapsed : 0;
         if (bar->fadeRemaining == 0)
-            FrameInvalidateLayers(bar->frameId, Bit(LAYER_FILL) | Bit(LAYER_PREVIOUS));
+            FrameInvalidateLayers(bar->frameId, Bit(ACTION_LAYER_FILL) | Bit(LAYER_PREVIOUS));
         changed = true;
     }
     if (bar->flashState != FLASH_IDLE) {
@@ -217,20 +216,20 @@ void SetSkin(ActionBar* bar, uint32_t skin) {
     } else {
         bar->fadeRemaining = 0;
     }
-    FrameInvalidateLayers(bar->frameId, Bit(LAYER_FILL) | Bit(LAYER_PREVIOUS));
+    FrameInvalidateLayers(bar->frameId, Bit(ACTION_LAYER_FILL) | Bit(LAYER_PREVIOUS));
 }
 
-void Create(ActionBar* bar) {
+void ActionCreate(ActionBar* bar) {
     FrameSetOwnAlpha(bar->frameId, true);
 }
 
-void Destroy(ActionBar* bar) {
+void ActionDestroy(ActionBar* bar) {
     for (uint32_t layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer)
         ReleaseLayer(bar, layer);
 }
 
-void Invalidate(ActionBar* bar, uintptr_t changed) {
-    uint32_t mask = (changed & CHANGED_BAR) ? Bit(LAYER_FILL) | Bit(LAYER_PREVIOUS) : 0;
+void ActionInvalidate(ActionBar* bar, uintptr_t changed) {
+    uint32_t mask = (changed & UI_CTL_PROGRESS_CHANGED_BAR) ? Bit(ACTION_LAYER_FILL) | Bit(LAYER_PREVIOUS) : 0;
     if (changed & CHANGED_TEXT)
         mask |= Bit(LAYER_TEXT);
     if (mask)
@@ -238,7 +237,7 @@ void Invalidate(ActionBar* bar, uintptr_t changed) {
 }
 
 // The bar's own messages and its opacity; false for the ones the engine answers.
-bool OnMessage(ActionBar* bar, const FrameMsgHdr* hdr, void* data, void*) {
+bool ActionOnMessage(ActionBar* bar, const FrameMsgHdr* hdr, void* data, void*) {
     switch (hdr->msgId) {
     case FRAME_MSG_OPACITY: {
         float opacity = *static_cast<const float*>(data);
@@ -263,8 +262,8 @@ bool OnMessage(ActionBar* bar, const FrameMsgHdr* hdr, void* data, void*) {
 }
 
 const UiCtlProgressClass<ActionBar> ACTION_BAR_CLASS = {
-    {4, 2, 4, 2}, UiCtlProgressLineHeight, ClassInit, ClassRelease, Create, Destroy, Build, Invalidate, OnTime,
-    OnMessage,
+    {4, 2, 4, 2}, UiCtlProgressLineHeight, ActionClassInit, ActionClassRelease, ActionCreate, ActionDestroy,
+    ActionBuild,  ActionInvalidate,        ActionOnTime,    ActionOnMessage,
 };
 
 }  // namespace

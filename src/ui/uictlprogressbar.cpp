@@ -17,14 +17,12 @@ const uint32_t LAYER_ARROWS = 6;
 const uint32_t LAYER_BORDER = 8;
 const uint32_t BORDER_ART = 198583;
 const float BORDER_GROWTH = 3;
-const uint32_t TEX_OP = 7;
+const uint32_t BAR_TEX_OP = 7;
 const uint32_t BORDER_LAYER_FLAGS = 26;
 const uint32_t FILL_LAYER_FLAGS = 410;
 const UiCtlProgressFillImage FILL_IMAGE = {0, 0, 1, 1, 16, 16, 6, 5};
 const uint32_t FILL_BASE_ART = 198581;
 const uint32_t FILL_MARKER_ART = 198582;
-// The engine's invalidation bits: value or maximum changed.
-const uint32_t CHANGED_BAR = 0x3;
 
 UiCtlProgressFillSource s_fillBase;
 UiCtlProgressFillSource s_fillMarker;
@@ -54,7 +52,7 @@ void SetColor(HGrModel model, const UiCtlColorBlend& blend) {
     GrModelSetColor(model, &color);
 }
 
-void Build(ProgressBar* bar, const CtlProgressDraw& record) {
+void BarBuild(ProgressBar* bar, const CtlProgressDraw& record) {
     uint32_t mask = record.build.invalidLayers;
     bool vertical;
     MathRect rect = UiCtlProgressFlatRect(record, &vertical);
@@ -80,7 +78,7 @@ void Build(ProgressBar* bar, const CtlProgressDraw& record) {
         MathRect grown = {rect.x1 - BORDER_GROWTH, rect.y1 - BORDER_GROWTH, rect.x2 + BORDER_GROWTH,
                           rect.y2 + BORDER_GROWTH};
         HGrModel border = nullptr;
-        FrameContentAddArtBorder(bar->frameId, grown, art, FrameArtDims{16, 16}, TEX_OP, BORDER_LAYER_FLAGS,
+        FrameContentAddArtBorder(bar->frameId, grown, art, FrameArtDims{16, 16}, BAR_TEX_OP, BORDER_LAYER_FLAGS,
                                  LAYER_BORDER, &border);
         Replace(&bar->borderModel, border);
         SetColor(bar->borderModel, bar->borderBlend);
@@ -93,7 +91,7 @@ void Build(ProgressBar* bar, const CtlProgressDraw& record) {
         HandleClose(model);
 }
 
-void OnTime(ProgressBar* bar, float elapsed) {
+void BarOnTime(ProgressBar* bar, float elapsed) {
     if (UiCtlColorBlendStep(&bar->borderBlend, elapsed))
         SetColor(bar->borderModel, bar->borderBlend);
     if (UiCtlColorBlendStep(&bar->fillBlend, elapsed))
@@ -106,34 +104,34 @@ void StartBlend(ProgressBar* bar, UiCtlColorBlend* blend, uint32_t color) {
     FrameSubscribe(bar->frameId, FRAME_MSG_TIME);
 }
 
-void ClassInit() {
-    UiCtlProgressFillSourceCreate(&s_fillBase, FILL_BASE_ART, TEX_OP, FILL_LAYER_FLAGS, FILL_IMAGE);
-    UiCtlProgressFillSourceCreate(&s_fillMarker, FILL_MARKER_ART, TEX_OP, FILL_LAYER_FLAGS, FILL_IMAGE);
+void BarClassInit() {
+    UiCtlProgressFillSourceCreate(&s_fillBase, FILL_BASE_ART, BAR_TEX_OP, FILL_LAYER_FLAGS, FILL_IMAGE);
+    UiCtlProgressFillSourceCreate(&s_fillMarker, FILL_MARKER_ART, BAR_TEX_OP, FILL_LAYER_FLAGS, FILL_IMAGE);
     UiCtlRateArrowsAddRef();
 }
 
-void ClassRelease() {
+void BarClassRelease() {
     UiCtlProgressFillSourceRelease(&s_fillBase);
     UiCtlProgressFillSourceRelease(&s_fillMarker);
     UiCtlRateArrowsRelease();
 }
 
-void Create(ProgressBar* bar) {
+void BarCreate(ProgressBar* bar) {
     FrameSubscribe(bar->frameId, FRAME_MSG_TIME);
 }
 
-void Destroy(ProgressBar* bar) {
+void BarDestroy(ProgressBar* bar) {
     HandleCloseSafe(bar->borderModel);
     HandleCloseSafe(bar->fillModel);
 }
 
-void Invalidate(ProgressBar* bar, uintptr_t changed) {
-    if (changed & CHANGED_BAR)
+void BarInvalidate(ProgressBar* bar, uintptr_t changed) {
+    if (changed & UI_CTL_PROGRESS_CHANGED_BAR)
         FrameInvalidateLayers(bar->frameId, LayerBit(LAYER_FILL) | LayerBit(LAYER_MARKER));
 }
 
 // The bar's own messages.
-bool OnMessage(ProgressBar* bar, const FrameMsgHdr* hdr, void* data, void*) {
+bool BarOnMessage(ProgressBar* bar, const FrameMsgHdr* hdr, void* data, void*) {
     switch (hdr->msgId) {
     case UI_CTL_PROGRESS_MSG_SET_BORDER_COLOR:
         ASSERT_MSG(data, "borderColor");
@@ -159,8 +157,8 @@ bool OnMessage(ProgressBar* bar, const FrameMsgHdr* hdr, void* data, void*) {
 }
 
 const UiCtlProgressClass<ProgressBar> BAR_CLASS = {
-    {2, 2, 2, 2}, UiCtlProgressLineHeight, ClassInit, ClassRelease, Create, Destroy, Build, Invalidate, OnTime,
-    OnMessage,
+    {2, 2, 2, 2}, UiCtlProgressLineHeight, BarClassInit, BarClassRelease, BarCreate, BarDestroy,
+    BarBuild,     BarInvalidate,           BarOnTime,    BarOnMessage,
 };
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include "engine/frame/frame.h"
 #include "engine/frame/frtext.h"
 
+// The engine's invalidation bits: value or maximum changed.
+const uint32_t UI_CTL_PROGRESS_CHANGED_BAR = 0x3;
+
 // What a bar class adds. `Bar` is its record, which holds its frame's id in `frameId`: made on
 // FRAME_MSG_CREATE, deleted after FRAME_MSG_DESTROY.
 template <typename Bar>

@@ -12,6 +12,7 @@
 #include "engine/gr/grtransform.h"
 #include "ui/uictlprogress.h"
 #include "ui/uictlprogressclass.h"
+#include "ui/uiint.h"
 
 namespace {
 
@@ -22,8 +23,6 @@ const uint32_t LAYER_FOREGROUND = 1;
 const float HEIGHT_PIXELS = 3;
 // The narrowest fill, in pixels, so that an empty bar still shows its fill model.
 const float EMPTY_FILL_PIXELS = 0.001f;
-const uint32_t CHANGED_BAR = 0x3;
-const int32_t MODEL_TRANSFORM = 2;
 
 HGrModel s_whiteRectangle;
 
@@ -50,9 +49,9 @@ void ApplyColors(const RectBar* bar) {
 }
 
 void Place(HGrModel model, const MathRect& rect) {
-    GrTransformIdentity(MODEL_TRANSFORM);
-    GrTransformTranslate(MODEL_TRANSFORM, GrVec3{rect.x1, rect.y1, 0});
-    GrTransformScaleXyz(MODEL_TRANSFORM, GrVec3{rect.x2 - rect.x1, rect.y2 - rect.y1, 1});
+    GrTransformIdentity(UI_MODEL_TRANSFORM);
+    GrTransformTranslate(UI_MODEL_TRANSFORM, GrVec3{rect.x1, rect.y1, 0});
+    GrTransformScaleXyz(UI_MODEL_TRANSFORM, GrVec3{rect.x2 - rect.x1, rect.y2 - rect.y1, 1});
     GrModelSetTransform(model, 0);
 }
 
@@ -70,7 +69,7 @@ void ApplyLayout(const RectBar* bar) {
     Place(bar->foreground, layout.foreground);
 }
 
-void Build(RectBar* bar, const CtlProgressDraw& record) {
+void RectBuild(RectBar* bar, const CtlProgressDraw& record) {
     uint32_t mask = record.build.invalidLayers;
     if (mask & (1u << LAYER_BACKGROUND))
         FrameContentAddModels(bar->frameId, 1, &bar->background, LAYER_BACKGROUND, false);
@@ -78,20 +77,20 @@ void Build(RectBar* bar, const CtlProgressDraw& record) {
         FrameContentAddModels(bar->frameId, 1, &bar->foreground, LAYER_FOREGROUND, false);
 }
 
-void ClassInit() {
+void RectClassInit() {
     ASSERT_MSG(!s_whiteRectangle, "!sm_whiteRectangleModel");
     HGrMaterial white = GrMaterialCreateSolid(0xFFFFFFFF, WHITE_LAYER_FLAGS, 0);
     s_whiteRectangle = FrameModelQuad(MathRect{0, 0, 1, 1}, Vec2{0, 0}, Vec2{1, 1}, white);
     HandleCloseSafe(white);
 }
 
-void ClassRelease() {
+void RectClassRelease() {
     ASSERT_MSG(s_whiteRectangle, "sm_whiteRectangleModel");
     HandleCloseSafe(s_whiteRectangle);
     s_whiteRectangle = nullptr;
 }
 
-void Create(RectBar* bar) {
+void RectCreate(RectBar* bar) {
     bar->background = GrModelCreateFromModel(s_whiteRectangle);
     bar->foreground = GrModelCreateFromModel(s_whiteRectangle);
     FrameSetOwnAlpha(bar->frameId, true);
@@ -99,7 +98,7 @@ void Create(RectBar* bar) {
     ApplyLayout(bar);
 }
 
-void Destroy(RectBar* bar) {
+void RectDestroy(RectBar* bar) {
     ASSERT_MSG(bar->background, "m_backgroundModel");
     ASSERT_MSG(bar->foreground, "m_foregroundModel");
     HandleCloseSafe(bar->background);
@@ -110,18 +109,18 @@ float Height(uint32_t) {
     return HEIGHT_PIXELS * FrameGetPixelSize();
 }
 
-void Invalidate(RectBar* bar, uintptr_t changed) {
-    if (changed & CHANGED_BAR)
+void RectInvalidate(RectBar* bar, uintptr_t changed) {
+    if (changed & UI_CTL_PROGRESS_CHANGED_BAR)
         ApplyLayout(bar);
 }
 
-void OnTime(RectBar* bar, float elapsed) {
+void RectOnTime(RectBar* bar, float elapsed) {
     UiCtlProgressSpringStep(&bar->pulse, &bar->pulseVelocity, bar->pulseTarget, elapsed, bar->smoothing);
     ApplyColors(bar);
 }
 
 // The bar's own messages, its opacity and its layout; false for the ones the engine answers.
-bool OnMessage(RectBar* bar, const FrameMsgHdr* hdr, void* data, void*) {
+bool RectOnMessage(RectBar* bar, const FrameMsgHdr* hdr, void* data, void*) {
     switch (hdr->msgId) {
     case FRAME_MSG_OPACITY: {
         float opacity = *static_cast<const float*>(data);
@@ -153,7 +152,8 @@ bool OnMessage(RectBar* bar, const FrameMsgHdr* hdr, void* data, void*) {
 }
 
 const UiCtlProgressClass<RectBar> RECT_BAR_CLASS = {
-    {0, 0, 0, 0}, Height, ClassInit, ClassRelease, Create, Destroy, Build, Invalidate, OnTime, OnMessage,
+    {0, 0, 0, 0}, Height,    RectClassInit,  RectClassRelease, RectCreate,
+    RectDestroy,  RectBuild, RectInvalidate, RectOnTime,       RectOnMessage,
 };
 
 }  // namespace

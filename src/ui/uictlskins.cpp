@@ -12,6 +12,7 @@
 #include "engine/frame/frmodel.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictlskinsint.h"
+#include "ui/uiint.h"
 
 namespace {
 
@@ -38,13 +39,6 @@ HFrameImageList s_arrowsVertical;
 
 HFrameImageList Arrows(uint32_t art) {
     return FrameImageListCreate(17, 7, 18, Coord2u(16, 16), Coord2u(64, 16), UiSkinArtName(art).name, 4);
-}
-
-template <typename H>
-void Release(H* handle) {
-    if (*handle)
-        HandleClose(*handle);
-    *handle = nullptr;
 }
 
 bool DrawSpinnerPart(const FrameMsgHdr* hdr, const FrameMsgDrawLayer& request) {
@@ -105,8 +99,8 @@ uint32_t UiCtlSpinnerProc(const FrameMsgHdr* hdr, void* data, void* result) {
         s_arrowsVertical = Arrows(UI_SPIN_ARROWS_V);
         return 0;
     case FRAME_MSG_CLASS_SHUTDOWN:
-        Release(&s_arrowsHorizontal);
-        Release(&s_arrowsVertical);
+        IUiRelease(&s_arrowsHorizontal);
+        IUiRelease(&s_arrowsVertical);
         return 0;
     case FRAME_MSG_DRAW:
         if (DrawSpinnerPart(hdr, *static_cast<const FrameMsgDrawLayer*>(data)))

@@ -19,8 +19,8 @@ const float DROP_GLOW_INSET = 3;
 const MathRect DROP_MARGINS = {14, 9, 36, 11};
 const CtlDropListPopup DROP_POPUP = {UiCtlDropListPopupProc, 4, -4, 5, -5};
 const uint32_t DROP_TEXT_ALIGNMENT_ADD = 4;
-const uint32_t POPUP_ART = 134714;
-const MathRect POPUP_MARGINS = {4, 4, 4, 2};
+const uint32_t LIST_POPUP_ART = 134714;
+const MathRect LIST_POPUP_MARGINS = {4, 4, 4, 2};
 
 const uint32_t LIST_PART_SELECTION = 1;
 const uint32_t LIST_HIGHLIGHT_LAYER = 4;
@@ -92,11 +92,11 @@ uint32_t UiCtlDropListPopupProc(const FrameMsgHdr* hdr, void* data, void* result
         const FrameMsgDrawLayer& request = *static_cast<const FrameMsgDrawLayer*>(data);
         if (request.value1 != 0)
             break;
-        UiSkinAddGrid(hdr->frameId, request, POPUP_ART, FrameArtDims{32, 32});
+        UiSkinAddGrid(hdr->frameId, request, LIST_POPUP_ART, FrameArtDims{32, 32});
         return 1;
     }
     case FRAME_MSG_NC_MARGINS:
-        *static_cast<MathRect*>(result) = POPUP_MARGINS;
+        *static_cast<MathRect*>(result) = LIST_POPUP_MARGINS;
         return 0;
     default:
         break;

@@ -19,7 +19,7 @@ const uint32_t TAB_CAPTION = 0xFFFFFFFF;
 const uint32_t TAB_CAPTION_DISABLED = 0xFFA0A0A0;
 const CtlPageArt PAGES_ART = {UiCtlTabPageProc, UiCtlTabBtnProc, 8, 0, -2, 26, 0};
 
-void DrawBackground(const FrameMsgHdr* hdr, const void* data, uint32_t art) {
+void PagesDrawBackground(const FrameMsgHdr* hdr, const void* data, uint32_t art) {
     const FrameMsgDraw& draw = *static_cast<const FrameMsgDraw*>(data);
     if (draw.invalidLayers & 0x1)
         FrameContentAddArtBorder(hdr->frameId, draw.window, UiSkinArtName(art).name, FrameArtDims{32, 32}, 7, 0, 0,
@@ -50,7 +50,7 @@ uint32_t UiCtlPagesProc(const FrameMsgHdr* hdr, void* data, void* result) {
 uint32_t UiCtlTabPageProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_DRAWN:
-        DrawBackground(hdr, data, TAB_PAGE_ART);
+        PagesDrawBackground(hdr, data, TAB_PAGE_ART);
         break;
     case FRAME_MSG_NC_MARGINS:
         *static_cast<MathRect*>(result) = TAB_PAGE_MARGINS;
@@ -67,7 +67,7 @@ uint32_t UiCtlTabBtnProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_DRAW:
         return 1;
     case FRAME_MSG_DRAWN:
-        DrawBackground(hdr, data, CtlBtnIsChecked(frameId) ? TAB_ART_CHECKED : TAB_ART_UNCHECKED);
+        PagesDrawBackground(hdr, data, CtlBtnIsChecked(frameId) ? TAB_ART_CHECKED : TAB_ART_UNCHECKED);
         break;
     case FRAME_MSG_NC_MARGINS:
         *static_cast<MathRect*>(result) = CtlBtnIsChecked(frameId) ? TAB_MARGINS_CHECKED : TAB_MARGINS_UNCHECKED;

@@ -16,7 +16,6 @@ const uint32_t TITLE_COLOR = 0xFFFFFFFF;
 const uint32_t TITLE_DRAW_FLAGS = 16;
 const int32_t TITLE_TEXT_STYLE = 8;
 const MathRect TITLE_MARGINS = {12, 8, 12, 8};
-const int32_t HEADER_TEXT_STYLE = 8;
 const int32_t SMALL_TEXT_STYLE = 3;
 
 const uint32_t PANEL_TITLE_ART = 134732;
@@ -90,7 +89,7 @@ uint32_t UiCtlHeaderTextProc(const FrameMsgHdr* hdr, void* data, void* result) {
         static_cast<FrameBaseQuery*>(data)->baseProc = CtlTextProc;
         return 0;
     case FRAME_MSG_CREATE:
-        return CreateStyledText(hdr, HEADER_TEXT_STYLE);
+        return CreateStyledText(hdr, UI_HEADER_TEXT_STYLE);
     case FRAME_MSG_NC_MARGINS: {
         float half = (hdr->style & CTLTEXT_STYLE_VCENTER) ? FrameGetFontHeight(hdr->frameId) / 2 : 0;
         *static_cast<MathRect*>(result) = MathRect{0, half, 0, half};

@@ -38,7 +38,7 @@ uint32_t StatBoxProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return answer;
 }
 
-void StatCreate(const FrameMsgHdr* hdr) {
+void CtlStatCreate(const FrameMsgHdr* hdr) {
     ASSERT_MSG(!*hdr->param, "!*hdr.param");
     *hdr->param = reinterpret_cast<void*>(uintptr_t(hdr->frameId));
     const uint32_t name = FrameCreate(hdr->frameId, STAT_NAME_STYLE, STAT_CHILD_NAME, CtlTextProc, nullptr, nullptr);
@@ -76,7 +76,9 @@ void StatSetNumber(uint32_t frame, int32_t value) {
 
 uint32_t UiCtlStatProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: StatCreate(hdr); break;
+    case FRAME_MSG_CREATE:
+        CtlStatCreate(hdr);
+        break;
     case FRAME_MSG_DESTROY: *hdr->param = nullptr; break;
     case FRAME_MSG_NC_MARGINS:
         ASSERT_MSG(result, "clientBorder");

@@ -41,7 +41,7 @@ uint32_t FillColor(const FrameMsgHdr* hdr) {
     return uint32_t(reinterpret_cast<uintptr_t>(*hdr->param));
 }
 
-void Build(const FrameMsgHdr* hdr, const FrameMsgDraw& draw) {
+void TipBuild(const FrameMsgHdr* hdr, const FrameMsgDraw& draw) {
     uint32_t frameId = hdr->frameId;
     const MathRect& r = draw.window;
     uint32_t color = FillColor(hdr);
@@ -85,7 +85,9 @@ uint32_t UiCtlTipProc(const FrameMsgHdr* hdr, void* data, void* result) {
             HandleClose(s_closeImgList);
         s_closeImgList = nullptr;
         return 0;
-    case FRAME_MSG_DRAWN: Build(hdr, *static_cast<const FrameMsgDraw*>(data)); break;
+    case FRAME_MSG_DRAWN:
+        TipBuild(hdr, *static_cast<const FrameMsgDraw*>(data));
+        break;
     case FRAME_MSG_NC_MARGINS: {
         MathRect margins = UI_TIP_MARGINS;
         if (hdr->classFlags & UI_CTL_TIP_CLOSE_BOX)

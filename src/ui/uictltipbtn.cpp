@@ -17,7 +17,7 @@ uint32_t Button(const FrameMsgHdr* hdr) {
     return FrameGetChild(hdr->frameId, BUTTON_CHILD);
 }
 
-void Create(const FrameMsgHdr* hdr, void* data) {
+void TipBtnCreate(const FrameMsgHdr* hdr, void* data) {
     void* caption = *static_cast<void**>(data);
     uint32_t style = (hdr->style & ~LOW_STYLE_BITS) | BUTTON_LAYOUT_STYLE;
     uint32_t button = FrameCreate(hdr->frameId, style, BUTTON_CHILD, UiCtlBtnProc, caption, nullptr);
@@ -43,7 +43,7 @@ uint32_t UiCtlTipButtonProc(const FrameMsgHdr* hdr, void* data, void* result) {
         static_cast<FrameBaseQuery*>(data)->baseProc = UiCtlTipProc;
         return 0;
     case FRAME_MSG_CREATE:
-        Create(hdr, data);
+        TipBtnCreate(hdr, data);
         return 0;
     case FRAME_MSG_ENABLE:
         Enable(hdr, data != nullptr);

@@ -27,7 +27,7 @@ const uint32_t CHALLENGES = 1440;
 const uint32_t MISSION_MAPS = 2;
 const uint32_t MISSION_KIND_EXPLORABLE = 2;
 const uint32_t CAPTION_STYLE = 0x300;
-const uint32_t CAPTION_TEXT = 3;
+const uint32_t LINK_CAPTION_TEXT = 3;
 const uint32_t TOOLTIP_FLAGS = 0x2000;
 const float TALL_EXTRA_HEIGHT = 8;
 // The site and the wiki's path before a page name fit in this, as every fixed address does.
@@ -46,7 +46,7 @@ WebLink* LinkFrom(const FrameMsgHdr* hdr) {
     return static_cast<WebLink*>(*hdr->param);
 }
 
-uint32_t Caption(const WebLink& link) {
+uint32_t LinkCaption(const WebLink& link) {
     return FrameGetChild(link.m_frameId, 0);
 }
 
@@ -112,7 +112,7 @@ void SetTooltip(const WebLink& link) {
     std::vector<wchar_t> wide(address.size() + 1);
     StrFromUtf8(wide.data(), address.c_str(), wide.size());
     const wchar_t* tip = IUiLiteralText(wide.data());
-    FrameSetTooltip(Caption(link), TOOLTIP_FLAGS, UiTipProc, tip, uint32_t((StrLen(tip) + 1) * sizeof(wchar_t)));
+    FrameSetTooltip(LinkCaption(link), TOOLTIP_FLAGS, UiTipProc, tip, uint32_t((StrLen(tip) + 1) * sizeof(wchar_t)));
 }
 
 // Every field is set: a new link keeps nothing of the last.
@@ -163,18 +163,18 @@ void OnSetLink(WebLink* link, uint32_t msgId, const void* data) {
     }
 }
 
-void Create(const FrameMsgHdr* hdr) {
+void LinkCreate(const FrameMsgHdr* hdr) {
     auto* link = MemNewObject<WebLink>(__FILE__, __LINE__);
     link->m_frameId = hdr->frameId;
     *hdr->param = link;
-    FrameCreate(hdr->frameId, CAPTION_STYLE, 0, CtlTextBtnProc, const_cast<wchar_t*>(TextEncode(CAPTION_TEXT)),
+    FrameCreate(hdr->frameId, CAPTION_STYLE, 0, CtlTextBtnProc, const_cast<wchar_t*>(TextEncode(LINK_CAPTION_TEXT)),
                 nullptr);
     SetLink(link, LINK_URL, URL_ID_SUPPORT);
     FrameSubscribe(hdr->frameId, FRAME_MSG_TEXT_LANGUAGE);
 }
 
 void OnChild(const WebLink& link, const FrameNotifyRecord& note) {
-    if (note.childId != Caption(link))
+    if (note.childId != LinkCaption(link))
         return;
     if (note.notifyId == CTLTEXTBTN_NOTIFY_CLICK) {
         ASSERT_MSG(link.m_pageIsAvailable, "m_pageIsAvailable");
@@ -186,14 +186,16 @@ void OnChild(const WebLink& link, const FrameNotifyRecord& note) {
 
 void GetCaption(const WebLink& link, const UiCtlWebLinkCaption& caption) {
     ASSERT(caption.text && caption.chars);
-    CtlTextBtnGetText(Caption(link), caption.text, caption.chars);
+    CtlTextBtnGetText(LinkCaption(link), caption.text, caption.chars);
 }
 
 }  // namespace
 
 uint32_t UiCtlWebLinkProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: Create(hdr); return 0;
+    case FRAME_MSG_CREATE:
+        LinkCreate(hdr);
+        return 0;
     case FRAME_MSG_DESTROY:
         MemDeleteObject(LinkFrom(hdr));
         *hdr->param = nullptr;
@@ -201,12 +203,12 @@ uint32_t UiCtlWebLinkProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_NOTIFY: OnChild(*LinkFrom(hdr), *static_cast<const FrameNotifyRecord*>(data)); return 0;
     case FRAME_MSG_LAYOUT: {
         const auto& layout = *static_cast<const FrameMsgLayout*>(data);
-        FrameSetRect(Caption(*LinkFrom(hdr)), {0, 0}, {layout.clientWidth, layout.clientHeight});
+        FrameSetRect(LinkCaption(*LinkFrom(hdr)), {0, 0}, {layout.clientWidth, layout.clientHeight});
         return 0;
     }
     case FRAME_MSG_MEASURE: {
         const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
-        FrameMeasure(measure.result, Caption(*LinkFrom(hdr)), {measure.availWidth, measure.availHeight});
+        FrameMeasure(measure.result, LinkCaption(*LinkFrom(hdr)), {measure.availWidth, measure.availHeight});
         if (hdr->style & UI_CTL_WEB_LINK_STYLE_TALL)
             measure.result->y += TALL_EXTRA_HEIGHT;
         return 0;
@@ -223,7 +225,7 @@ uint32_t UiCtlWebLinkProc(const FrameMsgHdr* hdr, void* data, void* result) {
         return 0;
     case UI_CTL_WEB_LINK_MSG_IS_AVAILABLE: *static_cast<uint32_t*>(result) = LinkFrom(hdr)->m_pageIsAvailable; return 0;
     case UI_CTL_WEB_LINK_MSG_SET_CAPTION:
-        CtlTextBtnSetCodedText(Caption(*LinkFrom(hdr)), static_cast<const wchar_t*>(data));
+        CtlTextBtnSetCodedText(LinkCaption(*LinkFrom(hdr)), static_cast<const wchar_t*>(data));
         return 0;
     default: break;
     }

@@ -7,9 +7,7 @@
 
 namespace {
 
-// Value and flag preferences of the display that no other module names.
-const uint32_t UI_PREF_VALUE_WINDOW_POS_X = 30;
-const uint32_t UI_PREF_VALUE_WINDOW_POS_Y = 31;
+// A flag preference of the display that no other module names.
 const uint32_t UI_PREF_FLAG_WINDOWED_FULLSCREEN = 83;
 
 // The old "windowed full screen" flag is the borderless window of today.

@@ -44,12 +44,12 @@ struct DistrictCountsContext {
     std::vector<QueryRecord> records;
 };
 
-DistrictCountsContext* s_context;
+DistrictCountsContext* s_countsContext;
 DistrictCountsRequestFunc s_request = GcQueryDistricts;
 
 QueryRecord* FindRecord(uint32_t map, int32_t territory) {
-    ASSERT(s_context);
-    for (QueryRecord& record : s_context->records) {
+    ASSERT(s_countsContext);
+    for (QueryRecord& record : s_countsContext->records) {
         if (record.map == map && record.territory == territory)
             return &record;
     }
@@ -68,21 +68,21 @@ void Publish(const QueryRecord& record) {
 }  // namespace
 
 void DistrictCountsCreate() {
-    ASSERT(!s_context);
-    s_context = MemNewObject<DistrictCountsContext>(__FILE__, __LINE__);
+    ASSERT(!s_countsContext);
+    s_countsContext = MemNewObject<DistrictCountsContext>(__FILE__, __LINE__);
     EventRegisterHandler(EVENT_APP, IUiDistrictCountsOnEvent, 0);
 }
 
 void DistrictCountsDestroy() {
     EventUnregisterHandler(EVENT_APP, IUiDistrictCountsOnEvent);
-    ASSERT(s_context);
-    MemDeleteObject(s_context);
-    s_context = nullptr;
+    ASSERT(s_countsContext);
+    MemDeleteObject(s_countsContext);
+    s_countsContext = nullptr;
 }
 
 void DistrictCountsReset() {
-    ASSERT(s_context);
-    s_context->records.clear();
+    ASSERT(s_countsContext);
+    s_countsContext->records.clear();
 }
 
 uint32_t DistrictCountsFind(uint32_t map, int32_t territory) {
@@ -104,8 +104,8 @@ int32_t DistrictCountsGetRecord(uint32_t map, int32_t territory, uint32_t langua
 void DistrictCountsRequest(uint32_t map, int32_t territory) {
     QueryRecord* record = FindRecord(map, territory);
     if (!record) {
-        s_context->records.push_back(QueryRecord{map, territory, {}, false, false, 0});
-        record = &s_context->records.back();
+        s_countsContext->records.push_back(QueryRecord{map, territory, {}, false, false, 0});
+        record = &s_countsContext->records.back();
     }
     if (record->pending || (record->answered && AgeMs(*record) < DISTRICT_COUNTS_FRESH_MS))
         return;
@@ -114,8 +114,8 @@ void DistrictCountsRequest(uint32_t map, int32_t territory) {
 }
 
 void DistrictCountsTrim() {
-    ASSERT(s_context);
-    std::vector<QueryRecord>& records = s_context->records;
+    ASSERT(s_countsContext);
+    std::vector<QueryRecord>& records = s_countsContext->records;
     records.erase(std::remove_if(records.begin(), records.end(),
                                  [](const QueryRecord& r) { return !r.answered || AgeMs(r) >= DISTRICT_COUNTS_KEEP_MS; }),
                   records.end());
@@ -129,7 +129,7 @@ void IUiDistrictCountsOnEvent(const EventHdr*, const void* data) {
     DistrictReply reply = {};
     std::memcpy(&reply, static_cast<const uint8_t*>(data) + sizeof(head),
                 head.bytes < sizeof(reply) ? head.bytes : sizeof(reply));
-    QueryRecord* record = s_context ? FindRecord(reply.map, reply.territory) : nullptr;
+    QueryRecord* record = s_countsContext ? FindRecord(reply.map, reply.territory) : nullptr;
     if (!record)
         return;
     // A refused request is over too: the choice controls stop waiting and it may be asked again.

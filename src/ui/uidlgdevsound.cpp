@@ -14,13 +14,12 @@
 #include "engine/text/text.h"
 #include "ui/uictlskins.h"
 #include "ui/uictltip.h"
+#include "ui/uiint.h"
 
 namespace {
 
-const uint32_t DIALOG_STYLE = FRAME_STYLE_POPUP;
 const uint32_t HEADER_STYLE = 0xA0000;
-const uint32_t TEXT_STYLE = 0x20000;
-const uint32_t LITERAL_TEXT = 8;
+const uint32_t DEV_SOUND_TEXT_STYLE = 0x20000;
 const wchar_t FORM_NAME[] = L"GmView-DlgDevSound";
 const uint32_t ROW_HEIGHT = 24;
 const uint32_t LABEL_WIDTH = 100;
@@ -57,18 +56,14 @@ const CtlSliderRange OFFSET_RANGE = {-4000, 0};
 uint32_t s_settings[SETTINGS] = {100, 30, 1200, 90};
 // Shown only: nothing applies the category offsets.
 int32_t s_offsets[DLG_DEV_SOUND_CATEGORIES];
-uint32_t s_instance;
+uint32_t s_devSound;
 
 uint32_t CategoryLabel(uint32_t category) {
     return DLG_DEV_SOUND_FIRST_CATEGORY + CHILDREN_PER_ROW * category;
 }
 
-const wchar_t* Literal(const wchar_t* text) {
-    return TextEncodeArgs(LITERAL_TEXT, TEXT_PARAM_STR1, text, TEXT_PARAM_END);
-}
-
 void AddText(uint32_t dialog, uint32_t code, uint32_t style, const wchar_t* text) {
-    FrameCreate(dialog, style, code, CtlTextProc, const_cast<wchar_t*>(Literal(text)), nullptr);
+    FrameCreate(dialog, style, code, CtlTextProc, const_cast<wchar_t*>(IUiLiteralArg(text)), nullptr);
 }
 
 void AddSlider(uint32_t dialog, uint32_t code, CtlSliderRange range) {
@@ -127,21 +122,21 @@ void DefineForm(uint32_t dialog) {
                     controls);
 }
 
-void Build(uint32_t dialog) {
-    FrameSetTitle(dialog, Literal(L"DlgDevSound"));
+void DevSoundBuild(uint32_t dialog) {
+    FrameSetTitle(dialog, IUiLiteralArg(L"DlgDevSound"));
     AddText(dialog, DLG_DEV_SOUND_FALLOFF_LABEL, HEADER_STYLE, L"FallOff");
     for (uint32_t k = 0; k < 3; ++k) {
         AddSlider(dialog, 3 * k + 1, SETTING_INFO[k].range);
-        AddText(dialog, 3 * k + 2, TEXT_STYLE, L"");
-        AddText(dialog, 3 * k + 3, TEXT_STYLE, DISTANCE_LABELS[k]);
+        AddText(dialog, 3 * k + 2, DEV_SOUND_TEXT_STYLE, L"");
+        AddText(dialog, 3 * k + 3, DEV_SOUND_TEXT_STYLE, DISTANCE_LABELS[k]);
     }
     AddSlider(dialog, DLG_DEV_SOUND_DEF_DIST, SETTING_INFO[DEF_DIST].range);
     for (uint32_t code : {DLG_DEV_SOUND_DEF_DIST_VALUE, DLG_DEV_SOUND_DEF_MIN_DIST, DLG_DEV_SOUND_DEF_MAX_DIST})
-        AddText(dialog, code, TEXT_STYLE, L"");
+        AddText(dialog, code, DEV_SOUND_TEXT_STYLE, L"");
     for (uint32_t j = 0; j < DLG_DEV_SOUND_CATEGORIES; ++j) {
-        AddText(dialog, CategoryLabel(j), TEXT_STYLE, CATEGORY_NAMES[j]);
+        AddText(dialog, CategoryLabel(j), DEV_SOUND_TEXT_STYLE, CATEGORY_NAMES[j]);
         AddSlider(dialog, CategoryLabel(j) + 1, OFFSET_RANGE);
-        AddText(dialog, CategoryLabel(j) + 2, TEXT_STYLE, L"");
+        AddText(dialog, CategoryLabel(j) + 2, DEV_SOUND_TEXT_STYLE, L"");
     }
     DefineForm(dialog);
 
@@ -183,15 +178,17 @@ uint32_t DlgDevSoundProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_BASE_QUERY: {
         auto* query = static_cast<FrameBaseQuery*>(data);
-        *query->style |= DIALOG_STYLE;
+        *query->style |= FRAME_STYLE_POPUP;
         query->baseProc = UiCtlTipProc;
         return 0;
     }
     case FRAME_MSG_CREATE:
-        ASSERT_MSG(!s_instance++, "!s_instance++");
-        Build(hdr->frameId);
+        ASSERT_MSG(!s_devSound++, "!s_devSound++");
+        DevSoundBuild(hdr->frameId);
         break;
-    case FRAME_MSG_DESTROY: ASSERT_MSG(!--s_instance, "!--s_instance"); break;
+    case FRAME_MSG_DESTROY:
+        ASSERT_MSG(!--s_devSound, "!--s_devSound");
+        break;
     case FRAME_MSG_NOTIFY: OnChange(hdr->frameId, *static_cast<const FrameNotifyRecord*>(data)); break;
     default: break;
     }

@@ -12,15 +12,14 @@
 #include "engine/text/text.h"
 #include "ui/uictldlg.h"
 #include "ui/uictlskins.h"
+#include "ui/uiint.h"
 
 namespace {
 
-const uint32_t DIALOG_STYLE = FRAME_STYLE_POPUP;
 const uint32_t DIALOG_FLAGS = UI_CTL_DLG_CLOSE | UI_CTL_DLG_CORNER_A | UI_CTL_DLG_CORNER_B | UI_CTL_DLG_TITLE;
-const uint32_t VIEW_STYLE = 0x20380;
+const uint32_t DEV_TEXT_VIEW_STYLE = 0x20380;
 const uint32_t VIEW_CHILD = 0;
 const uint32_t SAMPLE_TEXT = 41;
-const uint32_t LITERAL_TEXT = 8;
 const uint32_t DESCRIPTION_COLOR = 0xFFC7F0FE;
 const int32_t COLOR_SAMPLE_STYLE = 9;
 
@@ -45,12 +44,8 @@ uint32_t AddLine(uint32_t list, uint32_t* code, FrameProc proc, const wchar_t* c
     return CtlFrameListAddItem(list, 0, (*code)++, proc, const_cast<wchar_t*>(coded));
 }
 
-const wchar_t* Literal(const wchar_t* text) {
-    return TextEncodeArgs(LITERAL_TEXT, TEXT_PARAM_STR1, text, TEXT_PARAM_END);
-}
-
-void Build(uint32_t dialog) {
-    uint32_t view = FrameCreate(dialog, VIEW_STYLE, VIEW_CHILD, UiCtlViewProc, nullptr, nullptr);
+void DevTextBuild(uint32_t dialog) {
+    uint32_t view = FrameCreate(dialog, DEV_TEXT_VIEW_STYLE, VIEW_CHILD, UiCtlViewProc, nullptr, nullptr);
     CtlViewCreatePage(view, {0, CtlFrameListProc, nullptr});
     uint32_t list = CtlViewGetPageFrame(view);
     uint32_t code = 0;
@@ -58,15 +53,15 @@ void Build(uint32_t dialog) {
         CtlTextSetTextStyle(AddLine(list, &code, CtlTextProc, TextEncode(SAMPLE_TEXT)), style);
         TArray<wchar_t> description;
         DlgDevTextDescribeStyle(style, &description);
-        CtlTextSetColor(AddLine(list, &code, CtlTextProc, Literal(description.Ptr())), DESCRIPTION_COLOR);
+        CtlTextSetColor(AddLine(list, &code, CtlTextProc, IUiLiteralArg(description.Ptr())), DESCRIPTION_COLOR);
     }
     for (const wchar_t* color : MARKUP_COLORS) {
         TArray<wchar_t> markup;
         StrArrayPrintf(&markup, L"<c=@%s>@%s</c>", color, color);
-        FrameSetTextStyle(AddLine(list, &code, CtlTextMlProc, Literal(markup.Ptr())), COLOR_SAMPLE_STYLE);
+        FrameSetTextStyle(AddLine(list, &code, CtlTextMlProc, IUiLiteralArg(markup.Ptr())), COLOR_SAMPLE_STYLE);
     }
     FramePushClass(dialog, UiCtlDlgProc, DIALOG_FLAGS);
-    FrameSetTitle(dialog, Literal(L"DlgDevText"));
+    FrameSetTitle(dialog, IUiLiteralArg(L"DlgDevText"));
 }
 
 }  // namespace
@@ -97,8 +92,12 @@ void DlgDevTextDescribeStyle(uint32_t style, TArray<wchar_t>* out) {
 
 uint32_t DlgDevTextProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
-    case FRAME_MSG_BASE_QUERY: *static_cast<FrameBaseQuery*>(data)->style |= DIALOG_STYLE; break;
-    case FRAME_MSG_CREATE: Build(hdr->frameId); break;
+    case FRAME_MSG_BASE_QUERY:
+        *static_cast<FrameBaseQuery*>(data)->style |= FRAME_STYLE_POPUP;
+        break;
+    case FRAME_MSG_CREATE:
+        DevTextBuild(hdr->frameId);
+        break;
     case FRAME_MSG_MEASURE: {
         auto* measure = static_cast<FrameMsgMeasure*>(data);
         FrameMeasure(measure->result, FrameGetChild(hdr->frameId, VIEW_CHILD),

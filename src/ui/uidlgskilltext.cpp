@@ -20,10 +20,10 @@ const TextId TEXT_KEEP_FULL = 81866;
 const TextId TEXT_QUESTION = 81867;
 const TextId TEXT_CONCISE_EXAMPLE = 81868;
 const TextId TEXT_FULL_EXAMPLE = 81869;
-const uint32_t BUTTON_STYLE = 0x20300;
-const uint32_t TEXT_STYLE = 768;
-const uint32_t DIALOG_STYLE = 0x30;
-const float MIN_WIDTH = 400;
+const uint32_t SKILL_BUTTON_STYLE = 0x20300;
+const uint32_t SKILL_TEXT_STYLE = 768;
+const uint32_t SKILL_DIALOG_STYLE = 0x30;
+const float SKILL_MIN_WIDTH = 400;
 
 const uint32_t NOTIFY_CLICK = 6;
 const uint32_t NOTIFY_CONCISE = 6;
@@ -45,16 +45,16 @@ const wchar_t* Example(TextId text, uint32_t concise) {
                           GmGetSkillDescription(EXAMPLE_SKILL, concise), TEXT_PARAM_END);
 }
 
-void Create(uint32_t frameId) {
-    FrameCreate(frameId, BUTTON_STYLE, UI_SKILL_TEXT_CONCISE, UiCtlBtnProc,
+void SkillTextCreate(uint32_t frameId) {
+    FrameCreate(frameId, SKILL_BUTTON_STYLE, UI_SKILL_TEXT_CONCISE, UiCtlBtnProc,
                 const_cast<wchar_t*>(TextEncode(TEXT_CHOOSE_CONCISE)), nullptr);
-    FrameCreate(frameId, BUTTON_STYLE, UI_SKILL_TEXT_FULL, UiCtlBtnProc,
+    FrameCreate(frameId, SKILL_BUTTON_STYLE, UI_SKILL_TEXT_FULL, UiCtlBtnProc,
                 const_cast<wchar_t*>(TextEncode(TEXT_KEEP_FULL)), nullptr);
-    FrameCreate(frameId, TEXT_STYLE, UI_SKILL_TEXT_QUESTION, CtlTextMlProc,
+    FrameCreate(frameId, SKILL_TEXT_STYLE, UI_SKILL_TEXT_QUESTION, CtlTextMlProc,
                 const_cast<wchar_t*>(TextEncode(TEXT_QUESTION)), nullptr);
-    FrameCreate(frameId, TEXT_STYLE, UI_SKILL_TEXT_CONCISE_EXAMPLE, CtlTextMlProc,
+    FrameCreate(frameId, SKILL_TEXT_STYLE, UI_SKILL_TEXT_CONCISE_EXAMPLE, CtlTextMlProc,
                 const_cast<wchar_t*>(Example(TEXT_CONCISE_EXAMPLE, 1)), nullptr);
-    FrameCreate(frameId, TEXT_STYLE, UI_SKILL_TEXT_FULL_EXAMPLE, CtlTextMlProc,
+    FrameCreate(frameId, SKILL_TEXT_STYLE, UI_SKILL_TEXT_FULL_EXAMPLE, CtlTextMlProc,
                 const_cast<wchar_t*>(Example(TEXT_FULL_EXAMPLE, 0)), nullptr);
 }
 
@@ -73,8 +73,8 @@ Vec2 Measured(uint32_t frameId, uint32_t child, float width) {
 }
 
 void Measure(uint32_t frameId, Vec2* result) {
-    float width = std::max({MIN_WIDTH, Measured(frameId, UI_SKILL_TEXT_CONCISE, 0).x,
-                            Measured(frameId, UI_SKILL_TEXT_FULL, 0).x});
+    float width = std::max(
+        {SKILL_MIN_WIDTH, Measured(frameId, UI_SKILL_TEXT_CONCISE, 0).x, Measured(frameId, UI_SKILL_TEXT_FULL, 0).x});
     float font = FrameGetFontHeight(frameId);
     float height = 0;
     for (const auto& row : ROWS) {
@@ -85,7 +85,7 @@ void Measure(uint32_t frameId, Vec2* result) {
     *result = Vec2{width, height};
 }
 
-void Layout(uint32_t frameId, float width, float height) {
+void SkillTextLayout(uint32_t frameId, float width, float height) {
     float font = FrameGetFontHeight(frameId);
     float top = height;
     for (const auto& row : ROWS) {
@@ -101,8 +101,12 @@ void Layout(uint32_t frameId, float width, float height) {
 uint32_t ActDlgConciseSkillTextOfferProc(const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t frameId = hdr->frameId;
     switch (hdr->msgId) {
-    case FRAME_MSG_BASE_QUERY: *static_cast<FrameBaseQuery*>(data)->style |= DIALOG_STYLE; break;
-    case FRAME_MSG_CREATE: Create(frameId); break;
+    case FRAME_MSG_BASE_QUERY:
+        *static_cast<FrameBaseQuery*>(data)->style |= SKILL_DIALOG_STYLE;
+        break;
+    case FRAME_MSG_CREATE:
+        SkillTextCreate(frameId);
+        break;
     case FRAME_MSG_CREATED: FramePushClass(frameId, UiCtlDlgProc, 0); break;
     case FRAME_MSG_NOTIFY: {
         const FrameNotifyRecord& notify = *static_cast<const FrameNotifyRecord*>(data);
@@ -116,7 +120,7 @@ uint32_t ActDlgConciseSkillTextOfferProc(const FrameMsgHdr* hdr, void* data, voi
     case FRAME_MSG_MEASURE: Measure(frameId, static_cast<const FrameMsgMeasure*>(data)->result); return 0;
     case FRAME_MSG_LAYOUT: {
         const FrameMsgLayout& layout = *static_cast<const FrameMsgLayout*>(data);
-        Layout(frameId, layout.clientWidth, layout.clientHeight);
+        SkillTextLayout(frameId, layout.clientWidth, layout.clientHeight);
         return 0;
     }
     default: break;

@@ -62,7 +62,7 @@ struct DnStat {
     float quietSeconds;
 };
 
-HFrameImageList s_imageList;
+HFrameImageList s_statImages;
 bool s_enabled = true;
 bool s_tracking;
 
@@ -111,7 +111,7 @@ void CreateActivityImage(uint32_t frameId) {
     FrameShow(image, false);
 }
 
-void Create(const FrameMsgHdr* hdr) {
+void DnStatCreate(const FrameMsgHdr* hdr) {
     DnStat* stat = MemNewObject<DnStat>(__FILE__, __LINE__);
     *hdr->param = stat;
     stat->frameId = hdr->frameId;
@@ -125,7 +125,7 @@ void Create(const FrameMsgHdr* hdr) {
     UpdateTooltip(stat);
 }
 
-void OnTime(DnStat* stat, float elapsed) {
+void DnStatOnTime(DnStat* stat, float elapsed) {
     stat->quietSeconds += elapsed;
     bool show = false;
     bool changed = false;
@@ -156,7 +156,7 @@ void OnTime(DnStat* stat, float elapsed) {
         UpdateTooltip(stat);
 }
 
-void OnTimer(DnStat* stat) {
+void DnStatOnTimer(DnStat* stat) {
     FrameSetTimer(stat->frameId, DNSTAT_TIMER, DNSTAT_TIMER_SECONDS);
     GcGetPing(&stat->last, &stat->average);
     UpdateTooltip(stat);
@@ -206,19 +206,21 @@ uint32_t UiDnStatProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_CLASS_INIT: {
         wchar_t art[FILE_ID_NAME_CHARS];
         FileMakeIdName(DNSTAT_LATENCY_ART, art);
-        s_imageList = FrameImageListCreate(17, 7, 0, Coord2u(16, 16), Coord2u(64, 16), art, 3);
+        s_statImages = FrameImageListCreate(17, 7, 0, Coord2u(16, 16), Coord2u(64, 16), art, 3);
         break;
     }
     case FRAME_MSG_CLASS_SHUTDOWN:
-        HandleCloseSafe(s_imageList);
-        s_imageList = nullptr;
+        HandleCloseSafe(s_statImages);
+        s_statImages = nullptr;
         break;
     case FRAME_MSG_DRAWN:
-        if (stat->level < UI_DNSTAT_LEVEL_NONE && s_imageList)
-            FrameContentAddImageListImage(hdr->frameId, static_cast<const FrameMsgDraw*>(data)->window, s_imageList,
+        if (stat->level < UI_DNSTAT_LEVEL_NONE && s_statImages)
+            FrameContentAddImageListImage(hdr->frameId, static_cast<const FrameMsgDraw*>(data)->window, s_statImages,
                                           stat->level, 0, nullptr);
         break;
-    case FRAME_MSG_CREATE: Create(hdr); break;
+    case FRAME_MSG_CREATE:
+        DnStatCreate(hdr);
+        break;
     case FRAME_MSG_DESTROY:
         MemDeleteObject(stat);
         *hdr->param = nullptr;
@@ -234,8 +236,12 @@ uint32_t UiDnStatProc(const FrameMsgHdr* hdr, void* data, void* result) {
         *static_cast<const FrameMsgMeasure*>(data)->result = Vec2{DNSTAT_SIZE, DNSTAT_SIZE};
         return answer;
     }
-    case FRAME_MSG_TIMER: OnTimer(stat); break;
-    case FRAME_MSG_TIME: OnTime(stat, static_cast<const FrameMsgTime*>(data)->raw); break;
+    case FRAME_MSG_TIMER:
+        DnStatOnTimer(stat);
+        break;
+    case FRAME_MSG_TIME:
+        DnStatOnTime(stat, static_cast<const FrameMsgTime*>(data)->raw);
+        break;
     default: break;
     }
     return FrameDefProc(hdr, data, result);

@@ -6,6 +6,7 @@
 #include "base/os/win32/exe/exelookup.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/str.h"
+#include "engine/frame/frame.h"
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
 #include "net/gamelib/gc.h"
@@ -15,7 +16,6 @@
 namespace {
 
 // Texts that frame others.
-const uint32_t UI_TEXT_LITERAL = 8;          // {7 = literal}
 const uint32_t UI_TEXT_TERRITORY_HINT = 17;
 const uint32_t UI_TEXT_WITH_ADDRESS = 1241;  // {10 = message, 11 = address}
 const uint32_t UI_TEXT_WITH_ADDRESSES = 38864;
@@ -380,4 +380,12 @@ std::wstring IUiLiteralPart(const wchar_t* text) {
 
 const wchar_t* IUiLiteralText(const wchar_t* text) {
     return TextEncodeArgs(UI_TEXT_LITERAL, TEXT_PARAM_STR1, IUiLiteralPart(text).c_str(), TEXT_PARAM_END);
+}
+
+const wchar_t* IUiLiteralArg(const wchar_t* text) {
+    return TextEncodeArgs(UI_TEXT_LITERAL, TEXT_PARAM_STR1, text, TEXT_PARAM_END);
+}
+
+void IUiSendText(uint32_t box, uint32_t msgId, uint32_t text) {
+    FrameSendMessage(box, msgId, const_cast<wchar_t*>(TextEncode(text)), nullptr);
 }

@@ -4,17 +4,16 @@
 #include "engine/text/text.h"
 #include "ui/account/actlogin.h"
 #include "ui/uiapi.h"
-#include "ui/uictlskins.h"
 #include "ui/uictldlg.h"
+#include "ui/uictlskins.h"
 #include "ui/uierror.h"
+#include "ui/uiint.h"
 
 namespace {
 
 const uint32_t UI_DIALOG_STYLE = FRAME_STYLE_UNIT_COORDS | FRAME_STYLE_FILL_PARENT;
 const uint32_t UI_CHILD_BOX = 0;
 
-const uint32_t UI_TEXT_OK = 23;
-const uint32_t UI_TEXT_CANCEL = 24;
 // The error text framed with its code: {10 = text, 8 = the code as "%03u"}.
 const uint32_t UI_TEXT_ERROR_WITH_CODE = 1240;
 // Login error 227 must stay above the screens that follow a failed login.

@@ -16,14 +16,14 @@ const int32_t UI_FPS_LIMIT_30 = 1;
 const int32_t UI_FPS_LIMIT_60 = 2;
 const int32_t UI_FPS_LIMIT_MONITOR = 3;
 
-uint32_t Clamp(uint32_t fps) {
+uint32_t ClampFps(uint32_t fps) {
     if (fps == 0 || fps > UI_FPS_MAX)
         return UI_FPS_MAX;
     return fps < UI_FPS_MIN ? UI_FPS_MIN : fps;
 }
 
 uint32_t CapAt(uint32_t fps, uint32_t cap) {
-    return fps >= cap ? cap : Clamp(fps);
+    return fps >= cap ? cap : ClampFps(fps);
 }
 
 }  // namespace
@@ -32,15 +32,17 @@ uint32_t IUiCalcFrameRateCap(uint32_t fps, const IUiFrameRateLimits& limits) {
     if (fps == 0)
         fps = UI_FPS_MAX;
     if (limits.commandLineFps) {
-        fps = Clamp(fps < limits.commandLineFps ? fps : limits.commandLineFps);
+        fps = ClampFps(fps < limits.commandLineFps ? fps : limits.commandLineFps);
     } else {
         switch (limits.fpsLimit) {
         case UI_FPS_LIMIT_30: fps = CapAt(fps, 30); break;
         case UI_FPS_LIMIT_60: fps = CapAt(fps, 60); break;
         case UI_FPS_LIMIT_MONITOR:
-            fps = Clamp(fps < limits.monitorRefresh ? fps : limits.monitorRefresh);
+            fps = ClampFps(fps < limits.monitorRefresh ? fps : limits.monitorRefresh);
             break;
-        default: fps = Clamp(fps); break;
+        default:
+            fps = ClampFps(fps);
+            break;
         }
     }
     // Vertical sync paces the frames already; a cap would only add stutter.

@@ -31,6 +31,7 @@
 #include "ui/uidnstat.h"
 #include "ui/uierror.h"
 #include "ui/uigamebox.h"
+#include "ui/uiint.h"
 #include "ui/uiloading.h"
 #include "ui/uipregame.h"
 #include "ui/uireconnect.h"
@@ -82,8 +83,6 @@ const uint32_t UI_TEXT_RECONNECT_AFTER_ERROR = 47343;
 const uint32_t UI_TEXT_RECONNECT_FAILED = 47358;
 
 // The last visited districts, outposts only (map types 4 and 19 are not districts).
-const uint32_t UI_PREF_VALUE_LAST_DISTRICT_LANGUAGE = 3;
-const uint32_t UI_PREF_VALUE_LAST_DISTRICT_TERRITORY = 4;
 const uint32_t UI_PREF_VALUE_LAST_NON_INT_LANGUAGE = 5;
 const uint32_t UI_PREF_VALUE_LAST_NON_INT_TERRITORY = 6;
 const uint32_t UI_MAP_KIND_OUTPOST = 0;
@@ -100,7 +99,7 @@ const uint32_t UI_GAME_MESSAGES[] = {
     UI_MSG_GAME_VIEW_CLOSE,         UI_MSG_MANIFEST_SKILLS_READY,
 };
 
-uint32_t s_instance;
+uint32_t s_game;
 uint32_t s_flags;
 uint32_t s_missionConnectFlags;
 uint32_t s_downloadMode;
@@ -109,11 +108,6 @@ uint32_t s_downloadModeFrameCount;
 bool Alive(uint32_t frameId, uint32_t code) {
     uint32_t child = FrameGetChild(frameId, code);
     return child && !FrameIsDestroying(child);
-}
-
-void DestroyChild(uint32_t frameId, uint32_t code) {
-    if (uint32_t child = FrameGetChild(frameId, code))
-        FrameDestroy(child);
 }
 
 // The mode takes effect on the second time message: one frame after the screen change.
@@ -262,7 +256,7 @@ void CreateView(uint32_t frameId) {
         return;
     }
     for (uint32_t code = UI_GAME_CHILD_LOADING + 1; code < UI_GAME_CHILDREN; ++code)
-        DestroyChild(frameId, code);
+        IUiDestroyChild(frameId, code);
     uint32_t view = FrameCreate(frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_GAME_VIEW, GmViewProc,
                                 reinterpret_cast<void*>(uintptr_t(s_missionConnectFlags)), L"GmView");
     FrameSetDepth(view, -1);
@@ -299,7 +293,7 @@ void OfferReconnect(uint32_t frameId, uint32_t countdown, uint32_t text) {
 }
 
 void OnLeftGame(uint32_t frameId, uint32_t reason) {
-    DestroyChild(frameId, UI_GAME_CHILD_GAME_VIEW);
+    IUiDestroyChild(frameId, UI_GAME_CHILD_GAME_VIEW);
     // The icons of the skills just shown stay for the next stay; the rest of the mission's go.
     GmCtlSkImageCacheTrim();
     LeaveWorld();
@@ -310,7 +304,7 @@ void OnLeftGame(uint32_t frameId, uint32_t reason) {
     if (MissionCliLeftTransitionalMap())
         return;
     if (Query(UI_MSG_QUERY_CHAR_CREATE_CANCELLED)) {
-        DestroyChild(frameId, UI_GAME_CHILD_CHAR_CREATE);
+        IUiDestroyChild(frameId, UI_GAME_CHILD_CHAR_CREATE);
         if (uint32_t pregame = FrameGetChild(frameId, UI_GAME_CHILD_PREGAME))
             FrameSendMessage(pregame, UI_SCREEN_MSG_CLOSE, nullptr, nullptr);
         RequestDownloadMode(frameId, DOWNLOAD_MODE_PREGAME);
@@ -328,10 +322,10 @@ void OnLeftGame(uint32_t frameId, uint32_t reason) {
 }
 
 void OnTravelError(uint32_t frameId, const MissionTravelError& error) {
-    DestroyChild(frameId, UI_GAME_CHILD_TRAVEL_WAIT);
+    IUiDestroyChild(frameId, UI_GAME_CHILD_TRAVEL_WAIT);
     if (!error.error)
         return;
-    DestroyChild(frameId, UI_GAME_CHILD_PREPARE_WAIT);
+    IUiDestroyChild(frameId, UI_GAME_CHILD_PREPARE_WAIT);
     if ((error.error == UI_TRAVEL_ERROR_REJOINABLE_A || error.error == UI_TRAVEL_ERROR_REJOINABLE_B) && CanRejoin()) {
         OfferReconnect(frameId, 1, UI_TEXT_RECONNECT_AFTER_ERROR);
         return;
@@ -444,7 +438,7 @@ void OpenCharCreate(uint32_t frameId) {
 }
 
 void OnCharCreateMapReady(uint32_t frameId) {
-    DestroyChild(frameId, UI_GAME_CHILD_PREPARE_WAIT);
+    IUiDestroyChild(frameId, UI_GAME_CHILD_PREPARE_WAIT);
     if (s_flags & UI_GAME_PREPARING)
         OpenCharCreate(frameId);
 }
@@ -505,7 +499,7 @@ void OnChildNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     }
 }
 
-uint32_t State(uint32_t frameId) {
+uint32_t GameState(uint32_t frameId) {
     if (Alive(frameId, UI_GAME_CHILD_CHAR_CREATE))
         return UI_STATE_CHAR_CREATE;
     if (Alive(frameId, UI_GAME_CHILD_GAME_VIEW))
@@ -521,8 +515,8 @@ uint32_t State(uint32_t frameId) {
     return state;
 }
 
-void Create(uint32_t frameId) {
-    ASSERT(!s_instance++);
+void GameCreate(uint32_t frameId) {
+    ASSERT(!s_game++);
     ASSERT(!MapIsCreated());
     for (uint32_t msgId : UI_GAME_MESSAGES)
         FrameSubscribe(frameId, msgId);
@@ -536,6 +530,11 @@ void Create(uint32_t frameId) {
 
 }  // namespace
 
+void IUiDestroyChild(uint32_t frameId, uint32_t code) {
+    if (uint32_t child = FrameGetChild(frameId, code))
+        FrameDestroy(child);
+}
+
 void UiGameEnableScreens(uint32_t frameId, bool enable) {
     for (uint32_t code : {UI_GAME_CHILD_CHAR_CREATE, UI_GAME_CHILD_PREGAME, UI_GAME_CHILD_GAME_VIEW}) {
         if (uint32_t child = FrameGetChild(frameId, code))
@@ -546,9 +545,11 @@ void UiGameEnableScreens(uint32_t frameId, bool enable) {
 uint32_t UiGameProc(const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t frameId = hdr->frameId;
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: Create(frameId); break;
+    case FRAME_MSG_CREATE:
+        GameCreate(frameId);
+        break;
     case FRAME_MSG_DESTROY:
-        ASSERT(!--s_instance);
+        ASSERT(!--s_game);
         LeaveWorld();
         GmCtlSkImageCacheRelease();
         break;
@@ -592,7 +593,7 @@ uint32_t UiGameProc(const FrameMsgHdr* hdr, void* data, void* result) {
     }
     case UI_MSG_QUERY_UI_STATE:
         ASSERT_MSG(result, "state");
-        *static_cast<uint32_t*>(result) = State(frameId);
+        *static_cast<uint32_t*>(result) = GameState(frameId);
         break;
     default: {
         UiTravelRequest request;

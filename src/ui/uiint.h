@@ -1,10 +1,12 @@
-// The UI shell's inner layer: the decisions of start-up that tests drive without a display.
+// The UI shell's inner layer: the names its files share, and the decisions of start-up that tests
+// drive without a display.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "base/rtl/handle.h"
 #include "engine/gr/grdevice.h"
 
 // --- Frame-rate cap ---
@@ -70,12 +72,38 @@ void IUiDistrictCountsOnEvent(const EventHdr* hdr, const void* data);
 
 // --- Texts ---
 
+// The coded text that stands for its one parameter, a literal: {7 = literal}.
+const uint32_t UI_TEXT_LITERAL = 8;
+const uint32_t UI_TEXT_OK = 23;
+const uint32_t UI_TEXT_CANCEL = 24;
+
+// The text style of a page's or a list's headers.
+const uint32_t UI_HEADER_TEXT_STYLE = 8;
+
+// `text` as the literal parameter of a coded text, uncut (valid until the text system's temporary
+// buffers are flushed).
+const wchar_t* IUiLiteralArg(const wchar_t* text);
+
+// Sends `box` the message `msgId` with the coded text `text` as its data.
+void IUiSendText(uint32_t box, uint32_t msgId, uint32_t text);
+
 // `text` as it stands, as a coded text (valid until the text system's temporary buffers are
 // flushed); cut before the first unit a literal cannot carry.
 const wchar_t* IUiLiteralText(const wchar_t* text);
 
 // `text` cut before the first unit a coded text's literal cannot carry, for a literal parameter.
 std::wstring IUiLiteralPart(const wchar_t* text);
+
+// --- Preferences ---
+
+// The last visited district, kept with the account.
+const uint32_t UI_PREF_VALUE_LAST_DISTRICT_LANGUAGE = 3;
+const uint32_t UI_PREF_VALUE_LAST_DISTRICT_TERRITORY = 4;
+const uint32_t UI_PREF_VALUE_LANGUAGE = 10;
+const uint32_t UI_PREF_VALUE_LANGUAGE_AUDIO = 11;
+// Where the window stood when the game last closed.
+const uint32_t UI_PREF_VALUE_WINDOW_POS_X = 30;
+const uint32_t UI_PREF_VALUE_WINDOW_POS_Y = 31;
 
 // --- District preferences ---
 
@@ -102,3 +130,24 @@ void IUiRegisterFonts();
 // Gives the text system the string files of every language, fetched through the download client
 // when missing.
 void UiInitTextFiles();
+
+// --- Sounds ---
+
+// The sound type of the interface's own sounds.
+const uint32_t UI_SOUND_TYPE_INTERFACE = 2;
+
+// --- Frames and handles ---
+
+// The transform stack slot a control's models are placed through.
+const int32_t UI_MODEL_TRANSFORM = 2;
+
+// Destroys the child of `frameId` with control code `code`, if there is one.
+void IUiDestroyChild(uint32_t frameId, uint32_t code);
+
+// Closes `*handle` if it is open and forgets it.
+template <typename H>
+void IUiRelease(H* handle) {
+    if (*handle)
+        HandleClose(*handle);
+    *handle = nullptr;
+}

@@ -15,11 +15,9 @@
 #include "net/gamelib/gcrequest.h"
 #include "pref/pref.h"
 #include "ui/uiapi.h"
+#include "ui/uiint.h"
 
 namespace {
-
-const uint32_t UI_PREF_VALUE_LANGUAGE = 10;
-const uint32_t UI_PREF_VALUE_LANGUAGE_AUDIO = 11;
 
 // Territories whose accounts read only their own language.
 const int32_t UI_TERRITORY_OWN_LANGUAGE_A = 5;

@@ -217,7 +217,7 @@ void BuildContent(uint32_t frameId) {
     FrameLoadForm(frameId, L"Loading");
 }
 
-void Create(uint32_t frameId, const MissionTravelStart& start) {
+void LoadingCreate(uint32_t frameId, const MissionTravelStart& start) {
     ASSERT_MSG(!s_count++, "!count++");
     FrameSetMouseFlags(frameId, 0, 0xFFFFFFFF);
     s_savedFrameLimit = GrDeviceGetModeMetric(nullptr, LD_MODE_WINDOW, GR_METRIC_FPS_LIMIT);
@@ -270,7 +270,7 @@ void Update(uint32_t frameId) {
     CtlTextSetCodedText(FrameGetChild(frameId, UI_LOADING_CHILD_FILES), LdFrameFilesText(answer));
 }
 
-void Layout(uint32_t frameId, float width, float height) {
+void LoadingLayout(uint32_t frameId, float width, float height) {
     uint32_t bar = FrameGetChild(frameId, UI_LOADING_CHILD_BAR);
     Vec2 barSize;
     FrameMeasure(&barSize, bar, Vec2{width * 0.8f, 0});
@@ -295,7 +295,7 @@ void Layout(uint32_t frameId, float width, float height) {
                  Vec2{width, bandHeight});
 }
 
-void Destroy(uint32_t frameId) {
+void LoadingDestroy(uint32_t frameId) {
     ASSERT_MSG(!--s_count, "!--count");
     SetFrameLimit(s_savedFrameLimit);
     DownloadTrackEnd();
@@ -368,11 +368,15 @@ uint32_t LdFrameArtBandProc(const FrameMsgHdr* hdr, void* data, void* result) {
 uint32_t LdFrameProc(const FrameMsgHdr* hdr, void* data, void*) {
     uint32_t frameId = hdr->frameId;
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: Create(frameId, **static_cast<const MissionTravelStart* const*>(data)); return 0;
-    case FRAME_MSG_DESTROY: Destroy(frameId); return 0;
+    case FRAME_MSG_CREATE:
+        LoadingCreate(frameId, **static_cast<const MissionTravelStart* const*>(data));
+        return 0;
+    case FRAME_MSG_DESTROY:
+        LoadingDestroy(frameId);
+        return 0;
     case FRAME_MSG_LAYOUT: {
         const FrameMsgLayout& layout = *static_cast<const FrameMsgLayout*>(data);
-        Layout(frameId, layout.clientWidth, layout.clientHeight);
+        LoadingLayout(frameId, layout.clientWidth, layout.clientHeight);
         return 0;
     }
     case FRAME_MSG_TIME: Update(frameId); return 0;

@@ -23,8 +23,8 @@ namespace {
 const uint32_t PICTURE_STYLE = 0x80;
 const int32_t PICTURE_DEPTH = 1;
 const uint32_t BORDER_CLASS_FLAGS = 1;
-const uint32_t CAPTION_STYLE = 0xA4080;
-const uint32_t CAPTION_TEXT = 691;
+const uint32_t IMAGE_CAPTION_STYLE = 0xA4080;
+const uint32_t IMAGE_CAPTION_TEXT = 691;
 const uint32_t CAPTION_TEXT_STYLE = 8;
 const uint32_t CAPTION_COLOR = 0xFFE6E6E6;
 
@@ -74,8 +74,8 @@ public:
         if (!FrameTestStyles(frameId, UI_MISSION_IMAGE_STYLE_NO_BORDER))
             FramePushClass(picture, UiCtlBorderProc, BORDER_CLASS_FLAGS);
         if (!FrameTestStyles(frameId, UI_MISSION_IMAGE_STYLE_NO_CAPTION)) {
-            uint32_t caption = FrameCreate(frameId, CAPTION_STYLE, UI_MISSION_IMAGE_CAPTION, CtlTextProc,
-                                           const_cast<wchar_t*>(TextEncode(CAPTION_TEXT)), nullptr);
+            uint32_t caption = FrameCreate(frameId, IMAGE_CAPTION_STYLE, UI_MISSION_IMAGE_CAPTION, CtlTextProc,
+                                           const_cast<wchar_t*>(TextEncode(IMAGE_CAPTION_TEXT)), nullptr);
             CtlTextSetTextStyle(caption, CAPTION_TEXT_STYLE);
             CtlTextSetColor(caption, CAPTION_COLOR);
         }

@@ -9,8 +9,6 @@ const struct {
     uint32_t flags, check;
 } NAME_RULE_TABLE[] = {{0x1, 0}, {0x2, 1}, {0x4, 3}, {0x8, 4}, {0x40, 5}, {0x30, 2}};
 
-const uint32_t NAME_MODES = 5;
-const uint32_t NAME_MODE_NONE = 5;
 const uint32_t TEXT_NO_MODE = 3;
 const uint32_t RULE_FAILED_TEXT[RULE_CHECKS] = {1179, 1181, 0, 0, 1191, 1205};
 const uint32_t RULE_SCRIPT_TEXT[NAME_MODES] = {1193, 1195, 1197, 1199, 1201};
@@ -44,7 +42,7 @@ uint32_t UiNameCreatorRuleFlags(uint32_t check) {
 
 uint32_t UiNameCreatorRuleText(uint32_t check, uint32_t mode, uint32_t creatorType, bool passed) {
     ASSERT_MSG(check < RULE_CHECKS, "m_rulesCheck < RULE_CHECKS");
-    if (mode == NAME_MODE_NONE)
+    if (mode == UI_NAME_MODE_NONE)
         return TEXT_NO_MODE;
     ASSERT_MSG(mode < NAME_MODES, "m_nameMode < NAME_MODES");
     uint32_t failed = RULE_FAILED_TEXT[check];

@@ -7,6 +7,10 @@
 #include <cstdint>
 
 #include "engine/frame/frame.h"
+#include "net/services/gamename.h"
+
+// The name mode of a creator that offers none.
+const uint32_t UI_NAME_MODE_NONE = NAME_MODES;
 
 // Creator types: a character name, a guild name, a guild tag.
 const uint32_t NAME_CREATOR_TYPES = 3;

@@ -32,7 +32,6 @@ const uint32_t CHILD_RULES_CHECK_TERM = UI_NAME_CREATOR_CHILD_RULES + RULE_CHECK
 const uint32_t TEXT_MODE_CAPTION = 1165;
 const uint32_t MODE_TEXT[NAME_MODES] = {1166, 1167, 1168, 1169, 1170};
 const uint32_t MODE_DESCRIPTION[NAME_MODES] = {0, 1175, 1176, 1177, 1178};
-const uint32_t NAME_MODE_NONE = NAME_MODES;
 const uint32_t TAG_RULES = 115;
 
 const uint32_t PLACE = FRAME_PLACE_TOP | FRAME_PLACE_LEFT | FRAME_PLACE_TAKE_HEIGHT;
@@ -93,7 +92,7 @@ void LengthLimits(uint32_t creatorType, uint32_t mode, uint32_t* least, uint32_t
 void UpdateRuleText(const RuleLine& line) {
     uint32_t text = UiNameCreatorRuleText(line.m_rulesCheck, line.m_nameMode, line.m_creatorType, line.m_passed);
     uint32_t label = Child(line.m_frameId, RULE_TEXT);
-    if (line.m_nameMode == NAME_MODE_NONE || line.m_rulesCheck > 1) {
+    if (line.m_nameMode == UI_NAME_MODE_NONE || line.m_rulesCheck > 1) {
         CtlTextSetCodedText(label, TextEncode(text));
         return;
     }
@@ -108,7 +107,7 @@ void CreateRuleLine(const FrameMsgHdr* hdr, const RuleParam& param) {
     ASSERT_MSG(param.creatorType < NAME_CREATOR_TYPES, "m_creatorType < NAME_CREATOR_TYPES");
     RuleLine* line = MemNewObject<RuleLine>(__FILE__, __LINE__);
     *hdr->param = line;
-    *line = RuleLine{hdr->frameId, param.creatorType, param.check, false, NAME_MODE_NONE};
+    *line = RuleLine{hdr->frameId, param.creatorType, param.check, false, UI_NAME_MODE_NONE};
     CtlImageListImage mark = {sm_imageList, RULE_IMAGE_FAILED};
     FrameCreate(hdr->frameId, 0, RULE_MARK, CtlImageListProc, sm_imageList ? &mark : nullptr, nullptr);
     FrameCreate(hdr->frameId, RULE_TEXT_STYLE, RULE_TEXT, CtlTextProc, nullptr, nullptr);

@@ -17,32 +17,25 @@
 #include "ui/uictlbtn.h"
 #include "ui/uictlplace.h"
 #include "ui/uictlskins.h"
+#include "ui/uiint.h"
 #include "ui/uioptmargins.h"
 
 namespace {
 
 const uint32_t BUTTON_STYLE = 0x20100;
 const uint32_t TEXT_STYLE = 0x100;
-const uint32_t VIEW_STYLE = 0x20000;
 const uint32_t CHECK_STYLE = 0x8300;
 const uint32_t PLACE_STYLE = 1;
-const uint32_t HEADER_TEXT_STYLE = 8;
 const uint32_t NO_BASE_CODE = 0xFFFFFFFF;
 
 // Texts.
-const uint32_t DEFAULTS_TEXT = 41930;
-const uint32_t RESTORE_TEXT = 41982;
 const uint32_t MOVE_TEXT = 758;
 const uint32_t SHOW_TEXT = 760;
 const uint32_t HEADER_TEXT = 38704;
-const uint32_t LITERAL_TEXT = 8;
 
 // Layout, in units.
 const float COLUMN_WIDTH = 210;
 const float BUTTON_MIN_WIDTH = 140;
-
-const uint32_t PLACE_TOP = FRAME_PLACE_TOP | FRAME_PLACE_FILL_WIDTH | FRAME_PLACE_TAKE_HEIGHT;
-const uint32_t PLACE_FILL = FRAME_PLACE_FILL_WIDTH | FRAME_PLACE_FILL_HEIGHT;
 
 struct CustomizeEntry {
     uint32_t childCode;
@@ -79,12 +72,14 @@ private:
         windows.baseCode = NO_BASE_CODE;
         FrameBroadcast(UI_MSG_CUSTOMIZE_COLLECT, &windows, 0);
 
-        AddText(UI_OPT_CUSTOMIZE_DEFAULTS, BUTTON_STYLE, DEFAULTS_TEXT, UiCtlBtnProc);
-        FrameEnable(AddText(UI_OPT_CUSTOMIZE_RESTORE, BUTTON_STYLE, RESTORE_TEXT, UiCtlBtnProc), false);
+        AddText(UI_OPT_CUSTOMIZE_DEFAULTS, BUTTON_STYLE, UI_OPT_DEFAULTS_TEXT, UiCtlBtnProc);
+        FrameEnable(AddText(UI_OPT_CUSTOMIZE_RESTORE, BUTTON_STYLE, UI_OPT_RESTORE_TEXT, UiCtlBtnProc), false);
         AddText(UI_OPT_CUSTOMIZE_MOVE_TEXT, TEXT_STYLE, MOVE_TEXT, CtlTextProc);
         AddText(UI_OPT_CUSTOMIZE_SHOW_TEXT, TEXT_STYLE, SHOW_TEXT, CtlTextProc);
-        CtlTextSetTextStyle(AddText(UI_OPT_CUSTOMIZE_HEADER, TEXT_STYLE, HEADER_TEXT, CtlTextProc), HEADER_TEXT_STYLE);
-        uint32_t view = FrameCreate(m_frameId, VIEW_STYLE, UI_OPT_CUSTOMIZE_WINDOWS, UiCtlViewProc, nullptr, nullptr);
+        CtlTextSetTextStyle(AddText(UI_OPT_CUSTOMIZE_HEADER, TEXT_STYLE, HEADER_TEXT, CtlTextProc),
+                            UI_HEADER_TEXT_STYLE);
+        uint32_t view =
+            FrameCreate(m_frameId, UI_OPT_VIEW_STYLE, UI_OPT_CUSTOMIZE_WINDOWS, UiCtlViewProc, nullptr, nullptr);
         FramePushClass(view, UiCtlBorderProc, 0);
         CtlViewCreatePage(view, {0, DlgCustomizeListProc, &windows});
 
@@ -149,21 +144,21 @@ private:
     void Layout(const FrameMsgLayout& layout) const {
         float line = FrameGetFontHeight(m_frameId);
         MathRect margins = {0, 0, layout.clientWidth, layout.clientHeight};
-        UiOptPlace(Child(UI_OPT_CUSTOMIZE_HEADER), PLACE_TOP, &margins);
+        UiOptPlace(Child(UI_OPT_CUSTOMIZE_HEADER), UI_OPT_PLACE_TOP, &margins);
         UiOptLowerTop(&margins, line / 2);
 
         float width = std::min(COLUMN_WIDTH, margins.x2 - margins.x1);
         MathRect column = {margins.x2 - width, margins.y1, margins.x2, margins.y2};
         margins.x2 = std::max(column.x1 - line / 2, margins.x1);
-        UiOptPlace(Child(UI_OPT_CUSTOMIZE_MOVE_TEXT), PLACE_TOP, &column);
+        UiOptPlace(Child(UI_OPT_CUSTOMIZE_MOVE_TEXT), UI_OPT_PLACE_TOP, &column);
         UiOptLowerTop(&column, line);
-        UiOptPlace(Child(UI_OPT_CUSTOMIZE_SHOW_TEXT), PLACE_TOP, &column);
+        UiOptPlace(Child(UI_OPT_CUSTOMIZE_SHOW_TEXT), UI_OPT_PLACE_TOP, &column);
         UiOptLowerTop(&column, line);
         for (uint32_t code : {UI_OPT_CUSTOMIZE_DEFAULTS, UI_OPT_CUSTOMIZE_RESTORE}) {
             UiOptPlace(Child(code), FRAME_PLACE_TOP | FRAME_PLACE_RIGHT | FRAME_PLACE_TAKE_HEIGHT, &column,
                        FRAME_MARGINS_WIDTH_MIN, BUTTON_MIN_WIDTH);
         }
-        UiOptPlace(Child(UI_OPT_CUSTOMIZE_WINDOWS), PLACE_FILL, &margins);
+        UiOptPlace(Child(UI_OPT_CUSTOMIZE_WINDOWS), UI_OPT_PLACE_FILL, &margins);
     }
 
     TArray<CustomizeEntry> m_entries;
@@ -179,7 +174,7 @@ void ListBuild(uint32_t list, const UiCustomizeCollection* windows) {
             continue;
         uint32_t pref = windows->windowPrefs[i];
         ASSERT_MSG(!FrameGetChild(list, pref), "!FrameGetChild(frameId, childCode)");
-        const wchar_t* title = TextEncodeArgs(LITERAL_TEXT, TEXT_PARAM_STR1, FrameGetTitle(window), TEXT_PARAM_END);
+        const wchar_t* title = TextEncodeArgs(UI_TEXT_LITERAL, TEXT_PARAM_STR1, FrameGetTitle(window), TEXT_PARAM_END);
         uint32_t box = FrameCreate(list, CHECK_STYLE, pref, UiCtlBtnProc, const_cast<wchar_t*>(title), nullptr);
         CtlBtnSetChecked(box, PrefGetWindowShown(pref));
     }
@@ -207,7 +202,7 @@ void ListForEachBox(uint32_t list, Visit visit) {
 // Each check box as high as it measures within the list's width, from the top down.
 void ListLayout(uint32_t list, const FrameMsgLayout& layout) {
     MathRect margins = {0, 0, layout.clientWidth, layout.clientHeight};
-    ListForEachBox(list, [&](uint32_t box) { UiOptPlace(box, PLACE_TOP, &margins); });
+    ListForEachBox(list, [&](uint32_t box) { UiOptPlace(box, UI_OPT_PLACE_TOP, &margins); });
 }
 
 void ListMeasure(uint32_t list, const FrameMsgMeasure& measure) {

@@ -16,6 +16,7 @@
 #include "ui/game/gmcamapi.h"
 #include "ui/game/gmchatlog.h"
 #include "ui/uierror.h"
+#include "ui/uiint.h"
 #include "ui/uilanguage.h"
 #include "ui/uioptpage.h"
 
@@ -29,10 +30,7 @@ const uint32_t CHILD_CAMERA_ROTATE = 35;
 // Children below this report size changes of their texts.
 const uint32_t RELAYOUT_CODE_LIMIT = 29;
 
-const uint32_t LABEL_STYLE = 0x20000;
-const uint32_t HEADER_TEXT_STYLE = 8;
 const float LABEL_EXTRA_WIDTH = 10;
-const float ITEM_GAP = 3;
 
 const uint32_t VALUE_CLOCK_MODE = 40;
 
@@ -150,11 +148,11 @@ public:
 private:
     void Build() override {
         AddLabel(CHILD_HEADER, 0, 38702, L"HeaderText");
-        CtlTextSetTextStyle(Child(CHILD_HEADER), HEADER_TEXT_STYLE);
+        CtlTextSetTextStyle(Child(CHILD_HEADER), UI_HEADER_TEXT_STYLE);
         if (GcGetHomeTerritory() == TERRITORY_KOREA)
             AddFlagCheck(KOREAN_RATINGS);
         for (uint32_t pair = 0; pair < PAIR_LISTS; ++pair) {
-            AddLabel(PAIRS[pair].label, LABEL_STYLE, PAIRS[pair].text, PAIRS[pair].labelName);
+            AddLabel(PAIRS[pair].label, UI_OPT_LABEL_STYLE, PAIRS[pair].text, PAIRS[pair].labelName);
             AddDropList(PAIRS[pair].control, PAIRS[pair].controlName);
         }
         FrameEnable(Child(UI_OPT_GENERAL_LANGUAGES), false);
@@ -354,7 +352,7 @@ private:
         m_layout.BeginColumn(3, 0, false);
         m_layout.AddFrame(CHILD_HEADER, 3, 0, true);
         for (const Pair& pair : PAIRS) {
-            m_layout.AddMargin(ITEM_GAP, 0, 0);
+            m_layout.AddMargin(UI_OPT_ITEM_GAP, 0, 0);
             m_layout.BeginRow(3, 0, true);
             m_layout.AddFrameNode(pair.label, Ui::CLayout::LEFT | Ui::CLayout::TOP | Ui::CLayout::FLOW_H,
                                   {labelWidth + LABEL_EXTRA_WIDTH, 0}, Ui::CLayout::DIMS_MIN);
@@ -362,7 +360,7 @@ private:
             m_layout.EndGroup();
         }
         for (uint32_t code : CHECK_LAYOUT_ORDER) {
-            m_layout.AddMargin(ITEM_GAP, 0, 0);
+            m_layout.AddMargin(UI_OPT_ITEM_GAP, 0, 0);
             m_layout.AddFrame(code, 0, 0, true);
         }
         m_layout.EndGroup();

@@ -18,24 +18,22 @@
 #include "pref/pref.h"
 #include "ui/uiapi.h"
 #include "ui/uictlbtn.h"
+#include "ui/uiint.h"
 #include "ui/uioptgrquality.h"
 #include "ui/uioptpage.h"
 
 namespace {
 
-const uint32_t CHILD_HEADER = 0;
+const uint32_t ADVANCED_CHILD_HEADER = 0;
 // Children below this report size changes of their texts.
-const uint32_t RELAYOUT_CODE_LIMIT = 15;
+const uint32_t ADVANCED_RELAYOUT_CODE_LIMIT = 15;
 
-const uint32_t LABEL_STYLE = 0x20000;
 const uint32_t LABEL_COLOUR = 0xFFFFEAB8;
-const uint32_t HEADER_TEXT_STYLE = 8;
 const uint32_t INTERFACE_TEXT_STYLE = 3;
 const uint32_t AUTO_DETECT_STYLE = 0x220000;
 const float GROUP_MARGIN = 5;
-const float LABEL_EXTRA_WIDTH = 25;
+const float ADVANCED_LABEL_EXTRA_WIDTH = 25;
 const float LABEL_MAX_WIDTH = 300;
-const float ITEM_GAP = 3;
 
 // What changed since the last apply, for the settings applied only when the player touched them.
 const uint32_t DIRTY_GAMMA = 0x1;
@@ -96,37 +94,37 @@ struct CheckBox {
     uint32_t text;
 };
 
-const CheckBox CHECKS[] = {
+const CheckBox ADVANCED_CHECKS[] = {
     {UI_OPT_GR_ADV_FORCE_FILTERING, L"ChkForceFiltering", 73189},
     {UI_OPT_GR_ADV_POST_PROCESS, L"ChkPostProcess", 1365},
     {UI_OPT_GR_ADV_VSYNC, L"ChkVsync", 1369},
     {UI_OPT_GR_ADV_PLAYER_RESOLUTION, L"ChkPlayerResolution", 94122},
     {UI_OPT_GR_ADV_NO_LOD, L"ChkNoLod", 78869},
 };
-const uint32_t CHECK_LAYOUT_ORDER[] = {
+const uint32_t ADVANCED_CHECK_LAYOUT_ORDER[] = {
     UI_OPT_GR_ADV_VSYNC,  UI_OPT_GR_ADV_POST_PROCESS,      UI_OPT_GR_ADV_FORCE_FILTERING,
     UI_OPT_GR_ADV_NO_LOD, UI_OPT_GR_ADV_PLAYER_RESOLUTION, UI_OPT_GR_ADV_AUTO_DETECT};
 
 class AdvancedPanel : public UiOptPage {
 public:
-    AdvancedPanel() : UiOptPage(RELAYOUT_CODE_LIMIT) {}
+    AdvancedPanel() : UiOptPage(ADVANCED_RELAYOUT_CODE_LIMIT) {}
 
 private:
     void Build() override {
         // Post-processing can be switched only on a device that can do it.
         m_postProcessGate = PostProcIsSupported();
         FrameSetTitle(m_frameId, TextEncode(1349));
-        AddLabel(CHILD_HEADER, 0, 1366, L"TxtHeader");
-        CtlTextSetTextStyle(Child(CHILD_HEADER), HEADER_TEXT_STYLE);
+        AddLabel(ADVANCED_CHILD_HEADER, 0, 1366, L"TxtHeader");
+        CtlTextSetTextStyle(Child(ADVANCED_CHILD_HEADER), UI_HEADER_TEXT_STYLE);
         for (const List& list : LISTS) {
-            AddLabel(list.label, LABEL_STYLE, list.labelText, list.labelName);
+            AddLabel(list.label, UI_OPT_LABEL_STYLE, list.labelText, list.labelName);
             CtlTextSetColor(Child(list.label), LABEL_COLOUR);
             AddDropList(list.code, list.name);
         }
-        AddLabel(GAMMA_LABEL, LABEL_STYLE, 1368, L"TxtGamma");
+        AddLabel(GAMMA_LABEL, UI_OPT_LABEL_STYLE, 1368, L"TxtGamma");
         CtlTextSetColor(Child(GAMMA_LABEL), LABEL_COLOUR);
         AddSlider(UI_OPT_GR_ADV_GAMMA, 0, int32_t(GAMMA_LAST_POSITION), L"SliderGamma");
-        for (const CheckBox& check : CHECKS)
+        for (const CheckBox& check : ADVANCED_CHECKS)
             AddCheck(check.code, 0, check.text, false, check.name);
         FrameCreate(m_frameId, AUTO_DETECT_STYLE, UI_OPT_GR_ADV_AUTO_DETECT, UiCtlBtnProc,
                     const_cast<wchar_t*>(TextEncode(1367)), L"BtnAutoDetect");
@@ -299,17 +297,17 @@ private:
         for (const List& list : LISTS)
             labelWidth = std::max(labelWidth, MeasuredWidth(list.label));
         labelWidth = std::max(labelWidth, MeasuredWidth(GAMMA_LABEL));
-        labelWidth = std::min(labelWidth + LABEL_EXTRA_WIDTH, LABEL_MAX_WIDTH);
+        labelWidth = std::min(labelWidth + ADVANCED_LABEL_EXTRA_WIDTH, LABEL_MAX_WIDTH);
         m_layout.BeginColumn(3, 0, false);
-        m_layout.AddFrame(CHILD_HEADER, 3, 0, true);
+        m_layout.AddFrame(ADVANCED_CHILD_HEADER, 3, 0, true);
         m_layout.BeginColumn(3, 0, true)->SetMargins({GROUP_MARGIN, GROUP_MARGIN, GROUP_MARGIN, GROUP_MARGIN});
         for (const List& list : LISTS)
             Row(list.label, list.code, labelWidth);
         Row(GAMMA_LABEL, UI_OPT_GR_ADV_GAMMA, labelWidth);
         m_layout.EndGroup();
-        for (uint32_t code : CHECK_LAYOUT_ORDER) {
+        for (uint32_t code : ADVANCED_CHECK_LAYOUT_ORDER) {
             m_layout.AddFrame(code, 0, 0, true);
-            m_layout.AddMargin(ITEM_GAP, 0, 0);
+            m_layout.AddMargin(UI_OPT_ITEM_GAP, 0, 0);
         }
         if (Child(UI_OPT_GR_ADV_INTERFACE))
             m_layout.AddFrame(UI_OPT_GR_ADV_INTERFACE, 3, 0, true);

@@ -19,6 +19,7 @@
 #include "ui/uictldlg.h"
 #include "ui/uictlskins.h"
 #include "ui/uidlgtimeout.h"
+#include "ui/uiint.h"
 #include "ui/uioptgradvanced.h"
 #include "ui/uioptgrmodes.h"
 #include "ui/uioptgrquality.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-const uint32_t CHILD_HEADER = 10;
+const uint32_t GRAPHICS_CHILD_HEADER = 10;
 const uint32_t CHILD_RESOLUTION_LABEL = 1;
 const uint32_t CHILD_REFRESH_LABEL = 2;
 const uint32_t CHILD_MULTI_SAMPLE_LABEL = 3;
@@ -35,9 +36,8 @@ const uint32_t CHILD_QUALITY_LOW = 5;
 const uint32_t CHILD_QUALITY_HIGH = 6;
 const uint32_t CHILD_SCALE_LABEL = 7;
 // Children below this report size changes of their texts.
-const uint32_t RELAYOUT_CODE_LIMIT = 8;
+const uint32_t GRAPHICS_RELAYOUT_CODE_LIMIT = 8;
 
-const uint32_t HEADER_TEXT_STYLE = 8;
 const float LEFT_COLUMN_WIDTH = 300;
 const float ROW_GAP = 3;
 const float QUALITY_TEXTS_GAP = 1;
@@ -88,12 +88,12 @@ const HGrDevice DEVICE = nullptr;
 
 class GraphicsPage : public UiOptPage {
 public:
-    GraphicsPage() : UiOptPage(RELAYOUT_CODE_LIMIT) {}
+    GraphicsPage() : UiOptPage(GRAPHICS_RELAYOUT_CODE_LIMIT) {}
 
 private:
     void Build() override {
-        AddLabel(CHILD_HEADER, 0, 1349, L"TxtHeader");
-        CtlTextSetTextStyle(Child(CHILD_HEADER), HEADER_TEXT_STYLE);
+        AddLabel(GRAPHICS_CHILD_HEADER, 0, 1349, L"TxtHeader");
+        CtlTextSetTextStyle(Child(GRAPHICS_CHILD_HEADER), UI_HEADER_TEXT_STYLE);
         AddLabel(CHILD_RESOLUTION_LABEL, 0, 1350, L"TxtResolution");
         AddDropList(UI_OPT_GR_RESOLUTION, L"DropResolution");
         AddLabel(CHILD_REFRESH_LABEL, 0, 1353, L"TxtRefresh");
@@ -372,7 +372,7 @@ private:
 
     void BuildLayout() override {
         m_layout.BeginColumn(3, 0, false);
-        m_layout.AddFrame(CHILD_HEADER, 3, 0, true);
+        m_layout.AddFrame(GRAPHICS_CHILD_HEADER, 3, 0, true);
         const uint32_t rows[][2] = {
             {CHILD_RESOLUTION_LABEL, CHILD_REFRESH_LABEL},
             {UI_OPT_GR_RESOLUTION, UI_OPT_GR_REFRESH},

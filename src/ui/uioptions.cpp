@@ -95,7 +95,7 @@ void PlaceAtStoredWindow(uint32_t dialog) {
     FrameSetAnchors(dialog, position);
 }
 
-void Create(uint32_t dialog) {
+void OptionsCreate(uint32_t dialog) {
     FrameSetGamepadFlags(dialog, 0, DIALOG_GAMEPAD_CLEAR);
     const wchar_t* version = TextEncodeArgs(VERSION_TEXT, TEXT_PARAM_NUM1, ProductGetBuild(), TEXT_PARAM_STR1,
                                             ProductGetAbbrev(), TEXT_PARAM_END);
@@ -143,7 +143,9 @@ void StoreWindow(uint32_t dialog) {
 
 uint32_t DlgOptionsProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: Create(hdr->frameId); break;
+    case FRAME_MSG_CREATE:
+        OptionsCreate(hdr->frameId);
+        break;
     case FRAME_MSG_NOTIFY: {
         const auto& note = *static_cast<const FrameNotifyRecord*>(data);
         if (note.childCode == UI_OPTIONS_CHILD_PAGES && note.notifyId == CTL_PAGE_NOTIFY_CHANGED)

@@ -11,7 +11,6 @@
 namespace {
 
 const uint32_t NAME_DECODE_PARAM = 0;
-const uint32_t NO_KEY = 0xFFFFFFFF;
 
 // While the field has the focus, Escape and F1 to F12 come to it before the dialog's and the
 // view's own uses of them, so that they can be bound too.
@@ -54,7 +53,7 @@ private:
             return true;
         if (key == KEY_BACKSPACE && HasText()) {
             Clear();
-            FrameNotify(m_frameId, UI_OPT_KEY_CAPTURE_NOTIFY_KEY, NO_KEY, nullptr);
+            FrameNotify(m_frameId, UI_OPT_KEY_CAPTURE_NOTIFY_KEY, UI_OPT_NO_KEY, nullptr);
             return true;
         }
         // With text in the field these keep their meaning for the dialog.

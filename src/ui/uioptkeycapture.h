@@ -12,6 +12,9 @@ const uint32_t UI_OPT_KEY_CAPTURE_NOTIFY_KEY = 12;
 // Message: empty the field (no data). Numbered past the edit box's own messages.
 const uint32_t UI_OPT_KEY_CAPTURE_MSG_CLEAR = 100;
 
+// The key of an emptied field.
+const uint32_t UI_OPT_NO_KEY = 0xFFFFFFFF;
+
 // The field's class, over the product edit box; it reads no create parameter.
 uint32_t DlgKeyCaptureProc(const FrameMsgHdr* hdr, void* data, void* result);
 

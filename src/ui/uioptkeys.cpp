@@ -19,17 +19,15 @@
 #include "ui/uictlborder.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictlskins.h"
+#include "ui/uiint.h"
 #include "ui/uioptkeycapture.h"
 #include "ui/uioptmargins.h"
 
 namespace {
 
-const uint32_t NO_KEY = 0xFFFFFFFF;
-const uint32_t LABEL_STYLE = 0x100;
+const uint32_t KEYS_LABEL_STYLE = 0x100;
 const uint32_t WRAPPED_LABEL_STYLE = 0x40100;
-const uint32_t HEADER_TEXT_STYLE = 8;
 const uint32_t LABEL_COLOR = 0xFFFFEAB8;
-const uint32_t VIEW_STYLE = 0x20000;
 const uint32_t ACTION_ITEM_STYLE = CTLTEXTSEL_STYLE_ONE_LINE;
 const uint32_t ASSIGN_STYLE = 0x224102;
 const uint32_t REMOVE_STYLE = 0x220102;
@@ -37,27 +35,23 @@ const uint32_t RESET_STYLE = 0x220100;
 const uint32_t BOUND_KEY_FIELDS = CtlListItem::FIELD_VALUE | CtlListItem::FIELD_TEXT;
 
 // Texts.
-const uint32_t HEADER_TEXT = 38703;
+const uint32_t KEYS_HEADER_TEXT = 38703;
 const uint32_t ACTIONS_TEXT = 167;
 const uint32_t CAPTURE_TEXT = 168;
 const uint32_t BOUND_TEXT = 169;
 const uint32_t ASSIGN_TEXT = 20;
 const uint32_t REMOVE_TEXT = 21;
-const uint32_t DEFAULTS_TEXT = 41930;
-const uint32_t RESTORE_TEXT = 41982;
 const uint32_t NOTHING_CAPTURED_TEXT = 1;
 const uint32_t CAPTURED_ACTION_TEXT = 164;
 const uint32_t KEY_UNBOUND_TEXT = 165;
 
 // Layout, in units and line heights.
 const float RIGHT_COLUMN_MIN_WIDTH = 162;
-const float BUTTON_MIN_WIDTH = 130;
+const float KEYS_BUTTON_MIN_WIDTH = 130;
 const float CAPTURED_ACTION_MIN_LINES = 2.5f;
 const float ACTION_NAME_MIN_LINES = 4.5f;
 
-const uint32_t PLACE_TOP = FRAME_PLACE_TOP | FRAME_PLACE_FILL_WIDTH | FRAME_PLACE_TAKE_HEIGHT;
 const uint32_t PLACE_BOTTOM = FRAME_PLACE_BOTTOM | FRAME_PLACE_FILL_WIDTH | FRAME_PLACE_TAKE_HEIGHT;
-const uint32_t PLACE_FILL = FRAME_PLACE_FILL_WIDTH | FRAME_PLACE_FILL_HEIGHT;
 
 // Actions sort by their shown names.
 uint32_t ActionSortsAfter(uint32_t frameA, uint32_t frameB) {
@@ -95,31 +89,31 @@ private:
     }
 
     void Build() {
-        CtlTextSetTextStyle(AddText(UI_OPT_KEYS_HEADER, LABEL_STYLE, HEADER_TEXT), HEADER_TEXT_STYLE);
+        CtlTextSetTextStyle(AddText(UI_OPT_KEYS_HEADER, KEYS_LABEL_STYLE, KEYS_HEADER_TEXT), UI_HEADER_TEXT_STYLE);
         MemCopy(m_keys, PrefGetKeyMap(), sizeof(m_keys));
         MemCopy(m_openingKeys, m_keys, sizeof(m_keys));
-        AddLabel(UI_OPT_KEYS_ACTIONS_LABEL, LABEL_STYLE, ACTIONS_TEXT);
+        AddLabel(UI_OPT_KEYS_ACTIONS_LABEL, KEYS_LABEL_STYLE, ACTIONS_TEXT);
         BuildActionList();
         FrameCreate(m_frameId, WRAPPED_LABEL_STYLE, UI_OPT_KEYS_ACTION_NAME, CtlTextProc, nullptr, nullptr);
-        FrameCreate(m_frameId, LABEL_STYLE, UI_OPT_KEYS_CAPTURE, DlgKeyCaptureProc, nullptr, nullptr);
-        AddLabel(UI_OPT_KEYS_CAPTURE_LABEL, LABEL_STYLE, CAPTURE_TEXT);
+        FrameCreate(m_frameId, KEYS_LABEL_STYLE, UI_OPT_KEYS_CAPTURE, DlgKeyCaptureProc, nullptr, nullptr);
+        AddLabel(UI_OPT_KEYS_CAPTURE_LABEL, KEYS_LABEL_STYLE, CAPTURE_TEXT);
         AddLabel(UI_OPT_KEYS_CAPTURED_ACTION, WRAPPED_LABEL_STYLE, NOTHING_CAPTURED_TEXT);
-        AddLabel(UI_OPT_KEYS_BOUND_LABEL, LABEL_STYLE, BOUND_TEXT);
+        AddLabel(UI_OPT_KEYS_BOUND_LABEL, KEYS_LABEL_STYLE, BOUND_TEXT);
         uint32_t bound = FrameCreate(m_frameId, 0, UI_OPT_KEYS_BOUND, UiCtlListProc, nullptr, nullptr);
         FramePushClass(bound, UiCtlBorderProc, 0);
         AddButton(UI_OPT_KEYS_ASSIGN, ASSIGN_STYLE, ASSIGN_TEXT);
         AddButton(UI_OPT_KEYS_REMOVE, REMOVE_STYLE, REMOVE_TEXT);
-        AddButton(UI_OPT_KEYS_DEFAULTS, RESET_STYLE, DEFAULTS_TEXT);
-        FrameEnable(AddButton(UI_OPT_KEYS_RESTORE, RESET_STYLE, RESTORE_TEXT), false);
+        AddButton(UI_OPT_KEYS_DEFAULTS, RESET_STYLE, UI_OPT_DEFAULTS_TEXT);
+        FrameEnable(AddButton(UI_OPT_KEYS_RESTORE, RESET_STYLE, UI_OPT_RESTORE_TEXT), false);
 
         CtlFrameListSelect(ActionList(), CONST_KEY_FIRST);
         ShowAction(CONST_KEY_FIRST);
-        Refresh(NO_KEY, false);
+        Refresh(UI_OPT_NO_KEY, false);
         FrameEnable(Child(UI_OPT_KEYS_DEFAULTS), !SameMap(ConstKeyGetDefaultMap()));
     }
 
     void BuildActionList() {
-        uint32_t view = FrameCreate(m_frameId, VIEW_STYLE, UI_OPT_KEYS_ACTIONS, UiCtlViewProc, nullptr, nullptr);
+        uint32_t view = FrameCreate(m_frameId, UI_OPT_VIEW_STYLE, UI_OPT_KEYS_ACTIONS, UiCtlViewProc, nullptr, nullptr);
         FramePushClass(view, UiCtlBorderProc, 0);
         CtlViewCreatePage(view, {0, CtlFrameListSelectProc, nullptr});
         uint32_t list = ActionList();
@@ -164,7 +158,7 @@ private:
 
     // What the captured key does now: nothing, or the action (or key) its entry names.
     const wchar_t* CapturedKeyText(uint32_t key) const {
-        if (key == NO_KEY)
+        if (key == UI_OPT_NO_KEY)
             return TextEncode(NOTHING_CAPTURED_TEXT);
         uint32_t entry = m_keys[key];
         const wchar_t* what = entry == key ? TextEncode(KEY_UNBOUND_TEXT)
@@ -189,7 +183,7 @@ private:
         m_keys[m_currKey] = SelectedAction();
         AddBoundKey(m_currKey);
         DlgKeyCaptureClear(Child(UI_OPT_KEYS_CAPTURE));
-        Refresh(NO_KEY, true);
+        Refresh(UI_OPT_NO_KEY, true);
     }
 
     void Remove() {
@@ -274,8 +268,8 @@ private:
     }
 
     void PlaceButton(uint32_t code, MathRect* column, float gap) const {
-        Place(code, FRAME_PLACE_BOTTOM | FRAME_PLACE_RIGHT | FRAME_PLACE_TAKE_HEIGHT, column,
-              FRAME_MARGINS_WIDTH_MIN, BUTTON_MIN_WIDTH);
+        Place(code, FRAME_PLACE_BOTTOM | FRAME_PLACE_RIGHT | FRAME_PLACE_TAKE_HEIGHT, column, FRAME_MARGINS_WIDTH_MIN,
+              KEYS_BUTTON_MIN_WIDTH);
         UiOptRaiseBottom(column, gap);
     }
 
@@ -285,13 +279,13 @@ private:
         float line = FrameGetFontHeight(m_frameId);
         float gap = line / 2;
         MathRect margins = {0, 0, layout.clientWidth, layout.clientHeight};
-        Place(UI_OPT_KEYS_HEADER, PLACE_TOP, &margins);
+        Place(UI_OPT_KEYS_HEADER, UI_OPT_PLACE_TOP, &margins);
         UiOptLowerTop(&margins, gap);
 
         float width = std::min(WidestLabel(line), margins.x2 - margins.x1);
         MathRect right = {margins.x2 - width, margins.y1, margins.x2, margins.y2};
         margins.x2 = std::max(right.x1 - gap, margins.x1);
-        Place(UI_OPT_KEYS_BOUND_LABEL, PLACE_TOP, &right);
+        Place(UI_OPT_KEYS_BOUND_LABEL, UI_OPT_PLACE_TOP, &right);
         PlaceButton(UI_OPT_KEYS_RESTORE, &right, 0);
         PlaceButton(UI_OPT_KEYS_DEFAULTS, &right, gap);
         PlaceButton(UI_OPT_KEYS_REMOVE, &right, 0);
@@ -301,18 +295,18 @@ private:
         Place(UI_OPT_KEYS_CAPTURE, PLACE_BOTTOM, &right);
         Place(UI_OPT_KEYS_CAPTURE_LABEL, PLACE_BOTTOM, &right);
         UiOptRaiseBottom(&right, gap);
-        Place(UI_OPT_KEYS_BOUND, PLACE_FILL, &right);
+        Place(UI_OPT_KEYS_BOUND, UI_OPT_PLACE_FILL, &right);
 
-        Place(UI_OPT_KEYS_ACTIONS_LABEL, PLACE_TOP, &margins);
+        Place(UI_OPT_KEYS_ACTIONS_LABEL, UI_OPT_PLACE_TOP, &margins);
         Place(UI_OPT_KEYS_ACTION_NAME, PLACE_BOTTOM, &margins, FRAME_MARGINS_HEIGHT_MIN, 0,
               ACTION_NAME_MIN_LINES * line);
         UiOptRaiseBottom(&margins, gap);
-        Place(UI_OPT_KEYS_ACTIONS, PLACE_FILL, &margins);
+        Place(UI_OPT_KEYS_ACTIONS, UI_OPT_PLACE_FILL, &margins);
     }
 
     uint32_t m_keys[KEYS] = {};
     uint32_t m_openingKeys[KEYS] = {};
-    uint32_t m_currKey = NO_KEY;
+    uint32_t m_currKey = UI_OPT_NO_KEY;
 };
 
 }  // namespace

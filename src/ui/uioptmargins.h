@@ -8,6 +8,14 @@
 
 #include "engine/frame/frame.h"
 
+// What these pages share: their list view's style, the placement of the header and of the list,
+// and the texts of their defaults and restore buttons.
+const uint32_t UI_OPT_VIEW_STYLE = 0x20000;
+const uint32_t UI_OPT_PLACE_TOP = FRAME_PLACE_TOP | FRAME_PLACE_FILL_WIDTH | FRAME_PLACE_TAKE_HEIGHT;
+const uint32_t UI_OPT_PLACE_FILL = FRAME_PLACE_FILL_WIDTH | FRAME_PLACE_FILL_HEIGHT;
+const uint32_t UI_OPT_DEFAULTS_TEXT = 41930;
+const uint32_t UI_OPT_RESTORE_TEXT = 41982;
+
 // Places `frameId` in `margins` by FRAME_PLACE_* `flags`, taking off what it uses; `inputMask`
 // (FRAME_MARGINS_*) says which of `width` and `height` bind the size.
 inline void UiOptPlace(uint32_t frameId, uint32_t flags, MathRect* margins, uint32_t inputMask = 0, float width = 0,

@@ -11,6 +11,10 @@
 #include "engine/controls/ctllayout.h"
 #include "engine/frame/frame.h"
 
+// The style of a page's labels and the gap between the items of its lists.
+const uint32_t UI_OPT_LABEL_STYLE = 0x20000;
+const float UI_OPT_ITEM_GAP = 3;
+
 class UiOptPage : public CtlInstance {
 public:
     void OnCreate(void* createParam) override;

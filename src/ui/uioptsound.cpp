@@ -19,21 +19,21 @@
 #include "ui/uictlbase.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictltip.h"
+#include "ui/uiint.h"
 #include "ui/uioptpage.h"
 
 namespace {
 
-const uint32_t TEXT_STYLE = 0x300;
-const uint32_t CHECK_STYLE = 0x300;
-const uint32_t RESET_STYLE = 0x220300;
-const uint32_t HEADER_TEXT_STYLE = 8;
+const uint32_t SOUND_TEXT_STYLE = 0x300;
+const uint32_t SOUND_CHECK_STYLE = 0x300;
+const uint32_t SOUND_RESET_STYLE = 0x220300;
 const int32_t VOLUME_MAX = 100;
 const int32_t QUALITY_MAX = 4;
 const float REVERB_INDENT = 20;
 
 const uint32_t CHILD_BACKGROUND_TEXT = 14;
 const uint32_t CHILD_QUALITY_TEXT = 15;
-const uint32_t CHILD_QUALITY_LABEL = 16;
+const uint32_t SOUND_CHILD_QUALITY_LABEL = 16;
 
 // Sound types of the sound system.
 const uint32_t TYPE_BACKGROUND = 0;
@@ -131,27 +131,27 @@ public:
 
 private:
     void Build() override {
-        AddLabel(UI_OPT_SOUND_HEADER, TEXT_STYLE, 1410);
-        CtlTextSetTextStyle(Child(UI_OPT_SOUND_HEADER), HEADER_TEXT_STYLE);
+        AddLabel(UI_OPT_SOUND_HEADER, SOUND_TEXT_STYLE, 1410);
+        CtlTextSetTextStyle(Child(UI_OPT_SOUND_HEADER), UI_HEADER_TEXT_STYLE);
         for (const Volume& volume : VOLUMES) {
-            AddLabel(volume.slider - 1, TEXT_STYLE, volume.label);
+            AddLabel(volume.slider - 1, SOUND_TEXT_STYLE, volume.label);
             AddSlider(volume.slider, 0, VOLUME_MAX);
         }
-        AddCheck(UI_OPT_SOUND_STOP_IN_BACKGROUND, CHECK_STYLE, 50543, false);
-        AddLabel(CHILD_BACKGROUND_TEXT, TEXT_STYLE, 1414);
-        AddLabel(CHILD_QUALITY_TEXT, TEXT_STYLE, 50541);
-        AddLabel(CHILD_QUALITY_LABEL, TEXT_STYLE, 50542);
+        AddCheck(UI_OPT_SOUND_STOP_IN_BACKGROUND, SOUND_CHECK_STYLE, 50543, false);
+        AddLabel(CHILD_BACKGROUND_TEXT, SOUND_TEXT_STYLE, 1414);
+        AddLabel(CHILD_QUALITY_TEXT, SOUND_TEXT_STYLE, 50541);
+        AddLabel(SOUND_CHILD_QUALITY_LABEL, SOUND_TEXT_STYLE, 50542);
         AddSlider(UI_OPT_SOUND_QUALITY, 0, QUALITY_MAX);
-        AddCheck(UI_OPT_SOUND_HARDWARE, CHECK_STYLE, 38707, false);
-        AddCheck(UI_OPT_SOUND_REVERB, CHECK_STYLE, 38708, false);
-        AddCheck(UI_OPT_SOUND_FORCE_STEREO, CHECK_STYLE, 83476, false);
+        AddCheck(UI_OPT_SOUND_HARDWARE, SOUND_CHECK_STYLE, 38707, false);
+        AddCheck(UI_OPT_SOUND_REVERB, SOUND_CHECK_STYLE, 38708, false);
+        AddCheck(UI_OPT_SOUND_FORCE_STEREO, SOUND_CHECK_STYLE, 83476, false);
         uint32_t speakers = SndGetSpeakerMode();
         uint32_t layout = speakers < sizeof(SPEAKER_TEXTS) / sizeof(SPEAKER_TEXTS[0]) ? SPEAKER_TEXTS[speakers]
                                                                                       : SPEAKER_TEXTS[0];
-        AddText(UI_OPT_SOUND_SPEAKERS, TEXT_STYLE,
+        AddText(UI_OPT_SOUND_SPEAKERS, SOUND_TEXT_STYLE,
                 TextEncodeArgs(83470, TEXT_PARAM_SEG1, TextEncode(layout), TEXT_PARAM_END));
-        FrameCreate(m_frameId, RESET_STYLE, UI_OPT_SOUND_RESET, UiCtlBtnProc, const_cast<wchar_t*>(TextEncode(22)),
-                    nullptr);
+        FrameCreate(m_frameId, SOUND_RESET_STYLE, UI_OPT_SOUND_RESET, UiCtlBtnProc,
+                    const_cast<wchar_t*>(TextEncode(22)), nullptr);
         uint32_t icon = FrameCreate(m_frameId, 0, UI_OPT_SOUND_MUSIC_LIBRARY, MusicLibraryIconProc, nullptr,
                                     L"MusicLibraryStatus");
         FrameSetDepth(icon, 1);
@@ -269,7 +269,7 @@ private:
         m_layout.AddMargin(spacer, 0, 0);
         Line(CHILD_BACKGROUND_TEXT);
         Line(CHILD_QUALITY_TEXT);
-        Line(CHILD_QUALITY_LABEL);
+        Line(SOUND_CHILD_QUALITY_LABEL);
         Line(UI_OPT_SOUND_QUALITY);
         m_layout.AddMargin(spacer, 0, 0);
         Line(UI_OPT_SOUND_HARDWARE);

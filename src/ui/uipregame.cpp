@@ -5,17 +5,18 @@
 #include "base/rtl/file.h"
 #include "chat/chatcli.h"
 #include "download/dnapi.h"
+#include "engine/frame/frcache.h"
+#include "engine/frame/frcontent.h"
 #include "engine/frame/frform.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
-#include "engine/frame/frcache.h"
-#include "engine/frame/frcontent.h"
 #include "engine/sound/sound.h"
 #include "net/gamelib/gcrequest.h"
 #include "ui/account/actlogin.h"
 #include "ui/char/uichselect.h"
 #include "ui/uiapi.h"
 #include "ui/uidnstat.h"
+#include "ui/uiint.h"
 #include "ui/uipregamescene.h"
 #include "ui/uipvppvm.h"
 
@@ -65,11 +66,6 @@ uint32_t Page(uint32_t frameId) {
     return login && !FrameIsDestroying(login) ? UI_STATE_LOGIN : UI_STATE_PREGAME;
 }
 
-void DestroyChild(uint32_t frameId, uint32_t code) {
-    if (uint32_t child = FrameGetChild(frameId, code))
-        FrameDestroy(child);
-}
-
 void RegisterArrows(uint32_t frameId) {
     for (uint32_t key : PREGAME_ARROW_KEYS)
         FrameRegisterKey(frameId, key, FRAME_KEY_ANY_MODIFIERS);
@@ -92,7 +88,7 @@ void OpenCharSelect(uint32_t frameId) {
 }
 
 void ToCharSelect(uint32_t frameId) {
-    DestroyChild(frameId, UI_PREGAME_CHILD_CHAR_SELECT);
+    IUiDestroyChild(frameId, UI_PREGAME_CHILD_CHAR_SELECT);
     if (uint32_t login = FrameGetChild(frameId, UI_PREGAME_CHILD_LOGIN)) {
         FrameEnable(login, false);
         FrameFadeOpacity(login, 1, 0, PREGAME_LOGIN_FADE_SECONDS, FRAME_FADE_DESTROY);
@@ -101,7 +97,7 @@ void ToCharSelect(uint32_t frameId) {
 }
 
 void BackToCharSelect(uint32_t frameId) {
-    DestroyChild(frameId, UI_PREGAME_CHILD_PVP_CHOICE);
+    IUiDestroyChild(frameId, UI_PREGAME_CHILD_PVP_CHOICE);
     RegisterArrows(frameId);
     uint32_t select = FrameGetChild(frameId, UI_PREGAME_CHILD_CHAR_SELECT);
     if (!select)
@@ -121,7 +117,7 @@ void BackToLogin(uint32_t frameId) {
     while (s_scene->m_listDeferred.Count())
         PregameSceneRemoveDeferred(s_scene, s_scene->m_listDeferred[0]->slot);
     FrameUnregisterKeys(frameId);
-    DestroyChild(frameId, UI_PREGAME_CHILD_CHAR_SELECT);
+    IUiDestroyChild(frameId, UI_PREGAME_CHILD_CHAR_SELECT);
     if (s_scene->m_selectedSlot >= 0) {
         s_scene->m_selectedSlot = -1;
         PregameSceneFrame(s_scene, false);
@@ -238,7 +234,7 @@ void OnChoiceNotify(uint32_t frameId, const FrameNotifyRecord& note) {
         FrameNotify(frameId, UI_PREGAME_NOTIFY_PREPARE_CREATION, note.value, nullptr);
 }
 
-void OnNotify(uint32_t frameId, const FrameNotifyRecord& note) {
+void PregameOnNotify(uint32_t frameId, const FrameNotifyRecord& note) {
     switch (note.childCode) {
     case UI_PREGAME_CHILD_LOGIN: OnLoginNotify(frameId, note); break;
     case UI_PREGAME_CHILD_CHAR_SELECT: OnSelectNotify(frameId, note); break;
@@ -247,11 +243,11 @@ void OnNotify(uint32_t frameId, const FrameNotifyRecord& note) {
     }
 }
 
-void OnLogout(uint32_t frameId, const UiMsgLogout* logout) {
+void PregameOnLogout(uint32_t frameId, const UiMsgLogout* logout) {
     if (!logout || !logout->request)
         return;
     if (Page(frameId) == UI_STATE_CHAR_CREATE_PREPARE) {
-        DestroyChild(frameId, UI_PREGAME_CHILD_CHAR_SELECT);
+        IUiDestroyChild(frameId, UI_PREGAME_CHILD_CHAR_SELECT);
         BackToCharSelect(frameId);
     }
     BackToLogin(frameId);
@@ -267,7 +263,7 @@ void PlayMusicWhenHere(uint32_t frameId) {
     FrameSetTimer(frameId, PREGAME_TIMER_MUSIC, PREGAME_MUSIC_POLL_SECONDS);
 }
 
-void Create(uint32_t frameId, void* param) {
+void PregameCreate(uint32_t frameId, void* param) {
     ASSERT_MSG(!s_scene, "!s_scene");
     s_scene = PregameSceneCreate(frameId);
     SndFadeOut(PREGAME_SOUND_FADE_MS);
@@ -292,7 +288,7 @@ void Create(uint32_t frameId, void* param) {
     FrameSubscribe(frameId, UI_MSG_LOGOUT);
 }
 
-void OnTimer(uint32_t frameId, uint32_t code) {
+void PregameOnTimer(uint32_t frameId, uint32_t code) {
     FrameKillTimer(frameId, code);
     if (code == UI_PREGAME_TIMER_EQUIPMENT)
         PregameSceneRetryEquipment(s_scene);
@@ -312,7 +308,9 @@ uint32_t UiPregameProc(const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t frameId = hdr->frameId;
     switch (hdr->msgId) {
     case FRAME_MSG_BASE_QUERY: *static_cast<FrameBaseQuery*>(data)->style |= FRAME_STYLE_UNIT_COORDS; break;
-    case FRAME_MSG_CREATE: Create(frameId, *static_cast<void* const*>(data)); break;
+    case FRAME_MSG_CREATE:
+        PregameCreate(frameId, *static_cast<void* const*>(data));
+        break;
     case FRAME_MSG_DESTROY:
         PregameSceneDestroy(s_scene);
         s_scene = nullptr;
@@ -326,12 +324,16 @@ uint32_t UiPregameProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_WHEEL:
         PregameSceneWheel(s_scene, int32_t(static_cast<const FrameMsgMouse*>(data)->button));
         break;
-    case FRAME_MSG_NOTIFY: OnNotify(frameId, *static_cast<const FrameNotifyRecord*>(data)); break;
+    case FRAME_MSG_NOTIFY:
+        PregameOnNotify(frameId, *static_cast<const FrameNotifyRecord*>(data));
+        break;
     case FRAME_MSG_VIEWPORT_RENDER:
         PregameSceneDraw(s_scene, static_cast<const FrameMsgViewportRender*>(data)->seconds);
         break;
     case FRAME_MSG_LAYOUT: PregameSceneFrame(s_scene, false); break;
-    case FRAME_MSG_TIMER: OnTimer(frameId, static_cast<const FrameMsgTimer*>(data)->code); break;
+    case FRAME_MSG_TIMER:
+        PregameOnTimer(frameId, static_cast<const FrameMsgTimer*>(data)->code);
+        break;
     case FRAME_MSG_RENDER: PregameSceneUpdate(s_scene, *static_cast<const float*>(data)); break;
     case UI_PREGAME_MSG_CREATION_CLOSED: CreationClosed(frameId); break;
     case UI_PREGAME_MSG_PREPARE_CREATION: PrepareCreation(frameId); break;
@@ -361,7 +363,9 @@ uint32_t UiPregameProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case UI_PREGAME_MSG_SIGNED_IN: ToCharSelect(frameId); break;
     case UI_PREGAME_MSG_VIEW_MODE: PregameSceneSetPreset(s_scene, *static_cast<const uint32_t*>(data)); break;
     case UI_PREGAME_MSG_SHOW_PAGE: ShowPage(frameId, *static_cast<const uint32_t*>(data) != 0); break;
-    case UI_MSG_LOGOUT: OnLogout(frameId, static_cast<const UiMsgLogout*>(data)); break;
+    case UI_MSG_LOGOUT:
+        PregameOnLogout(frameId, static_cast<const UiMsgLogout*>(data));
+        break;
     case UI_MSG_TRAVEL_CANCELLED: {
         UiMsgLogout none = {0, 0};
         FrameBroadcast(UI_MSG_LOGOUT, &none, 0);

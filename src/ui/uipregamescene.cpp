@@ -45,7 +45,6 @@ const float SCENE_HAZE_END = 13503;
 const float SCENE_HAZE_BOTTOM = 4999;
 const float SCENE_HAZE_TOP = 5000;
 const float SCENE_BLOOM = 0.5f;
-const float SCENE_FAR_PLANE = 48000;
 const int32_t SCENE_FOV_TYPE = 2;
 const uint32_t SCENE_EFFECT_TARGET = 3;
 const uint32_t SCENE_EFFECT_TEXTURE_SLOT = 5;
@@ -122,7 +121,7 @@ bool RichGround() {
 // Looks at the spot at the target pose and answers the visible height there.
 float VisibleHeight(CPregameScene* scene) {
     UiPregamePose pose = UiPregameCameraPose(scene->camera, scene->spot, true);
-    FrameSetModelCamera(scene->frame, scene->camera.fov.target, SCENE_FAR_PLANE, FovType());
+    FrameSetModelCamera(scene->frame, scene->camera.fov.target, PREGAME_SCENE_FAR_PLANE, FovType());
     GrTransformIdentity(GR_TRANSFORM_VIEW);
     GrTransformLookAt(GR_TRANSFORM_VIEW, pose.eye, GrVec3{scene->spot.x, scene->spot.y, pose.focus.z}, SCENE_UP);
     GrVec3 bottom = GrTransformScreenToWorld(0, -1, 0);
@@ -285,7 +284,7 @@ void PregameSceneDraw(CPregameScene* scene, float seconds) {
     Vec3 facing = Unit(Sub(pose.focus, pose.eye));
     SndSetListener(SndVector{pose.eye.x, pose.eye.y, pose.eye.z}, SndVector{facing.x, facing.y, facing.z});
     GrDeviceValidate(nullptr);
-    FrameSetModelCamera(scene->frame, scene->camera.fov.value, SCENE_FAR_PLANE, FovType());
+    FrameSetModelCamera(scene->frame, scene->camera.fov.value, PREGAME_SCENE_FAR_PLANE, FovType());
     HGrTexture target = PostProcGetRenderTarget(SCENE_EFFECT_TARGET);
     if (target != scene->renderTarget) {
         scene->renderTarget = target;

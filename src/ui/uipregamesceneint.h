@@ -3,6 +3,8 @@
 
 #include "ui/uipregamescene.h"
 
+const float PREGAME_SCENE_FAR_PLANE = 48000;
+
 // The slot whose character is shown: the selection, else the creation character (-1: none).
 int32_t IPregameSceneShownSlot(const CPregameScene* scene);
 // The model of `slot`, null for none or an empty slot.

@@ -31,7 +31,6 @@ const uint32_t SLOT_KIND_HIDDEN_A = 17;
 const uint32_t SLOT_KIND_HIDDEN_B = 19;
 const uint32_t SLOT_DOWNLOAD_FLAGS = 16;
 const float SLOT_RETRY_SECONDS = 1;
-const float SCENE_FAR_PLANE = 48000;
 const GrVec3 SLOT_UP = {0, 0, -1};
 
 Vec3 FlatUnit(const Vec3& v) {
@@ -294,7 +293,7 @@ void PregameSceneCreationExtent(CPregameScene* scene, float extent[2]) {
     if (pair[0] == 0 && pair[1] == 0)
         return;
     UiPregamePose pose = UiPregameCameraPose(scene->camera, scene->spot, true);
-    FrameSetModelCamera(scene->frame, scene->camera.fov.target, SCENE_FAR_PLANE,
+    FrameSetModelCamera(scene->frame, scene->camera.fov.target, PREGAME_SCENE_FAR_PLANE,
                         ParamGetFlag(PARAM_FLAG_OLDFOV) ? 0 : 2);
     GrTransformIdentity(GR_TRANSFORM_VIEW);
     GrTransformLookAt(GR_TRANSFORM_VIEW, pose.eye, pose.focus, SLOT_UP);

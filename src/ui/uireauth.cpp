@@ -10,8 +10,8 @@
 
 namespace {
 
-const uint32_t BUTTON_STYLE = 0x324000;
-const uint32_t TEXT_STYLE = 0x24000;
+const uint32_t REAUTH_BUTTON_STYLE = 0x324000;
+const uint32_t REAUTH_TEXT_STYLE = 0x24000;
 const uint32_t BUTTON_TEXT = 485;
 const uint32_t PROMPT_TEXT = 484;
 
@@ -22,8 +22,8 @@ const uint32_t DIALOG_NOTIFY_CLOSED_OTHER = 7;
 class ReauthPrompt : public CtlInstance {
 public:
     void OnCreate(void*) override {
-        AddText(UI_REAUTH_BUTTON, BUTTON_STYLE, BUTTON_TEXT, UiCtlBtnProc);
-        AddText(UI_REAUTH_TEXT, TEXT_STYLE, PROMPT_TEXT, CtlTextProc);
+        AddText(UI_REAUTH_BUTTON, REAUTH_BUTTON_STYLE, BUTTON_TEXT, UiCtlBtnProc);
+        AddText(UI_REAUTH_TEXT, REAUTH_TEXT_STYLE, PROMPT_TEXT, CtlTextProc);
     }
 
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) override {

@@ -40,9 +40,9 @@ struct Reconnect {
     float countdown;
 };
 
-HFrameImageList s_imageList;
+HFrameImageList s_reconnectImages;
 
-void Create(const FrameMsgHdr* hdr, const UiReconnectParam* param) {
+void ReconnectCreate(const FrameMsgHdr* hdr, const UiReconnectParam* param) {
     uint32_t frameId = hdr->frameId;
     ASSERT_MSG(param, "msg.createParam");
     ASSERT_MSG(!*hdr->param, "!*hdr.param");
@@ -56,8 +56,8 @@ void Create(const FrameMsgHdr* hdr, const UiReconnectParam* param) {
     CtlViewChild message = {0, CtlTextMlProc, const_cast<wchar_t*>(param->message)};
     FrameCreate(frameId, RECONNECT_MESSAGE_STYLE, UI_RECONNECT_CHILD_MESSAGE, UiCtlViewProc, &message,
                 L"TxtMessage");
-    CtlImageListImage icon = {s_imageList, RECONNECT_ICON};
-    FrameCreate(frameId, 0, UI_RECONNECT_CHILD_ICON, CtlImageListProc, s_imageList ? &icon : nullptr, L"ImgIcon");
+    CtlImageListImage icon = {s_reconnectImages, RECONNECT_ICON};
+    FrameCreate(frameId, 0, UI_RECONNECT_CHILD_ICON, CtlImageListProc, s_reconnectImages ? &icon : nullptr, L"ImgIcon");
     if (param->countdown) {
         TimeCountdownSet(&dialog->countdown, RECONNECT_COUNTDOWN_SECONDS);
         FrameEnable(FrameGetChild(frameId, UI_RECONNECT_CHILD_YES), false);
@@ -81,7 +81,7 @@ void CountDown(uint32_t frameId, Reconnect* dialog, float elapsed) {
     }
 }
 
-void OnChildNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
+void ReconnectOnChildNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     if (notify.notifyId != RECONNECT_NOTIFY_CLICK)
         return;
     if (notify.childCode == UI_RECONNECT_CHILD_YES)
@@ -95,22 +95,26 @@ void OnChildNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
 uint32_t UiReconnectProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_CLASS_INIT: {
-        ASSERT_MSG(!s_imageList, "!s_imageList");
+        ASSERT_MSG(!s_reconnectImages, "!s_reconnectImages");
         wchar_t art[FILE_ID_NAME_CHARS];
         FileMakeIdName(RECONNECT_ICON_ART, art);
-        s_imageList = FrameImageListCreate(0, 7, 0, Coord2u(64, 64), Coord2u(256, 64), art, 3);
+        s_reconnectImages = FrameImageListCreate(0, 7, 0, Coord2u(64, 64), Coord2u(256, 64), art, 3);
         break;
     }
     case FRAME_MSG_CLASS_SHUTDOWN:
-        HandleCloseSafe(s_imageList);
-        s_imageList = nullptr;
+        HandleCloseSafe(s_reconnectImages);
+        s_reconnectImages = nullptr;
         break;
-    case FRAME_MSG_CREATE: Create(hdr, *static_cast<const UiReconnectParam* const*>(data)); break;
+    case FRAME_MSG_CREATE:
+        ReconnectCreate(hdr, *static_cast<const UiReconnectParam* const*>(data));
+        break;
     case FRAME_MSG_DESTROY:
         MemDeleteObject(static_cast<Reconnect*>(*hdr->param));
         *hdr->param = nullptr;
         break;
-    case FRAME_MSG_NOTIFY: OnChildNotify(hdr->frameId, *static_cast<const FrameNotifyRecord*>(data)); break;
+    case FRAME_MSG_NOTIFY:
+        ReconnectOnChildNotify(hdr->frameId, *static_cast<const FrameNotifyRecord*>(data));
+        break;
     case FRAME_MSG_TIME:
         CountDown(hdr->frameId, static_cast<Reconnect*>(*hdr->param), static_cast<const FrameMsgTime*>(data)->raw);
         break;

@@ -21,6 +21,7 @@
 #include "ui/uictldlg.h"
 #include "ui/uictlskins.h"
 #include "ui/uigame.h"
+#include "ui/uiint.h"
 #include "ui/uilanguage.h"
 #include "ui/uioptions.h"
 #include "ui/uiroot.h"
@@ -76,7 +77,7 @@ const NetGraphDef UI_NET_GRAPH_DEFS[UI_NET_GRAPHS] = {
 
 bool s_netGraphOn;
 HGrPerfGraph s_netGraphs[UI_NET_GRAPHS];
-bool s_uiHidden;
+bool s_hotkeysUiHidden;
 
 void UpdateNetGraph(const EventHdr*, const void*) {
     float values[UI_NET_GRAPHS][2] = {};
@@ -114,22 +115,13 @@ void ToggleNetGraph() {
 }
 
 void ToggleUi() {
-    bool shown = s_uiHidden;
-    s_uiHidden = !s_uiHidden;
+    bool shown = s_hotkeysUiHidden;
+    s_hotkeysUiHidden = !s_hotkeysUiHidden;
     FrameShowUi(shown);
     if (shown)
         AvResume();
     else
         AvSuspend();
-}
-
-void Caption(uint32_t box, uint32_t msgId, uint32_t text) {
-    FrameSendMessage(box, msgId, const_cast<wchar_t*>(TextEncode(text)), nullptr);
-}
-
-void DestroyChild(uint32_t rootId, uint32_t childCode) {
-    if (uint32_t child = FrameGetChild(rootId, childCode))
-        FrameDestroy(child);
 }
 
 void OpenExitMenu(uint32_t rootId) {
@@ -142,10 +134,10 @@ void OpenExitMenu(uint32_t rootId) {
     DlgMsgCreate create = {TextEncode(UI_TEXT_EXIT_QUESTION)};
     uint32_t box = FrameCreate(rootId, style, UI_ROOT_CHILD_EXIT_MENU, UiCtlMsgBoxProc, &create, nullptr);
     FramePushClass(box, UiCtlDlgProc, 0);
-    Caption(box, DLGMSG_MSG_SET_BUTTON_6, UI_TEXT_EXIT_LOG_OUT);
-    Caption(box, DLGMSG_MSG_SET_BUTTON_4, inWorld ? UI_TEXT_EXIT_CHAR_SELECT : UI_TEXT_EXIT_CANCEL);
+    IUiSendText(box, DLGMSG_MSG_SET_BUTTON_6, UI_TEXT_EXIT_LOG_OUT);
+    IUiSendText(box, DLGMSG_MSG_SET_BUTTON_4, inWorld ? UI_TEXT_EXIT_CHAR_SELECT : UI_TEXT_EXIT_CANCEL);
     if (inWorld)
-        Caption(box, DLGMSG_MSG_SET_BUTTON_2, UI_TEXT_EXIT_CANCEL);
+        IUiSendText(box, DLGMSG_MSG_SET_BUTTON_2, UI_TEXT_EXIT_CANCEL);
 }
 
 void ToggleOptions(uint32_t rootId, uint32_t key) {
@@ -187,7 +179,7 @@ void LeaveFromExitMenu(uint32_t rootId, uint32_t menu, bool toCharSelect) {
         MissionCliResetTravelChoice();
     UiMsgLogout logout = {1, toCharSelect ? 1u : 0u};
     FrameBroadcast(UI_MSG_LOGOUT, &logout, 0);
-    DestroyChild(rootId, UI_ROOT_CHILD_OPTIONS);
+    IUiDestroyChild(rootId, UI_ROOT_CHILD_OPTIONS);
 }
 
 void OnExitMenuNotify(uint32_t rootId, const FrameNotifyRecord& notify) {
@@ -267,7 +259,7 @@ bool UiRootTestIsNetGraphOn(uint32_t graph) {
 }
 
 bool UiRootTestIsUiHidden() {
-    return s_uiHidden;
+    return s_hotkeysUiHidden;
 }
 
 uint32_t UiRootHotkeyProc(const FrameMsgHdr* hdr, void* data, void* result) {
@@ -295,8 +287,8 @@ uint32_t UiRootHotkeyProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     }
     case UI_MSG_MAP_TRAVEL_START:
-        DestroyChild(frameId, UI_ROOT_CHILD_EXIT_MENU);
-        DestroyChild(frameId, UI_ROOT_CHILD_OPTIONS);
+        IUiDestroyChild(frameId, UI_ROOT_CHILD_EXIT_MENU);
+        IUiDestroyChild(frameId, UI_ROOT_CHILD_OPTIONS);
         break;
     case UI_MSG_OPEN_EXIT_MENU:
         OnHotkey(frameId, UI_KEY_EXIT_MENU);

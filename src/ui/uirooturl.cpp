@@ -9,10 +9,11 @@
 #include "base/rtl/str.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/text/text.h"
-#include "ui/uictlskins.h"
 #include "pref/pref.h"
 #include "ui/uiapi.h"
 #include "ui/uictldlg.h"
+#include "ui/uictlskins.h"
+#include "ui/uiint.h"
 #include "ui/uiroot.h"
 
 namespace {
@@ -26,17 +27,11 @@ const uint32_t UI_TEXT_URL_WARNING = 68604;
 const uint32_t UI_TEXT_URL_WARNING_WIKI_JOIN = 7;
 const uint32_t UI_TEXT_URL_WARNING_WIKI = 69099;
 const uint32_t UI_TEXT_URL_DONT_ASK = 68605;
-const uint32_t UI_TEXT_OK = 23;
-const uint32_t UI_TEXT_CANCEL = 24;
 
 UiRootBrowserFunc s_browser = OsOpenWebAddress;
 
 uint32_t WarningPref(const char* url) {
     return UiUrlIsWiki(url) ? UI_PREF_FLAG_WARN_URL_WIKI : UI_PREF_FLAG_WARN_URL_GENERIC;
-}
-
-void Caption(uint32_t box, uint32_t msgId, uint32_t text) {
-    FrameSendMessage(box, msgId, const_cast<wchar_t*>(TextEncode(text)), nullptr);
 }
 
 }  // namespace
@@ -75,9 +70,9 @@ void UiRootOnOpenUrl(uint32_t rootId, const char* url) {
                                nullptr);
     FramePushClass(box, UiCtlDlgProc, 0);
     FrameSetUserData(box, reinterpret_cast<uintptr_t>(StrDupA(url)));
-    Caption(box, DLGMSG_MSG_SET_CHECK_TEXT, UI_TEXT_URL_DONT_ASK);
-    Caption(box, DLGMSG_MSG_SET_BUTTON_5, UI_TEXT_OK);
-    Caption(box, DLGMSG_MSG_SET_BUTTON_2, UI_TEXT_CANCEL);
+    IUiSendText(box, DLGMSG_MSG_SET_CHECK_TEXT, UI_TEXT_URL_DONT_ASK);
+    IUiSendText(box, DLGMSG_MSG_SET_BUTTON_5, UI_TEXT_OK);
+    IUiSendText(box, DLGMSG_MSG_SET_BUTTON_2, UI_TEXT_CANCEL);
 }
 
 void UiRootOnUrlWarningNotify(uint32_t, const FrameNotifyRecord& notify) {

@@ -5,12 +5,10 @@
 #include "engine/event/event.h"
 #include "engine/gr/grdevice.h"
 #include "pref/pref.h"
+#include "ui/uiint.h"
 #include "ui/uiroot.h"
 
 namespace {
-
-const uint32_t UI_PREF_VALUE_WINDOW_POS_X = 30;
-const uint32_t UI_PREF_VALUE_WINDOW_POS_Y = 31;
 
 // The buttons' frame styles: one for all three, and the bits that make a restore or a minimise button.
 const uint32_t UI_WINDOW_BUTTON_STYLE = 0x20000;

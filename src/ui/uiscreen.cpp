@@ -39,7 +39,7 @@ struct Saved {
 };
 
 bool s_waitComplete;
-bool s_uiHidden;
+bool s_screenUiHidden;
 Saved s_saved;
 
 void SetTextureDetail(uint32_t detail) {
@@ -81,7 +81,7 @@ void UiScreenshotBegin(bool keepUi) {
     if (s_waitComplete)
         return;
     if (!keepUi) {
-        s_uiHidden = true;
+        s_screenUiHidden = true;
         FrameShowUi(false);
         AvSuspend();
     }
@@ -110,8 +110,8 @@ void UiScreenshotComplete() {
         PrintNotice(TextEncode(TEXT_NOT_SAVED));
     else if (UiScreenshotWrite(PATH_CHARS, path))
         PrintNotice(TextEncodeArgs(TEXT_SAVED, TEXT_PARAM_STR1, path, TEXT_PARAM_END));
-    if (s_uiHidden) {
-        s_uiHidden = false;
+    if (s_screenUiHidden) {
+        s_screenUiHidden = false;
         FrameShowUi(true);
         AvResume();
     }

@@ -34,13 +34,10 @@ namespace {
 
 const uint32_t UI_PREF_VALUE_LAST_DEVICE = 12;
 const uint32_t UI_PREF_FLAG_ENABLE_GAMEPAD = 93;
-const uint32_t UI_PREF_VALUE_LANGUAGE = 10;
-const uint32_t UI_PREF_VALUE_LANGUAGE_AUDIO = 11;
 
 // Sound types of the volume settings.
 const uint32_t UI_SOUND_TYPE_BACKGROUND = 0;
 const uint32_t UI_SOUND_TYPE_EFFECTS = 1;
-const uint32_t UI_SOUND_TYPE_INTERFACE = 2;
 const uint32_t UI_SOUND_TYPE_MUSIC = 3;
 const uint32_t UI_SOUND_TYPE_DIALOG = 4;
 

@@ -20,7 +20,7 @@ const uint32_t CLOCK_TIMER = 0;
 const float CLOCK_SECONDS = 1;
 const uint32_t CLOCK_PLACE = 0x62;
 
-void Create(uint32_t frameId) {
+void ClockCreate(uint32_t frameId) {
     uint32_t text = FrameCreate(frameId, CLOCK_TEXT_STYLE_BITS, CLOCK_TEXT_CHILD, CtlTextProc, nullptr, nullptr);
     FrameSetTextStyle(text, CLOCK_TEXT_STYLE);
     FrameSendMessage(text, CTLTEXT_MSG_SET_TEXT_STYLE, reinterpret_cast<void*>(uintptr_t(CLOCK_TEXT_DRAW_FLAGS)),
@@ -58,7 +58,9 @@ uint32_t UiStClockProc(const FrameMsgHdr* hdr, void* data, void* result) {
             FrameSetTimer(frameId, CLOCK_TIMER, 0);
         }
         return 0;
-    case FRAME_MSG_CREATE: Create(frameId); break;
+    case FRAME_MSG_CREATE:
+        ClockCreate(frameId);
+        break;
     case FRAME_MSG_LAYOUT: {
         const FrameMsgLayout& layout = *static_cast<const FrameMsgLayout*>(data);
         MathRect rect = layout.window;

@@ -21,8 +21,8 @@ const uint32_t OVERLAY_ART = 107270;
 const uint32_t OVERLAY_TEXTURE_FLAGS = 0x10;
 const uint32_t UNPACK_LOWER_HALF = 1;
 const uint32_t LAYER_OPERATIONS[2] = {7, 13};
-const uint32_t LAYER_FLAGS[2] = {0x800, 0x800};
-const uint32_t MATERIAL_FLAGS = 992;
+const uint32_t TABARD_LAYER_FLAGS[2] = {0x800, 0x800};
+const uint32_t TABARD_MATERIAL_FLAGS = 992;
 
 struct TabardKey {
     using Arg = const UiTabardDesc*;
@@ -55,7 +55,7 @@ Registry& State() {
     return s_registry;
 }
 
-Tabard* Find(uint32_t id) {
+Tabard* FindTabard(uint32_t id) {
     Registry& registry = State();
     ASSERT_MSG(id && id < registry.byId.Count(), "m_idMgr.Validate(tabardId)");
     if (!id || id >= registry.byId.Count())
@@ -103,8 +103,8 @@ HGrMaterial BuildMaterial(const UiTabardDesc& desc) {
         textures[1] = GrTextureCreateFromFile(art, OVERLAY_TEXTURE_FLAGS);
         layers = 2;
     }
-    HGrMaterial material =
-        GrMaterialCreate(layers, textures, LAYER_OPERATIONS, LAYER_FLAGS, nullptr, nullptr, MATERIAL_FLAGS, 0);
+    HGrMaterial material = GrMaterialCreate(layers, textures, LAYER_OPERATIONS, TABARD_LAYER_FLAGS, nullptr, nullptr,
+                                            TABARD_MATERIAL_FLAGS, 0);
     for (HGrTexture texture : textures)
         HandleCloseSafe(texture);
     return material;
@@ -128,7 +128,7 @@ uint32_t UiTabardAcquire(const UiTabardDesc& desc) {
 }
 
 void UiTabardRelease(uint32_t id) {
-    Tabard* tabard = Find(id);
+    Tabard* tabard = FindTabard(id);
     if (!tabard)
         return;
     ASSERT_MSG(tabard->refCount, "m_refCount");
@@ -144,7 +144,7 @@ void UiTabardRelease(uint32_t id) {
 
 HGrMaterial UiTabardGetMaterial(uint32_t id) {
     ASSERT_MSG(id, "m_tabardId");
-    Tabard* tabard = Find(id);
+    Tabard* tabard = FindTabard(id);
     if (!tabard)
         return nullptr;
     if (!tabard->material)

@@ -10,7 +10,7 @@ UiTipContent* ContentOf(const FrameMsgHdr* hdr) {
     return hdr->param ? static_cast<UiTipContent*>(*hdr->param) : nullptr;
 }
 
-void Create(const FrameMsgHdr* hdr, void* data) {
+void FactoryCreate(const FrameMsgHdr* hdr, void* data) {
     ASSERT_MSG(!*hdr->param, "!obj");
     const auto* record = *static_cast<const UiTipFactoryRecord* const*>(data);
     ASSERT_MSG(record, "msg.createParam");
@@ -37,7 +37,7 @@ uint32_t UiTipFactoryProc(const FrameMsgHdr* hdr, void* data, void* result) {
         static_cast<FrameBaseQuery*>(data)->baseProc = UiCtlTipProc;
         return 0;
     case FRAME_MSG_CREATE:
-        Create(hdr, data);
+        FactoryCreate(hdr, data);
         return 0;
     case FRAME_MSG_DESTROY:
         MemDeleteObject(ContentOf(hdr));
