@@ -15,7 +15,7 @@ endfunction()
 # Libraries whose files still define the same file-local names: compiled file by file until
 # their names are kept apart too.
 set(KV_FILE_BY_FILE
-    char_cli engine_controls
+    engine_controls
     mission
     ui_account ui_char ui_charcreate ui_game ui_shell)
 
