@@ -16,7 +16,7 @@ endfunction()
 # their names are kept apart too.
 set(KV_FILE_BY_FILE
     engine_controls
-    ui_account ui_char ui_charcreate ui_game ui_shell)
+    ui_account ui_charcreate ui_game ui_shell)
 
 # kv_module(<name> [IN <library>] [DEPS libs...] [SYSLIBS libs...] [TEST_DEPS libs...]
 #           [TEST_TOOLS programs...] [SHARDS n])
