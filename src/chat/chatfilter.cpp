@@ -35,7 +35,7 @@ struct FilterState {
     uint32_t serverTryMs = 0;
 };
 
-FilterState& State() {
+FilterState& Filters() {
     static FilterState s_state;
     return s_state;
 }
@@ -120,7 +120,7 @@ bool ServerListReady(FilterState& state) {
 }  // namespace
 
 void IChatFilterForgetUserFile() {
-    FilterState& state = State();
+    FilterState& state = Filters();
     state.userLoaded = false;
     state.userStamp = 0;
     state.userCensor.Reset();
@@ -130,7 +130,7 @@ void IChatFilterForgetUserFile() {
 void ChatCliFilterText(wchar_t* text, uint32_t level) {
     ASSERT(text);
     ConstFilterChat(text, level);
-    FilterState& state = State();
+    FilterState& state = Filters();
     LookAtUserFile(state);
     if (state.userLoaded)
         Apply(state.userSuppress, state.userCensor, text);

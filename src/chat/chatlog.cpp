@@ -41,7 +41,7 @@ bool IsSpace(wchar_t c) {
     return (c >= 9 && c <= 13) || c == ' ';
 }
 
-void Print(TextId id, const wchar_t* path) {
+void LogPrint(TextId id, const wchar_t* path) {
     CommCliPrint(CHAT_TYPE_NOTICE, TextEncodeArgs(id, TEXT_PARAM_STR1, path, TEXT_PARAM_END));
 }
 
@@ -85,7 +85,7 @@ void OnDumpDecoded(void*, const wchar_t* text) {
         return;
     uint32_t number = NextDumpNumber(folder);
     if (!number) {
-        Print(TEXT_DUMP_FULL, folder);
+        LogPrint(TEXT_DUMP_FULL, folder);
         return;
     }
     wchar_t name[16];
@@ -105,7 +105,7 @@ void OnDumpDecoded(void*, const wchar_t* text) {
     bool written = FileWrite(file, units.Ptr(), uint32_t(units.Bytes()));
     HandleClose(file);
     if (written)
-        Print(TEXT_DUMP_WRITTEN, path);
+        LogPrint(TEXT_DUMP_WRITTEN, path);
 }
 
 }  // namespace

@@ -17,10 +17,6 @@ namespace {
 // The item type the held item re-announces in equipment slot 0.
 const uint32_t HELD_WEAPON_TYPE = 6;
 
-void Post(uint32_t msgId, std::initializer_list<uint32_t> words) {
-    IItemCliBroadcast(msgId, words.begin());
-}
-
 uint32_t ItemId(const CItem* item) {
     return item ? item->itemId : 0;
 }
@@ -82,19 +78,19 @@ void ReleaseBagWithId(uint32_t bagId) {
 }
 
 void AnnounceBasicBag(CInventory* inventory, CBag* bag) {
-    Post(UI_MSG_ITEM_BAG_ADDED, {inventory->ownerId, bag->bagSlot, ItemId(bag->bagItem)});
+    IItemCliPost(UI_MSG_ITEM_BAG_ADDED, {inventory->ownerId, bag->bagSlot, ItemId(bag->bagItem)});
     for (uint32_t slot = 0; slot < bag->Capacity(); ++slot) {
         if (CItem* item = bag->slots[slot])
-            Post(UI_MSG_ITEM_SLOT_ADDED, {inventory->ownerId, item->itemId, bag->bagSlot, slot});
+            IItemCliPost(UI_MSG_ITEM_SLOT_ADDED, {inventory->ownerId, item->itemId, bag->bagSlot, slot});
     }
 }
 
 void WithdrawBasicBag(CInventory* inventory, CBag* bag) {
     for (uint32_t slot = 0; slot < bag->Capacity(); ++slot) {
         if (CItem* item = bag->slots[slot])
-            Post(UI_MSG_ITEM_SLOT_REMOVED, {inventory->ownerId, item->itemId, bag->bagSlot, slot});
+            IItemCliPost(UI_MSG_ITEM_SLOT_REMOVED, {inventory->ownerId, item->itemId, bag->bagSlot, slot});
     }
-    Post(UI_MSG_ITEM_BAG_REMOVED, {inventory->ownerId, bag->bagSlot});
+    IItemCliPost(UI_MSG_ITEM_BAG_REMOVED, {inventory->ownerId, bag->bagSlot});
 }
 
 void AttachBag(CInventory* inventory, CBag* bag) {
@@ -122,11 +118,11 @@ void AnnounceEquipSlot(CInventory* inventory, uint32_t slot) {
     CBag* bag = inventory->bagEquip;
     if (bag && slot < bag->Capacity()) {
         if (CItem* item = bag->slots[slot])
-            Post(UI_MSG_ITEM_EQUIP_SLOT_ADDED,
-                 {inventory->ownerId, item->itemId, slot, uint32_t(IInventoryIsEquipActive(inventory, item))});
+            IItemCliPost(UI_MSG_ITEM_EQUIP_SLOT_ADDED,
+                         {inventory->ownerId, item->itemId, slot, uint32_t(IInventoryIsEquipActive(inventory, item))});
     }
     if (slot == 0 && inventory->heldItem && inventory->heldItem->data.type == HELD_WEAPON_TYPE)
-        Post(UI_MSG_ITEM_EQUIP_SLOT_ADDED, {inventory->ownerId, inventory->heldItem->itemId, 0, 1});
+        IItemCliPost(UI_MSG_ITEM_EQUIP_SLOT_ADDED, {inventory->ownerId, inventory->heldItem->itemId, 0, 1});
 }
 
 // The active weapon set takes what equipment slots 0 and 1 now hold.
@@ -147,13 +143,13 @@ void TakeItem(CInventory* inventory, CItem* item, CBag* bag, uint32_t slot) {
     item->holdingBag = nullptr;
     item->slot = 0;
     if (!IsEquipBag(inventory, bag)) {
-        Post(UI_MSG_ITEM_SLOT_REMOVED, {inventory->ownerId, item->itemId, bag->bagSlot, slot});
+        IItemCliPost(UI_MSG_ITEM_SLOT_REMOVED, {inventory->ownerId, item->itemId, bag->bagSlot, slot});
         return;
     }
-    Post(UI_MSG_ITEM_EQUIP_SLOT_REMOVED, {inventory->ownerId, item->itemId, slot});
+    IItemCliPost(UI_MSG_ITEM_EQUIP_SLOT_REMOVED, {inventory->ownerId, item->itemId, slot});
     if (slot <= 1)
         AnnounceEquipSlot(inventory, 1 - slot);
-    Post(UI_MSG_ITEM_SLOT_REMOVED, {inventory->ownerId, item->itemId, ITEM_BAG_SLOTS, slot});
+    IItemCliPost(UI_MSG_ITEM_SLOT_REMOVED, {inventory->ownerId, item->itemId, ITEM_BAG_SLOTS, slot});
     if (slot <= 1)
         TakeHandsIntoActiveSet(inventory);
 }
@@ -164,11 +160,11 @@ void SetPosition(CInventory* inventory, uint32_t set, CItem** position, CItem* i
         return;
     if (CItem* old = *position) {
         old->weaponSetMask &= uint8_t(~(1u << set));
-        Post(UI_MSG_ITEM_EQUIP_SET_MASK_CHANGED, {inventory->ownerId, old->itemId, old->weaponSetMask});
+        IItemCliPost(UI_MSG_ITEM_EQUIP_SET_MASK_CHANGED, {inventory->ownerId, old->itemId, old->weaponSetMask});
     }
     if (item) {
         item->weaponSetMask |= uint8_t(1u << set);
-        Post(UI_MSG_ITEM_EQUIP_SET_MASK_CHANGED, {inventory->ownerId, item->itemId, item->weaponSetMask});
+        IItemCliPost(UI_MSG_ITEM_EQUIP_SET_MASK_CHANGED, {inventory->ownerId, item->itemId, item->weaponSetMask});
     }
     *position = item;
 }
@@ -376,11 +372,11 @@ void IInventoryPlaceItem(CInventory* inventory, CItem* item, CBag* bag, uint32_t
     item->holdingBag = bag;
     item->slot = uint8_t(slot);
     if (!IsEquipBag(inventory, bag)) {
-        Post(UI_MSG_ITEM_SLOT_ADDED, {inventory->ownerId, item->itemId, bag->bagSlot, slot});
+        IItemCliPost(UI_MSG_ITEM_SLOT_ADDED, {inventory->ownerId, item->itemId, bag->bagSlot, slot});
         return;
     }
-    Post(UI_MSG_ITEM_EQUIP_SLOT_ADDED,
-         {inventory->ownerId, item->itemId, slot, uint32_t(IInventoryIsEquipActive(inventory, item))});
+    IItemCliPost(UI_MSG_ITEM_EQUIP_SLOT_ADDED,
+                 {inventory->ownerId, item->itemId, slot, uint32_t(IInventoryIsEquipActive(inventory, item))});
     if (slot > 1)
         return;
     AnnounceEquipSlot(inventory, 1 - slot);
@@ -435,7 +431,7 @@ void IInventorySwapBagSlots(CInventory* inventory, uint32_t slot1, uint32_t slot
         inventory->bags[slot1]->bagSlot = slot1;
     if (inventory->bags[slot2])
         inventory->bags[slot2]->bagSlot = slot2;
-    Post(UI_MSG_ITEM_BAG_SLOTS_SWAPPED, {inventory->ownerId, slot1, slot2});
+    IItemCliPost(UI_MSG_ITEM_BAG_SLOTS_SWAPPED, {inventory->ownerId, slot1, slot2});
 }
 
 void IInventoryResizeBag(CInventory* inventory, CBag* bag, uint32_t capacity) {
@@ -451,7 +447,7 @@ void IInventoryResizeBag(CInventory* inventory, CBag* bag, uint32_t capacity) {
     bag->slots.SetCount(capacity);
     if (capacity > old)
         bag->slots.ZeroRange(old, capacity - old);
-    Post(UI_MSG_ITEM_BAG_RESIZED, {inventory->ownerId, bag->bagSlot, capacity});
+    IItemCliPost(UI_MSG_ITEM_BAG_RESIZED, {inventory->ownerId, bag->bagSlot, capacity});
 }
 
 void IInventoryCompactBag(CInventory* inventory, CBag* bag) {
@@ -470,7 +466,7 @@ void IInventoryCompactBag(CInventory* inventory, CBag* bag) {
         ++free;
     }
     if (bag->kind == ITEM_BAG_BASIC)
-        Post(UI_MSG_ITEM_BAG_COMPACTED, {inventory->ownerId, bag->bagSlot});
+        IItemCliPost(UI_MSG_ITEM_BAG_COMPACTED, {inventory->ownerId, bag->bagSlot});
 }
 
 void IInventorySetWeaponSet(CInventory* inventory, uint32_t set, CItem* first, CItem* second) {
@@ -479,7 +475,7 @@ void IInventorySetWeaponSet(CInventory* inventory, uint32_t set, CItem* first, C
     ASSERT_MSG(set < ITEM_PLAYER_EQUIP_SETS, "set < ITEM_PLAYER_EQUIP_SETS");
     SetPosition(inventory, set, &inventory->sets[set].first, first);
     SetPosition(inventory, set, &inventory->sets[set].second, second);
-    Post(UI_MSG_ITEM_EQUIP_SET_UPDATED, {inventory->ownerId, set});
+    IItemCliPost(UI_MSG_ITEM_EQUIP_SET_UPDATED, {inventory->ownerId, set});
 }
 
 void IInventorySetActiveSet(CInventory* inventory, uint32_t set) {
@@ -489,7 +485,7 @@ void IInventorySetActiveSet(CInventory* inventory, uint32_t set) {
     if (set == inventory->activeSet)
         return;
     inventory->activeSet = set;
-    Post(UI_MSG_ITEM_EQUIP_SET_CHANGED, {inventory->ownerId, set});
+    IItemCliPost(UI_MSG_ITEM_EQUIP_SET_CHANGED, {inventory->ownerId, set});
 }
 
 void IInventorySetHeldItem(CInventory* inventory, CItem* item) {
@@ -500,10 +496,10 @@ void IInventorySetHeldItem(CInventory* inventory, CItem* item) {
 
 void IInventoryAddGold(CInventory* inventory, int64_t amount) {
     inventory->gold = int32_t(std::clamp<int64_t>(inventory->gold + amount, INT32_MIN, INT32_MAX));
-    Post(UI_MSG_ITEM_GOLD_CHANGED, {inventory->ownerId, uint32_t(inventory->gold)});
+    IItemCliPost(UI_MSG_ITEM_GOLD_CHANGED, {inventory->ownerId, uint32_t(inventory->gold)});
 }
 
 void IInventoryAddStorageGold(CInventory* inventory, int64_t amount) {
     inventory->storageGold = int32_t(std::clamp<int64_t>(inventory->storageGold + amount, INT32_MIN, INT32_MAX));
-    Post(UI_MSG_ITEM_STORAGE_GOLD_CHANGED, {inventory->ownerId, uint32_t(inventory->storageGold)});
+    IItemCliPost(UI_MSG_ITEM_STORAGE_GOLD_CHANGED, {inventory->ownerId, uint32_t(inventory->storageGold)});
 }

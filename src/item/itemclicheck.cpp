@@ -18,7 +18,6 @@ const uint32_t MODIFIER_UNLOCK_KEY = 614;
 const uint32_t MODIFIER_PVP_ITEM = 630;
 const uint32_t MODIFIER_REQUIREMENT = 633;
 const uint32_t MODIFIER_REQUIREMENT_OLD = 1;
-const uint32_t MODIFIER_BOOK = 647;
 const uint32_t MODIFIER_BOOK_PAGES = 648;
 
 const uint32_t ELEMENT_NONE = 41;
@@ -165,7 +164,7 @@ uint32_t ItemCliGetPvpItemIndex(uint32_t itemId) {
 }
 
 uint32_t ItemCliGetBook(uint32_t itemId) {
-    return Within(IItemModifierValue(IItemDetailed(itemId), MODIFIER_BOOK, ITEM_BOOKS), ITEM_BOOKS);
+    return Within(IItemModifierValue(IItemDetailed(itemId), ITEM_MODIFIER_BOOK, ITEM_BOOKS), ITEM_BOOKS);
 }
 
 uint32_t ItemCliGetBookPageMask(uint32_t itemId) {

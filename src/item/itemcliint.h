@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "base/rtl/array.h"
 #include "item/itemcli.h"
@@ -29,6 +30,9 @@ inline uint32_t ItemModifierLowOf(uint32_t word) {
 inline uint32_t ItemModifierValueOf(uint32_t word) {
     return word & 0x3FFFF;
 }
+
+// The modifier that names a book's row.
+const uint32_t ITEM_MODIFIER_BOOK = 647;
 
 // Internal flag bits of an item record.
 const uint32_t ITEM_FLAG_INTERNAL_ASSIGNED = 1;
@@ -232,6 +236,10 @@ uint32_t IItemModifierHigh(const ItemClient::CItem* item, uint32_t id, uint32_t 
 uint32_t IItemModifierValue(const ItemClient::CItem* item, uint32_t id, uint32_t fallback);
 
 void IItemCliBroadcast(uint32_t msgId, const uint32_t* words);
+// Broadcasts `msgId` with its words written in place.
+inline void IItemCliPost(uint32_t msgId, std::initializer_list<uint32_t> words) {
+    IItemCliBroadcast(msgId, words.begin());
+}
 
 // --- Assignments (itemcliassign.cpp) ---
 

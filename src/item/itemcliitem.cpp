@@ -96,12 +96,11 @@ const uint32_t* FindModifier(const CItem* item, uint32_t id) {
 }
 
 const uint32_t ITEM_TYPE_BOOK = 43;
-const uint32_t MODIFIER_BOOK = 647;
 
 // The files a book item shows: its pages' images, then the book's art. A book the item names
 // outside the table is the server's mistake: logged, nothing asked for.
 void RequestBookFiles(const CItem* item) {
-    const uint32_t* word = FindModifier(item, MODIFIER_BOOK);
+    const uint32_t* word = FindModifier(item, ITEM_MODIFIER_BOOK);
     if (!word)
         return;
     // Book ITEM_BOOKS is none; a negative book, read as 18 bits, lies past the table too.

@@ -4,6 +4,7 @@
 #include "const/constitem.h"
 #include "engine/text/text.h"
 #include "item/itemcliint.h"
+#include "item/itemnameint.h"
 
 using ItemClient::CItem;
 
@@ -18,7 +19,6 @@ const uint32_t STORED_NAME_FLAGS = 0xE5;
 const uint32_t STORED_BUILD_FLAGS = 0xFD;
 
 const uint32_t ITEM_FLAG_CLOSING_LINE = 0x40000000;
-const TextId TEXT_LINE_BREAK = 2;
 const TextId TEXT_NAME_TAG = 2503;
 const TextId TEXT_CLOSING = 77462;
 
@@ -26,7 +26,7 @@ const TextId TEXT_CLOSING = 77462;
 const wchar_t* AddLine(const wchar_t* full, const wchar_t* line) {
     if (!full || !full[0])
         return line;
-    return TextConcatCoded(TextConcat(full, TEXT_LINE_BREAK), line);
+    return TextConcatCoded(TextConcat(full, ITEM_NAME_TEXT_LINE_BREAK), line);
 }
 
 // The name-tag line and the closing line that the full name gets on request.
@@ -95,9 +95,8 @@ const uint32_t PVP_ITEM_FLAGS = 3;
 const uint32_t PVP_UNLOCK_NAME = 1;
 const uint32_t PVP_UNLOCK_FLAGS = 2;
 const uint32_t PVP_UNLOCK_ITEM_TYPE = 8;
-// The value line stays off for these names.
-const uint32_t ITEM_FLAG_VALUE_SHOWN = 0x1;
 
+// The value line stays off for these names.
 void ComposeRecord(TextId name, uint32_t type, uint32_t displayFlags, uint32_t itemFlags, uint32_t count,
                    const uint32_t* modifiers, const wchar_t** outName, const wchar_t** outFullName) {
     const wchar_t* baseName = TextEncode(name);

@@ -40,10 +40,6 @@ int Refused(uint32_t id, const char* what, uint32_t value) {
     return 1;
 }
 
-void Post(uint32_t msgId, std::initializer_list<uint32_t> words) {
-    IItemCliBroadcast(msgId, words.begin());
-}
-
 // --- Records, one 32-bit slot per scalar field, texts at their full size ---
 
 struct OneWord {
@@ -285,7 +281,7 @@ int ItemCliOnNameTag(const void* record, void*) {
 int ItemCliOnRefused(const void* record, void*) {
     const TwoWords* msg = As<TwoWords>(record);
     if (msg->a == REFUSAL_KIND_TOLD)
-        Post(UI_MSG_ITEM_REQUEST_REFUSED, {0, msg->b});
+        IItemCliPost(UI_MSG_ITEM_REQUEST_REFUSED, {0, msg->b});
     return 1;
 }
 
@@ -548,7 +544,7 @@ int ItemCliOnProfession(const void* record, void*) {
 int ItemCliOnConfirmed(const void* record, void*) {
     const TwoWords* msg = As<TwoWords>(record);
     if (msg->a && msg->a == msg->b)
-        Post(UI_MSG_ITEM_CONFIRMED, {msg->a});
+        IItemCliPost(UI_MSG_ITEM_CONFIRMED, {msg->a});
     return 1;
 }
 
@@ -574,7 +570,7 @@ int ItemCliOnEquipSpec(const void* record, void*) {
         entry.last = group.last;
     }
     inventory->equipSpec->valid = 1;
-    Post(UI_MSG_ITEM_EQUIP_SPEC_CHANGED, {msg->owner});
+    IItemCliPost(UI_MSG_ITEM_EQUIP_SPEC_CHANGED, {msg->owner});
     return 1;
 }
 
@@ -583,7 +579,7 @@ int ItemCliOnReplaced(const void* record, void*) {
     uint32_t created = msg->a;
     uint32_t deleted = msg->b;
     if (created && created == deleted) {
-        Post(UI_MSG_ITEM_UNCHANGED, {created});
+        IItemCliPost(UI_MSG_ITEM_UNCHANGED, {created});
         return 1;
     }
     if (deleted) {
@@ -591,10 +587,10 @@ int ItemCliOnReplaced(const void* record, void*) {
         if (!item)
             return 1;
         IItemDelete(item);
-        Post(UI_MSG_ITEM_DELETED, {deleted});
+        IItemCliPost(UI_MSG_ITEM_DELETED, {deleted});
     }
     if (created)
-        Post(UI_MSG_ITEM_CREATED, {created});
+        IItemCliPost(UI_MSG_ITEM_CREATED, {created});
     return 1;
 }
 
@@ -679,6 +675,6 @@ int ItemCliOnGeneralDetails(const void* record, void*) {
 int ItemCliOnPrompt(const void* record, void*) {
     const PromptRecord* msg = As<PromptRecord>(record);
     uint32_t ui = msg->id == ITEM_MSG_TOOL_PROMPT ? UI_MSG_ITEM_TOOL_PROMPT : UI_MSG_ITEM_UPGRADE_PROMPT;
-    Post(ui, {msg->item, msg->value, msg->words[0], msg->words[1], msg->words[2]});
+    IItemCliPost(ui, {msg->item, msg->value, msg->words[0], msg->words[1], msg->words[2]});
     return 1;
 }

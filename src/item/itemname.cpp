@@ -12,7 +12,6 @@ namespace {
 const TextId s_colorText[] = {2366, 2363, LANG_TEXT_NONE, 2364, 2370, 2368, 2371, 65820, 71727};
 const uint32_t COLOR_COUNT = sizeof(s_colorText) / sizeof(s_colorText[0]);
 
-const TextId TEXT_LINE_BREAK = 2;
 const TextId TEXT_TAIL = 2472;
 const TextId TEXT_TAIL_REQUIREMENT = 2369;
 const TextId TEXT_TAIL_PLAIN = 2366;
@@ -34,7 +33,6 @@ const TextId TEXT_NAME_PREFIX = 2355;
 const TextId TEXT_NAME_PREFIX_ALT = 2356;
 
 // Item flags the composer reads.
-const uint32_t ITEM_FLAG_VALUE_SHOWN = 0x1;
 const uint32_t ITEM_FLAG_CUSTOMIZED = 0x2;
 const uint32_t ITEM_FLAG_UNIQUE = 0x10;
 const uint32_t ITEM_FLAG_KIND_HIDDEN = 0x100;
@@ -285,7 +283,7 @@ const wchar_t* CItemName::BuildFullText() {
         if (Empty(block))
             continue;
         if (!Empty(m_fullText))
-            TextAppendTo(&m_fullText, TEXT_LINE_BREAK);
+            TextAppendTo(&m_fullText, ITEM_NAME_TEXT_LINE_BREAK);
         AppendCoded(&m_fullText, block.Ptr());
     }
     return Empty(m_fullText) ? nullptr : m_fullText.Ptr();
@@ -350,7 +348,7 @@ void CItemName::Flush() {
         return;
     TArray<wchar_t>* block = &m_blocks[m_block];
     if (!Empty(*block))
-        TextAppendTo(block, TEXT_LINE_BREAK);
+        TextAppendTo(block, ITEM_NAME_TEXT_LINE_BREAK);
     if (m_colorCurr == 2)
         m_colorCurr = OwnColour();
     ASSERT_MSG(m_colorCurr < COLOR_COUNT, "m_colorCurr < arrsize(s_colorText)");

@@ -24,7 +24,11 @@ enum ItemNameFlag : uint32_t {
     NAME_COLOR_NAMED = 0x2000,  // a colour word was named
 };
 
-// Text 8 carries a coded string already built; text 2475 joins two texts of a tail.
+// The item flag that shows the item's value line.
+const uint32_t ITEM_FLAG_VALUE_SHOWN = 0x1;
+
+// Text 2 breaks a line; text 8 carries a coded string already built; text 2475 joins two texts of a tail.
+const TextId ITEM_NAME_TEXT_LINE_BREAK = 2;
 const TextId ITEM_NAME_TEXT_CODED = 8;
 const TextId ITEM_NAME_TEXT_TAIL_JOIN = 2475;
 

@@ -8,6 +8,9 @@
 #include "mission/missionprogress.h"
 #include "mission/missionmanifest.h"
 
+// The characters of a caption or status text in the mission's messages.
+const uint32_t MISSION_CAPTION_CHARS = 122;
+
 // No manifest buffer receives data.
 const uint32_t MANIFEST_PHASE_NONE = 2;
 

@@ -14,22 +14,27 @@ namespace {
 const uint32_t CONFIG_NAME_BYTES = 128;
 const uint32_t CONFIG_TEXT_CHARS = 256;  // the terminator included
 
-struct ConfigNode {
+}  // namespace
+
+// Not in the file's anonymous namespace: the configuration, which links by name, holds them.
+struct MissionConfigNode {
     THashKeyStrA m_key;  // a heap copy of the name
-    THashLink<ConfigNode> m_link;
+    THashLink<MissionConfigNode> m_link;
     uint32_t value;
     wchar_t text[CONFIG_TEXT_CHARS];
 };
 
-using ConfigTable = THashTable<ConfigNode, THashKeyStrA>;
+namespace {
+
+using ConfigTable = THashTable<MissionConfigNode, THashKeyStrA>;
 
 // The node of `name` (in the 8-bit code page, as the tables key it), made when the table lacks it.
-ConfigNode* NodeFor(ConfigTable* table, const wchar_t* name) {
+MissionConfigNode* NodeFor(ConfigTable* table, const wchar_t* name) {
     char narrow[CONFIG_NAME_BYTES];
     OsStrToAnsi(narrow, name, CONFIG_NAME_BYTES);
-    if (ConfigNode* node = table->Find(narrow))
+    if (MissionConfigNode* node = table->Find(narrow))
         return node;
-    ConfigNode* node = MemNewObject<ConfigNode>(__FILE__, __LINE__);
+    MissionConfigNode* node = MemNewObject<MissionConfigNode>(__FILE__, __LINE__);
     node->m_key.m_str = StrDupA(narrow);
     node->value = 0;
     node->text[0] = 0;
@@ -38,7 +43,7 @@ ConfigNode* NodeFor(ConfigTable* table, const wchar_t* name) {
 }
 
 void Empty(ConfigTable* table) {
-    while (ConfigNode* node = table->Head()) {
+    while (MissionConfigNode* node = table->Head()) {
         table->Remove(node);
         MemFree(const_cast<char*>(node->m_key.m_str));
         MemDeleteObject(node);
@@ -48,9 +53,9 @@ void Empty(ConfigTable* table) {
 }  // namespace
 
 struct MissionConfig {
-    ConfigTable numbers{int32_t(offsetof(ConfigNode, m_link))};
-    ConfigTable values{int32_t(offsetof(ConfigNode, m_link))};
-    ConfigTable texts{int32_t(offsetof(ConfigNode, m_link))};
+    ConfigTable numbers{int32_t(offsetof(MissionConfigNode, m_link))};
+    ConfigTable values{int32_t(offsetof(MissionConfigNode, m_link))};
+    ConfigTable texts{int32_t(offsetof(MissionConfigNode, m_link))};
 };
 
 MissionConfig* IMissionCliConfigCreate() {
@@ -77,6 +82,6 @@ void IMissionCliConfigSetText(const wchar_t* name, const wchar_t* text) {
 }
 
 uint32_t MissionCliConfigGet(const char* name, uint32_t defaultValue) {
-    const ConfigNode* node = IMissionCliGetContext()->config->values.Find(name);
+    const MissionConfigNode* node = IMissionCliGetContext()->config->values.Find(name);
     return node ? node->value : defaultValue;
 }

@@ -22,7 +22,7 @@ namespace {
 // A group completed this recently answers a request without asking the server.
 const uint32_t FRESH_MS = 60000;
 
-struct EntryRecord {
+struct FeatEntryRecord {
     uint32_t msgId, group, value, subGroup, index, number;
     wchar_t name[64];
     uint32_t textCount;
@@ -65,7 +65,7 @@ MissionStatus::~MissionStatus() {
 }
 
 int MissionCliOnFeatEntry(const void* record, void*) {
-    const EntryRecord* msg = static_cast<const EntryRecord*>(record);
+    const FeatEntryRecord* msg = static_cast<const FeatEntryRecord*>(record);
     MissionStatus* status = IMissionStatus();
     MissionFeatGroup* group = FindGroup(msg->group, msg->subGroup);
     if (!group) {

@@ -51,12 +51,12 @@ struct TeamFields {
     uint32_t flags, value, values[5], value16, value8;
     wchar_t name[MISSION_OBSERVE_NAME_CHARS];
 };
-struct EntryRecord {
+struct ObserveEntryRecord {
     uint32_t msgId, gameKey, mapId, minutes, values[3], teamCount;
     TeamFields teams[MISSION_OBSERVE_TEAMS];
 };
 
-MissionObserveTable* Table() {
+MissionObserveTable* ObserveTable() {
     MissionCliContext* context = IMissionCliGetContext();
     if (!context->observeTable)
         context->observeTable = MemNewObject<MissionObserveTable>(__FILE__, __LINE__);
@@ -77,7 +77,7 @@ void IMissionCliObserveClear(MissionCliContext* context) {
 }
 
 int MissionCliOnObserveEntry(const void* record, void*) {
-    const EntryRecord* msg = static_cast<const EntryRecord*>(record);
+    const ObserveEntryRecord* msg = static_cast<const ObserveEntryRecord*>(record);
     MissionObserveNode* node = MemNewObject<MissionObserveNode>(__FILE__, __LINE__);
     MissionCliObserveEntry& entry = node->entry;
     entry.gameKey = msg->gameKey;
@@ -98,12 +98,12 @@ int MissionCliOnObserveEntry(const void* record, void*) {
         team.name = node->names[i];
     }
     node->key.m_value = msg->gameKey;
-    Table()->pending.Link(node);
+    ObserveTable()->pending.Link(node);
     return 1;
 }
 
 int MissionCliOnObserveListEnd(const void*, void*) {
-    MissionObserveTable* table = Table();
+    MissionObserveTable* table = ObserveTable();
     table->FreeCommitted();
     while (MissionObserveNode* node = table->pending.Head()) {
         table->pending.Unlink(node);
@@ -121,16 +121,16 @@ int MissionCliOnObserveListEnd(const void*, void*) {
 }
 
 uint32_t MissionCliObserveGetCount() {
-    return Table()->committed.Count();
+    return ObserveTable()->committed.Count();
 }
 
 const MissionCliObserveEntry* MissionCliObserveGetEntry(uint32_t index) {
-    const TArray<MissionObserveNode*>& committed = Table()->committed;
+    const TArray<MissionObserveNode*>& committed = ObserveTable()->committed;
     return index < committed.Count() ? &committed[index]->entry : nullptr;
 }
 
 const MissionCliObserveEntry* MissionCliObserveFind(uint32_t gameKey) {
-    const MissionObserveNode* node = Table()->byKey.Find(gameKey);
+    const MissionObserveNode* node = ObserveTable()->byKey.Find(gameKey);
     return node ? &node->entry : nullptr;
 }
 

@@ -18,11 +18,9 @@ struct MissionProgressBar {
 
 namespace {
 
-const uint32_t CAPTION_CHARS = 122;
-
 struct AddRecord {
     uint32_t msgId, id;
-    wchar_t captions[2][CAPTION_CHARS];
+    wchar_t captions[2][MISSION_CAPTION_CHARS];
     uint32_t value, rate, level, word1, word2;
 };
 struct ValuesRecord {
@@ -30,7 +28,7 @@ struct ValuesRecord {
 };
 struct CaptionsRecord {
     uint32_t msgId, id;
-    wchar_t captions[2][CAPTION_CHARS];
+    wchar_t captions[2][MISSION_CAPTION_CHARS];
 };
 
 float FloatOf(uint32_t bits) {
@@ -39,7 +37,7 @@ float FloatOf(uint32_t bits) {
     return value;
 }
 
-void Post(uint32_t msgId, uint32_t id) {
+void ProgressPost(uint32_t msgId, uint32_t id) {
     IMissionCliPost(msgId, &id);
 }
 
@@ -51,7 +49,7 @@ MissionProgressBar* FindBar(uint32_t msgId, uint32_t id) {
     return bar;
 }
 
-void SetCaptions(MissionProgressBar* bar, const wchar_t (*captions)[CAPTION_CHARS]) {
+void SetCaptions(MissionProgressBar* bar, const wchar_t (*captions)[MISSION_CAPTION_CHARS]) {
     for (uint32_t i = 0; i < 2; ++i) {
         MemFree(bar->captions[i]);
         bar->captions[i] = captions[i][0] ? StrDup(captions[i]) : nullptr;
@@ -95,7 +93,7 @@ int MissionCliOnProgressAdd(const void* record, void*) {
     SetCaptions(bar, msg->captions);
     SetValues(bar, msg->value, msg->rate, msg->level, msg->word1, msg->word2);
     context->progressBars[msg->id] = bar;
-    Post(UI_MSG_MISSION_PROGRESS_ADDED, msg->id);
+    ProgressPost(UI_MSG_MISSION_PROGRESS_ADDED, msg->id);
     return 1;
 }
 
@@ -105,7 +103,7 @@ int MissionCliOnProgressRemove(const void* record, void*) {
     if (!bar)
         return 1;
     // The panel may still read the bar while it hears of its removal.
-    Post(UI_MSG_MISSION_PROGRESS_REMOVED, msg->id);
+    ProgressPost(UI_MSG_MISSION_PROGRESS_REMOVED, msg->id);
     IMissionCliGetContext()->progressBars[msg->id] = nullptr;
     FreeBar(bar);
     return 1;
@@ -115,7 +113,7 @@ int MissionCliOnProgressValues(const void* record, void*) {
     const ValuesRecord* msg = static_cast<const ValuesRecord*>(record);
     if (MissionProgressBar* bar = FindBar(msg->msgId, msg->id)) {
         SetValues(bar, msg->value, msg->rate, msg->level, msg->word1, msg->word2);
-        Post(UI_MSG_MISSION_PROGRESS_CHANGED, msg->id);
+        ProgressPost(UI_MSG_MISSION_PROGRESS_CHANGED, msg->id);
     }
     return 1;
 }
@@ -124,7 +122,7 @@ int MissionCliOnProgressCaptions(const void* record, void*) {
     const CaptionsRecord* msg = static_cast<const CaptionsRecord*>(record);
     if (MissionProgressBar* bar = FindBar(msg->msgId, msg->id)) {
         SetCaptions(bar, msg->captions);
-        Post(UI_MSG_MISSION_PROGRESS_CHANGED, msg->id);
+        ProgressPost(UI_MSG_MISSION_PROGRESS_CHANGED, msg->id);
     }
     return 1;
 }

@@ -19,15 +19,18 @@ namespace {
 
 const uint32_t SCORE_TEXT_CHARS = 122;
 const uint32_t ACCOUNT_NAME_CHARS = 20;
-const uint32_t GUILD_NAME_CHARS = 32;
-const uint32_t GUILD_TAG_CHARS = 5;
+const uint32_t SCORE_GUILD_NAME_CHARS = 32;
+const uint32_t SCORE_GUILD_TAG_CHARS = 5;
 const uint32_t PARTY_VALUE_NONE = 7;
 const TextId TEXT_NO_PARTY = 3;
 const TextId TEXT_ACCOUNT_PARTY = 8;
 const TextId TEXT_GUILD_PARTY = 2654;
 const TextId TEXT_PARTY = 2656;
 
-struct Score {
+}  // namespace
+
+// Not in the file's anonymous namespace: the score tables, which link by name, hold them.
+struct MissionScoreEntry {
     uint32_t flags, limit;
     wchar_t* text1;
     uint32_t value1;
@@ -35,27 +38,25 @@ struct Score {
     uint32_t value2, byte1, byte2, time;
 };
 
-struct AccountInfo {
+struct MissionScoreAccount {
     uint32_t value1, value2;
     wchar_t name[ACCOUNT_NAME_CHARS];
 };
 
-struct GuildInfo {
+struct MissionScoreGuild {
     uint32_t value1, value2;
     uint32_t emblem[7];
-    wchar_t name[GUILD_NAME_CHARS];
-    wchar_t tag[GUILD_TAG_CHARS];
+    wchar_t name[SCORE_GUILD_NAME_CHARS];
+    wchar_t tag[SCORE_GUILD_TAG_CHARS];
 };
-
-}  // namespace
 
 struct MissionTeamParty {
     THashKeyVal<uint32_t> teamId;
     THashLink<MissionTeamParty> hashLink;
     uint32_t partyId, flags, colour, value;
     wchar_t name[ACCOUNT_NAME_CHARS];
-    AccountInfo* account = nullptr;
-    GuildInfo* guild = nullptr;
+    MissionScoreAccount* account = nullptr;
+    MissionScoreGuild* guild = nullptr;
     ~MissionTeamParty() {
         MemDeleteObject(account);
         MemDeleteObject(guild);
@@ -65,12 +66,12 @@ struct MissionTeamParty {
 struct MissionScoreTables {
     MissionScoreTables() : byTeam(PriqLinkOffset(&MissionTeamParty::hashLink)) {}
     ~MissionScoreTables() {
-        for (Score* score : scores)
+        for (MissionScoreEntry* score : scores)
             FreeScore(score);
         for (MissionTeamParty* party : parties)
             MemDeleteObject(party);
     }
-    static void FreeScore(Score* score) {
+    static void FreeScore(MissionScoreEntry* score) {
         if (!score)
             return;
         MemFree(score->text1);
@@ -78,7 +79,7 @@ struct MissionScoreTables {
         MemDeleteObject(score);
     }
 
-    TArray<Score*> scores{64};
+    TArray<MissionScoreEntry*> scores{64};
     uint32_t partyCount = 0;
     TArray<MissionTeamParty*> parties{64};
     THashTable<MissionTeamParty, THashKeyVal<uint32_t>> byTeam;
@@ -106,7 +107,7 @@ struct PartyRecord {
 };
 struct GuildRecord {
     uint32_t msgId, partyId, emblem[7], value1, value2;
-    wchar_t name[GUILD_NAME_CHARS];
+    wchar_t name[SCORE_GUILD_NAME_CHARS];
     wchar_t tag[6];
 };
 
@@ -117,8 +118,8 @@ MissionScoreTables* Tables() {
     return context->scoreTables;
 }
 
-Score* ScoreOf(uint32_t id) {
-    const TArray<Score*>& scores = Tables()->scores;
+MissionScoreEntry* ScoreOf(uint32_t id) {
+    const TArray<MissionScoreEntry*>& scores = Tables()->scores;
     return id < scores.Count() ? scores[id] : nullptr;
 }
 
@@ -160,14 +161,14 @@ void IMissionCliScoresClear(MissionCliContext* context) {
 
 int MissionCliOnScoreSet(const void* record, void*) {
     const ScoreRecord* msg = static_cast<const ScoreRecord*>(record);
-    TArray<Score*>& scores = Tables()->scores;
+    TArray<MissionScoreEntry*>& scores = Tables()->scores;
     if (msg->id >= scores.Count()) {
         uint32_t old = scores.Count();
         scores.SetCount(msg->id + 1);
         scores.ZeroRange(old, msg->id + 1 - old);
     }
     MissionScoreTables::FreeScore(scores[msg->id]);
-    Score* score = MemNewObject<Score>(__FILE__, __LINE__);
+    MissionScoreEntry* score = MemNewObject<MissionScoreEntry>(__FILE__, __LINE__);
     *score = {msg->flags, msg->limit, CopyText(msg->text1), msg->value1, CopyText(msg->text2), msg->value2, msg->byte1,
               msg->byte2, 0};
     if (score->flags & MISSION_SCORE_TIMED) {
@@ -184,7 +185,7 @@ int MissionCliOnScoreSet(const void* record, void*) {
 
 int MissionCliOnScoreRemove(const void* record, void*) {
     uint32_t id = static_cast<const IdValueRecord*>(record)->id;
-    if (Score* score = ScoreOf(id)) {
+    if (MissionScoreEntry* score = ScoreOf(id)) {
         MissionScoreTables::FreeScore(score);
         Tables()->scores[id] = nullptr;
     }
@@ -193,7 +194,7 @@ int MissionCliOnScoreRemove(const void* record, void*) {
 }
 
 int MissionCliOnScoreStart(const void* record, void*) {
-    Score* score = ScoreOf(static_cast<const IdValueRecord*>(record)->id);
+    MissionScoreEntry* score = ScoreOf(static_cast<const IdValueRecord*>(record)->id);
     if (score && (score->flags & MISSION_SCORE_TIMED) && !(score->flags & MISSION_SCORE_RUNNING)) {
         score->flags |= MISSION_SCORE_RUNNING;
         score->time = TimeGetMs() - score->time;
@@ -203,7 +204,7 @@ int MissionCliOnScoreStart(const void* record, void*) {
 
 int MissionCliOnScoreStop(const void* record, void*) {
     const IdValueRecord* msg = static_cast<const IdValueRecord*>(record);
-    Score* score = ScoreOf(msg->id);
+    MissionScoreEntry* score = ScoreOf(msg->id);
     if (score && (score->flags & MISSION_SCORE_TIMED) && (score->flags & MISSION_SCORE_RUNNING)) {
         score->time = msg->value;
         score->flags &= ~MISSION_SCORE_RUNNING;
@@ -212,7 +213,7 @@ int MissionCliOnScoreStop(const void* record, void*) {
 }
 
 uint32_t MissionCliScoreGetTime(uint32_t scoreId) {
-    const Score* score = ScoreOf(scoreId);
+    const MissionScoreEntry* score = ScoreOf(scoreId);
     if (!score || !(score->flags & MISSION_SCORE_TIMED))
         return 0;
     uint32_t elapsed = score->flags & MISSION_SCORE_RUNNING ? TimeGetMs() - score->time : score->time;
@@ -252,7 +253,7 @@ int MissionCliOnTeamAccount(const void* record, void*) {
     if (!party)
         return 1;
     if (!party->account)
-        party->account = MemNewObject<AccountInfo>(__FILE__, __LINE__);
+        party->account = MemNewObject<MissionScoreAccount>(__FILE__, __LINE__);
     *party->account = {msg->value1, msg->value2, {}};
     StrCopy(party->account->name, msg->name, ACCOUNT_NAME_CHARS);
     return 1;
@@ -264,11 +265,11 @@ int MissionCliOnTeamGuild(const void* record, void*) {
     if (!party)
         return 1;
     if (!party->guild)
-        party->guild = MemNewObject<GuildInfo>(__FILE__, __LINE__);
+        party->guild = MemNewObject<MissionScoreGuild>(__FILE__, __LINE__);
     *party->guild = {msg->value1, msg->value2, {}, {}, {}};
     std::memcpy(party->guild->emblem, msg->emblem, sizeof(msg->emblem));
-    StrCopy(party->guild->name, msg->name, GUILD_NAME_CHARS);
-    StrCopy(party->guild->tag, msg->tag, GUILD_TAG_CHARS);
+    StrCopy(party->guild->name, msg->name, SCORE_GUILD_NAME_CHARS);
+    StrCopy(party->guild->tag, msg->tag, SCORE_GUILD_TAG_CHARS);
     return 1;
 }
 

@@ -19,7 +19,6 @@
 namespace {
 
 const uint32_t CLOCK_RUNNING = 0x4;
-const uint32_t CAPTION_CHARS = 122;
 const uint32_t GREEN = 0xFF00FF00;
 const uint32_t RED = 0xFFFF0000;
 const uint32_t WHITE = 0xFFFFFFFF;
@@ -39,12 +38,12 @@ struct TextLine {
 
 struct ClockRecord {
     uint32_t msgId;
-    wchar_t caption[CAPTION_CHARS];
+    wchar_t caption[MISSION_CAPTION_CHARS];
     uint32_t flags, elapsed, limit;
 };
 struct CaptionRecord {
     uint32_t msgId;
-    wchar_t caption[CAPTION_CHARS];
+    wchar_t caption[MISSION_CAPTION_CHARS];
     uint32_t flag;
 };
 struct ValueRecord {
@@ -52,7 +51,7 @@ struct ValueRecord {
 };
 struct TextRecord {
     uint32_t msgId;
-    wchar_t text[CAPTION_CHARS];
+    wchar_t text[MISSION_CAPTION_CHARS];
 };
 
 void PostLine(const wchar_t* text, const wchar_t* second, uint32_t colour) {

@@ -34,43 +34,6 @@ const uint32_t ENTRY_TEXT_CHARS = 64;
 const uint32_t REMINDED_KINDS =
     1u << 1 | 1u << 4 | 1u << 6 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 10 | 1u << 11 | 1u << 12;
 
-struct Stage {
-    uint32_t requestMs = 0;  // 0 = never requested
-    uint32_t requestValue = 0;
-    TArray<MissionCliTournMatch*> matches{64};
-    ~Stage() {
-        for (MissionCliTournMatch* match : matches)
-            MemDeleteObject(match);
-    }
-};
-
-struct Tournament {
-    MissionCliTournament record = {};
-    TArray<Stage*> stages{64};
-    ~Tournament() { FreeStages(); }
-    void FreeStages() {
-        for (Stage* stage : stages)
-            MemDeleteObject(stage);
-        stages.Clear();
-    }
-};
-
-struct Entry {
-    uint32_t key, value, kind;
-    wchar_t name[MISSION_TOURN_NAME_CHARS];
-};
-
-struct Table {
-    TArray<Tournament*> byId{64};
-    uint32_t live = 0;
-    void Empty() {
-        for (Tournament* tournament : byId)
-            MemDeleteObject(tournament);
-        byId.Clear();
-        live = 0;
-    }
-};
-
 struct TournRecord {
     uint32_t msgId, f[23];
 };
@@ -90,12 +53,50 @@ struct IdsRecord {
 
 }  // namespace
 
+// Not in the file's anonymous namespace: the tournament state, which links by name, holds them.
+struct MissionTournStage {
+    uint32_t requestMs = 0;  // 0 = never requested
+    uint32_t requestValue = 0;
+    TArray<MissionCliTournMatch*> matches{64};
+    ~MissionTournStage() {
+        for (MissionCliTournMatch* match : matches)
+            MemDeleteObject(match);
+    }
+};
+
+struct MissionTournament {
+    MissionCliTournament record = {};
+    TArray<MissionTournStage*> stages{64};
+    ~MissionTournament() { FreeStages(); }
+    void FreeStages() {
+        for (MissionTournStage* stage : stages)
+            MemDeleteObject(stage);
+        stages.Clear();
+    }
+};
+
+struct MissionTournEntry {
+    uint32_t key, value, kind;
+    wchar_t name[MISSION_TOURN_NAME_CHARS];
+};
+
+struct MissionTournTable {
+    TArray<MissionTournament*> byId{64};
+    uint32_t live = 0;
+    void Empty() {
+        for (MissionTournament* tournament : byId)
+            MemDeleteObject(tournament);
+        byId.Clear();
+        live = 0;
+    }
+};
+
 struct MissionTournState {
-    Table tables[2];
-    Table* current = &tables[0];
-    Table* batch = &tables[0];
+    MissionTournTable tables[2];
+    MissionTournTable* current = &tables[0];
+    MissionTournTable* batch = &tables[0];
     uint32_t reminderFlags = 0;
-    TArray<Entry*> entries{64};
+    TArray<MissionTournEntry*> entries{64};
     TArray<MissionCliTournMatch*> pending{64};
 
     bool IsBatching() const { return current != batch; }
@@ -104,7 +105,7 @@ struct MissionTournState {
         FreePending();
     }
     void FreeEntries() {
-        for (Entry* entry : entries)
+        for (MissionTournEntry* entry : entries)
             MemDeleteObject(entry);
         entries.Clear();
     }
@@ -129,13 +130,13 @@ void Post(uint32_t msgId) {
     IMissionCliPost(msgId, &s_none);
 }
 
-Tournament* Find(const Table& table, uint32_t id) {
+MissionTournament* Find(const MissionTournTable& table, uint32_t id) {
     return id < table.byId.Count() ? table.byId[id] : nullptr;
 }
 
 // Takes the record of `id` out of `table`; false when there is none.
-bool Remove(Table* table, uint32_t id) {
-    Tournament* tournament = Find(*table, id);
+bool Remove(MissionTournTable* table, uint32_t id) {
+    MissionTournament* tournament = Find(*table, id);
     if (!tournament)
         return false;
     MemDeleteObject(tournament);
@@ -154,8 +155,8 @@ void RemoveFirstEntry(MissionTournState* state, uint32_t key) {
     }
 }
 
-Entry* FirstEntry(MissionTournState* state, uint32_t key) {
-    for (Entry* entry : state->entries) {
+MissionTournEntry* FirstEntry(MissionTournState* state, uint32_t key) {
+    for (MissionTournEntry* entry : state->entries) {
         if (entry->key == key)
             return entry;
     }
@@ -168,7 +169,7 @@ int Dropped(uint32_t msgId, const char* what, uint32_t value) {
 
 void Store(MissionTournState* state, const TournRecord* msg) {
     const uint32_t* f = msg->f;
-    Tournament* tournament = MemNewObject<Tournament>(__FILE__, __LINE__);
+    MissionTournament* tournament = MemNewObject<MissionTournament>(__FILE__, __LINE__);
     MissionCliTournament& r = tournament->record;
     r.id = f[0];
     r.selector = f[1];
@@ -187,7 +188,7 @@ void Store(MissionTournState* state, const TournRecord* msg) {
     r.values[17] = f[21];
     r.state = f[22];
     r.referenceTime = TimeGetSeconds() - f[4];
-    Table* table = state->batch;
+    MissionTournTable* table = state->batch;
     if (r.id >= table->byId.Count()) {
         uint32_t old = table->byId.Count();
         table->byId.SetCount(r.id + 1);
@@ -272,7 +273,7 @@ int MissionCliOnTournRemove(const void* record, void*) {
 int MissionCliOnTournStagesCleared(const void* record, void*) {
     const IdsRecord* msg = static_cast<const IdsRecord*>(record);
     MissionTournState* state = State();
-    Tournament* tournament = Find(*state->batch, msg->a);
+    MissionTournament* tournament = Find(*state->batch, msg->a);
     if (!tournament)
         return Dropped(msg->msgId, "tournament", msg->a);
     tournament->FreeStages();
@@ -286,7 +287,7 @@ int MissionCliOnTournStagesCleared(const void* record, void*) {
 int MissionCliOnTournEntryAdd(const void* record, void*) {
     const EntryRecord* msg = static_cast<const EntryRecord*>(record);
     MissionTournState* state = State();
-    Entry* entry = MemNewObject<Entry>(__FILE__, __LINE__);
+    MissionTournEntry* entry = MemNewObject<MissionTournEntry>(__FILE__, __LINE__);
     *entry = {msg->key, msg->value, msg->kind, {}};
     StrCopy(entry->name, msg->name, MISSION_TOURN_NAME_CHARS);
     state->entries.Add(entry);
@@ -299,7 +300,7 @@ int MissionCliOnTournEntryRemove(const void* record, void*) {
     const IdsRecord* msg = static_cast<const IdsRecord*>(record);
     MissionTournState* state = State();
     for (uint32_t i = 0; i < state->entries.Count(); ++i) {
-        Entry* entry = state->entries[i];
+        MissionTournEntry* entry = state->entries[i];
         if (entry->key == msg->a && (!msg->b || entry->value == msg->b)) {
             MemDeleteObject(entry);
             state->entries.DeleteUnordered(i);
@@ -314,7 +315,7 @@ int MissionCliOnTournEntryRemove(const void* record, void*) {
 int MissionCliOnTournEntryChange(const void* record, void*) {
     const EntryRecord* msg = static_cast<const EntryRecord*>(record);
     MissionTournState* state = State();
-    Entry* entry = FirstEntry(state, msg->key);
+    MissionTournEntry* entry = FirstEntry(state, msg->key);
     if (!entry)
         return 1;
     entry->value = msg->value;
@@ -351,20 +352,20 @@ int MissionCliOnTournMatch(const void* record, void*) {
 int MissionCliOnTournMatchesStored(const void* record, void*) {
     const IdsRecord* msg = static_cast<const IdsRecord*>(record);
     MissionTournState* state = State();
-    Tournament* tournament = Find(*state->batch, msg->a);
+    MissionTournament* tournament = Find(*state->batch, msg->a);
     if (!tournament || msg->b >= TOURN_STAGE_LIMIT) {
         state->FreePending();
         return tournament ? Dropped(msg->msgId, "stage", msg->b) : 1;
     }
-    TArray<Stage*>& stages = tournament->stages;
+    TArray<MissionTournStage*>& stages = tournament->stages;
     if (msg->b >= stages.Count()) {
         uint32_t old = stages.Count();
         stages.SetCount(msg->b + 1);
         stages.ZeroRange(old, msg->b + 1 - old);
     }
     if (!stages[msg->b])
-        stages[msg->b] = MemNewObject<Stage>(__FILE__, __LINE__);
-    Stage* stage = stages[msg->b];
+        stages[msg->b] = MemNewObject<MissionTournStage>(__FILE__, __LINE__);
+    MissionTournStage* stage = stages[msg->b];
     stage->requestMs = TimeGetMs();
     stage->requestValue = msg->c;
     for (MissionCliTournMatch* match : stage->matches)
@@ -383,14 +384,14 @@ int MissionCliOnTournMatchesStored(const void* record, void*) {
 // --- Accessors ---
 
 const MissionCliTournament* MissionCliTournGetEntry(uint32_t id) {
-    const Tournament* tournament = Find(*State()->current, id);
+    const MissionTournament* tournament = Find(*State()->current, id);
     return tournament ? &tournament->record : nullptr;
 }
 
 const MissionCliTournament* MissionCliTournNext(uint32_t* cursor) {
-    const Table& table = *State()->current;
+    const MissionTournTable& table = *State()->current;
     while (*cursor < table.byId.Count()) {
-        if (const Tournament* tournament = table.byId[(*cursor)++])
+        if (const MissionTournament* tournament = table.byId[(*cursor)++])
             return &tournament->record;
     }
     return nullptr;
@@ -401,12 +402,12 @@ uint32_t MissionCliGetTournamentCount() {
 }
 
 uint32_t MissionCliTournGetEntryValue(uint32_t key) {
-    const Entry* entry = FirstEntry(State(), key);
+    const MissionTournEntry* entry = FirstEntry(State(), key);
     return entry ? entry->value : 0;
 }
 
 const MissionCliTournMatch* MissionCliTournGetMatch(uint32_t id, uint32_t stage, uint32_t index) {
-    const Tournament* tournament = Find(*State()->current, id);
+    const MissionTournament* tournament = Find(*State()->current, id);
     if (!tournament || stage >= tournament->stages.Count() || !tournament->stages[stage])
         return nullptr;
     const TArray<MissionCliTournMatch*>& matches = tournament->stages[stage]->matches;
@@ -414,18 +415,18 @@ const MissionCliTournMatch* MissionCliTournGetMatch(uint32_t id, uint32_t stage,
 }
 
 uint32_t MissionCliTournGetMatchCount(uint32_t id, uint32_t stage) {
-    const Tournament* tournament = Find(*State()->current, id);
+    const MissionTournament* tournament = Find(*State()->current, id);
     if (!tournament || stage >= tournament->stages.Count() || !tournament->stages[stage])
         return 0;
     return tournament->stages[stage]->matches.Count();
 }
 
 uint32_t MissionCliTournRequestMatches(uint32_t id, uint32_t stageNumber) {
-    Tournament* tournament = Find(*State()->current, id);
+    MissionTournament* tournament = Find(*State()->current, id);
     if (!tournament)
         return 0;
     uint32_t value = 0;
-    Stage* stage = stageNumber < tournament->stages.Count() ? tournament->stages[stageNumber] : nullptr;
+    MissionTournStage* stage = stageNumber < tournament->stages.Count() ? tournament->stages[stageNumber] : nullptr;
     if (stage) {
         value = stage->requestValue;
         uint32_t now = TimeGetMs();
@@ -457,7 +458,7 @@ void MissionCliTournCheckReminder() {
         const MissionCliTournament* r = MissionCliTournNext(&cursor);
         if (!r)
             break;
-        const Entry* entry = FirstEntry(state, r->id);
+        const MissionTournEntry* entry = FirstEntry(state, r->id);
         if (!entry || (r->selector == 1 && mapType != MAP_TYPE_A) || (r->selector == 0 && mapType != MAP_TYPE_B))
             continue;
         uint32_t due = r->referenceTime + r->delay;

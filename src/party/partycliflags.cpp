@@ -31,15 +31,6 @@ enum PartyFlagRequest : uint32_t {
     REQ_TRAVEL_OTHER = 176,
 };
 
-void SendRecord(const void* record, uint32_t bytes) {
-    if (MsgConn* conn = GcGameGetConn())
-        MsgSend(conn, bytes, record);
-}
-
-void Send(std::initializer_list<uint32_t> words) {
-    SendRecord(words.begin(), uint32_t(words.size() * sizeof(uint32_t)));
-}
-
 // The code of a battle-list request: the leader may ask, unless `refused` or a request is waiting.
 uint32_t BattleListCode(bool refused) {
     uint32_t flags = IPartyCliGetContext()->partyFlags;
@@ -100,7 +91,7 @@ void IPartyRefuseRequest(uint32_t code) {
 
 void IPartySendRequest(const void* record, uint32_t bytes, uint32_t pendingFlag) {
     ASSERT_MSG(IPartyCliGetContext()->own, "m_partyClient");
-    SendRecord(record, bytes);
+    IPartySendRecord(record, bytes);
     IPartySetFlag(pendingFlag, true);
 }
 
@@ -149,7 +140,7 @@ void PartyCliRequestMissionList() {
     if (IPartyCliGetContext()->contextFlags & PARTY_CONTEXT_MISSION_LIST)
         IPartyPostMissionList();
     else
-        Send({REQ_MISSION_LIST});
+        IPartySend({REQ_MISSION_LIST});
 }
 
 void PartyCliSetModeFlag(uint32_t flag) {
@@ -195,13 +186,13 @@ void PartyCliAcceptRedirect() {
     const PartyCliContext* context = IPartyCliGetContext();
     if ((context->partyFlags & REDIRECT_MASK) != REDIRECT_READY || context->engagement)
         return;
-    Send({REQ_ACCEPT_REDIRECT});
+    IPartySend({REQ_ACCEPT_REDIRECT});
     IPartySetFlag(PARTY_FLAG_REQUEST_PENDING, true);
 }
 
 void PartyCliSearchLeaderAction() {
     if (PartyCliIsLeader())
-        Send({REQ_SEARCH_LEADER_ACTION});
+        IPartySend({REQ_SEARCH_LEADER_ACTION});
 }
 
 void PartyCliTravelByKey(const uint8_t key[16], uint32_t flag) {
@@ -212,13 +203,13 @@ void PartyCliTravelByKey(const uint8_t key[16], uint32_t flag) {
     } record = {REQ_TRAVEL_BY_KEY, {}, flag};
     for (uint32_t i = 0; i < 16; ++i)
         record.key[i] = key[i];
-    SendRecord(&record, sizeof(record));
+    IPartySendRecord(&record, sizeof(record));
 }
 
 void PartyCliTravelToDistrict(uint32_t map, uint32_t region, uint32_t district, uint32_t language, uint32_t flag) {
-    Send({REQ_TRAVEL_TO_DISTRICT, map, region, district, language, flag});
+    IPartySend({REQ_TRAVEL_TO_DISTRICT, map, region, district, language, flag});
 }
 
 void PartyCliTravelOther(uint32_t flag) {
-    Send({REQ_TRAVEL_OTHER, flag});
+    IPartySend({REQ_TRAVEL_OTHER, flag});
 }

@@ -119,6 +119,19 @@ void IPartyBroadcast(uint32_t msgId, const void* payload);
 void IPartyPost(uint32_t msgId, std::initializer_list<uint32_t> words);
 void IPartyPostEntry(uint32_t msgId, const PartyClient::Party* party, const void* entry);
 
+// A received record as the message's own record type.
+template <class T>
+const T* IPartyAs(const void* record) {
+    return static_cast<const T*>(record);
+}
+// Logs a received message that names `what` of `value` the client cannot apply; answers 1, as a
+// receive entry does, so that the connection goes on.
+int IPartyDropped(uint32_t id, const char* what, uint32_t value);
+
+// Sends a request record, or a request of the words listed, on the game connection if there is one.
+void IPartySendRecord(const void* record, uint32_t bytes);
+void IPartySend(std::initializer_list<uint32_t> words);
+
 // Drops target order entries whose player left the own party or has no target any more.
 void IPartyPruneTargets();
 

@@ -45,16 +45,6 @@ struct MissionListRecord {
     PartyCliMissionTriple triples[MISSION_LIST_MAX];
 };
 
-template <class T>
-const T* As(const void* record) {
-    return static_cast<const T*>(record);
-}
-
-int Dropped(uint32_t id, const char* what, uint32_t value) {
-    LogMsg(2, "Game message %u: %s %u; ignored", id, what, value);
-    return 1;
-}
-
 void Post(uint32_t msgId, uint32_t word) {
     IPartyPost(msgId, {word});
 }
@@ -73,7 +63,7 @@ void PostWaitText(const wchar_t* text, uint32_t flag, uint32_t value) {
 }  // namespace
 
 int PartyCliOnBattleAdd(const void* record, void*) {
-    const BattleRecord* msg = As<BattleRecord>(record);
+    const BattleRecord* msg = IPartyAs<BattleRecord>(record);
     AddBattle(msg);
     // A batch (436) and battles of entered tournaments are announced by the batch's end (437).
     if (msg->id == PARTY_MSG_BATTLE_ADD && msg->type != PARTY_BATTLE_TYPE_ENTERED)
@@ -93,9 +83,9 @@ int PartyCliOnBattlesChanged(const void*, void*) {
 }
 
 int PartyCliOnBattleRemove(const void* record, void*) {
-    const ValueRecord* msg = As<ValueRecord>(record);
+    const ValueRecord* msg = IPartyAs<ValueRecord>(record);
     if (msg->value >= IPartyCliGetContext()->battles.Count())
-        return Dropped(msg->id, "battle slot outside the table", msg->value);
+        return IPartyDropped(msg->id, "battle slot outside the table", msg->value);
     IPartyBattleRemove(msg->value);
     IPartyPost(UI_MSG_PARTY_BATTLES_CHANGED, {});
     return 1;
@@ -103,13 +93,14 @@ int PartyCliOnBattleRemove(const void* record, void*) {
 
 int PartyCliOnBattleListAnswer(const void* record, void*) {
     IPartySetFlag(PARTY_FLAG_BATTLE_LIST_PENDING, false);
-    IPartyRefuse(UI_MSG_PARTY_BATTLE_LIST_ANSWER, As<ValueRecord>(record)->value);
+    IPartyRefuse(UI_MSG_PARTY_BATTLE_LIST_ANSWER, IPartyAs<ValueRecord>(record)->value);
     return 1;
 }
 
 int PartyCliOnBattleListOpened(const void* record, void*) {
     if (PartyCliIsBattleListOpen())
-        return Dropped(As<IdRecord>(record)->id, "battle list open already; flags", IPartyCliGetContext()->partyFlags);
+        return IPartyDropped(IPartyAs<IdRecord>(record)->id, "battle list open already; flags",
+                             IPartyCliGetContext()->partyFlags);
     IPartyLockMembership();
     IPartySetFlag(PARTY_FLAG_BATTLE_LIST_PENDING, false);
     IPartySetFlag(PARTY_FLAG_BATTLE_LIST_OPEN, true);
@@ -119,7 +110,8 @@ int PartyCliOnBattleListOpened(const void* record, void*) {
 
 int PartyCliOnBattleListClosed(const void* record, void*) {
     if (!PartyCliIsBattleListOpen())
-        return Dropped(As<IdRecord>(record)->id, "battle list not open; flags", IPartyCliGetContext()->partyFlags);
+        return IPartyDropped(IPartyAs<IdRecord>(record)->id, "battle list not open; flags",
+                             IPartyCliGetContext()->partyFlags);
     IPartyBattlesClear();
     IPartyPost(UI_MSG_PARTY_BATTLES_CHANGED, {});
     IPartySetFlag(PARTY_FLAG_BATTLE_LIST_PENDING | PARTY_FLAG_BATTLE_LIST_OPEN, false);
@@ -129,32 +121,32 @@ int PartyCliOnBattleListClosed(const void* record, void*) {
 }
 
 int PartyCliOnWaitText(const void* record, void*) {
-    const WaitRecord* msg = As<WaitRecord>(record);
+    const WaitRecord* msg = IPartyAs<WaitRecord>(record);
     IPartySetFlag(PARTY_FLAG_WAITING, msg->flag != 0);
     PostWaitText(msg->text, msg->flag, msg->value);
     return 1;
 }
 
 int PartyCliOnRefused(const void* record, void*) {
-    IPartyRefuse(UI_MSG_PARTY_REFUSED, As<ValueRecord>(record)->value);
+    IPartyRefuse(UI_MSG_PARTY_REFUSED, IPartyAs<ValueRecord>(record)->value);
     return 1;
 }
 
 int PartyCliOnStatus(const void* record, void*) {
-    IPartyCliGetContext()->statusWord = As<ValueRecord>(record)->value;
+    IPartyCliGetContext()->statusWord = IPartyAs<ValueRecord>(record)->value;
     MissionCliTournCheckReminder();
     return 1;
 }
 
 int PartyCliOnModeFlag(const void* record, void*) {
-    uint32_t flag = As<ValueRecord>(record)->value;
+    uint32_t flag = IPartyAs<ValueRecord>(record)->value;
     IPartySetFlag(PARTY_FLAG_MODE, flag != 0);
     Post(UI_MSG_PARTY_MODE_CHANGED, flag);
     return 1;
 }
 
 int PartyCliOnServerDialogText(const void* record, void*) {
-    IPartyBroadcast(UI_MSG_SERVER_DIALOG_TEXT, As<TextRecord>(record)->text);
+    IPartyBroadcast(UI_MSG_SERVER_DIALOG_TEXT, IPartyAs<TextRecord>(record)->text);
     return 1;
 }
 
@@ -166,12 +158,12 @@ int PartyCliOnObserverShown(const void*, void*) {
 
 int PartyCliOnAbortAnswer(const void* record, void*) {
     IPartySetFlag(PARTY_FLAG_ABORT_PENDING, false);
-    IPartyRefuse(UI_MSG_PARTY_ABORT_ANSWER, As<ValueRecord>(record)->value);
+    IPartyRefuse(UI_MSG_PARTY_ABORT_ANSWER, IPartyAs<ValueRecord>(record)->value);
     return 1;
 }
 
 int PartyCliOnMissionList(const void* record, void*) {
-    const MissionListRecord* msg = As<MissionListRecord>(record);
+    const MissionListRecord* msg = IPartyAs<MissionListRecord>(record);
     PartyCliContext* context = IPartyCliGetContext();
     context->contextFlags |= PARTY_CONTEXT_MISSION_LIST;
     PartyCliMissionList& list = context->missionList;
@@ -190,7 +182,7 @@ int PartyCliOnRedirectOffered(const void*, void*) {
 }
 
 int PartyCliOnEngagement(const void* record, void*) {
-    const EngagementRecord* msg = As<EngagementRecord>(record);
+    const EngagementRecord* msg = IPartyAs<EngagementRecord>(record);
     uint32_t state = msg->state;
     PartyCliContext* context = IPartyCliGetContext();
     IPartySetFlag(PARTY_FLAG_ABORT_PENDING | PARTY_FLAG_REQUEST_PENDING, false);
@@ -212,7 +204,7 @@ int PartyCliOnEngagement(const void* record, void*) {
 }
 
 int PartyCliOnRequestAnswer(const void* record, void*) {
-    uint32_t code = As<ValueRecord>(record)->value;
+    uint32_t code = IPartyAs<ValueRecord>(record)->value;
     IPartySetFlag(PARTY_FLAG_REQUEST_PENDING, false);
     IPartyAnswer(code, PARTY_ANSWER_KIND_CODE, IPartyCodeText(code));
     return 1;
@@ -220,25 +212,25 @@ int PartyCliOnRequestAnswer(const void* record, void*) {
 
 int PartyCliOnRequestAnswerText(const void* record, void*) {
     IPartySetFlag(PARTY_FLAG_REQUEST_PENDING, false);
-    IPartyAnswer(PARTY_CODE_ALLOWED, PARTY_ANSWER_KIND_CODE, As<TextRecord>(record)->text);
+    IPartyAnswer(PARTY_CODE_ALLOWED, PARTY_ANSWER_KIND_CODE, IPartyAs<TextRecord>(record)->text);
     return 1;
 }
 
 int PartyCliOnRequestAnswerNotice(const void* record, void*) {
-    const ValueRecord* msg = As<ValueRecord>(record);
+    const ValueRecord* msg = IPartyAs<ValueRecord>(record);
     IPartySetFlag(PARTY_FLAG_REQUEST_PENDING, false);
     const wchar_t* text = IPartyNoticeText(msg->value);
     if (!text)
-        return Dropped(msg->id, "party notice", msg->value);
+        return IPartyDropped(msg->id, "party notice", msg->value);
     IPartyAnswer(PARTY_CODE_ALLOWED, msg->value, text);
     return 1;
 }
 
 int PartyCliOnNotice(const void* record, void*) {
-    const ValueRecord* msg = As<ValueRecord>(record);
+    const ValueRecord* msg = IPartyAs<ValueRecord>(record);
     const wchar_t* text = IPartyNoticeText(msg->value);
     if (!text)
-        return Dropped(msg->id, "party notice", msg->value);
+        return IPartyDropped(msg->id, "party notice", msg->value);
     const PartyCliUiText payload = {msg->value, text};
     IPartyBroadcast(UI_MSG_PARTY_TEXT, &payload);
     return 1;

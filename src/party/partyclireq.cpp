@@ -23,15 +23,6 @@ enum PartyRequest : uint32_t {
     REQ_PLAYER_TOGGLE = 173,
 };
 
-void SendRecord(const void* record, uint32_t bytes) {
-    if (MsgConn* conn = GcGameGetConn())
-        MsgSend(conn, bytes, record);
-}
-
-void Send(std::initializer_list<uint32_t> words) {
-    SendRecord(words.begin(), uint32_t(words.size() * sizeof(uint32_t)));
-}
-
 // The own party, which every membership request needs.
 PartyCliContext* OwnPartyContext() {
     PartyCliContext* context = IPartyCliGetContext();
@@ -53,10 +44,19 @@ void SendInviteAnswer(uint32_t code, uint32_t list, uint32_t party) {
     if (!Leads())
         return;
     ASSERT_MSG(InList(list, party), "found");
-    Send({code, party});
+    IPartySend({code, party});
 }
 
 }  // namespace
+
+void IPartySendRecord(const void* record, uint32_t bytes) {
+    if (MsgConn* conn = GcGameGetConn())
+        MsgSend(conn, bytes, record);
+}
+
+void IPartySend(std::initializer_list<uint32_t> words) {
+    IPartySendRecord(words.begin(), uint32_t(words.size() * sizeof(uint32_t)));
+}
 
 void PartyCliInviteAccept(uint32_t party) {
     SendInviteAnswer(REQ_INVITE_ACCEPT, PARTY_INVITES_IN, party);
@@ -72,12 +72,12 @@ void PartyCliInviteCancel(uint32_t party) {
 
 void PartyCliInviteHenchman(uint32_t agent) {
     if (Leads())
-        Send({REQ_INVITE_HENCHMAN, agent});
+        IPartySend({REQ_INVITE_HENCHMAN, agent});
 }
 
 void PartyCliInvitePlayer(uint32_t playerId) {
     if (Leads())
-        Send({REQ_INVITE_PLAYER, playerId});
+        IPartySend({REQ_INVITE_PLAYER, playerId});
 }
 
 void PartyCliInvitePlayerByName(const wchar_t* name) {
@@ -88,26 +88,26 @@ void PartyCliInvitePlayerByName(const wchar_t* name) {
         wchar_t name[PARTY_NAME_CHARS];
     } record = {REQ_INVITE_PLAYER_BY_NAME, {}};
     StrCopy(record.name, name, PARTY_NAME_CHARS);
-    SendRecord(&record, sizeof(record));
+    IPartySendRecord(&record, sizeof(record));
 }
 
 void PartyCliKickHenchman(uint32_t agent) {
     if (Leads())
-        Send({REQ_KICK_HENCHMAN, agent});
+        IPartySend({REQ_KICK_HENCHMAN, agent});
 }
 
 void PartyCliKickPlayer(uint32_t playerId) {
     if (Leads())
-        Send({REQ_KICK_PLAYER, playerId});
+        IPartySend({REQ_KICK_PLAYER, playerId});
 }
 
 void PartyCliLeave() {
     const Party* own = OwnPartyContext()->own;
     if (own->players.Count() + own->henchmen.Count() + own->heroes.Count() > 1)
-        Send({REQ_LEAVE});
+        IPartySend({REQ_LEAVE});
 }
 
 void PartyCliSetPlayerToggle(uint32_t flag) {
     OwnPartyContext();
-    Send({REQ_PLAYER_TOGGLE, flag});
+    IPartySend({REQ_PLAYER_TOGGLE, flag});
 }

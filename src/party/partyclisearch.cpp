@@ -42,11 +42,6 @@ struct Changed {
     uint32_t mask;
 };
 
-int Dropped(uint32_t id, const char* what, uint32_t value) {
-    LogMsg(2, "Game message %u: %s %u; ignored", id, what, value);
-    return 1;
-}
-
 void PostChanged(const PartyCliSearchEntry* entry, uint32_t mask) {
     const Changed payload = {entry, mask};
     IPartyBroadcast(UI_MSG_PARTY_SEARCH_CHANGED, &payload);
@@ -61,12 +56,7 @@ PartyCliSearchEntry* EntryOf(uint32_t searchId) {
 bool InsideTable(uint32_t id, uint32_t searchId) {
     if (searchId < IPartyCliGetContext()->searchEntries.Count())
         return true;
-    return !Dropped(id, "search id outside the table", searchId);
-}
-
-void SendRecord(const void* record, uint32_t bytes) {
-    if (MsgConn* conn = GcGameGetConn())
-        MsgSend(conn, bytes, record);
+    return !IPartyDropped(id, "search id outside the table", searchId);
 }
 
 }  // namespace
@@ -155,7 +145,7 @@ int PartyCliOnSearchRemove(const void* record, void*) {
     }
     PartyCliSearchEntry* entry = EntryOf(searchId);
     if (!entry)
-        return Dropped(msg->id, "search entry unknown", searchId);
+        return IPartyDropped(msg->id, "search entry unknown", searchId);
     MemDeleteObject(entry);
     context->searchEntries[searchId] = nullptr;
     IPartyPost(UI_MSG_PARTY_SEARCH_REMOVED, {searchId});
@@ -234,26 +224,26 @@ void PartyCliSearchSetOwn(uint32_t type, const wchar_t* description, uint32_t se
         uint32_t searchId;
     } record = {REQ_SET_OWN, type, {}, EntryOf(searchId) ? searchId : 0};
     StrCopy(record.description, description, PARTY_SEARCH_TEXT_CHARS);
-    SendRecord(&record, sizeof(record));
+    IPartySendRecord(&record, sizeof(record));
 }
 
 void PartyCliSearchPrimaryAction(uint32_t searchId) {
     if (!EntryOf(searchId))
         return;
     const uint32_t record[] = {REQ_PRIMARY, searchId};
-    SendRecord(record, sizeof(record));
+    IPartySendRecord(record, sizeof(record));
 }
 
 void PartyCliSearchSecondaryAction(uint32_t searchId) {
     if (!EntryOf(searchId))
         return;
     const uint32_t record[] = {REQ_SECONDARY, searchId};
-    SendRecord(record, sizeof(record));
+    IPartySendRecord(record, sizeof(record));
 }
 
 void PartyCliSearchSetOwnType(uint32_t type) {
     if (!IPartyCliGetContext()->ownSearchId)
         return;
     const uint32_t record[] = {REQ_SET_OWN_TYPE, type};
-    SendRecord(record, sizeof(record));
+    IPartySendRecord(record, sizeof(record));
 }

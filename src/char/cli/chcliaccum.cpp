@@ -347,12 +347,6 @@ struct DialogListRecord {
     uint32_t items[16];
 };
 
-float AsFloat(uint32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
-
 }  // namespace
 
 // Messages 131, 214 (list 0), 215, 248 (list 1) and 190 (score words).
@@ -414,7 +408,9 @@ int ICharCliOnAccumWords(const void* record, void*) {
     case 197: CharCliVendorTransactFailed(w[0], w[1]); break;
     case 199: CharCliDialogPair(w[0], w[1], w[2]); break;
     case 200: CharCliDialogOne(w[0], w[1]); break;
-    case 201: CharCliDialogFloat(w[0], AsFloat(w[1])); break;
+    case 201:
+        CharCliDialogFloat(w[0], ICharCliAsFloat(w[1]));
+        break;
     case 202: CharCliDialogFlags(w[0]); break;
     case 203: CharCliVendorTransactDone(w[0]); break;
     case 204: CharCliDialogWords(w[0], w[1], w[2], w[3]); break;

@@ -33,7 +33,7 @@ T* FindBuff(TArray<T>& list, uint32_t buffId, uint32_t* index) {
     return *index < list.Count() && list[*index].buffId == buffId ? &list[*index] : nullptr;
 }
 
-CharCliBuffState* FindState(uint32_t agent) {
+CharCliBuffState* FindBuffState(uint32_t agent) {
     return ICharCliGetContext()->buffTable.Find(agent);
 }
 
@@ -41,7 +41,7 @@ CharCliBuffState* FindState(uint32_t agent) {
 // not there. `name` is the operation the warnings name.
 template <class T, class Select>
 bool RemoveBuff(const char* name, uint32_t agent, uint32_t buffId, Select select) {
-    CharCliBuffState* state = FindState(agent);
+    CharCliBuffState* state = FindBuffState(agent);
     if (!state) {
         LogMsg(2, "%s (agent %d, buffId %d): No BuffState exists for agent", name, agent, buffId);
         return false;
@@ -110,7 +110,7 @@ void BuffTargetAdd(uint32_t agent, uint32_t skill, uint32_t value, uint32_t buff
 }
 
 void BuffTargetExtendTimed(uint32_t agent, uint32_t value, uint32_t buffId, float duration) {
-    CharCliBuffState* state = FindState(agent);
+    CharCliBuffState* state = FindBuffState(agent);
     if (!state) {
         LogMsg(2, "BuffTargetExtendTimed (agent %d, buffId %d): No BuffState exists for agent", agent, buffId);
         return;
@@ -137,7 +137,7 @@ namespace {
 
 template <class T>
 const T* Enumerate(uint32_t agent, uint32_t* iterator, TArray<T>& (*select)(CharCliBuffState*)) {
-    CharCliBuffState* state = FindState(agent);
+    CharCliBuffState* state = FindBuffState(agent);
     if (!state)
         return nullptr;
     TArray<T>& list = select(state);
@@ -166,18 +166,12 @@ struct BuffRecord {
     uint32_t word[5];
 };
 
-float AsFloat(uint32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
-
 // A warning and true when a duration is no finite number of seconds at or above 0.
 bool BadDuration(uint32_t id, float duration) {
     return !(std::isfinite(duration) && duration >= 0.0f) && MsgWarnIgnored(id, "duration", duration);
 }
 
-const BuffRecord* Fields(const void* record) {
+const BuffRecord* BuffFields(const void* record) {
     return static_cast<const BuffRecord*>(record);
 }
 
@@ -185,7 +179,7 @@ const BuffRecord* Fields(const void* record) {
 
 // Message 62: the maintaining agent comes second, the agent the buff lies on first.
 int ICharCliOnBuffSourceAdd(const void* record, void*) {
-    const BuffRecord* msg = Fields(record);
+    const BuffRecord* msg = BuffFields(record);
     if (ICharCliBadAgent(msg->id, msg->word[0]) || ICharCliBadAgent(msg->id, msg->word[1]))
         return 1;
     BuffSourceAdd(msg->word[0], msg->word[1], msg->word[2], msg->word[3], msg->word[4]);
@@ -193,14 +187,14 @@ int ICharCliOnBuffSourceAdd(const void* record, void*) {
 }
 
 int ICharCliOnBuffSourceRemove(const void* record, void*) {
-    const BuffRecord* msg = Fields(record);
+    const BuffRecord* msg = BuffFields(record);
     if (!ICharCliBadAgent(msg->id, msg->word[0]))
         BuffSourceRemove(msg->word[0], msg->word[1]);
     return 1;
 }
 
 int ICharCliOnBuffTargetAdd(const void* record, void*) {
-    const BuffRecord* msg = Fields(record);
+    const BuffRecord* msg = BuffFields(record);
     if (ICharCliBadAgent(msg->id, msg->word[0]) || ICharCliBadAgent(msg->id, msg->word[1]))
         return 1;
     BuffTargetAdd(msg->word[0], msg->word[1], msg->word[2], msg->word[3], msg->word[4]);
@@ -208,8 +202,8 @@ int ICharCliOnBuffTargetAdd(const void* record, void*) {
 }
 
 int ICharCliOnBuffTargetAddTimed(const void* record, void*) {
-    const BuffRecord* msg = Fields(record);
-    float duration = AsFloat(msg->word[4]);
+    const BuffRecord* msg = BuffFields(record);
+    float duration = ICharCliAsFloat(msg->word[4]);
     if (ICharCliBadAgent(msg->id, msg->word[0]) || BadDuration(msg->id, duration))
         return 1;
     BuffTargetAdd(msg->word[0], msg->word[1], msg->word[2], msg->word[3], duration);
@@ -218,11 +212,11 @@ int ICharCliOnBuffTargetAddTimed(const void* record, void*) {
 
 // Message 66: only a timed buff can be extended; the server naming a maintained one is ignored.
 int ICharCliOnBuffTargetExtend(const void* record, void*) {
-    const BuffRecord* msg = Fields(record);
-    float duration = AsFloat(msg->word[3]);
+    const BuffRecord* msg = BuffFields(record);
+    float duration = ICharCliAsFloat(msg->word[3]);
     if (ICharCliBadAgent(msg->id, msg->word[0]) || BadDuration(msg->id, duration))
         return 1;
-    if (CharCliBuffState* state = FindState(msg->word[0])) {
+    if (CharCliBuffState* state = FindBuffState(msg->word[0])) {
         uint32_t index = 0;
         const CharCliBuffTarget* target = FindBuff(state->targets, msg->word[2], &index);
         if (target && target->sourceAgent)
@@ -233,7 +227,7 @@ int ICharCliOnBuffTargetExtend(const void* record, void*) {
 }
 
 int ICharCliOnBuffTargetRemove(const void* record, void*) {
-    const BuffRecord* msg = Fields(record);
+    const BuffRecord* msg = BuffFields(record);
     if (!ICharCliBadAgent(msg->id, msg->word[0]))
         BuffTargetRemove(msg->word[0], msg->word[1]);
     return 1;

@@ -262,7 +262,7 @@ void CharCliChallengeNotice(uint32_t first, uint32_t second, uint32_t third) {
 
 namespace {
 
-struct WordsRecord {
+struct ChallengeWordsRecord {
     uint32_t id;
     uint32_t word[65];
 };
@@ -298,7 +298,7 @@ bool ICharCliBadPoint(uint32_t messageId, const CharCliMsgPoint& point) {
 
 // Messages 73, 74, 77 and 81.
 int ICharCliOnChallengeWords(const void* record, void*) {
-    const WordsRecord* msg = static_cast<const WordsRecord*>(record);
+    const ChallengeWordsRecord* msg = static_cast<const ChallengeWordsRecord*>(record);
     const uint32_t* w = msg->word;
     switch (msg->id) {
     case 73:

@@ -22,8 +22,6 @@ const uint32_t MOVE_DELAY_MS = 100;
 // last input.
 const uint32_t MOVE_FOLLOW_MS = 2000;
 const uint32_t RECENT_HIT_MS = 2500;
-// A full turn rate: 120 degrees a second.
-const float TURN_RATE = 2.0943952f;
 
 // Bits of a control change (notification 2).
 const uint32_t CONTROL_BECOME_CONTROLLED = 0x1;
@@ -341,7 +339,7 @@ void CharCliCharFaceAgent(CharCliChar* character, AgentId agent) {
     AgentGetPosition(&to, agent);
     if (from.x == to.x && from.y == to.y)
         return;
-    AgentRotateTo(character->m_agent, std::atan2(to.y - from.y, to.x - from.x), TURN_RATE, 0);
+    AgentRotateTo(character->m_agent, std::atan2(to.y - from.y, to.x - from.x), CHAR_TURN_RATE, 0);
 }
 
 uint32_t CharCliIsRecentlyHit() {

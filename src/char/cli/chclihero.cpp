@@ -294,12 +294,6 @@ bool BadHero(uint32_t id, uint32_t hero) {
     return (hero < 1 || hero > CHAR_HEROES) && MsgWarnIgnored(id, "hero", hero);
 }
 
-float AsFloat(uint32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
-
 }  // namespace
 
 // Messages 97 and 98 set a hero's and a pet's command alike.
@@ -327,7 +321,7 @@ int ICharCliOnHeroWords(const void* record, void*) {
     const uint32_t* w = msg->word;
     switch (msg->id) {
     case 101: {
-        CharCliMsgPoint point = {AsFloat(w[1]), AsFloat(w[2]), w[3], 0};
+        CharCliMsgPoint point = {ICharCliAsFloat(w[1]), ICharCliAsFloat(w[2]), w[3], 0};
         if (ICharCliBadAgent(msg->id, w[0]) || ICharCliBadPoint(msg->id, point))
             return 1;
         CommandMoveToPoint(w[0], &point);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "base/rtl/array.h"
 #include "base/rtl/hash.h"
@@ -17,6 +18,56 @@
 // arrays of at most these many entries.
 const uint32_t CHAR_MONSTER_CLASSES_MAX = 0x10000;
 const uint32_t CHAR_AGENTS_MAX = 0x10000;
+
+// Integer agent value types.
+enum : uint32_t {
+    VALUE_APPEARANCE = 0,
+    VALUE_STAGED_FOR_VIEW = 10,
+    VALUE_EQUIPMENT = 14,
+    VALUE_EQUIPMENT_PARAM = 15,
+    VALUE_VIEW_STAGED = 22,
+    VALUE_ARG_FIRST = 23,
+    VALUE_ARG_LAST = 27,
+    VALUE_VIEW_STAGED_FLAGGED = 28,
+    VALUE_POOL2_FULL = 32,
+    VALUE_LEVEL = 36,
+    VALUE_HERO_LEVEL = 37,
+    VALUE_POOL01_MAX = 41,
+    VALUE_POOL2_MAX = 42,
+    VALUE_NOTICE = 48,
+    VALUE_LAST_AGENT = 64,
+};
+
+// Float agent value types.
+enum : uint32_t {
+    FLOAT_CHAR_VALUE = 5,
+    FLOAT_CHAR_VALUE_B = 51,
+    FLOAT_CHAR_VALUE_C = 61,
+    FLOAT_POOL2_ADD = 16,
+    FLOAT_VIEW_STAGED_A = 17,
+    FLOAT_VIEW_STAGED_B = 18,
+    FLOAT_POOL0_FRACTION = 33,
+    FLOAT_POOL2_FRACTION = 34,
+    FLOAT_POOL0_RATE = 43,
+    FLOAT_POOL2_RATE = 44,
+    FLOAT_POOL0_ADD = 52,
+    FLOAT_POOL2_ADD_STAGED = 55,
+    FLOAT_VIEW_STAGED_C = 56,
+    FLOAT_POOL0_ADD_B = 62,
+};
+
+// A received record as the message's own record type.
+template <class T>
+const T* ICharCliAs(const void* record) {
+    return static_cast<const T*>(record);
+}
+
+// The float whose bits a message word carries.
+inline float ICharCliAsFloat(uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
 
 // An owned heap string that moves with the record holding it.
 class CCharCliText {
@@ -113,6 +164,9 @@ const uint32_t CHAR_FLAG_MONSTER_A = 0x8;   // monster class flag 0x10
 const uint32_t CHAR_FLAG_MONSTER_B = 0x10;  // monster class flag 0x20
 const uint32_t CHAR_FLAG_NO_TURN = 0x20;    // monster class flag 0x1000
 const uint32_t CHAR_FLAG_MINION = 0x40;     // a monster with a display entry on a game map
+
+// A full turn rate: 120 degrees a second.
+const float CHAR_TURN_RATE = 2.0943952f;
 
 // The timers of a client character, by their bit in its timer flags.
 const uint32_t CHAR_TIMER_FACING = 0;

@@ -20,8 +20,6 @@ const float CLICK_PATH_TOLERANCE = 10000.0f;
 // A keyboard direction that moved less than this (squared) keeps the agent's facing.
 const float DIRECTION_CHANGE_SQ = 0.0003f;
 const float MIN_SPEED_SHARE = 0.33f;
-// A full turn rate: 120 degrees a second.
-const float TURN_RATE = 2.0943952f;
 const float PI = 3.14159265f;
 
 // Move modes of a character.
@@ -246,7 +244,7 @@ void CharCliTurn(float rotation) {
     } else {
         angle = rotation > 0 ? INFINITY : -INFINITY;
         rate = std::fabs(rotation);
-        AgentRotateTo(character->m_agent, angle, rate * TURN_RATE, 0);
+        AgentRotateTo(character->m_agent, angle, rate * CHAR_TURN_RATE, 0);
     }
     Vec2 velocity;
     AgentGetVelocity(&velocity, character->m_agent);
@@ -293,11 +291,11 @@ void ICharCliCharUpdateFacing(CharCliChar* character) {
         diff -= 2 * PI;
     else if (diff < -PI)
         diff += 2 * PI;
-    float share = std::fabs(diff) / TURN_RATE;
+    float share = std::fabs(diff) / CHAR_TURN_RATE;
     share = share < 0.5f ? 2 * share : 1.0f;
     if (share < 0.1f)
         return;
-    AgentRotateTo(character->m_agent, target, TURN_RATE * share, 0);
+    AgentRotateTo(character->m_agent, target, CHAR_TURN_RATE * share, 0);
     SendFacing(character, target, share);
 }
 

@@ -487,13 +487,6 @@ int OnClientFlags(const void* record, void*) {
 
 // --- Agent values and per-agent tables (53, 146, 156, 158 to 162, 169, 239, 240, 247) ---
 
-const uint32_t VALUE_EQUIPMENT = 14;
-const uint32_t VALUE_EQUIPMENT_PARAM = 15;
-const uint32_t VALUE_POOL01_MAX = 41;
-const uint32_t VALUE_POOL2_MAX = 42;
-const uint32_t FLOAT_POOL0_FRACTION = 33;
-const uint32_t FLOAT_POOL2_FRACTION = 34;
-
 struct AgentValueRecord {
     uint32_t id;
     uint32_t type;
@@ -508,12 +501,6 @@ struct AgentSourceValueRecord {
     uint32_t source;
     uint32_t value;
 };
-
-float AsFloat(uint32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
 
 // A fraction of a pool: NaN is refused (true), above 1 taken as 1.
 bool BadFraction(uint32_t id, float* fraction) {
@@ -541,7 +528,7 @@ int IntValue(uint32_t id, uint32_t type, uint32_t agent, uint32_t source, uint32
 int FloatValue(uint32_t id, uint32_t type, uint32_t agent, uint32_t source, uint32_t bits) {
     if (ICharCliBadAgent(id, agent))
         return 1;
-    float x = AsFloat(bits);
+    float x = ICharCliAsFloat(bits);
     if ((type == FLOAT_POOL0_FRACTION || type == FLOAT_POOL2_FRACTION) && BadFraction(id, &x))
         return 1;
     CharCliAgentValueFloat(type, agent, source, x);
@@ -579,8 +566,8 @@ int OnBaseModifier(const void* record, void*) {
     const AgentTwoWordsRecord* msg = static_cast<const AgentTwoWordsRecord*>(record);
     if (ICharCliBadAgent(msg->id, msg->agent))
         return 1;
-    float base = AsFloat(msg->a);
-    float modifier = AsFloat(msg->b);
+    float base = ICharCliAsFloat(msg->a);
+    float modifier = ICharCliAsFloat(msg->b);
     // The agent view takes neither a negative value nor NaN.
     if (!(base >= 0.0f))
         return MsgWarnIgnored(msg->id, "base", base);
@@ -626,10 +613,10 @@ int OnWaitKey(const void* record, void*) {
 
 int OnPoolFraction(const void* record, void*) {
     const AgentTwoWordsRecord* msg = static_cast<const AgentTwoWordsRecord*>(record);
-    float fraction = AsFloat(msg->a);
+    float fraction = ICharCliAsFloat(msg->a);
     if (ICharCliBadAgent(msg->id, msg->agent) || BadFraction(msg->id, &fraction))
         return 1;
-    CharCliAgentPoolSet(msg->agent, fraction, AsFloat(msg->b));
+    CharCliAgentPoolSet(msg->agent, fraction, ICharCliAsFloat(msg->b));
     return 1;
 }
 

@@ -301,21 +301,10 @@ void CharCliPartySearchNotice(const wchar_t* name, uint32_t value) {
 
 namespace {
 
-template <class T>
-const T* As(const void* record) {
-    return static_cast<const T*>(record);
-}
-
 struct Words {
     uint32_t id;
     uint32_t word[5];
 };
-
-float AsFloat(uint32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
 
 struct NpcRecord {
     uint32_t id;
@@ -360,12 +349,12 @@ struct NameByteRecord {
 
 // The notices whose fields are words, by message id.
 int ICharCliOnNoticeWords(const void* record, void*) {
-    const Words* msg = As<Words>(record);
+    const Words* msg = ICharCliAs<Words>(record);
     const uint32_t* w = msg->word;
     switch (msg->id) {
     case 102: {
-        float x = AsFloat(w[0]);
-        float y = AsFloat(w[1]);
+        float x = ICharCliAsFloat(w[0]);
+        float y = ICharCliAsFloat(w[1]);
         if (!std::isfinite(x) || !std::isfinite(y))
             return MsgWarnIgnored(msg->id, "point", std::isfinite(x) ? y : x);
         CharCliSetServerPoint(x, y, w[2]);
@@ -396,38 +385,38 @@ int ICharCliOnNoticeWords(const void* record, void*) {
 }
 
 int ICharCliOnNpcInteract(const void* record, void*) {
-    const NpcRecord* msg = As<NpcRecord>(record);
+    const NpcRecord* msg = ICharCliAs<NpcRecord>(record);
     CharCliNpcInteractNotice(msg->a, msg->text, msg->c, msg->d);
     return 1;
 }
 
 int ICharCliOnAgentTextNotice(const void* record, void*) {
-    const AgentTextRecord* msg = As<AgentTextRecord>(record);
+    const AgentTextRecord* msg = ICharCliAs<AgentTextRecord>(record);
     if (!ICharCliBadAgent(msg->id, msg->agent))
         CharCliAgentTextNotice(msg->agent, msg->text);
     return 1;
 }
 
 int ICharCliOnTextListAdd(const void* record, void*) {
-    const TextValueRecord* msg = As<TextValueRecord>(record);
+    const TextValueRecord* msg = ICharCliAs<TextValueRecord>(record);
     CharCliTextListAdd(msg->text, msg->value);
     return 1;
 }
 
 int ICharCliOnQuestAdd(const void* record, void*) {
-    const QuestRecord* msg = As<QuestRecord>(record);
+    const QuestRecord* msg = ICharCliAs<QuestRecord>(record);
     CharCliQuestAdd(msg->quest, msg->value, msg->name);
     return 1;
 }
 
 int ICharCliOnQuestRename(const void* record, void*) {
-    const QuestNameRecord* msg = As<QuestNameRecord>(record);
+    const QuestNameRecord* msg = ICharCliAs<QuestNameRecord>(record);
     CharCliQuestRename(msg->quest, msg->name);
     return 1;
 }
 
 int ICharCliOnPartySearchNotice(const void* record, void*) {
-    const NameByteRecord* msg = As<NameByteRecord>(record);
+    const NameByteRecord* msg = ICharCliAs<NameByteRecord>(record);
     CharCliPartySearchNotice(msg->name, msg->value);
     return 1;
 }

@@ -167,7 +167,7 @@ void ICharCliObserverReset(CharCliObserver* observer) {
 
 namespace {
 
-struct WordsRecord {
+struct ObserverWordsRecord {
     uint32_t id;
     uint32_t word[2];
 };
@@ -176,7 +176,7 @@ struct WordsRecord {
 
 // Messages 155, 171 and 172.
 int ICharCliOnObserverWords(const void* record, void*) {
-    const WordsRecord* msg = static_cast<const WordsRecord*>(record);
+    const ObserverWordsRecord* msg = static_cast<const ObserverWordsRecord*>(record);
     const uint32_t* w = msg->word;
     switch (msg->id) {
     case 155:

@@ -12,7 +12,7 @@ TArray<CharCliPet>& Pets() {
     return ICharCliGetContext()->petTable;
 }
 
-CharCliPet* Find(uint32_t agent, uint32_t* index) {
+CharCliPet* FindPet(uint32_t agent, uint32_t* index) {
     return ArraySortedFind(Pets(), agent, index);
 }
 
@@ -28,7 +28,7 @@ void Copy(const CharCliPet& pet, CharCliPetData* out) {
 // Removes the pet of `agent`; false when the agent is no pet.
 bool Remove(uint32_t agent) {
     uint32_t index = 0;
-    if (!Find(agent, &index))
+    if (!FindPet(agent, &index))
         return false;
     Pets().DeleteOrdered(index);
     FrameBroadcast(UI_MSG_PET_REMOVED, nullptr, agent);
@@ -39,7 +39,7 @@ bool Remove(uint32_t agent) {
 
 void PetAdd(uint32_t agent, uint32_t owner, const wchar_t* name, uint32_t look1, uint32_t look2, uint32_t aiMode) {
     uint32_t index = 0;
-    if (Find(agent, &index)) {
+    if (FindPet(agent, &index)) {
         LogMsg(2, "PetAdd (agent %d, aiMode %d): Pet already added", agent, aiMode);
         return;
     }
@@ -64,7 +64,7 @@ void PetRemoveAgent(uint32_t agent) {
 
 void PetRename(uint32_t agent, const wchar_t* name) {
     uint32_t index = 0;
-    CharCliPet* pet = Find(agent, &index);
+    CharCliPet* pet = FindPet(agent, &index);
     if (!pet) {
         LogMsg(2, "PetRename (agent %d): Pet data not reported", agent);
         return;
@@ -75,7 +75,7 @@ void PetRename(uint32_t agent, const wchar_t* name) {
 
 void PetSetAiMode(uint32_t agent, uint32_t mode) {
     uint32_t index = 0;
-    if (CharCliPet* pet = Find(agent, &index)) {
+    if (CharCliPet* pet = FindPet(agent, &index)) {
         pet->aiMode = mode;
         PostValue(UI_MSG_PET_AI_MODE_CHANGED, agent, mode);
     }
@@ -83,7 +83,7 @@ void PetSetAiMode(uint32_t agent, uint32_t mode) {
 
 void PetSetLockedTarget(uint32_t agent, uint32_t target) {
     uint32_t index = 0;
-    if (CharCliPet* pet = Find(agent, &index)) {
+    if (CharCliPet* pet = FindPet(agent, &index)) {
         pet->lockedTarget = target;
         PostValue(UI_MSG_PET_TARGET_CHANGED, agent, target);
     }
@@ -104,7 +104,7 @@ uint32_t CharCliPetEnumAgent(uint32_t* index) {
 
 uint32_t CharCliPetGetData(uint32_t agent, CharCliPetData* out) {
     uint32_t index = 0;
-    const CharCliPet* pet = Find(agent, &index);
+    const CharCliPet* pet = FindPet(agent, &index);
     if (!pet)
         return 0;
     Copy(*pet, out);

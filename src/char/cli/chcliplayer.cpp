@@ -348,11 +348,6 @@ const wchar_t* CharCliTierGetText(uint32_t tier, uint32_t flag, bool withValue) 
 
 namespace {
 
-template <class T>
-const T* As(const void* record) {
-    return static_cast<const T*>(record);
-}
-
 struct MarkerRecord {
     uint32_t id;
     uint32_t marker;
@@ -365,7 +360,7 @@ struct MarkerRecord {
     wchar_t name[8];
 };
 
-struct WordsRecord {
+struct PlayerWordsRecord {
     uint32_t id;
     uint32_t word[2];
 };
@@ -404,7 +399,7 @@ bool BadCodedName(uint32_t id, const wchar_t* name) {
 }  // namespace
 
 int ICharCliOnMarker(const void* record, void*) {
-    const MarkerRecord* msg = As<MarkerRecord>(record);
+    const MarkerRecord* msg = ICharCliAs<MarkerRecord>(record);
     if (!std::isfinite(msg->x) || !std::isfinite(msg->y))
         return MsgWarnIgnored(msg->id, "position", std::isfinite(msg->x) ? msg->y : msg->x);
     // Marker 0 marks an empty slot.
@@ -416,7 +411,7 @@ int ICharCliOnMarker(const void* record, void*) {
 
 // Messages 141 to 143: a marker that is not there is ignored.
 int ICharCliOnMarkerUpdate(const void* record, void*) {
-    const WordsRecord* msg = As<WordsRecord>(record);
+    const PlayerWordsRecord* msg = ICharCliAs<PlayerWordsRecord>(record);
     switch (msg->id) {
     case 141: CharCliMarkerRemove(msg->word[0]); break;
     case 142: CharCliMarkerSetA(msg->word[0], msg->word[1]); break;
@@ -427,7 +422,7 @@ int ICharCliOnMarkerUpdate(const void* record, void*) {
 
 // Messages 153, 175, 176, 243 and 244: two words.
 int ICharCliOnPlayerWords(const void* record, void*) {
-    const WordsRecord* msg = As<WordsRecord>(record);
+    const PlayerWordsRecord* msg = ICharCliAs<PlayerWordsRecord>(record);
     switch (msg->id) {
     case 153:
         if (!ICharCliBadAgent(msg->id, msg->word[0]))
@@ -447,20 +442,20 @@ int ICharCliOnPlayerWords(const void* record, void*) {
 }
 
 int ICharCliOnAgentName(const void* record, void*) {
-    const AgentNameRecord* msg = As<AgentNameRecord>(record);
+    const AgentNameRecord* msg = ICharCliAs<AgentNameRecord>(record);
     if (!ICharCliBadAgent(msg->id, msg->agent))
         CharCliAgentSetNameOverride(msg->agent, msg->name);
     return 1;
 }
 
 int ICharCliOnPlayerName(const void* record, void*) {
-    CharCliSetPlayerName(As<NameRecord>(record)->name);
+    CharCliSetPlayerName(ICharCliAs<NameRecord>(record)->name);
     return 1;
 }
 
 // Message 242: the tier's name becomes part of coded texts.
 int ICharCliOnTitleTier(const void* record, void*) {
-    const TierRecord* msg = As<TierRecord>(record);
+    const TierRecord* msg = ICharCliAs<TierRecord>(record);
     if (msg->tier >= CHAR_TITLE_TIERS_MAX)
         return MsgWarnIgnored(msg->id, "tier", msg->tier);
     if (BadCodedName(msg->id, msg->name))
@@ -470,7 +465,7 @@ int ICharCliOnTitleTier(const void* record, void*) {
 }
 
 int ICharCliOnTitle(const void* record, void*) {
-    const TitleRecord* msg = As<TitleRecord>(record);
+    const TitleRecord* msg = ICharCliAs<TitleRecord>(record);
     if (msg->title >= CHAR_TITLES_MAX)
         return MsgWarnIgnored(msg->id, "title", msg->title);
     CharCliTitleSet(msg->title, msg->block, msg->name, msg->secondName);

@@ -18,24 +18,13 @@
 
 namespace {
 
-float AsFloat(uint32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
-
 CharCliMsgPoint MsgPoint(uint32_t x, uint32_t y, uint32_t plane) {
-    return {AsFloat(x), AsFloat(y), plane, 0};
+    return {ICharCliAsFloat(x), ICharCliAsFloat(y), plane, 0};
 }
 
 // A knot of two signed 16-bit halves: x low, y high.
 CharCliKnot Unpack(uint32_t packed) {
     return {int32_t(int16_t(packed & 0xFFFF)), int32_t(int16_t(packed >> 16))};
-}
-
-template <class T>
-const T* As(const void* record) {
-    return static_cast<const T*>(record);
 }
 
 struct TextRecord64 {
@@ -188,46 +177,46 @@ struct SoundRecord {
 }  // namespace
 
 int ICharCliOnServerTextDialog(const void* record, void*) {
-    CharCliServerTextDialog(As<TextRecord64>(record)->text);
+    CharCliServerTextDialog(ICharCliAs<TextRecord64>(record)->text);
     return 1;
 }
 
 int ICharCliOnPlayerTarget(const void* record, void*) {
-    const PlayerTargetRecord* msg = As<PlayerTargetRecord>(record);
+    const PlayerTargetRecord* msg = ICharCliAs<PlayerTargetRecord>(record);
     PartyCliSetPlayerTarget(msg->player, msg->value);
     return 1;
 }
 
 int ICharCliOnTextLine(const void* record, void*) {
-    const TextLineRecord* msg = As<TextLineRecord>(record);
+    const TextLineRecord* msg = ICharCliAs<TextLineRecord>(record);
     CharCliTextLine(msg->text1, msg->text2, msg->value, msg->colour);
     return 1;
 }
 
 int ICharCliOnCameraSet(const void* record, void*) {
-    const CameraRecord* msg = As<CameraRecord>(record);
-    CharCliCameraSet(AsFloat(msg->a), AsFloat(msg->b));
+    const CameraRecord* msg = ICharCliAs<CameraRecord>(record);
+    CharCliCameraSet(ICharCliAsFloat(msg->a), ICharCliAsFloat(msg->b));
     return 1;
 }
 
 int ICharCliOnCameraFaceAgent(const void* record, void*) {
-    const CameraRecord* msg = As<CameraRecord>(record);
+    const CameraRecord* msg = ICharCliAs<CameraRecord>(record);
     if (ICharCliBadAgent(msg->id, msg->words[0]))
         return 1;
-    CharCliCameraFaceAgent(AsFloat(msg->a), AsFloat(msg->b), msg->words[0]);
+    CharCliCameraFaceAgent(ICharCliAsFloat(msg->a), ICharCliAsFloat(msg->b), msg->words[0]);
     return 1;
 }
 
 // Message 70: the point and its plane go as one four-word record.
 int ICharCliOnCameraFacePoint(const void* record, void*) {
-    const CameraRecord* msg = As<CameraRecord>(record);
+    const CameraRecord* msg = ICharCliAs<CameraRecord>(record);
     const uint32_t point[4] = {msg->words[0], msg->words[1], msg->words[2], 0};
-    CharCliCameraFacePoint(AsFloat(msg->a), AsFloat(msg->b), point);
+    CharCliCameraFacePoint(ICharCliAsFloat(msg->a), ICharCliAsFloat(msg->b), point);
     return 1;
 }
 
 int ICharCliOnDisplayFlag(const void* record, void*) {
-    const AgentByteRecord* msg = As<AgentByteRecord>(record);
+    const AgentByteRecord* msg = ICharCliAs<AgentByteRecord>(record);
     if (ICharCliBadAgent(msg->id, msg->agent))
         return 1;
     AvCharSetTint(msg->agent, msg->value);
@@ -236,7 +225,7 @@ int ICharCliOnDisplayFlag(const void* record, void*) {
 
 // Message 72: the point and the first 16-bit field go as one four-word record.
 int ICharCliOnChallenge(const void* record, void*) {
-    const ChallengeRecord* msg = As<ChallengeRecord>(record);
+    const ChallengeRecord* msg = ICharCliAs<ChallengeRecord>(record);
     CharCliMsgPoint point = MsgPoint(msg->x, msg->y, msg->plane);
     if (ICharCliBadPoint(msg->id, point))
         return 1;
@@ -247,7 +236,7 @@ int ICharCliOnChallenge(const void* record, void*) {
 // Messages 76, 80 and 82: the challenge, its point as a four-word record and the second 16-bit
 // field; the challenge must be one the client holds.
 int ICharCliOnChallengePosition(const void* record, void*) {
-    const ChallengePositionRecord* msg = As<ChallengePositionRecord>(record);
+    const ChallengePositionRecord* msg = ICharCliAs<ChallengePositionRecord>(record);
     CharCliMsgPoint point = MsgPoint(msg->x, msg->y, msg->plane);
     if (ICharCliBadChallenge(msg->id, msg->challenge) || ICharCliBadPoint(msg->id, point))
         return 1;
@@ -266,7 +255,7 @@ int ICharCliOnChallengePosition(const void* record, void*) {
 }
 
 int ICharCliOnControlledTag(const void* record, void*) {
-    const ThreeWordsRecord* msg = As<ThreeWordsRecord>(record);
+    const ThreeWordsRecord* msg = ICharCliAs<ThreeWordsRecord>(record);
     if (ICharCliBadAgent(msg->id, msg->words[0]) || ICharCliBadAgent(msg->id, msg->words[1]))
         return 1;
     CharCliControlledSetTag(msg->words[0], msg->words[1], msg->words[2]);
@@ -274,7 +263,7 @@ int ICharCliOnControlledTag(const void* record, void*) {
 }
 
 int ICharCliOnEquipmentTwo(const void* record, void*) {
-    const EquipmentRecord* msg = As<EquipmentRecord>(record);
+    const EquipmentRecord* msg = ICharCliAs<EquipmentRecord>(record);
     if (!ICharCliBadAgent(msg->id, msg->agent))
         CharCliAgentEquipmentSet(msg->agent, 0, 2, msg->items);
     return 1;
@@ -282,7 +271,7 @@ int ICharCliOnEquipmentTwo(const void* record, void*) {
 
 // Message 109: the nine slots go by address.
 int ICharCliOnEquipmentAll(const void* record, void*) {
-    const EquipmentRecord* msg = As<EquipmentRecord>(record);
+    const EquipmentRecord* msg = ICharCliAs<EquipmentRecord>(record);
     if (!ICharCliBadAgent(msg->id, msg->agent))
         CharCliAgentEquipmentSet(msg->agent, 0, CHAR_ITEM_SLOTS, msg->items);
     return 1;
@@ -290,7 +279,7 @@ int ICharCliOnEquipmentAll(const void* record, void*) {
 
 // Message 110: {agent, slot, item}.
 int ICharCliOnEquipmentOne(const void* record, void*) {
-    const EquipmentRecord* msg = As<EquipmentRecord>(record);
+    const EquipmentRecord* msg = ICharCliAs<EquipmentRecord>(record);
     if (ICharCliBadAgent(msg->id, msg->agent))
         return 1;
     if (msg->items[0] >= CHAR_ITEM_SLOTS)
@@ -301,7 +290,7 @@ int ICharCliOnEquipmentOne(const void* record, void*) {
 
 // Message 119: each repeated entry becomes a row of 30 words for the interface.
 int ICharCliOnUnlockHeroList(const void* record, void*) {
-    const UnlockListRecord* msg = As<UnlockListRecord>(record);
+    const UnlockListRecord* msg = ICharCliAs<UnlockListRecord>(record);
     uint32_t* rows = static_cast<uint32_t*>(MemAlloc(
         sizeof(uint32_t) * CHAR_UNLOCK_ROW_WORDS * (msg->count ? msg->count : 1), MEM_ZERO, __FILE__, __LINE__));
     for (uint32_t i = 0; i < msg->count; ++i) {
@@ -318,7 +307,7 @@ int ICharCliOnUnlockHeroList(const void* record, void*) {
 
 // Message 130: the three fields go as a copy.
 int ICharCliOnServerNotice(const void* record, void*) {
-    const ThreeWordsRecord* msg = As<ThreeWordsRecord>(record);
+    const ThreeWordsRecord* msg = ICharCliAs<ThreeWordsRecord>(record);
     uint32_t fields[3] = {msg->words[0], msg->words[1], msg->words[2]};
     CharCliServerNotice(fields);
     return 1;
@@ -327,7 +316,7 @@ int ICharCliOnServerNotice(const void* record, void*) {
 // Message 134: the slot, the appearance and the number of items, then the items' ids, colours
 // and dye values.
 int ICharCliOnMannequinBuild(const void* record, void*) {
-    const MannequinRecord* msg = As<MannequinRecord>(record);
+    const MannequinRecord* msg = ICharCliAs<MannequinRecord>(record);
     if (msg->b > std::size(msg->words))
         return MsgWarnIgnored(msg->id, "mannequin item count", msg->b);
     AvMannequinSet(msg->index, msg->a, msg->b, msg->words, msg->halves, msg->bytes);
@@ -335,19 +324,19 @@ int ICharCliOnMannequinBuild(const void* record, void*) {
 }
 
 int ICharCliOnMannequinRemove(const void* record, void*) {
-    AvMannequinClear(As<MannequinRecord>(record)->index);
+    AvMannequinClear(ICharCliAs<MannequinRecord>(record)->index);
     return 1;
 }
 
 // Message 136: the byte, then the position and the facing by address.
 int ICharCliOnMannequinPlace(const void* record, void*) {
-    const MannequinPlaceRecord* msg = As<MannequinPlaceRecord>(record);
+    const MannequinPlaceRecord* msg = ICharCliAs<MannequinPlaceRecord>(record);
     AvMannequinPlace(msg->index, msg->position, msg->facing);
     return 1;
 }
 
 int ICharCliOnMinimapDraw(const void* record, void*) {
-    const MinimapDrawRecord* msg = As<MinimapDrawRecord>(record);
+    const MinimapDrawRecord* msg = ICharCliAs<MinimapDrawRecord>(record);
     // The connection's parse refuses a longer array.
     ASSERT_MSG(msg->count <= CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT, "message.knotCount <= CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT");
     CharCliKnot knots[CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT];
@@ -358,7 +347,7 @@ int ICharCliOnMinimapDraw(const void* record, void*) {
 }
 
 int ICharCliOnMinimapPing(const void* record, void*) {
-    const ThreeWordsRecord* msg = As<ThreeWordsRecord>(record);
+    const ThreeWordsRecord* msg = ICharCliAs<ThreeWordsRecord>(record);
     CharCliKnot point = Unpack(msg->words[0]);
     CharCliMinimapPing(&point, msg->words[1]);
     return 1;
@@ -366,7 +355,7 @@ int ICharCliOnMinimapPing(const void* record, void*) {
 
 // Message 147: each array goes as its byte count and its words.
 int ICharCliOnMissionCompleteSets(const void* record, void*) {
-    const CompletionSetsRecord* msg = As<CompletionSetsRecord>(record);
+    const CompletionSetsRecord* msg = ICharCliAs<CompletionSetsRecord>(record);
     uint32_t bytes[5];
     const uint32_t* words[5];
     for (uint32_t i = 0; i < 5; ++i) {
@@ -379,14 +368,14 @@ int ICharCliOnMissionCompleteSets(const void* record, void*) {
 
 // Message 157: the agent, both texts, then the byte.
 int ICharCliOnGameDialogText(const void* record, void*) {
-    const GameDialogTextRecord* msg = As<GameDialogTextRecord>(record);
+    const GameDialogTextRecord* msg = ICharCliAs<GameDialogTextRecord>(record);
     CharCliGameDialogText(msg->agent, msg->text1, msg->text2, msg->value);
     return 1;
 }
 
 // Message 191: each text after the word before it.
 int ICharCliOnGameDialogItem(const void* record, void*) {
-    const GameDialogItemRecord* msg = As<GameDialogItemRecord>(record);
+    const GameDialogItemRecord* msg = ICharCliAs<GameDialogItemRecord>(record);
     CharCliGameDialogItem(msg->a, msg->text1, msg->b, msg->text2, msg->c);
     return 1;
 }
@@ -394,7 +383,7 @@ int ICharCliOnGameDialogItem(const void* record, void*) {
 // Message 217: the skills and their copies are read with one count; the two arrays' counts should
 // agree, and where they do not only the shorter one's entries are real.
 int ICharCliOnSkillbarServerSet(const void* record, void*) {
-    const SkillbarRecord* msg = As<SkillbarRecord>(record);
+    const SkillbarRecord* msg = ICharCliAs<SkillbarRecord>(record);
     if (ICharCliBadAgent(msg->id, msg->agent))
         return 1;
     uint32_t count = std::min(msg->skillCount, msg->copyCount);
@@ -434,7 +423,7 @@ struct PointActionRecord {
 
 // Message 160: an effect at a point, shown by the agent views' shared preview character.
 int ICharCliOnPointEffect(const void* record, void*) {
-    const PointEffectRecord* msg = As<PointEffectRecord>(record);
+    const PointEffectRecord* msg = ICharCliAs<PointEffectRecord>(record);
     if (!std::isfinite(msg->x) || !std::isfinite(msg->y))
         return MsgWarnIgnored(msg->id, "position", std::isfinite(msg->x) ? msg->y : msg->x);
     AvPlayEffectAtPoint({{msg->x, msg->y}, msg->plane, 0}, msg->agent, msg->effect, msg->scale, msg->mode);
@@ -443,7 +432,7 @@ int ICharCliOnPointEffect(const void* record, void*) {
 
 // Message 163: a character or a gadget fires at a point.
 int ICharCliOnPointAction(const void* record, void*) {
-    const PointActionRecord* msg = As<PointActionRecord>(record);
+    const PointActionRecord* msg = ICharCliAs<PointActionRecord>(record);
     if (ICharCliBadAgent(msg->id, msg->agent))
         return 1;
     if (!std::isfinite(msg->x) || !std::isfinite(msg->y))
@@ -459,7 +448,7 @@ int ICharCliOnPointAction(const void* record, void*) {
 }
 
 int ICharCliOnSound(const void* record, void*) {
-    const SoundRecord* msg = As<SoundRecord>(record);
+    const SoundRecord* msg = ICharCliAs<SoundRecord>(record);
     if (!std::isfinite(msg->x) || !std::isfinite(msg->y))
         return MsgWarnIgnored(msg->id, "position", std::isfinite(msg->x) ? msg->y : msg->x);
     if (!msg->fileId || msg->fileId > FILE_ID_NAME_LAST)
@@ -470,7 +459,7 @@ int ICharCliOnSound(const void* record, void*) {
 
 // Message 173: only a monster class the server has described can be shown.
 int ICharCliOnDisplayClass(const void* record, void*) {
-    const ThreeWordsRecord* msg = As<ThreeWordsRecord>(record);
+    const ThreeWordsRecord* msg = ICharCliAs<ThreeWordsRecord>(record);
     if (ICharCliBadAgent(msg->id, msg->words[0]))
         return 1;
     if (!ICharCliFindChar(msg->words[0]))

@@ -3,13 +3,13 @@
 
 namespace {
 
-CharCliScoreTable& Table() {
+CharCliScoreTable& Scores() {
     return ICharCliGetContext()->scoreTable;
 }
 
 // The row of `score`, rows up to it made empty.
 TArray<CharCliScoreEntry>& Row(uint32_t score) {
-    CharCliScoreTable& table = Table();
+    CharCliScoreTable& table = Scores();
     while (table.rows.Count() <= score)
         table.rows.Add(MemNewObject<TArray<CharCliScoreEntry>>(__FILE__, __LINE__, 8u));
     return *table.rows[score];
@@ -31,7 +31,7 @@ bool CharCliScoreFits(uint32_t slices, uint32_t mask, uint32_t count) {
 
 void CharCliScoreSetAll(uint32_t sliceCount, uint32_t mask, uint32_t count, const uint32_t* words) {
     ASSERT_MSG(CharCliScoreFits(sliceCount, mask, count), "scoreDataCurr == scoreData + scoreCount");
-    ICharCliScoreClear(&Table());
+    ICharCliScoreClear(&Scores());
     const uint32_t* next = words;
     for (uint32_t score = 0; score < 32; ++score) {
         if (!(mask >> score & 1))
@@ -43,12 +43,12 @@ void CharCliScoreSetAll(uint32_t sliceCount, uint32_t mask, uint32_t count, cons
                 value = *next++;
         }
     }
-    Table().timeSliceCount = sliceCount;
+    Scores().timeSliceCount = sliceCount;
 }
 
 void CharCliScoreAddSlice(uint32_t timeSlice, uint32_t mask, uint32_t count, const uint32_t* words) {
     ASSERT_MSG(CharCliScoreFits(1, mask, count), "scoreDataCurr == scoreData + scoreCount");
-    ASSERT_MSG(timeSlice == Table().timeSliceCount, "timeSlice == m_timeSliceCount");
+    ASSERT_MSG(timeSlice == Scores().timeSliceCount, "timeSlice == m_timeSliceCount");
     const uint32_t* next = words;
     for (uint32_t score = 0; score < 32; ++score) {
         if (!(mask >> score & 1))
@@ -62,11 +62,11 @@ void CharCliScoreAddSlice(uint32_t timeSlice, uint32_t mask, uint32_t count, con
         for (uint32_t& value : row[timeSlice].value)
             value = *next++;
     }
-    ++Table().timeSliceCount;
+    ++Scores().timeSliceCount;
 }
 
 uint32_t CharCliScoreEnum(uint32_t* index) {
-    const CharCliScoreTable& table = Table();
+    const CharCliScoreTable& table = Scores();
     for (uint32_t score = *index; score < table.rows.Count(); ++score) {
         if (table.rows[score]->Count()) {
             *index = score + 1;
@@ -78,7 +78,7 @@ uint32_t CharCliScoreEnum(uint32_t* index) {
 }
 
 void CharCliScoreGetValues(uint32_t score, uint32_t value, TArray<uint32_t>* out) {
-    const CharCliScoreTable& table = Table();
+    const CharCliScoreTable& table = Scores();
     ASSERT_MSG(score < table.rows.Count(), "index < m_count");
     ASSERT(value < CHAR_SCORES_TEAM);
     for (const CharCliScoreEntry& entry : *table.rows[score])

@@ -527,12 +527,6 @@ bool BadHotKey(uint32_t id, uint32_t hotKey) {
     return hotKey >= CHAR_SKILL_HOTKEYS && MsgWarnIgnored(id, "hot key", hotKey);
 }
 
-float AsFloat(uint32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
-
 }  // namespace
 
 // The messages that name an agent's hot key by (skill, copy): 103, 208, 209 and 225 to 231.
@@ -568,7 +562,7 @@ int ICharCliOnSkillbarSkill(const void* record, void*) {
     case 229: CharCliSkillRechargeEnd(agent, skill, copy); break;
     case 230: CharCliSkillDisable(agent, skill, copy); break;
     case 231: {
-        float seconds = AsFloat(msg->word[4]);
+        float seconds = ICharCliAsFloat(msg->word[4]);
         if (!std::isfinite(seconds) || seconds < 0.0f || seconds > float(UINT32_MAX / 1000))
             return MsgWarnIgnored(msg->id, "seconds", seconds);
         CharCliSkillRechargeSet(agent, skill, copy, msg->word[3], seconds);

@@ -13,7 +13,7 @@ CharCliSkillKnownSet& Known() {
     return ICharCliGetContext()->skillKnownSet;
 }
 
-void SetBit(uint32_t skill, bool on) {
+void SetKnownBit(uint32_t skill, bool on) {
     TArray<uint32_t>& bits = Known().knownBits;
     uint32_t word = skill / 32;
     if (word >= bits.Count()) {
@@ -101,13 +101,13 @@ void CharCliSkillSetKnownBits(uint32_t count, const uint32_t* words) {
 
 void CharCliSkillAddCopies(uint32_t skill, uint32_t copies) {
     ASSERT_MSG(copies, "copies");
-    SetBit(skill, true);
+    SetKnownBit(skill, true);
     StoreCount(skill, copies);
     PostCopyAdded(skill, copies - 1);
 }
 
 void CharCliSkillSetCopies(uint32_t skill, uint32_t copies) {
-    SetBit(skill, copies != 0);
+    SetKnownBit(skill, copies != 0);
     if (copies >= 2)
         StoreCount(skill, copies);
     else
@@ -115,7 +115,7 @@ void CharCliSkillSetCopies(uint32_t skill, uint32_t copies) {
 }
 
 void CharCliSkillRemove(uint32_t skill) {
-    SetBit(skill, false);
+    SetKnownBit(skill, false);
     uint32_t index = 0;
     const CharCliSkillCount* entry = FindCount(skill, &index);
     uint32_t copies = entry ? entry->copies : 1;
@@ -129,11 +129,11 @@ bool ICharCliSkillReplaceKnown(uint32_t target, uint32_t source, uint32_t source
     uint32_t copies = CharCliSkillGetCopies(source);
     if (target == source || FindCount(target, &index) || sourceCopy >= copies)
         return false;
-    SetBit(target, true);
+    SetKnownBit(target, true);
     PostCopyAdded(target, 0);
     if (copies < 2) {
         RemoveCount(source);
-        SetBit(source, false);
+        SetKnownBit(source, false);
     } else {
         StoreCount(source, copies - 1);
     }

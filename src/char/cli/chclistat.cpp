@@ -224,7 +224,7 @@ uint32_t CharCliLocationIsSet(uint32_t bit) {
 
 namespace {
 
-struct WordsRecord {
+struct StatWordsRecord {
     uint32_t id;
     uint32_t word[CHAR_STATS];
 };
@@ -239,7 +239,7 @@ struct LocationsRecord {
 
 // The messages of words: 148, 152, 232 to 238, 250 and 251.
 int ICharCliOnStatWords(const void* record, void*) {
-    const WordsRecord* msg = static_cast<const WordsRecord*>(record);
+    const StatWordsRecord* msg = static_cast<const StatWordsRecord*>(record);
     const uint32_t* w = msg->word;
     switch (msg->id) {
     case 148: CharCliMissionCompleteSetPair(w[0], w[1]); break;

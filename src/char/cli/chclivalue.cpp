@@ -16,43 +16,6 @@ namespace {
 const uint32_t AGENT_VALUE_TYPE_LAST = 66;
 const uint32_t AGENT_VALUE_ARGS = 5;
 
-// Integer value types.
-enum : uint32_t {
-    VALUE_APPEARANCE = 0,
-    VALUE_STAGED_FOR_VIEW = 10,
-    VALUE_EQUIPMENT = 14,
-    VALUE_EQUIPMENT_PARAM = 15,
-    VALUE_VIEW_STAGED = 22,
-    VALUE_ARG_FIRST = 23,
-    VALUE_ARG_LAST = 27,
-    VALUE_VIEW_STAGED_FLAGGED = 28,
-    VALUE_POOL2_FULL = 32,
-    VALUE_LEVEL = 36,
-    VALUE_HERO_LEVEL = 37,
-    VALUE_POOL01_MAX = 41,
-    VALUE_POOL2_MAX = 42,
-    VALUE_NOTICE = 48,
-    VALUE_LAST_AGENT = 64,
-};
-
-// Float value types.
-enum : uint32_t {
-    FLOAT_CHAR_VALUE = 5,
-    FLOAT_CHAR_VALUE_B = 51,
-    FLOAT_CHAR_VALUE_C = 61,
-    FLOAT_POOL2_ADD = 16,
-    FLOAT_VIEW_STAGED_A = 17,
-    FLOAT_VIEW_STAGED_B = 18,
-    FLOAT_POOL0_FRACTION = 33,
-    FLOAT_POOL2_FRACTION = 34,
-    FLOAT_POOL0_RATE = 43,
-    FLOAT_POOL2_RATE = 44,
-    FLOAT_POOL0_ADD = 52,
-    FLOAT_POOL2_ADD_STAGED = 55,
-    FLOAT_VIEW_STAGED_C = 56,
-    FLOAT_POOL0_ADD_B = 62,
-};
-
 void SetRate(CharPool* pool, uint32_t now, float fraction) {
     CharPoolSetRate(pool, now, fraction * pool->max);
 }

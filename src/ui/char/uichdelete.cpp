@@ -6,13 +6,14 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
-#include "engine/controls/ctledit.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctledit.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "net/services/gamename.h"
+#include "ui/char/uichint.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictldlg.h"
 #include "ui/uictledit.h"
@@ -29,12 +30,9 @@ enum DeleteChild : uint32_t {
 const uint32_t DELETE_TEXT = 469;
 const uint32_t DELETE_BUTTON_TEXT = 448;
 const uint32_t CANCEL_BUTTON_TEXT = 24;
-const uint32_t TEXT_STYLE = 0x300;
-const uint32_t EDIT_STYLE = 0x2C300;
 const uint32_t DELETE_STYLE = 0x24300;
 const uint32_t CANCEL_STYLE = 0x22300;
 const uint32_t DIALOG_TEXT_STYLE = 8;
-const uint32_t NOTIFY_CLICKED = 6;
 const uint32_t NOTIFY_CONFIRMED = 6;
 const uint32_t NOTIFY_CANCELLED = 7;
 // Room for a typed name with spaces to spare; anything longer is no name.
@@ -51,7 +49,7 @@ void Check(uint32_t dialog, const wchar_t* name) {
     FrameEnable(FrameGetChild(dialog, CHILD_DELETE), UiCharEditHoldsName(FrameGetChild(dialog, CHILD_EDIT), name));
 }
 
-void Create(const FrameMsgHdr* hdr, void* data) {
+void DeleteCreate(const FrameMsgHdr* hdr, void* data) {
     const wchar_t* const* nameParam = *static_cast<const wchar_t* const* const*>(data);
     ASSERT_MSG(nameParam && *nameParam, "msg.createParam");
     uint32_t dialog = hdr->frameId;
@@ -60,9 +58,9 @@ void Create(const FrameMsgHdr* hdr, void* data) {
     StrCopy(name, *nameParam, chars);
     *hdr->param = name;
     FrameSetTextStyle(dialog, DIALOG_TEXT_STYLE);
-    uint32_t text = FrameCreate(dialog, TEXT_STYLE, CHILD_TEXT, CtlTextProc, nullptr, nullptr);
+    uint32_t text = FrameCreate(dialog, UI_CHAR_TEXT_STYLE, CHILD_TEXT, CtlTextProc, nullptr, nullptr);
     CtlTextSetCodedText(text, TextEncodeArgs(DELETE_TEXT, TEXT_PARAM_STR1, name, TEXT_PARAM_END));
-    uint32_t edit = FrameCreate(dialog, EDIT_STYLE, CHILD_EDIT, UiCtlEditProc, nullptr, nullptr);
+    uint32_t edit = FrameCreate(dialog, UI_CHAR_EDIT_STYLE, CHILD_EDIT, UiCtlEditProc, nullptr, nullptr);
     uint32_t remove = FrameCreate(dialog, DELETE_STYLE, CHILD_DELETE, UiCtlBtnProc, nullptr, nullptr);
     CtlBtnSetCodedText(remove, TextEncode(DELETE_BUTTON_TEXT));
     uint32_t cancel = FrameCreate(dialog, CANCEL_STYLE, CHILD_CANCEL, UiCtlBtnProc, nullptr, nullptr);
@@ -72,15 +70,15 @@ void Create(const FrameMsgHdr* hdr, void* data) {
     FrameSetFocus(edit);
 }
 
-void OnNotify(const FrameMsgHdr* hdr, const FrameNotifyRecord& note) {
+void DeleteOnNotify(const FrameMsgHdr* hdr, const FrameNotifyRecord& note) {
     uint32_t dialog = hdr->frameId;
     if (note.childCode == CHILD_EDIT && note.notifyId == CTLEDIT_NOTIFY_CHANGED) {
         Check(dialog, Name(hdr));
-    } else if (note.childCode == CHILD_DELETE && note.notifyId == NOTIFY_CLICKED) {
+    } else if (note.childCode == CHILD_DELETE && note.notifyId == UI_CHAR_NOTIFY_CLICKED) {
         FrameNotify(dialog, NOTIFY_CONFIRMED, reinterpret_cast<uintptr_t>(Name(hdr)), nullptr);
         if (FrameIsValid(dialog))
             FrameDestroy(dialog);
-    } else if (note.childCode == CHILD_CANCEL && note.notifyId == NOTIFY_CLICKED) {
+    } else if (note.childCode == CHILD_CANCEL && note.notifyId == UI_CHAR_NOTIFY_CLICKED) {
         FrameNotify(dialog, NOTIFY_CANCELLED, 0, nullptr);
         if (FrameIsValid(dialog))
             FrameDestroy(dialog);
@@ -100,7 +98,7 @@ Vec2 ButtonSize(uint32_t dialog, uint32_t code) {
 }
 
 // From the top: the text, the edit box and the two buttons side by side, a font height apart.
-void Layout(uint32_t dialog, float width, float height) {
+void DeleteLayout(uint32_t dialog, float width, float height) {
     float gap = FrameGetFontHeight(dialog);
     float top = height;
     for (uint32_t code : {CHILD_TEXT, CHILD_EDIT}) {
@@ -115,7 +113,7 @@ void Layout(uint32_t dialog, float width, float height) {
     FrameSetRect(FrameGetChild(dialog, CHILD_CANCEL), Vec2{remove.x, top - row}, cancel);
 }
 
-Vec2 Measure(uint32_t dialog) {
+Vec2 DeleteMeasure(uint32_t dialog) {
     float gap = FrameGetFontHeight(dialog);
     Vec2 text = Measured(dialog, CHILD_TEXT, TEXT_MEASURE_WIDTH);
     Vec2 edit = Measured(dialog, CHILD_EDIT, TEXT_MEASURE_WIDTH);
@@ -142,18 +140,24 @@ bool UiCharEditHoldsName(uint32_t edit, const wchar_t* name) {
 
 uint32_t UiCharDeleteProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: Create(hdr, data); break;
+    case FRAME_MSG_CREATE:
+        DeleteCreate(hdr, data);
+        break;
     case FRAME_MSG_DESTROY:
         MemFree(*hdr->param);
         *hdr->param = nullptr;
         break;
-    case FRAME_MSG_NOTIFY: OnNotify(hdr, *static_cast<const FrameNotifyRecord*>(data)); return 0;
+    case FRAME_MSG_NOTIFY:
+        DeleteOnNotify(hdr, *static_cast<const FrameNotifyRecord*>(data));
+        return 0;
     case FRAME_MSG_LAYOUT: {
         const auto& layout = *static_cast<const FrameMsgLayout*>(data);
-        Layout(hdr->frameId, layout.clientWidth, layout.clientHeight);
+        DeleteLayout(hdr->frameId, layout.clientWidth, layout.clientHeight);
         break;
     }
-    case FRAME_MSG_MEASURE: *static_cast<FrameMsgMeasure*>(data)->result = Measure(hdr->frameId); return 0;
+    case FRAME_MSG_MEASURE:
+        *static_cast<FrameMsgMeasure*>(data)->result = DeleteMeasure(hdr->frameId);
+        return 0;
     default: break;
     }
     return FrameDefProc(hdr, data, result);

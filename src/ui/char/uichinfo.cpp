@@ -11,6 +11,7 @@
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "net/gamelib/gc.h"
+#include "ui/char/uichint.h"
 #include "ui/char/uichsummary.h"
 
 namespace {
@@ -27,7 +28,6 @@ enum InfoChild : uint32_t {
 const uint32_t INFO_CHILD_ORDER[] = {CHILD_NAME, CHILD_PROFESSIONS, CHILD_KIND, CHILD_CHAPTER,
                                      CHILD_LEVEL, CHILD_PLACE, CHILD_INVALID};
 
-const uint32_t TEXT_STYLE = 0x300;
 const uint32_t NAME_TEXT_STYLE = 8;
 const uint32_t TEXT_NAME = 8;
 const uint32_t TEXT_SEX_OTHER = 10;
@@ -127,12 +127,13 @@ void Show(uint32_t panel, CharInfo* info, const wchar_t* name) {
     ShowValid(panel, info, summary, sex);
 }
 
-void Create(const FrameMsgHdr* hdr, const wchar_t* name) {
+void InfoCreate(const FrameMsgHdr* hdr, const wchar_t* name) {
     CharInfo* info = MemNewObject<CharInfo>(__FILE__, __LINE__);
     *hdr->param = info;
     uint32_t panel = hdr->frameId;
     for (uint32_t code : INFO_CHILD_ORDER) {
-        uint32_t text = FrameCreate(panel, code == CHILD_INVALID ? 0 : TEXT_STYLE, code, CtlTextProc, nullptr, nullptr);
+        uint32_t text =
+            FrameCreate(panel, code == CHILD_INVALID ? 0 : UI_CHAR_TEXT_STYLE, code, CtlTextProc, nullptr, nullptr);
         if (code == CHILD_NAME)
             CtlTextSetTextStyle(text, NAME_TEXT_STYLE);
     }
@@ -143,7 +144,7 @@ float LineGap(uint32_t panel) {
     return FrameGetFontHeight(panel) / 2;
 }
 
-void Layout(uint32_t panel, const FrameMsgLayout& layout) {
+void InfoLayout(uint32_t panel, const FrameMsgLayout& layout) {
     if (layout.clientWidth <= 0 || layout.clientHeight <= 0)
         return;
     MathRect margins = {0, 0, layout.clientWidth, layout.clientHeight};
@@ -158,7 +159,7 @@ void Layout(uint32_t panel, const FrameMsgLayout& layout) {
     }
 }
 
-void Measure(uint32_t panel, const FrameMsgMeasure& measure) {
+void InfoMeasure(uint32_t panel, const FrameMsgMeasure& measure) {
     MathRect margins = {0, 0, measure.availWidth, measure.availHeight};
     Vec2 occupied = {0, 0};
     FrameMarginsReserve(LINE_INDENT, FRAME_EDGE_LEFT, &margins, &occupied);
@@ -187,13 +188,19 @@ uint32_t UiCharInfoPlaceText(bool hasInstanceKey, uint32_t map) {
 
 uint32_t UiCharInfoProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: Create(hdr, *static_cast<const wchar_t* const*>(data)); break;
+    case FRAME_MSG_CREATE:
+        InfoCreate(hdr, *static_cast<const wchar_t* const*>(data));
+        break;
     case FRAME_MSG_DESTROY:
         MemDeleteObject(Info(hdr));
         *hdr->param = nullptr;
         break;
-    case FRAME_MSG_LAYOUT: Layout(hdr->frameId, *static_cast<const FrameMsgLayout*>(data)); break;
-    case FRAME_MSG_MEASURE: Measure(hdr->frameId, *static_cast<const FrameMsgMeasure*>(data)); return 0;
+    case FRAME_MSG_LAYOUT:
+        InfoLayout(hdr->frameId, *static_cast<const FrameMsgLayout*>(data));
+        break;
+    case FRAME_MSG_MEASURE:
+        InfoMeasure(hdr->frameId, *static_cast<const FrameMsgMeasure*>(data));
+        return 0;
     case UI_CHAR_INFO_MSG_CHAPTER:
         ASSERT_MSG(result, "chapter");
         *static_cast<int32_t*>(result) = Info(hdr)->chapter;

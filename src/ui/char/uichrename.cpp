@@ -14,6 +14,7 @@
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "net/gamelib/gcrequest.h"
+#include "ui/char/uichint.h"
 #include "ui/char/uichrenameint.h"
 #include "ui/uictlbtn.h"
 #include "ui/uidlgnetcancel.h"
@@ -22,14 +23,12 @@
 
 namespace {
 
-const uint32_t CANCEL_STYLE = 0x222300;
+const uint32_t RENAME_CANCEL_STYLE = 0x222300;
 const uint32_t ACCEPT_STYLE = 0x224300;
 const uint32_t CANCEL_TEXT = 444;
 const uint32_t ACCEPT_TEXT = 445;
-const uint32_t CONTROL_STYLE = 0x300;
-const uint32_t NOTIFY_CLICKED = 6;
 const uint32_t NOTIFY_RENAMED = 6;
-const uint32_t NOTIFY_CANCELLED = 7;
+const uint32_t RENAME_NOTIFY_CANCELLED = 7;
 const uint32_t WAIT_NOTIFY_CANCEL = 7;
 const uint32_t ENTRY_NOTIFY_CHANGED = 6;
 const uint32_t ENTRY_MSG_GET_TEXT = 70;
@@ -76,7 +75,7 @@ void ForcedCreate(const FrameMsgHdr* hdr, void* data) {
     CharRenameDialog* rename = CharRenameGet(hdr);
     CharRenameCreateButtons(dialog);
     uint32_t entry = CharRenameCreateEntry(dialog, FORCED_CHILD_ENTRY);
-    uint32_t text = FrameCreate(dialog, CONTROL_STYLE, FORCED_CHILD_TEXT, CtlTextProc, nullptr, nullptr);
+    uint32_t text = FrameCreate(dialog, RENAME_CONTROL_STYLE, FORCED_CHILD_TEXT, CtlTextProc, nullptr, nullptr);
     CtlTextSetCodedText(text, TextEncodeArgs(FORCED_TEXT, TEXT_PARAM_STR1, rename->m_oldCharacterName, TEXT_PARAM_END));
     ForcedUpdate(dialog, *rename);
     FrameSetFocus(entry);
@@ -113,14 +112,14 @@ CharRenameDialog* CharRenameGet(const FrameMsgHdr* hdr) {
 }
 
 void CharRenameCreateButtons(uint32_t dialog) {
-    uint32_t cancel = FrameCreate(dialog, CANCEL_STYLE, RENAME_CHILD_CANCEL, UiCtlBtnProc, nullptr, nullptr);
+    uint32_t cancel = FrameCreate(dialog, RENAME_CANCEL_STYLE, RENAME_CHILD_CANCEL, UiCtlBtnProc, nullptr, nullptr);
     CtlBtnSetCodedText(cancel, TextEncode(CANCEL_TEXT));
     uint32_t accept = FrameCreate(dialog, ACCEPT_STYLE, RENAME_CHILD_ACCEPT, UiCtlBtnProc, nullptr, nullptr);
     CtlBtnSetCodedText(accept, TextEncode(ACCEPT_TEXT));
 }
 
 uint32_t CharRenameCreateEntry(uint32_t dialog, uint32_t code) {
-    return FrameCreate(dialog, CONTROL_STYLE, code, UiNameCreatorProc, nullptr, nullptr);
+    return FrameCreate(dialog, RENAME_CONTROL_STYLE, code, UiNameCreatorProc, nullptr, nullptr);
 }
 
 bool CharRenameHasNewName(uint32_t dialog, const CharRenameDialog& rename) {
@@ -148,8 +147,8 @@ void CharRenameSend(uint32_t dialog, CharRenameDialog* rename) {
 }
 
 bool CharRenameOnNotify(uint32_t dialog, const FrameNotifyRecord& note) {
-    if (note.childCode == RENAME_CHILD_CANCEL && note.notifyId == NOTIFY_CLICKED) {
-        FrameNotify(dialog, NOTIFY_CANCELLED, 0, nullptr);
+    if (note.childCode == RENAME_CHILD_CANCEL && note.notifyId == UI_CHAR_NOTIFY_CLICKED) {
+        FrameNotify(dialog, RENAME_NOTIFY_CANCELLED, 0, nullptr);
         DestroyIfAlive(dialog);
         return true;
     }
@@ -261,7 +260,7 @@ uint32_t UiCharRenameProc(const FrameMsgHdr* hdr, void* data, void* result) {
             return 0;
         if (note.childCode == FORCED_CHILD_ENTRY && note.notifyId == ENTRY_NOTIFY_CHANGED)
             ForcedUpdate(dialog, *rename);
-        else if (note.childCode == RENAME_CHILD_ACCEPT && note.notifyId == NOTIFY_CLICKED)
+        else if (note.childCode == RENAME_CHILD_ACCEPT && note.notifyId == UI_CHAR_NOTIFY_CLICKED)
             CharRenameSend(dialog, rename);
         return 0;
     }

@@ -8,6 +8,9 @@
 #include "engine/frame/frame.h"
 #include "net/gamelib/gc.h"
 
+// The style of the dialogs' plain controls.
+const uint32_t RENAME_CONTROL_STYLE = 0x300;
+
 enum CharRenameChild : uint32_t {
     RENAME_CHILD_CANCEL = 0,
     RENAME_CHILD_ACCEPT = 1,

@@ -3,8 +3,8 @@
 #include "ui/char/uichrename.h"
 
 #include "base/rtl/assertion.h"
-#include "base/rtl/handle.h"
 #include "base/rtl/file.h"
+#include "base/rtl/handle.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctlimglist.h"
 #include "engine/controls/ctltext.h"
@@ -12,6 +12,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
 #include "ui/char/uichdelete.h"
+#include "ui/char/uichint.h"
 #include "ui/char/uichrenameint.h"
 #include "ui/uictldlg.h"
 #include "ui/uictledit.h"
@@ -29,8 +30,6 @@ enum ServiceChild : uint32_t {
     CHILD_CONFIRM = 13,
 };
 
-const uint32_t CONTROL_STYLE = 0x300;
-const uint32_t EDIT_STYLE = 0x2C300;
 const uint32_t MATCH_TEXT_STYLE = 0x20300;
 const uint32_t CONFIRM_STYLE = 0x254000;
 const uint32_t CURRENT_LABEL_TEXT = 87531;
@@ -46,7 +45,6 @@ const uint32_t MARK_ART = 157942;
 const uint32_t MARK_IMAGES = 4;
 const float CURRENT_WIDTH = 250;
 const float MATCH_INDENT = 32;
-const uint32_t NOTIFY_CLICKED = 6;
 const uint32_t NOTIFY_CHANGED = 6;
 
 HFrameImageList s_imageList;
@@ -63,16 +61,16 @@ void CreateText(uint32_t dialog, uint32_t style, uint32_t code, uint32_t text) {
     CtlTextSetCodedText(id, TextEncode(text));
 }
 
-void Create(const FrameMsgHdr* hdr, void* data) {
+void ServiceCreate(const FrameMsgHdr* hdr, void* data) {
     uint32_t dialog = hdr->frameId;
     CharRenameCreate(hdr, data, CHILD_ENTRY, GC_EVENT_RENAME_CHARACTER_SERVICE);
     CharRenameCreateButtons(dialog);
-    CreateText(dialog, CONTROL_STYLE, CHILD_CURRENT_LABEL, CURRENT_LABEL_TEXT);
-    uint32_t current = FrameCreate(dialog, EDIT_STYLE, CHILD_CURRENT, UiCtlEditProc, nullptr, nullptr);
+    CreateText(dialog, RENAME_CONTROL_STYLE, CHILD_CURRENT_LABEL, CURRENT_LABEL_TEXT);
+    uint32_t current = FrameCreate(dialog, UI_CHAR_EDIT_STYLE, CHILD_CURRENT, UiCtlEditProc, nullptr, nullptr);
     CtlImageListImage mark = {s_imageList, DIFFERS_IMAGE};
-    FrameCreate(dialog, CONTROL_STYLE, CHILD_MARK, CtlImageListProc, &mark, nullptr);
+    FrameCreate(dialog, RENAME_CONTROL_STYLE, CHILD_MARK, CtlImageListProc, &mark, nullptr);
     CreateText(dialog, MATCH_TEXT_STYLE, CHILD_MATCH_TEXT, ENTRY_LABEL_TEXT);
-    CreateText(dialog, CONTROL_STYLE, CHILD_ENTRY_LABEL, ENTRY_LABEL_TEXT);
+    CreateText(dialog, RENAME_CONTROL_STYLE, CHILD_ENTRY_LABEL, ENTRY_LABEL_TEXT);
     CharRenameCreateEntry(dialog, CHILD_ENTRY);
     Update(dialog, *CharRenameGet(hdr));
     FrameSetFocus(current);
@@ -88,12 +86,12 @@ void Confirm(uint32_t dialog) {
     FrameSendMessage(box, DLGMSG_MSG_SET_BUTTON_4, const_cast<wchar_t*>(TextEncode(CONFIRM_NO_TEXT)), nullptr);
 }
 
-void OnNotify(uint32_t dialog, CharRenameDialog* rename, const FrameNotifyRecord& note) {
+void ServiceOnNotify(uint32_t dialog, CharRenameDialog* rename, const FrameNotifyRecord& note) {
     if (CharRenameOnNotify(dialog, note))
         return;
     if ((note.childCode == CHILD_CURRENT || note.childCode == CHILD_ENTRY) && note.notifyId == NOTIFY_CHANGED)
         Update(dialog, *rename);
-    else if (note.childCode == RENAME_CHILD_ACCEPT && note.notifyId == NOTIFY_CLICKED)
+    else if (note.childCode == RENAME_CHILD_ACCEPT && note.notifyId == UI_CHAR_NOTIFY_CLICKED)
         Confirm(dialog);
     else if (note.childCode == CHILD_CONFIRM && note.notifyId == DLGMSG_NOTIFY_BUTTON_6)
         CharRenameSend(dialog, rename);
@@ -129,14 +127,16 @@ uint32_t UiCharRenameServiceProc(const FrameMsgHdr* hdr, void* data, void* resul
         HandleClose(s_imageList);
         s_imageList = nullptr;
         return 0;
-    case FRAME_MSG_CREATE: Create(hdr, data); break;
+    case FRAME_MSG_CREATE:
+        ServiceCreate(hdr, data);
+        break;
     case FRAME_MSG_DESTROY: CharRenameDestroy(hdr); break;
     case FRAME_MSG_ENABLE:
         if (CharRenameGet(hdr))
             Update(dialog, *CharRenameGet(hdr));
         break;
     case FRAME_MSG_NOTIFY:
-        OnNotify(dialog, CharRenameGet(hdr), *static_cast<const FrameNotifyRecord*>(data));
+        ServiceOnNotify(dialog, CharRenameGet(hdr), *static_cast<const FrameNotifyRecord*>(data));
         return 0;
     case FRAME_MSG_APP: CharRenameOnApp(dialog, CharRenameGet(hdr), *static_cast<const FrameMsgApp*>(data)); return 0;
     case FRAME_MSG_LAYOUT: {

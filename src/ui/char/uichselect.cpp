@@ -20,11 +20,12 @@
 #include "net/gamelib/gcrequest.h"
 #include "pref/pref.h"
 #include "ui/char/uichdelete.h"
-#include "ui/char/uichrename.h"
 #include "ui/char/uichinfo.h"
+#include "ui/char/uichint.h"
 #include "ui/char/uichlist.h"
 #include "ui/char/uichmodel.h"
 #include "ui/char/uichorder.h"
+#include "ui/char/uichrename.h"
 #include "ui/char/uichselector.h"
 #include "ui/char/uichsort.h"
 #include "ui/char/uichsummary.h"
@@ -44,7 +45,7 @@ enum SelectChild : uint32_t {
     CHILD_PLAY_NO_CHAR = 8,
     CHILD_CREATE = 10,
     CHILD_CREATE_NO_CHAR = 11,
-    CHILD_DELETE = 12,
+    SELECT_CHILD_DELETE = 12,
     CHILD_EDIT_ACCOUNT = 13,
     CHILD_INFO = 14,
     CHILD_DELETE_DIALOG = 15,
@@ -70,7 +71,7 @@ const struct {
     {CHILD_PLAY_NO_CHAR, 0x220000, 451, L"PlayNoChar"},
     {CHILD_CREATE, 0x220000, 447, L"CharCreate"},
     {CHILD_CREATE_NO_CHAR, 0x620000, 447, L"CharCreateNoChar"},
-    {CHILD_DELETE, 0x220002, 448, L"CharDelete"},
+    {SELECT_CHILD_DELETE, 0x220002, 448, L"CharDelete"},
     {CHILD_EDIT_ACCOUNT, 0x220000, 449, L"EditAcct"},
     {CHILD_RENAME, 0x220002, 87533, L"CharRename"},
 };
@@ -108,7 +109,6 @@ const uint32_t SELECT_MSG_SELECT_QUIET = 72;
 
 const uint32_t NOTIFY_CREATED = 2;
 const uint32_t NOTIFY_DESTROYED = 3;
-const uint32_t NOTIFY_CLICKED = 6;
 const uint32_t NOTIFY_CANCEL = 7;
 const uint32_t REQUEST_DELETE = 12;
 const uint32_t REQUEST_SELECT = 17;
@@ -153,7 +153,7 @@ void UpdateButtons(uint32_t screen, const CharSelect& state) {
     FrameEnable(Child(screen, CHILD_CREATE), enabled && room);
     FrameEnable(Child(screen, CHILD_CREATE_NO_CHAR), enabled && room);
     bool canChange = enabled && state.m_charCount > 0 && selected;
-    FrameEnable(Child(screen, CHILD_DELETE), canChange);
+    FrameEnable(Child(screen, SELECT_CHILD_DELETE), canChange);
     FrameEnable(Child(screen, CHILD_RENAME), canChange);
     FrameEnable(Child(screen, CHILD_EDIT_ACCOUNT), enabled);
     FrameEnable(Child(screen, CHILD_LOGOUT), enabled);
@@ -413,9 +413,9 @@ void OpenDialog(uint32_t screen, CharSelect* state, uint32_t code, FrameProc pro
 }
 
 void OnNotify(uint32_t screen, CharSelect* state, const FrameNotifyRecord& note) {
-    if (note.childCode && note.notifyId == NOTIFY_CLICKED)
+    if (note.childCode && note.notifyId == UI_CHAR_NOTIFY_CLICKED)
         UiPlaySound(CLICK_SOUND, false);
-    bool clicked = note.notifyId == NOTIFY_CLICKED;
+    bool clicked = note.notifyId == UI_CHAR_NOTIFY_CLICKED;
     switch (note.childCode) {
     case CHILD_LOGOUT:
         if (clicked)
@@ -437,7 +437,7 @@ void OnNotify(uint32_t screen, CharSelect* state, const FrameNotifyRecord& note)
             state->m_selectedChar[0] = 0;
         }
         break;
-    case CHILD_DELETE:
+    case SELECT_CHILD_DELETE:
         if (clicked)
             OpenDialog(screen, state, CHILD_DELETE_DIALOG, UiCharDeleteProc);
         break;
@@ -496,7 +496,7 @@ void OnNotify(uint32_t screen, CharSelect* state, const FrameNotifyRecord& note)
     }
 }
 
-void Create(uint32_t screen, CharSelect* state) {
+void SelectCreate(uint32_t screen, CharSelect* state) {
     FrameSetMouseFlags(screen, 0, 0xFFFFFFFF);
     for (const auto& button : SELECT_BUTTONS) {
         uint32_t id = FrameCreate(screen, button.style, button.code, UiCtlBtnProc, nullptr, button.name);
@@ -528,7 +528,7 @@ uint32_t UiCharSelectProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_CREATE:
         *hdr->param = MemNewObject<CharSelect>(__FILE__, __LINE__);
-        Create(screen, State(hdr));
+        SelectCreate(screen, State(hdr));
         break;
     case FRAME_MSG_DESTROY:
         MemDeleteObject(State(hdr));

@@ -54,19 +54,24 @@ const float BACKGROUND_Z = 0.999f;
 const uint32_t MODEL_LIST_CHUNK = 64;
 const uint32_t ACTION_POINT_CHUNK = 21;
 
-struct SelectorCard {
+}  // namespace
+
+// Not in the file's anonymous namespace: the selector class, which links by name, holds them.
+struct UiCharSelectorCard {
     HGrModel background = nullptr;
     UiCharModel* model = nullptr;
     GcCharacterEntry record = {};
     TArray<HGrModel> models{MODEL_LIST_CHUNK};
     TArray<GrVec3> points{ACTION_POINT_CHUNK};
 
-    ~SelectorCard() {
+    ~UiCharSelectorCard() {
         HandleCloseSafe(background);
         if (model)
             UiCharModelRelease(model);
     }
 };
+
+namespace {
 
 HGrMaterial CardMaterial(HGrTexture texture, uint32_t flags, uint32_t sort) {
     if (!texture)
@@ -126,7 +131,7 @@ public:
     uint32_t Carousel() const { return FrameGetChild(ThisFrame(), CAROUSEL_CHILD); }
     bool Portraits() const { return m_portraits; }
     HGrMaterial EmptyMaterial() const { return m_emptyMaterial; }
-    const SelectorCard* CardAt(uint32_t index, bool* exists) const {
+    const UiCharSelectorCard* CardAt(uint32_t index, bool* exists) const {
         *exists = index < m_cards.Count();
         return *exists ? m_cards[index] : nullptr;
     }
@@ -139,9 +144,9 @@ private:
     int32_t Find(const wchar_t* name) const;
     void Remove(const wchar_t* name);
     void Rename(const wchar_t* names);
-    void RenderPortrait(SelectorCard* card, HGrTexture target);
+    void RenderPortrait(UiCharSelectorCard* card, HGrTexture target);
 
-    TArray<SelectorCard*> m_cards{64};
+    TArray<UiCharSelectorCard*> m_cards{64};
     HGrMaterial m_emptyMaterial = nullptr;
     uint32_t m_nextTarget = 0;
     HGrMaterial m_targetMaterials[PORTRAIT_TARGETS] = {};
@@ -203,9 +208,9 @@ void UiCharSelector::OnAfterDraw(void* data) {
 }
 
 void UiCharSelector::Add(const UiCharSelectorAdd& add) {
-    SelectorCard* card = nullptr;
+    UiCharSelectorCard* card = nullptr;
     if (add.record) {
-        card = MemNewObject<SelectorCard>(__FILE__, __LINE__);
+        card = MemNewObject<UiCharSelectorCard>(__FILE__, __LINE__);
         card->record = *add.record;
         card->model = add.model;
         if (card->model)
@@ -218,7 +223,7 @@ void UiCharSelector::Add(const UiCharSelectorAdd& add) {
 }
 
 void UiCharSelector::DeleteCards() {
-    for (SelectorCard* card : m_cards)
+    for (UiCharSelectorCard* card : m_cards)
         MemDeleteObject(card);
     m_cards.SetCount(0);
 }
@@ -256,7 +261,7 @@ void UiCharSelector::OnChildNotify(void* data) {
     ASSERT_MSG(choice.index < m_cards.Count(), "index < m_cards.Count()");
     if (choice.index >= m_cards.Count())
         return;
-    const SelectorCard* card = m_cards[choice.index];
+    const UiCharSelectorCard* card = m_cards[choice.index];
     UiCharSelectorPick pick = {card ? card->record.name : nullptr, choice.doubleClick, int32_t(choice.index)};
     FrameNotify(ThisFrame(), UI_CHAR_SELECTOR_NOTIFY_PICKED, uintptr_t(&pick), nullptr);
 }
@@ -281,7 +286,7 @@ void UiCharSelector::OnRender(void*) {
     }
 }
 
-void UiCharSelector::RenderPortrait(SelectorCard* card, HGrTexture target) {
+void UiCharSelector::RenderPortrait(UiCharSelectorCard* card, HGrTexture target) {
     card->points.SetCount(0);
     UiCharModelFindActionPoints(card->model, HEAD_POINT_KEY, &card->points, nullptr);
     GrVec3 aim = card->points.Count() ? card->points[0] : HEADLESS_AIM;
@@ -386,7 +391,7 @@ HGrMaterial UiCharSelectorTestEmptyMaterial(uint32_t frameId) {
 
 const wchar_t* UiCharSelectorTestName(uint32_t frameId, uint32_t index) {
     bool exists = false;
-    const SelectorCard* card = TestObject(frameId)->CardAt(index, &exists);
+    const UiCharSelectorCard* card = TestObject(frameId)->CardAt(index, &exists);
     if (!exists)
         return nullptr;
     return card ? card->record.name : L"";
