@@ -4,10 +4,22 @@
 
 # kv_display_shared <build folder>: whether the programs of the build folder have one X display
 # to share beside its one Wine server: DISPLAY is set, or the display scripts/test recorded in the
-# build folder is alive.
+# build folder is still served by the X server it started, and answers.
 kv_display_shared() {
   [ -n "${DISPLAY:-}" ] && return 0
-  [ -f "$1/wine/display" ] && xdpyinfo -display "$(cat "$1/wine/display")" >/dev/null 2>&1
+  kv_display_owned "$1" && xdpyinfo -display "$(cat "$1/wine/display")" >/dev/null 2>&1
+}
+
+# kv_display_owned <build folder>: whether the X server scripts/test recorded beside the display
+# still listens on it. A display number goes back to the machine when its server ends (or a run is
+# killed before it could forget the number): a display alive under that number may be another
+# run's, whose Wine server drives its windows.
+kv_display_owned() {
+  local server number socket
+  server=$(cat "$1/wine/display.server" 2>/dev/null) && number=$(cat "$1/wine/display" 2>/dev/null) ||
+    return 1
+  socket=$(awk -v path="/tmp/.X11-unix/X${number#:}" '$8 == path { print $7; exit }' /proc/net/unix)
+  [ -n "$socket" ] && find "/proc/$server/fd" -lname "socket:\[$socket\]" 2>/dev/null | grep -q .
 }
 
 # kv_display <build folder>: when DISPLAY is not set, sets and exports it to the display that
