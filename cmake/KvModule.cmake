@@ -15,7 +15,7 @@ endfunction()
 # Libraries whose files still define the same file-local names: compiled file by file until
 # their names are kept apart too.
 set(KV_FILE_BY_FILE
-    ui_account ui_game)
+    ui_game)
 
 # kv_module(<name> [IN <library>] [DEPS libs...] [SYSLIBS libs...] [TEST_DEPS libs...]
 #           [TEST_TOOLS programs...] [SHARDS n])

@@ -9,6 +9,7 @@
 #include "engine/text/text.h"
 #include "net/gamelib/gcrequest.h"
 #include "net/services/gamename.h"
+#include "ui/account/actint.h"
 #include "ui/account/actlogin.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictledit.h"
@@ -17,111 +18,96 @@
 
 namespace {
 
-enum EmailChild : uint32_t {
-    CHILD_TITLE = 0,
-    CHILD_EDIT_EMAIL_1 = 1,
-    CHILD_EDIT_EMAIL_2 = 2,
-    CHILD_EDIT_PASS = 3,
-    CHILD_TXT_EMAIL_1 = 4,
-    CHILD_TXT_EMAIL_2 = 5,
-    CHILD_TXT_PASS = 6,
-    CHILD_SUBMIT = 7,
-    CHILD_CANCEL = 8,
-    CHILD_WAIT = 9,
-    CHILD_MESSAGE = 10,
+enum ChangeChild : uint32_t {
+    CHANGE_CHILD_TITLE = 0,
+    CHANGE_CHILD_EDIT_EMAIL_1 = 1,
+    CHANGE_CHILD_EDIT_EMAIL_2 = 2,
+    CHANGE_CHILD_EDIT_PASS = 3,
+    CHANGE_CHILD_TXT_EMAIL_1 = 4,
+    CHANGE_CHILD_TXT_EMAIL_2 = 5,
+    CHANGE_CHILD_TXT_PASS = 6,
+    CHANGE_CHILD_SUBMIT = 7,
+    CHANGE_CHILD_CANCEL = 8,
+    CHANGE_CHILD_WAIT = 9,
+    CHANGE_CHILD_MESSAGE = 10,
 };
 
-const uint32_t TEXT_TITLE = 310;
+const uint32_t CHANGE_TEXT_TITLE = 310;
 const uint32_t TEXT_EMAIL_1 = 312;
 const uint32_t TEXT_EMAIL_2 = 313;
 const uint32_t TEXT_PASS = 172;
 const uint32_t TEXT_SUBMIT = 33;
-const uint32_t TEXT_CANCEL = 24;
 const uint32_t TEXT_MALFORMED = 1276;
 const uint32_t TEXT_SAME = 317;
 const uint32_t TEXT_MISMATCH = 316;
 const uint32_t LABEL_COLOR = 0xFFFFEAB8;
 const uint32_t TITLE_STYLE = 0x40000;
 const uint32_t SUBMIT_STYLE = 0x224002;
-const uint32_t CANCEL_STYLE = 0x222000;
-const uint32_t EMAIL_CHECK_FLAGS = 0;  // "*@*.*"
 const uint32_t EMAIL_LIMIT = GC_ACCOUNT_NAME_CHARS + 1;
 const uint32_t CANCEL_CODE = 2;
-const uint32_t NOTIFY_CLICKED = 6;
-const uint32_t NOTIFY_CANCEL = 7;
+const uint32_t CHANGE_NOTIFY_CANCEL = 7;
 const uint32_t NOTIFY_CHANGED = 6;
-const uint32_t NOTIFY_CANCELLED = 7;
 
-uint32_t Child(uint32_t dialog, uint32_t code) {
-    return FrameGetChild(dialog, code);
-}
-
-void Label(uint32_t dialog, uint32_t code, uint32_t text, const wchar_t* name) {
+void ChangeLabel(uint32_t dialog, uint32_t code, uint32_t text, const wchar_t* name) {
     uint32_t label = FrameCreate(dialog, 0, code, CtlTextProc, nullptr, name);
     CtlTextSetCodedText(label, TextEncode(text));
     CtlTextSetColor(label, LABEL_COLOR);
 }
 
-uint32_t Edit(uint32_t dialog, uint32_t code, uint32_t style, uint32_t limit, const wchar_t* name) {
-    uint32_t edit = FrameCreate(dialog, style, code, UiCtlEditProc, nullptr, name);
-    CtlEditSetMaxCharCount(edit, limit);
-    return edit;
+void ChangeUpdateSubmit(uint32_t dialog) {
+    bool filled = CtlEditGetTextLength(FrameGetChild(dialog, CHANGE_CHILD_EDIT_EMAIL_1)) &&
+                  CtlEditGetTextLength(FrameGetChild(dialog, CHANGE_CHILD_EDIT_EMAIL_2)) &&
+                  CtlEditGetTextLength(FrameGetChild(dialog, CHANGE_CHILD_EDIT_PASS));
+    FrameEnable(FrameGetChild(dialog, CHANGE_CHILD_SUBMIT), filled);
 }
 
-void UpdateSubmit(uint32_t dialog) {
-    bool filled = CtlEditGetTextLength(Child(dialog, CHILD_EDIT_EMAIL_1)) &&
-                  CtlEditGetTextLength(Child(dialog, CHILD_EDIT_EMAIL_2)) &&
-                  CtlEditGetTextLength(Child(dialog, CHILD_EDIT_PASS));
-    FrameEnable(Child(dialog, CHILD_SUBMIT), filled);
-}
-
-void Create(uint32_t dialog) {
+void ChangeCreate(uint32_t dialog) {
     wchar_t account[GC_ACCOUNT_NAME_CHARS];
     GcGetAccountName(account, GC_ACCOUNT_NAME_CHARS);
-    uint32_t title = FrameCreate(dialog, TITLE_STYLE, CHILD_TITLE, CtlTextProc, nullptr, L"TxtTitle");
-    CtlTextSetCodedText(title, TextEncodeArgs(TEXT_TITLE, TEXT_PARAM_STR1, account, TEXT_PARAM_END));
-    Label(dialog, CHILD_TXT_EMAIL_1, TEXT_EMAIL_1, L"TxtEmail1");
-    Edit(dialog, CHILD_EDIT_EMAIL_1, 0, EMAIL_LIMIT, L"EditEmail1");
-    Label(dialog, CHILD_TXT_EMAIL_2, TEXT_EMAIL_2, L"TxtEmail2");
-    Edit(dialog, CHILD_EDIT_EMAIL_2, 0, EMAIL_LIMIT, L"EditEmail2");
-    Label(dialog, CHILD_TXT_PASS, TEXT_PASS, L"TxtPass");
-    Edit(dialog, CHILD_EDIT_PASS, CTL_EDIT_STYLE_PASSWORD, ACT_PASSWORD_CHARS, L"EditPass");
-    uint32_t submit = FrameCreate(dialog, SUBMIT_STYLE, CHILD_SUBMIT, UiCtlBtnProc, nullptr, L"BtnSubmit");
+    uint32_t title = FrameCreate(dialog, TITLE_STYLE, CHANGE_CHILD_TITLE, CtlTextProc, nullptr, L"TxtTitle");
+    CtlTextSetCodedText(title, TextEncodeArgs(CHANGE_TEXT_TITLE, TEXT_PARAM_STR1, account, TEXT_PARAM_END));
+    ChangeLabel(dialog, CHANGE_CHILD_TXT_EMAIL_1, TEXT_EMAIL_1, L"TxtEmail1");
+    IActCreateEdit(dialog, CHANGE_CHILD_EDIT_EMAIL_1, 0, EMAIL_LIMIT, L"EditEmail1");
+    ChangeLabel(dialog, CHANGE_CHILD_TXT_EMAIL_2, TEXT_EMAIL_2, L"TxtEmail2");
+    IActCreateEdit(dialog, CHANGE_CHILD_EDIT_EMAIL_2, 0, EMAIL_LIMIT, L"EditEmail2");
+    ChangeLabel(dialog, CHANGE_CHILD_TXT_PASS, TEXT_PASS, L"TxtPass");
+    IActCreateEdit(dialog, CHANGE_CHILD_EDIT_PASS, CTL_EDIT_STYLE_PASSWORD, ACT_PASSWORD_CHARS, L"EditPass");
+    uint32_t submit = FrameCreate(dialog, SUBMIT_STYLE, CHANGE_CHILD_SUBMIT, UiCtlBtnProc, nullptr, L"BtnSubmit");
     CtlBtnSetCodedText(submit, TextEncode(TEXT_SUBMIT));
-    uint32_t cancel = FrameCreate(dialog, CANCEL_STYLE, CHILD_CANCEL, UiCtlBtnProc, nullptr, L"BtnCancel");
-    CtlBtnSetCodedText(cancel, TextEncode(TEXT_CANCEL));
+    uint32_t cancel = FrameCreate(dialog, ACT_CANCEL_STYLE, CHANGE_CHILD_CANCEL, UiCtlBtnProc, nullptr, L"BtnCancel");
+    CtlBtnSetCodedText(cancel, TextEncode(ACT_TEXT_CANCEL));
     FrameLoadForm(dialog, L"ActCtlChangeEmail");
-    UpdateSubmit(dialog);
+    ChangeUpdateSubmit(dialog);
 }
 
-void Submit(uint32_t dialog) {
+void ChangeSubmit(uint32_t dialog) {
     wchar_t address[EMAIL_LIMIT], confirm[EMAIL_LIMIT], current[GC_ACCOUNT_NAME_CHARS], marked[EMAIL_LIMIT];
-    CtlEditGetText(Child(dialog, CHILD_EDIT_EMAIL_1), address, EMAIL_LIMIT);
-    CtlEditGetText(Child(dialog, CHILD_EDIT_EMAIL_2), confirm, EMAIL_LIMIT);
+    CtlEditGetText(FrameGetChild(dialog, CHANGE_CHILD_EDIT_EMAIL_1), address, EMAIL_LIMIT);
+    CtlEditGetText(FrameGetChild(dialog, CHANGE_CHILD_EDIT_EMAIL_2), confirm, EMAIL_LIMIT);
     GcGetAccountName(current, GC_ACCOUNT_NAME_CHARS);
     if (uint32_t refusal = ActChangeEmailCheck(address, confirm, current, marked)) {
         const wchar_t* text = refusal == TEXT_MALFORMED
                                   ? TextEncodeArgs(TEXT_MALFORMED, TEXT_PARAM_STR1, marked, TEXT_PARAM_END)
                                   : TextEncode(refusal);
-        UiMsgDialogCreate(dialog, CHILD_MESSAGE, text, false, false);
+        UiMsgDialogCreate(dialog, CHANGE_CHILD_MESSAGE, text, false, false);
         return;
     }
     wchar_t password[ACT_PASSWORD_CHARS];
-    CtlEditGetText(Child(dialog, CHILD_EDIT_PASS), password, ACT_PASSWORD_CHARS);
+    CtlEditGetText(FrameGetChild(dialog, CHANGE_CHILD_EDIT_PASS), password, ACT_PASSWORD_CHARS);
     FrameEnable(dialog, false);
-    FrameCreate(dialog, 0, CHILD_WAIT, DlgNetCancelProc, nullptr, nullptr);
+    FrameCreate(dialog, 0, CHANGE_CHILD_WAIT, DlgNetCancelProc, nullptr, nullptr);
     FrameSubscribe(dialog, FRAME_MSG_APP);
     GcChangeAccountName(address, password);
     // The request has its copy: none stays here or in the field.
     MemWipe(password, sizeof(password));
-    CtlEditSetText(Child(dialog, CHILD_EDIT_PASS), L"");
-    UpdateSubmit(dialog);
+    CtlEditSetText(FrameGetChild(dialog, CHANGE_CHILD_EDIT_PASS), L"");
+    ChangeUpdateSubmit(dialog);
 }
 
-void OnReply(uint32_t dialog, const FrameMsgApp& app) {
+void ChangeOnReply(uint32_t dialog, const FrameMsgApp& app) {
     if (app.code != GC_EVENT_CHANGE_ACCOUNT_NAME || app.bytes < sizeof(uint32_t))
         return;
-    if (uint32_t wait = Child(dialog, CHILD_WAIT))
+    if (uint32_t wait = FrameGetChild(dialog, CHANGE_CHILD_WAIT))
         FrameDestroy(wait);
     FrameUnsubscribe(dialog, FRAME_MSG_APP);
     uint32_t result = *static_cast<const uint32_t*>(app.data);
@@ -130,39 +116,39 @@ void OnReply(uint32_t dialog, const FrameMsgApp& app) {
     else if (result == GC_ERROR_CANCELLED)
         FrameEnable(dialog, true);
     else
-        UiErrorDialogCreateForCode(dialog, CHILD_MESSAGE, GC_EVENT_CHANGE_ACCOUNT_NAME);
+        UiErrorDialogCreateForCode(dialog, CHANGE_CHILD_MESSAGE, GC_EVENT_CHANGE_ACCOUNT_NAME);
 }
 
-void OnNotify(uint32_t dialog, const FrameNotifyRecord& note) {
+void ChangeOnNotify(uint32_t dialog, const FrameNotifyRecord& note) {
     switch (note.childCode) {
-    case CHILD_EDIT_EMAIL_1:
-    case CHILD_EDIT_EMAIL_2:
-    case CHILD_EDIT_PASS:
+    case CHANGE_CHILD_EDIT_EMAIL_1:
+    case CHANGE_CHILD_EDIT_EMAIL_2:
+    case CHANGE_CHILD_EDIT_PASS:
         if (note.notifyId == CTLEDIT_NOTIFY_CHANGED)
-            UpdateSubmit(dialog);
+            ChangeUpdateSubmit(dialog);
         break;
-    case CHILD_SUBMIT:
-        if (note.notifyId == NOTIFY_CLICKED)
-            Submit(dialog);
+    case CHANGE_CHILD_SUBMIT:
+        if (note.notifyId == ACT_NOTIFY_CLICKED)
+            ChangeSubmit(dialog);
         break;
-    case CHILD_CANCEL:
-        if (note.notifyId == NOTIFY_CLICKED)
-            FrameNotify(dialog, NOTIFY_CANCELLED, 0, nullptr);
+    case CHANGE_CHILD_CANCEL:
+        if (note.notifyId == ACT_NOTIFY_CLICKED)
+            FrameNotify(dialog, ACT_NOTIFY_CANCELLED, 0, nullptr);
         break;
-    case CHILD_MESSAGE:
-        if (note.notifyId == NOTIFY_CLICKED) {
-            CtlEditSetText(Child(dialog, CHILD_EDIT_PASS), L"");
-            UpdateSubmit(dialog);
+    case CHANGE_CHILD_MESSAGE:
+        if (note.notifyId == ACT_NOTIFY_CLICKED) {
+            CtlEditSetText(FrameGetChild(dialog, CHANGE_CHILD_EDIT_PASS), L"");
+            ChangeUpdateSubmit(dialog);
             FrameDestroy(note.childId);
             FrameEnable(dialog, true);
-            FrameSetFocus(Child(dialog, CHILD_EDIT_PASS));
-        } else if (note.notifyId == NOTIFY_CANCEL) {
+            FrameSetFocus(FrameGetChild(dialog, CHANGE_CHILD_EDIT_PASS));
+        } else if (note.notifyId == CHANGE_NOTIFY_CANCEL) {
             FrameDestroy(note.childId);
-            Submit(dialog);
+            ChangeSubmit(dialog);
         }
         break;
-    case CHILD_WAIT:
-        if (note.notifyId == NOTIFY_CANCEL) {
+    case CHANGE_CHILD_WAIT:
+        if (note.notifyId == CHANGE_NOTIFY_CANCEL) {
             FrameEnable(note.childId, false);
             GcCancelRequest(CANCEL_CODE);
         }
@@ -174,7 +160,7 @@ void OnNotify(uint32_t dialog, const FrameNotifyRecord& note) {
 }  // namespace
 
 uint32_t ActChangeEmailCheck(const wchar_t* address, const wchar_t* confirm, const wchar_t* current, wchar_t* marked) {
-    if (GameEmailValidate(marked, address, EMAIL_LIMIT, EMAIL_CHECK_FLAGS))
+    if (GameEmailValidate(marked, address, EMAIL_LIMIT, ACT_EMAIL_CHECK_FLAGS))
         return TEXT_MALFORMED;
     if (!StrCmp(address, current))
         return TEXT_SAME;
@@ -186,9 +172,15 @@ uint32_t ActChangeEmailCheck(const wchar_t* address, const wchar_t* confirm, con
 uint32_t ActCtlChangeEmailProc(const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t dialog = hdr->frameId;
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: Create(dialog); break;
-    case FRAME_MSG_NOTIFY: OnNotify(dialog, *static_cast<const FrameNotifyRecord*>(data)); return 0;
-    case FRAME_MSG_APP: OnReply(dialog, *static_cast<const FrameMsgApp*>(data)); return 0;
+    case FRAME_MSG_CREATE:
+        ChangeCreate(dialog);
+        break;
+    case FRAME_MSG_NOTIFY:
+        ChangeOnNotify(dialog, *static_cast<const FrameNotifyRecord*>(data));
+        return 0;
+    case FRAME_MSG_APP:
+        ChangeOnReply(dialog, *static_cast<const FrameMsgApp*>(data));
+        return 0;
     default: break;
     }
     return FrameDefProc(hdr, data, result);

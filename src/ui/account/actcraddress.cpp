@@ -14,6 +14,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
 #include "ui/account/acteditint.h"
+#include "ui/account/actint.h"
 #include "ui/uictlborder.h"
 #include "ui/uictledit.h"
 #include "ui/uictlskins.h"
@@ -65,9 +66,6 @@ const char* const FAVOURED_REGIONS[] = {"CA", "FR", "DE", "IT", "ES", "GB", "US"
 const uint32_t FAVOURED_COUNT = sizeof(FAVOURED_REGIONS) / sizeof(FAVOURED_REGIONS[0]);
 
 // The status marks, as the e-mail page's.
-const uint32_t MARK_ART = 157942;
-const uint32_t MARK_VALID = 1;
-const uint32_t MARK_INVALID = 3;
 HFrameImageList sm_addressMarks;
 
 const char* RegionCode(uint32_t value) {
@@ -114,25 +112,25 @@ bool IsComplete(uint32_t page) {
     return selection != CTL_DROPLIST_INDEX_NULL && CtlDropListGetItemValue(list, selection) != REGION_NONE;
 }
 
-void Check(uint32_t page) {
+void AddressCheck(uint32_t page) {
     bool complete = IsComplete(page);
     if (uint32_t status = FrameGetChild(page, ADDRESS_STATUS))
-        CtlImageListSetImageIndex(status, complete ? MARK_VALID : MARK_INVALID);
+        CtlImageListSetImageIndex(status, complete ? ACT_MARK_VALID : ACT_MARK_INVALID);
     FrameNotify(page, complete ? ACT_ADDRESS_NOTIFY_VALID : ACT_ADDRESS_NOTIFY_INVALID, 0, nullptr);
 }
 
-void Label(uint32_t page, uint32_t code, TextId text, const wchar_t* name) {
+void AddressLabel(uint32_t page, uint32_t code, TextId text, const wchar_t* name) {
     FrameCreate(page, 0, code, CtlTextProc, const_cast<wchar_t*>(TextEncode(text)), name);
 }
 
-void Create(uint32_t page) {
-    Label(page, ADDRESS_EXPLAIN, TEXT_EXPLAIN, L"AddressExplainText");
+void AddressCreate(uint32_t page) {
+    AddressLabel(page, ADDRESS_EXPLAIN, TEXT_EXPLAIN, L"AddressExplainText");
     for (const AddressField& field : ADDRESS_FIELDS) {
-        Label(page, field.labelCode, field.label, field.labelName);
+        AddressLabel(page, field.labelCode, field.label, field.labelName);
         uint32_t edit = FrameCreate(page, 0, field.editCode, UiCtlEditProc, nullptr, field.editName);
         CtlEditSetMaxCharCount(edit, field.chars);
     }
-    Label(page, COUNTRY_TEXT, TEXT_COUNTRY, L"CountryText");
+    AddressLabel(page, COUNTRY_TEXT, TEXT_COUNTRY, L"CountryText");
     uint32_t list = FrameCreate(page, 0, COUNTRY_DROPLIST, UiCtlDropListProc, nullptr, L"CountryDroplist");
     CtlDropListAddItem(list, TextEncode(TEXT_NO_REGION), REGION_NONE);
     for (uint32_t country = 0; country < CONST_COUNTRIES; ++country)
@@ -142,17 +140,17 @@ void Create(uint32_t page) {
     uint32_t border = FrameCreate(page, 0, ADDRESS_BORDER, UiCtlBorderProc, nullptr, L"Border");
     FrameSetDepth(border, -1);
     FrameSetMouseFlags(border, 0, 0xFFFFFFFF);
-    CtlImageListImage mark = {sm_addressMarks, MARK_INVALID};
+    CtlImageListImage mark = {sm_addressMarks, ACT_MARK_INVALID};
     FrameCreate(page, 0, ADDRESS_STATUS, CtlImageListProc, sm_addressMarks ? &mark : nullptr, L"AddressStatus");
-    Label(page, ADDRESS_HINT, TEXT_HINT, L"AddressHint");
+    AddressLabel(page, ADDRESS_HINT, TEXT_HINT, L"AddressHint");
     FrameLoadForm(page, L"ActCrAddress");
 }
 
-void OnNotify(uint32_t page, const FrameNotifyRecord& note) {
+void AddressOnNotify(uint32_t page, const FrameNotifyRecord& note) {
     bool edit = note.childCode != COUNTRY_DROPLIST && note.notifyId == CTLEDIT_NOTIFY_CHANGED;
     bool region = note.childCode == COUNTRY_DROPLIST && note.notifyId == CTL_DROPLIST_NOTIFY_SELECTED;
     if (edit || region)
-        Check(page);
+        AddressCheck(page);
 }
 
 }  // namespace
@@ -161,7 +159,7 @@ uint32_t ActCrAddressProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_CLASS_INIT: {
         wchar_t art[FILE_ID_NAME_CHARS];
-        FileMakeIdName(MARK_ART, art);
+        FileMakeIdName(ACT_MARK_ART, art);
         sm_addressMarks = FrameImageListCreate(0, 7, 26, Coord2u(32, 32), Coord2u(64, 64), art, 4);
         break;
     }
@@ -169,8 +167,12 @@ uint32_t ActCrAddressProc(const FrameMsgHdr* hdr, void* data, void* result) {
         HandleCloseSafe(sm_addressMarks);
         sm_addressMarks = nullptr;
         break;
-    case FRAME_MSG_CREATE: Create(hdr->frameId); break;
-    case FRAME_MSG_NOTIFY: OnNotify(hdr->frameId, *static_cast<const FrameNotifyRecord*>(data)); return 0;
+    case FRAME_MSG_CREATE:
+        AddressCreate(hdr->frameId);
+        break;
+    case FRAME_MSG_NOTIFY:
+        AddressOnNotify(hdr->frameId, *static_cast<const FrameNotifyRecord*>(data));
+        return 0;
     default: break;
     }
     return FrameDefProc(hdr, data, result);

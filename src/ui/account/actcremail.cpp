@@ -14,6 +14,7 @@
 #include "engine/text/text.h"
 #include "net/services/gamename.h"
 #include "ui/account/actcreateint.h"
+#include "ui/account/actint.h"
 #include "ui/account/actwizard.h"
 #include "ui/uictlborder.h"
 #include "ui/uictledit.h"
@@ -74,45 +75,31 @@ const uint32_t HINT_STYLE = 0x2000;
 // The shortest password the hint names.
 const uint32_t HINT_PASSWORD_CHARS = 7;
 const uint32_t EMAIL_CHARS = 64;
-const uint32_t EMAIL_CHECK_FLAGS = 0;  // "*@*.*"
 
 // The pass and fail marks of the field checks, shared with the name rules' marks.
-const uint32_t MARK_ART = 157942;
-const uint32_t MARK_VALID = 1;
-const uint32_t MARK_INVALID = 3;
 HFrameImageList sm_imageList;
-
-uint32_t Child(uint32_t page, uint32_t code) {
-    return FrameGetChild(page, code);
-}
 
 // A field's text; `text` holds `chars` characters.
 void FieldText(uint32_t page, uint32_t code, wchar_t* text, uint32_t chars) {
-    CtlEditGetText(Child(page, code), text, chars);
+    CtlEditGetText(FrameGetChild(page, code), text, chars);
 }
 
-uint32_t Edit(uint32_t page, EmailChild code, uint32_t style, uint32_t chars, const wchar_t* name) {
-    uint32_t edit = FrameCreate(page, style, code, UiCtlEditProc, nullptr, name);
-    CtlEditSetMaxCharCount(edit, chars);
-    return edit;
-}
-
-void Create(uint32_t page) {
+void EmailCreate(uint32_t page) {
     for (const EmailLabel& label : LABELS) {
         uint32_t text = FrameCreate(page, 0, label.code, CtlTextProc, const_cast<wchar_t*>(TextEncode(label.text)),
                                     label.name);
         if (label.policy)
             FrameSetTextStyle(text, POLICY_TEXT_STYLE);
     }
-    Edit(page, EMAIL_EDIT, 0, EMAIL_CHARS, L"EmailEdit");
-    Edit(page, EMAIL_VERIFY_EDIT, 0, EMAIL_CHARS, L"EmailVerifyEdit");
-    Edit(page, PASSWORD_EDIT, CTL_EDIT_STYLE_PASSWORD, ACT_PASSWORD_CHARS, L"PasswordEdit");
-    Edit(page, PASSWORD_VERIFY_EDIT, CTL_EDIT_STYLE_PASSWORD, ACT_PASSWORD_CHARS, L"PasswordVerifyEdit");
+    IActCreateEdit(page, EMAIL_EDIT, 0, EMAIL_CHARS, L"EmailEdit");
+    IActCreateEdit(page, EMAIL_VERIFY_EDIT, 0, EMAIL_CHARS, L"EmailVerifyEdit");
+    IActCreateEdit(page, PASSWORD_EDIT, CTL_EDIT_STYLE_PASSWORD, ACT_PASSWORD_CHARS, L"PasswordEdit");
+    IActCreateEdit(page, PASSWORD_VERIFY_EDIT, CTL_EDIT_STYLE_PASSWORD, ACT_PASSWORD_CHARS, L"PasswordVerifyEdit");
     uint32_t border = FrameCreate(page, 0, EMAIL_BORDER, UiCtlBorderProc, nullptr, L"Border");
     FrameSetDepth(border, -1);
     FrameSetMouseFlags(border, 0, 0xFFFFFFFF);
     for (uint32_t field = 0; field < FIELDS; ++field) {
-        CtlImageListImage mark = {sm_imageList, MARK_INVALID};
+        CtlImageListImage mark = {sm_imageList, ACT_MARK_INVALID};
         FrameCreate(page, 0, FIELD_IMAGES[field], CtlImageListProc, sm_imageList ? &mark : nullptr,
                     FIELD_IMAGE_NAMES[field]);
         const wchar_t* hint = field == 2 ? TextEncodeArgs(FIELD_HINT_TEXTS[field], TEXT_PARAM_NUM1,
@@ -124,7 +111,7 @@ void Create(uint32_t page) {
     FrameLoadForm(page, L"ActCrEmail");
 }
 
-void Check(uint32_t page) {
+void EmailCheck(uint32_t page) {
     wchar_t address[EMAIL_CHARS + 1], addressVerify[EMAIL_CHARS + 1];
     wchar_t password[ACT_PASSWORD_CHARS], passwordVerify[ACT_PASSWORD_CHARS];
     FieldText(page, EMAIL_EDIT, address, EMAIL_CHARS + 1);
@@ -135,29 +122,29 @@ void Check(uint32_t page) {
     MemWipe(password, sizeof(password));
     MemWipe(passwordVerify, sizeof(passwordVerify));
     for (uint32_t field = 0; field < FIELDS; ++field) {
-        if (uint32_t image = Child(page, FIELD_IMAGES[field]))
-            CtlImageListSetImageIndex(image, (faults >> field) & 1 ? MARK_INVALID : MARK_VALID);
+        if (uint32_t image = FrameGetChild(page, FIELD_IMAGES[field]))
+            CtlImageListSetImageIndex(image, (faults >> field) & 1 ? ACT_MARK_INVALID : ACT_MARK_VALID);
     }
     FrameNotify(page, faults ? ACT_EMAIL_NOTIFY_INVALID : ACT_EMAIL_NOTIFY_VALID, 0, nullptr);
 }
 
-void OnNotify(uint32_t page, const FrameNotifyRecord& note) {
+void EmailOnNotify(uint32_t page, const FrameNotifyRecord& note) {
     for (uint32_t field = 0; field < FIELDS; ++field) {
         if (note.childCode == FIELD_EDITS[field] && note.notifyId == CTLEDIT_NOTIFY_CHANGED)
-            Check(page);
+            EmailCheck(page);
         else if (note.childCode == FIELD_HINTS[field] && note.notifyId == CTLTEXTBTN_NOTIFY_CLICK)
-            FrameSetFocus(Child(page, FIELD_EDITS[field]));
+            FrameSetFocus(FrameGetChild(page, FIELD_EDITS[field]));
     }
 }
 
 // The password is handed out once: its fields keep no copy while the request is on its way, and
 // a second try needs it typed again.
-void GetCredentials(uint32_t page, ActLoginCredentials* credentials) {
+void EmailGetCredentials(uint32_t page, ActLoginCredentials* credentials) {
     FieldText(page, EMAIL_EDIT, credentials->accountName, GC_ACCOUNT_NAME_CHARS);
     FieldText(page, PASSWORD_EDIT, credentials->password, ACT_PASSWORD_CHARS);
-    CtlEditSetText(Child(page, PASSWORD_EDIT), L"");
-    CtlEditSetText(Child(page, PASSWORD_VERIFY_EDIT), L"");
-    Check(page);
+    CtlEditSetText(FrameGetChild(page, PASSWORD_EDIT), L"");
+    CtlEditSetText(FrameGetChild(page, PASSWORD_VERIFY_EDIT), L"");
+    EmailCheck(page);
 }
 
 }  // namespace
@@ -165,7 +152,7 @@ void GetCredentials(uint32_t page, ActLoginCredentials* credentials) {
 uint32_t ActEmailCheck(const wchar_t* address, const wchar_t* addressVerify, const wchar_t* password,
                        const wchar_t* passwordVerify) {
     wchar_t checked[EMAIL_CHARS + 1];
-    bool addressValid = !GameEmailValidate(checked, address, EMAIL_CHARS + 1, EMAIL_CHECK_FLAGS);
+    bool addressValid = !GameEmailValidate(checked, address, EMAIL_CHARS + 1, ACT_EMAIL_CHECK_FLAGS);
     bool passwordValid = GamePasswordIsValid(password);
     uint32_t faults = 0;
     if (!addressValid)
@@ -185,7 +172,7 @@ uint32_t ActCrEmailProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_CLASS_INIT: {
         ASSERT_MSG(!sm_imageList, "!sm_imageList");
         wchar_t art[FILE_ID_NAME_CHARS];
-        FileMakeIdName(MARK_ART, art);
+        FileMakeIdName(ACT_MARK_ART, art);
         sm_imageList = FrameImageListCreate(0, 7, 26, Coord2u(32, 32), Coord2u(64, 64), art, 4);
         break;
     }
@@ -194,9 +181,15 @@ uint32_t ActCrEmailProc(const FrameMsgHdr* hdr, void* data, void* result) {
         HandleCloseSafe(sm_imageList);
         sm_imageList = nullptr;
         break;
-    case FRAME_MSG_CREATE: Create(page); break;
-    case FRAME_MSG_NOTIFY: OnNotify(page, *static_cast<const FrameNotifyRecord*>(data)); return 0;
-    case ACT_EMAIL_MSG_GET_CREDENTIALS: GetCredentials(page, static_cast<ActLoginCredentials*>(data)); return 0;
+    case FRAME_MSG_CREATE:
+        EmailCreate(page);
+        break;
+    case FRAME_MSG_NOTIFY:
+        EmailOnNotify(page, *static_cast<const FrameNotifyRecord*>(data));
+        return 0;
+    case ACT_EMAIL_MSG_GET_CREDENTIALS:
+        EmailGetCredentials(page, static_cast<ActLoginCredentials*>(data));
+        return 0;
     default: break;
     }
     return FrameDefProc(hdr, data, result);

@@ -12,6 +12,7 @@
 #include "engine/text/text.h"
 #include "net/gamelib/gc.h"
 #include "pref/pref.h"
+#include "ui/account/actint.h"
 #include "ui/account/actlogin.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictledit.h"
@@ -29,17 +30,15 @@ enum LegacyChild : uint32_t {
 
 const uint32_t TEXT_ACCOUNT = 171;
 const uint32_t TEXT_PASSWORD = 172;
-const uint32_t TEXT_REMEMBER = 175;
+const uint32_t LEGACY_TEXT_REMEMBER = 175;
 const uint32_t TEXT_SUFFIX = 8;
 const uint32_t LABEL_STYLE = 0x20000;
 const uint32_t LABEL_TEXT_STYLE = 8;
 const uint32_t SUFFIX_STYLE = 0x20100;
 const uint32_t SUFFIX_COLOR = 0x60FFFFFF;
-const uint32_t SUFFIX_NONE = 7;
 const float SUFFIX_GAP = 4;
 // The edit's limits count the terminator.
 const uint32_t ACCOUNT_LIMIT = GC_ACCOUNT_NAME_CHARS + 1;
-const uint32_t PREF_FLAG_REMEMBER_ACCOUNT = 45;
 
 // The account field's own messages.
 const uint32_t ACCOUNT_MSG_GET_NAME = 82;       // data: characters n; result: buffer of n
@@ -49,10 +48,6 @@ const uint32_t ACCOUNT_MSG_REFRESH_SUFFIX = 84;
 const uint32_t BTN_NOTIFY_CHECKED = 7;
 const uint32_t BTN_NOTIFY_UNCHECKED = 8;
 const uint32_t PAGE_NOTIFY_CHANGED = 6;
-
-uint32_t Child(uint32_t page, uint32_t code) {
-    return FrameGetChild(page, code);
-}
 
 void AccountText(uint32_t edit, wchar_t (&text)[GC_ACCOUNT_NAME_CHARS + 1]) {
     CtlEditGetText(edit, text, GC_ACCOUNT_NAME_CHARS + 1);
@@ -66,9 +61,9 @@ void RefreshSuffix(uint32_t edit, uint32_t loginTerritory, bool force) {
     wchar_t text[GC_ACCOUNT_NAME_CHARS + 1];
     AccountText(edit, text);
     uint32_t label = FrameGetChild(edit, 0);
-    uint32_t territory = StrChr(text, L'@') ? SUFFIX_NONE
-                                             : ActLoginSuffixTerritory(loginTerritory, UiGetCurrentLanguage(0),
-                                                                       GcGetTerritory());
+    uint32_t territory = StrChr(text, L'@')
+                             ? ACT_LOGIN_SUFFIX_NONE
+                             : ActLoginSuffixTerritory(loginTerritory, UiGetCurrentLanguage(0), GcGetTerritory());
     const wchar_t* suffix = ActLoginSuffix(territory);
     if (!suffix) {
         if (label)
@@ -77,7 +72,7 @@ void RefreshSuffix(uint32_t edit, uint32_t loginTerritory, bool force) {
     }
     if (!label) {
         label = FrameCreate(edit, SUFFIX_STYLE, 0, CtlTextProc, nullptr, nullptr);
-        FrameSetUserData(label, SUFFIX_NONE);
+        FrameSetUserData(label, ACT_LOGIN_SUFFIX_NONE);
         CtlTextSetColor(label, SUFFIX_COLOR);
     }
     if (FrameGetUserData(label) != territory || force) {
@@ -153,10 +148,10 @@ uint32_t ActCtlLoginLegacyEditProc(const FrameMsgHdr* hdr, void* data, void* res
 
 bool MayLogIn(uint32_t page) {
     wchar_t account[GC_ACCOUNT_NAME_CHARS + 1];
-    AccountText(Child(page, CHILD_EDIT_ACCOUNT), account);
+    AccountText(FrameGetChild(page, CHILD_EDIT_ACCOUNT), account);
     // Only whether the password is empty matters here: it is not read out.
     wchar_t first[2];
-    CtlEditGetText(Child(page, CHILD_EDIT_PASSWORD), first, 2);
+    CtlEditGetText(FrameGetChild(page, CHILD_EDIT_PASSWORD), first, 2);
     bool may = ActLoginMayLogIn(account, first);
     first[0] = 0;
     return may;
@@ -167,7 +162,7 @@ void NotifyChanged(uint32_t page) {
 }
 
 void MarkAccount(uint32_t page) {
-    uint32_t edit = Child(page, CHILD_EDIT_ACCOUNT);
+    uint32_t edit = FrameGetChild(page, CHILD_EDIT_ACCOUNT);
     wchar_t text[GC_ACCOUNT_NAME_CHARS + 1];
     AccountText(edit, text);
     uint32_t length = uint32_t(StrLen(text));
@@ -179,21 +174,21 @@ void MarkAccount(uint32_t page) {
 }
 
 void FocusFirstEmpty(uint32_t page) {
-    uint32_t account = Child(page, CHILD_EDIT_ACCOUNT);
+    uint32_t account = FrameGetChild(page, CHILD_EDIT_ACCOUNT);
     if (!CtlEditGetTextLength(account) && FrameIsEnabled(account))
         FrameSetFocus(account);
     else
-        FrameSetFocus(Child(page, CHILD_EDIT_PASSWORD));
+        FrameSetFocus(FrameGetChild(page, CHILD_EDIT_PASSWORD));
 }
 
-void GetCredentials(uint32_t page, ActLoginCredentials* credentials) {
+void LegacyGetCredentials(uint32_t page, ActLoginCredentials* credentials) {
     ActLoginWipe(credentials);
-    FrameSendMessage(Child(page, CHILD_EDIT_ACCOUNT), ACCOUNT_MSG_GET_NAME,
+    FrameSendMessage(FrameGetChild(page, CHILD_EDIT_ACCOUNT), ACCOUNT_MSG_GET_NAME,
                      reinterpret_cast<void*>(uintptr_t(GC_ACCOUNT_NAME_CHARS)), credentials->accountName);
-    CtlEditGetText(Child(page, CHILD_EDIT_PASSWORD), credentials->password, ACT_PASSWORD_CHARS);
+    CtlEditGetText(FrameGetChild(page, CHILD_EDIT_PASSWORD), credentials->password, ACT_PASSWORD_CHARS);
 }
 
-void Create(uint32_t page, const ActLoginDefaults* defaults) {
+void LegacyCreate(uint32_t page, const ActLoginDefaults* defaults) {
     ASSERT_MSG(defaults, "msg.createParam");
     FrameSetMouseFlags(page, 0, 0xFFFFFFFF);
     uint32_t label = FrameCreate(page, LABEL_STYLE, CHILD_TXT_ACCOUNT, CtlTextProc, nullptr, L"TxtAccount");
@@ -208,8 +203,8 @@ void Create(uint32_t page, const ActLoginDefaults* defaults) {
     if (!FrameTestStyles(page, ACT_LOGIN_STYLE_NO_REMEMBER)) {
         uint32_t remember = FrameCreate(page, CTLBTN_STYLE_CHECKBOX, CHILD_BTN_REMEMBER, UiCtlBtnProc, nullptr,
                                         L"BtnRemember");
-        CtlBtnSetCodedText(remember, TextEncode(TEXT_REMEMBER));
-        CtlBtnSetChecked(remember, PrefGetFlag(PREF_FLAG_REMEMBER_ACCOUNT) != 0);
+        CtlBtnSetCodedText(remember, TextEncode(LEGACY_TEXT_REMEMBER));
+        CtlBtnSetChecked(remember, PrefGetFlag(ACT_PREF_FLAG_REMEMBER_ACCOUNT) != 0);
     }
     label = FrameCreate(page, LABEL_STYLE, CHILD_TXT_PASSWORD, CtlTextProc, nullptr, L"TxtPassword");
     CtlTextSetTextStyle(label, LABEL_TEXT_STYLE);
@@ -222,16 +217,16 @@ void Create(uint32_t page, const ActLoginDefaults* defaults) {
 }
 
 void OnEnable(uint32_t page, bool enable) {
-    uint32_t account = Child(page, CHILD_EDIT_ACCOUNT);
+    uint32_t account = FrameGetChild(page, CHILD_EDIT_ACCOUNT);
     FrameEnable(account, enable && !FrameTestStyles(page, ACT_LOGIN_STYLE_ACCOUNT_LOCKED));
-    FrameEnable(Child(page, CHILD_EDIT_PASSWORD), enable);
+    FrameEnable(FrameGetChild(page, CHILD_EDIT_PASSWORD), enable);
     if (!enable)
         FrameSetFocus(0);
     else
         FocusFirstEmpty(page);
 }
 
-void OnNotify(uint32_t page, const FrameNotifyRecord& note) {
+void LegacyOnNotify(uint32_t page, const FrameNotifyRecord& note) {
     switch (note.childCode) {
     case CHILD_EDIT_ACCOUNT:
     case CHILD_EDIT_PASSWORD:
@@ -240,7 +235,8 @@ void OnNotify(uint32_t page, const FrameNotifyRecord& note) {
                 MarkAccount(page);
             NotifyChanged(page);
         } else if (note.notifyId == CTLEDIT_NOTIFY_TAB) {
-            FrameSetFocus(Child(page, note.childCode == CHILD_EDIT_ACCOUNT ? CHILD_EDIT_PASSWORD : CHILD_EDIT_ACCOUNT));
+            FrameSetFocus(
+                FrameGetChild(page, note.childCode == CHILD_EDIT_ACCOUNT ? CHILD_EDIT_PASSWORD : CHILD_EDIT_ACCOUNT));
         } else if (note.childCode == CHILD_EDIT_PASSWORD && note.notifyId == CTLEDIT_NOTIFY_FOCUS_GAINED) {
             // While the password field has the focus, a recording keeps no typed text.
             EventSetRecordSecret(true);
@@ -250,7 +246,7 @@ void OnNotify(uint32_t page, const FrameNotifyRecord& note) {
         break;
     case CHILD_BTN_REMEMBER:
         if (note.notifyId == BTN_NOTIFY_CHECKED || note.notifyId == BTN_NOTIFY_UNCHECKED)
-            PrefSetFlag(PREF_FLAG_REMEMBER_ACCOUNT, note.notifyId == BTN_NOTIFY_CHECKED);
+            PrefSetFlag(ACT_PREF_FLAG_REMEMBER_ACCOUNT, note.notifyId == BTN_NOTIFY_CHECKED);
         break;
     default: break;
     }
@@ -261,26 +257,34 @@ void OnNotify(uint32_t page, const FrameNotifyRecord& note) {
 uint32_t ActCtlLoginLegacyProc(const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t page = hdr->frameId;
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: Create(page, *static_cast<const ActLoginDefaults* const*>(data)); break;
+    case FRAME_MSG_CREATE:
+        LegacyCreate(page, *static_cast<const ActLoginDefaults* const*>(data));
+        break;
     case FRAME_MSG_ENABLE: OnEnable(page, data != nullptr); break;
-    case FRAME_MSG_NOTIFY: OnNotify(page, *static_cast<const FrameNotifyRecord*>(data)); return 0;
-    case ACT_LOGIN_MSG_GET_CREDENTIALS: GetCredentials(page, static_cast<ActLoginCredentials*>(data)); return 0;
+    case FRAME_MSG_NOTIFY:
+        LegacyOnNotify(page, *static_cast<const FrameNotifyRecord*>(data));
+        return 0;
+    case ACT_LOGIN_MSG_GET_CREDENTIALS:
+        LegacyGetCredentials(page, static_cast<ActLoginCredentials*>(data));
+        return 0;
     case ACT_LOGIN_MSG_CLEAR:
-        CtlEditSetText(Child(page, CHILD_EDIT_PASSWORD), L"");
+        CtlEditSetText(FrameGetChild(page, CHILD_EDIT_PASSWORD), L"");
         NotifyChanged(page);
-        CtlEditSetText(Child(page, CHILD_EDIT_ACCOUNT), L"");
-        FrameSetFocus(Child(page, CHILD_EDIT_ACCOUNT));
+        CtlEditSetText(FrameGetChild(page, CHILD_EDIT_ACCOUNT), L"");
+        FrameSetFocus(FrameGetChild(page, CHILD_EDIT_ACCOUNT));
         NotifyChanged(page);
         return 0;
     case ACT_LOGIN_MSG_CLEAR_PASSWORD:
-        CtlEditSetText(Child(page, CHILD_EDIT_PASSWORD), L"");
+        CtlEditSetText(FrameGetChild(page, CHILD_EDIT_PASSWORD), L"");
         NotifyChanged(page);
         return 0;
     case ACT_LOGIN_MSG_MAY_LOG_IN: *static_cast<int32_t*>(result) = MayLogIn(page); return 0;
-    case ACT_LOGIN_MSG_FOCUS_ACCOUNT: FrameSetFocus(Child(page, CHILD_EDIT_ACCOUNT)); return 0;
+    case ACT_LOGIN_MSG_FOCUS_ACCOUNT:
+        FrameSetFocus(FrameGetChild(page, CHILD_EDIT_ACCOUNT));
+        return 0;
     case ACT_LOGIN_MSG_FOCUS_FIRST_EMPTY: FocusFirstEmpty(page); return 0;
     case ACT_LOGIN_MSG_SET_TERRITORY:
-        FrameSendMessage(Child(page, CHILD_EDIT_ACCOUNT), ACCOUNT_MSG_SET_TERRITORY,
+        FrameSendMessage(FrameGetChild(page, CHILD_EDIT_ACCOUNT), ACCOUNT_MSG_SET_TERRITORY,
                          reinterpret_cast<void*>(uintptr_t(*static_cast<const uint32_t*>(data))), nullptr);
         return 0;
     default: break;

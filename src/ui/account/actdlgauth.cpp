@@ -3,8 +3,8 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
-#include "chat/chatcli.h"
 #include "char/cli/chcliapi.h"
+#include "chat/chatcli.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
@@ -14,6 +14,7 @@
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcrequest.h"
 #include "pref/pref.h"
+#include "ui/account/actint.h"
 #include "ui/account/actlogin.h"
 #include "ui/uictlbtn.h"
 #include "ui/uidlgnetcancel.h"
@@ -22,116 +23,105 @@
 namespace {
 
 enum AuthChild : uint32_t {
-    CHILD_TITLE = 0,
-    CHILD_LOGIN = 1,
-    CHILD_BTN_LOGIN = 2,
-    CHILD_BTN_CANCEL = 3,
-    CHILD_WAIT = 4,
-    CHILD_ERROR_REFUSED = 5,
-    CHILD_ERROR_RETRY = 6,
-    CHILD_ERROR = 7,
+    AUTH_CHILD_TITLE = 0,
+    AUTH_CHILD_LOGIN = 1,
+    AUTH_CHILD_BTN_LOGIN = 2,
+    AUTH_CHILD_BTN_CANCEL = 3,
+    AUTH_CHILD_WAIT = 4,
+    AUTH_CHILD_ERROR_REFUSED = 5,
+    AUTH_CHILD_ERROR_RETRY = 6,
+    AUTH_CHILD_ERROR = 7,
 };
 
 const uint32_t DIALOG_CLASS_FLAGS = 0x30;
-const uint32_t TITLE_TEXT = 343;
-const uint32_t TITLE_TEXT_STYLE = 1;
-const uint32_t LOGIN_TEXT = 344;
-const uint32_t CANCEL_TEXT = 345;
+const uint32_t AUTH_TITLE_TEXT = 343;
+const uint32_t AUTH_TITLE_TEXT_STYLE = 1;
+const uint32_t AUTH_LOGIN_TEXT = 344;
+const uint32_t AUTH_CANCEL_TEXT = 345;
 const uint32_t LOGIN_STYLE = 0x224002;
-const uint32_t CANCEL_STYLE = 0x222000;
 const uint32_t CONTROL_STYLE_WITH_CHARACTER = 0x7000;
 const uint32_t CONTROL_STYLE = 0x5000;
-const uint32_t PREF_STRING_SECURITY_CHARACTER = 2;
-const uint32_t LOGIN_CANCEL_CODE = 1;
 const uint32_t LOGIN_ERROR_REFUSED = 11;
-const uint32_t LOGIN_ERROR_RETRY = 3039;
-const uint32_t LOGIN_ERROR_RETRY_SHOWN = 247;
-const uint32_t LOGIN_ERROR_LOG_OUT = 8;
-const uint32_t CONTROL_NOTIFY_CHANGED = 6;
-const uint32_t NOTIFY_CLICKED = 6;
-const uint32_t NOTIFY_CONFIRM = 6;
-const uint32_t WAIT_NOTIFY_CANCEL = 7;
 const uint32_t NOTIFY_SIGNED_IN = 6;
-const uint32_t NOTIFY_CANCELLED = 7;
 
 struct AuthDialog {
     wchar_t m_account[GC_ACCOUNT_NAME_CHARS] = {};
     wchar_t m_character[GC_CHARACTER_NAME_CHARS] = {};
 };
 
-AuthDialog* Dialog(const FrameMsgHdr* hdr) {
+AuthDialog* AuthDialogOf(const FrameMsgHdr* hdr) {
     return static_cast<AuthDialog*>(*hdr->param);
 }
 
-void Create(uint32_t dialog, AuthDialog* auth) {
-    uint32_t title = FrameCreate(dialog, 0, CHILD_TITLE, CtlTextProc, nullptr, L"TxtTitle");
-    CtlTextSetCodedText(title, TextEncode(TITLE_TEXT));
-    FrameSetTextStyle(title, TITLE_TEXT_STYLE);
+void AuthCreate(uint32_t dialog, AuthDialog* auth) {
+    uint32_t title = FrameCreate(dialog, 0, AUTH_CHILD_TITLE, CtlTextProc, nullptr, L"TxtTitle");
+    CtlTextSetCodedText(title, TextEncode(AUTH_TITLE_TEXT));
+    FrameSetTextStyle(title, AUTH_TITLE_TEXT_STYLE);
     GcGetAccountName(auth->m_account, GC_ACCOUNT_NAME_CHARS);
     const wchar_t* player = CharCliGetPlayerName();
     bool named = player && player[0];
     if (named) {
         ChatCliStripNameSuffix(auth->m_character, player, GC_CHARACTER_NAME_CHARS);
-    } else if (const wchar_t* remembered = PrefGetString(PREF_STRING_SECURITY_CHARACTER)) {
+    } else if (const wchar_t* remembered = PrefGetString(ACT_PREF_STRING_SECURITY_CHARACTER)) {
         StrCopy(auth->m_character, remembered, GC_CHARACTER_NAME_CHARS);
     }
     static ActLoginDefaults s_defaults;
     s_defaults = {auth->m_account, auth->m_character};
-    FrameCreate(dialog, named ? CONTROL_STYLE_WITH_CHARACTER : CONTROL_STYLE, CHILD_LOGIN, ActCtlLoginProc,
+    FrameCreate(dialog, named ? CONTROL_STYLE_WITH_CHARACTER : CONTROL_STYLE, AUTH_CHILD_LOGIN, ActCtlLoginProc,
                 &s_defaults, L"CtlLogin");
-    uint32_t login = FrameCreate(dialog, LOGIN_STYLE, CHILD_BTN_LOGIN, UiCtlBtnProc, nullptr, L"BtnLogin");
-    CtlBtnSetCodedText(login, TextEncode(LOGIN_TEXT));
-    uint32_t cancel = FrameCreate(dialog, CANCEL_STYLE, CHILD_BTN_CANCEL, UiCtlBtnProc, nullptr, L"BtnCancel");
-    CtlBtnSetCodedText(cancel, TextEncode(CANCEL_TEXT));
+    uint32_t login = FrameCreate(dialog, LOGIN_STYLE, AUTH_CHILD_BTN_LOGIN, UiCtlBtnProc, nullptr, L"BtnLogin");
+    CtlBtnSetCodedText(login, TextEncode(AUTH_LOGIN_TEXT));
+    uint32_t cancel = FrameCreate(dialog, ACT_CANCEL_STYLE, AUTH_CHILD_BTN_CANCEL, UiCtlBtnProc, nullptr, L"BtnCancel");
+    CtlBtnSetCodedText(cancel, TextEncode(AUTH_CANCEL_TEXT));
     FrameLoadForm(dialog, L"ActDlgAuth");
 }
 
 // The typed password goes into the request and is wiped at once.
 void LogIn(uint32_t dialog, const AuthDialog& auth) {
     ActLoginCredentials credentials;
-    FrameSendMessage(FrameGetChild(dialog, CHILD_LOGIN), ACT_LOGIN_MSG_GET_CREDENTIALS, &credentials, nullptr);
-    FrameCreate(dialog, 0, CHILD_WAIT, DlgNetCancelProc, nullptr, nullptr);
+    FrameSendMessage(FrameGetChild(dialog, AUTH_CHILD_LOGIN), ACT_LOGIN_MSG_GET_CREDENTIALS, &credentials, nullptr);
+    FrameCreate(dialog, 0, AUTH_CHILD_WAIT, DlgNetCancelProc, nullptr, nullptr);
     FrameSubscribe(dialog, FRAME_MSG_APP);
     FrameEnable(dialog, false);
     GcLogin(credentials.accountName, credentials.password, auth.m_character);
     ActLoginWipe(&credentials);
-    FrameSendMessage(FrameGetChild(dialog, CHILD_LOGIN), ACT_LOGIN_MSG_CLEAR_PASSWORD, nullptr, nullptr);
+    FrameSendMessage(FrameGetChild(dialog, AUTH_CHILD_LOGIN), ACT_LOGIN_MSG_CLEAR_PASSWORD, nullptr, nullptr);
 }
 
 void Back(uint32_t dialog, uint32_t errorChild, uint32_t focusMsg) {
     FrameDestroy(FrameGetChild(dialog, errorChild));
     FrameEnable(dialog, true);
-    FrameSendMessage(FrameGetChild(dialog, CHILD_LOGIN), focusMsg, nullptr, nullptr);
+    FrameSendMessage(FrameGetChild(dialog, AUTH_CHILD_LOGIN), focusMsg, nullptr, nullptr);
 }
 
-void OnNotify(uint32_t dialog, const AuthDialog& auth, const FrameNotifyRecord& note) {
+void AuthOnNotify(uint32_t dialog, const AuthDialog& auth, const FrameNotifyRecord& note) {
     switch (note.childCode) {
-    case CHILD_LOGIN:
-        if (note.notifyId == CONTROL_NOTIFY_CHANGED)
-            FrameEnable(FrameGetChild(dialog, CHILD_BTN_LOGIN), note.value != 0);
+    case AUTH_CHILD_LOGIN:
+        if (note.notifyId == ACT_LOGIN_NOTIFY_CHANGED)
+            FrameEnable(FrameGetChild(dialog, AUTH_CHILD_BTN_LOGIN), note.value != 0);
         break;
-    case CHILD_BTN_LOGIN:
-        if (note.notifyId == NOTIFY_CLICKED)
+    case AUTH_CHILD_BTN_LOGIN:
+        if (note.notifyId == ACT_NOTIFY_CLICKED)
             LogIn(dialog, auth);
         break;
-    case CHILD_BTN_CANCEL:
-        if (note.notifyId == NOTIFY_CLICKED)
-            FrameNotify(dialog, NOTIFY_CANCELLED, 0, nullptr);
+    case AUTH_CHILD_BTN_CANCEL:
+        if (note.notifyId == ACT_NOTIFY_CLICKED)
+            FrameNotify(dialog, ACT_NOTIFY_CANCELLED, 0, nullptr);
         break;
-    case CHILD_WAIT:
-        if (note.notifyId == WAIT_NOTIFY_CANCEL) {
-            GcCancelRequest(LOGIN_CANCEL_CODE);
+    case AUTH_CHILD_WAIT:
+        if (note.notifyId == ACT_WAIT_NOTIFY_CANCEL) {
+            GcCancelRequest(ACT_LOGIN_CANCEL_CODE);
             FrameEnable(note.childId, false);
         }
         break;
     // The retry notice gives the dialog back as the refusal does: nothing else would.
-    case CHILD_ERROR_REFUSED:
-    case CHILD_ERROR_RETRY:
-        if (note.notifyId == NOTIFY_CONFIRM)
+    case AUTH_CHILD_ERROR_REFUSED:
+    case AUTH_CHILD_ERROR_RETRY:
+        if (note.notifyId == ACT_NOTIFY_CONFIRM)
             Back(dialog, note.childCode, ACT_LOGIN_MSG_FOCUS_FIRST_EMPTY);
         break;
-    case CHILD_ERROR:
-        if (note.notifyId == NOTIFY_CONFIRM)
+    case AUTH_CHILD_ERROR:
+        if (note.notifyId == ACT_NOTIFY_CONFIRM)
             Back(dialog, note.childCode, ACT_LOGIN_MSG_FOCUS_ACCOUNT);
         break;
     default: break;
@@ -144,7 +134,7 @@ void OnResult(uint32_t dialog, const FrameMsgApp& app) {
         return;
     }
     GcLoginResult record = *static_cast<const GcLoginResult*>(app.data);
-    if (uint32_t wait = FrameGetChild(dialog, CHILD_WAIT))
+    if (uint32_t wait = FrameGetChild(dialog, AUTH_CHILD_WAIT))
         FrameDestroy(wait);
     FrameUnsubscribe(dialog, FRAME_MSG_APP);
     switch (record.error) {
@@ -154,16 +144,18 @@ void OnResult(uint32_t dialog, const FrameMsgApp& app) {
         return;
     case GC_ERROR_CANCELLED: FrameEnable(dialog, true); return;
     case LOGIN_ERROR_REFUSED:
-        UiErrorDialogCreate(dialog, CHILD_ERROR_REFUSED, UI_ERROR_CONTEXT_LOGIN, &record, sizeof(record));
+        UiErrorDialogCreate(dialog, AUTH_CHILD_ERROR_REFUSED, UI_ERROR_CONTEXT_LOGIN, &record, sizeof(record));
         return;
-    case LOGIN_ERROR_RETRY:
-        record.error = LOGIN_ERROR_RETRY_SHOWN;
-        UiErrorDialogCreate(dialog, CHILD_ERROR_RETRY, UI_ERROR_CONTEXT_LOGIN, &record, sizeof(record));
+    case ACT_LOGIN_ERROR_RETRY:
+        record.error = ACT_LOGIN_ERROR_RETRY_SHOWN;
+        UiErrorDialogCreate(dialog, AUTH_CHILD_ERROR_RETRY, UI_ERROR_CONTEXT_LOGIN, &record, sizeof(record));
         return;
-    case LOGIN_ERROR_LOG_OUT: GcLogout(); break;
+    case ACT_LOGIN_ERROR_LOG_OUT:
+        GcLogout();
+        break;
     default: break;
     }
-    UiErrorDialogCreate(dialog, CHILD_ERROR, UI_ERROR_CONTEXT_LOGIN, &record, sizeof(record));
+    UiErrorDialogCreate(dialog, AUTH_CHILD_ERROR, UI_ERROR_CONTEXT_LOGIN, &record, sizeof(record));
 }
 
 }  // namespace
@@ -179,13 +171,15 @@ uint32_t ActDlgAuthProc(const FrameMsgHdr* hdr, void* data, void* result) {
     }
     case FRAME_MSG_CREATE:
         *hdr->param = MemNewObject<AuthDialog>(__FILE__, __LINE__);
-        Create(dialog, Dialog(hdr));
+        AuthCreate(dialog, AuthDialogOf(hdr));
         break;
     case FRAME_MSG_DESTROY:
-        MemDeleteObject(Dialog(hdr));
+        MemDeleteObject(AuthDialogOf(hdr));
         *hdr->param = nullptr;
         break;
-    case FRAME_MSG_NOTIFY: OnNotify(dialog, *Dialog(hdr), *static_cast<const FrameNotifyRecord*>(data)); return 0;
+    case FRAME_MSG_NOTIFY:
+        AuthOnNotify(dialog, *AuthDialogOf(hdr), *static_cast<const FrameNotifyRecord*>(data));
+        return 0;
     case FRAME_MSG_APP:
         if (static_cast<const FrameMsgApp*>(data)->code == GC_EVENT_LOGIN)
             OnResult(dialog, *static_cast<const FrameMsgApp*>(data));

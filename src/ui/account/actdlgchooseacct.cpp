@@ -16,6 +16,7 @@
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "net/gamelib/gcrequest.h"
+#include "ui/account/actint.h"
 #include "ui/game/vendor/vnacctname.h"
 #include "ui/uiapi.h"
 #include "ui/uictlanimselection.h"
@@ -25,10 +26,10 @@
 namespace {
 
 enum ChooseChild : uint32_t {
-    CHILD_TEXT = 0,
-    CHILD_LIST = 1,
-    CHILD_CANCEL = 2,
-    CHILD_LOGIN = 3,
+    CHOOSE_CHILD_TEXT = 0,
+    CHOOSE_CHILD_LIST = 1,
+    CHOOSE_CHILD_CANCEL = 2,
+    CHOOSE_CHILD_LOGIN = 3,
 };
 
 enum ItemChild : uint32_t {
@@ -37,21 +38,15 @@ enum ItemChild : uint32_t {
 };
 
 const uint32_t FLAG_TRANSACTION_ISSUED = 0x2;
-const uint32_t INFO_TEXT = 88097;
-const uint32_t CANCEL_TEXT = 24;
-const uint32_t LOGIN_TEXT = 173;
+const uint32_t CHOOSE_INFO_TEXT = 88097;
 const uint32_t URL_ACCOUNTS = 10;
-const uint32_t TEXT_STYLE = 256;
-const uint32_t LIST_STYLE = 0x20000 | CTL_FRAMELIST_STYLE_KEEP_SELECTION | CTL_FRAMELIST_STYLE_SELECT_FIRST;
-const uint32_t BUTTON_STYLE = 0x20100;
+const uint32_t CHOOSE_LIST_STYLE = 0x20000 | CTL_FRAMELIST_STYLE_KEEP_SELECTION | CTL_FRAMELIST_STYLE_SELECT_FIRST;
 const uint32_t ITEM_NAME_STYLE = 0x20300;
 const uint32_t ITEM_HEIGHT = 32;
 const uint32_t SELECTED_COLOR = 0xFFFFEAB8;
 const uint32_t UNSELECTED_COLOR = 0xFFF0F0F0;
 const uint32_t NAME_GROWTH = 128;
-const uint32_t NOTIFY_CLICKED = 6;
 const uint32_t NOTIFY_CHOSEN = 6;
-const uint32_t NOTIFY_CANCELLED = 7;
 const uint32_t ITEM_NOTIFY_PRESS = 7;
 const uint32_t ITEM_NOTIFY_DOUBLE_PRESS = 8;
 const uint32_t ITEM_MSG_GET_NAME = 72;
@@ -64,7 +59,7 @@ struct ActDlgChooseAcct {
     TArray<wchar_t> m_name{NAME_GROWTH};
 };
 
-ActDlgChooseAcct* Dialog(const FrameMsgHdr* hdr) {
+ActDlgChooseAcct* ChooseDialogOf(const FrameMsgHdr* hdr) {
     return static_cast<ActDlgChooseAcct*>(*hdr->param);
 }
 
@@ -129,7 +124,7 @@ uint32_t ActDlgChooseAcctItemProc(const FrameMsgHdr* hdr, void* data, void* resu
 // --- The dialog ---
 
 uint32_t SelectedItem(uint32_t dialog) {
-    uint32_t list = FrameGetChild(dialog, CHILD_LIST);
+    uint32_t list = FrameGetChild(dialog, CHOOSE_CHILD_LIST);
     CtlFrameListSelection selection = CtlFrameListGetSelection(list);
     return selection.hasSelection ? CtlFrameListGetItemFrameId(list, selection.code) : 0;
 }
@@ -144,19 +139,15 @@ void UpdateLogin(uint32_t dialog, const ActDlgChooseAcct& choose) {
             enabled = !account || (name.Count() && StrCmp(name.Ptr(), account->name));
         }
     }
-    FrameEnable(FrameGetChild(dialog, CHILD_LOGIN), enabled);
+    FrameEnable(FrameGetChild(dialog, CHOOSE_CHILD_LOGIN), enabled);
 }
 
-void CreateButton(uint32_t dialog, uint32_t code, uint32_t text) {
-    uint32_t id = FrameCreate(dialog, BUTTON_STYLE, code, UiCtlBtnProc, nullptr, nullptr);
-    CtlBtnSetCodedText(id, TextEncode(text));
-}
-
-void Create(uint32_t dialog, ActDlgChooseAcct* choose) {
-    FrameCreate(dialog, TEXT_STYLE, CHILD_TEXT, CtlTextMlProc, const_cast<wchar_t*>(TextEncode(INFO_TEXT)), nullptr);
-    CreateButton(dialog, CHILD_LOGIN, LOGIN_TEXT);
-    CreateButton(dialog, CHILD_CANCEL, CANCEL_TEXT);
-    uint32_t list = FrameCreate(dialog, LIST_STYLE, CHILD_LIST, CtlFrameListSelectProc, nullptr, nullptr);
+void ChooseCreate(uint32_t dialog, ActDlgChooseAcct* choose) {
+    FrameCreate(dialog, ACT_TEXT_STYLE, CHOOSE_CHILD_TEXT, CtlTextMlProc,
+                const_cast<wchar_t*>(TextEncode(CHOOSE_INFO_TEXT)), nullptr);
+    IActCreateButton(dialog, CHOOSE_CHILD_LOGIN, ACT_TEXT_LOG_IN);
+    IActCreateButton(dialog, CHOOSE_CHILD_CANCEL, ACT_TEXT_CANCEL);
+    uint32_t list = FrameCreate(dialog, CHOOSE_LIST_STYLE, CHOOSE_CHILD_LIST, CtlFrameListSelectProc, nullptr, nullptr);
     FramePushClass(list, UiCtlBorderProc, 0);
     const wchar_t* const* names = nullptr;
     uint32_t count = 0;
@@ -185,28 +176,28 @@ void Choose(uint32_t dialog, ActDlgChooseAcct* choose) {
     FrameNotify(dialog, NOTIFY_CHOSEN, reinterpret_cast<uintptr_t>(choose->m_name.Ptr()), nullptr);
 }
 
-void OnNotify(uint32_t dialog, ActDlgChooseAcct* choose, const FrameNotifyRecord& note) {
+void ChooseOnNotify(uint32_t dialog, ActDlgChooseAcct* choose, const FrameNotifyRecord& note) {
     switch (note.childCode) {
-    case CHILD_TEXT:
+    case CHOOSE_CHILD_TEXT:
         if (note.notifyId == CTLTEXTML_NOTIFY_ANCHOR && note.value == 1)
             UiOpenUrlId(URL_ACCOUNTS);
         break;
-    case CHILD_LIST:
+    case CHOOSE_CHILD_LIST:
         if (note.notifyId == CTL_FRAMELIST_NOTIFY_ITEM && note.value &&
             reinterpret_cast<const FrameNotifyRecord*>(note.value)->notifyId == ITEM_NOTIFY_DOUBLE_PRESS) {
-            uint32_t login = FrameGetChild(dialog, CHILD_LOGIN);
+            uint32_t login = FrameGetChild(dialog, CHOOSE_CHILD_LOGIN);
             if (FrameIsEnabled(login))
                 CtlBtnPress(login);
         } else if (note.notifyId == CTL_FRAMELIST_NOTIFY_SELECTED) {
             UpdateLogin(dialog, *choose);
         }
         break;
-    case CHILD_CANCEL:
-        if (note.notifyId == NOTIFY_CLICKED)
-            FrameNotify(dialog, NOTIFY_CANCELLED, 0, nullptr);
+    case CHOOSE_CHILD_CANCEL:
+        if (note.notifyId == ACT_NOTIFY_CLICKED)
+            FrameNotify(dialog, ACT_NOTIFY_CANCELLED, 0, nullptr);
         break;
-    case CHILD_LOGIN:
-        if (note.notifyId == NOTIFY_CLICKED)
+    case CHOOSE_CHILD_LOGIN:
+        if (note.notifyId == ACT_NOTIFY_CLICKED)
             Choose(dialog, choose);
         break;
     default: break;
@@ -214,19 +205,19 @@ void OnNotify(uint32_t dialog, ActDlgChooseAcct* choose, const FrameNotifyRecord
 }
 
 // The text across the top, the buttons in a row at the bottom, the list between.
-Vec2 Arrange(uint32_t dialog, float width, float height, bool place) {
-    uint32_t text = FrameGetChild(dialog, CHILD_TEXT);
+Vec2 ChooseArrange(uint32_t dialog, float width, float height, bool place) {
+    uint32_t text = FrameGetChild(dialog, CHOOSE_CHILD_TEXT);
     Vec2 textSize, loginSize, cancelSize, listSize;
     FrameMeasure(&textSize, text, Vec2{width, 0});
-    FrameMeasure(&loginSize, FrameGetChild(dialog, CHILD_LOGIN), Vec2{0, 0});
-    FrameMeasure(&cancelSize, FrameGetChild(dialog, CHILD_CANCEL), Vec2{0, 0});
-    FrameMeasure(&listSize, FrameGetChild(dialog, CHILD_LIST), Vec2{width, 0});
+    FrameMeasure(&loginSize, FrameGetChild(dialog, CHOOSE_CHILD_LOGIN), Vec2{0, 0});
+    FrameMeasure(&cancelSize, FrameGetChild(dialog, CHOOSE_CHILD_CANCEL), Vec2{0, 0});
+    FrameMeasure(&listSize, FrameGetChild(dialog, CHOOSE_CHILD_LIST), Vec2{width, 0});
     float buttons = std::max(loginSize.y, cancelSize.y);
     if (place) {
         FrameSetRect(text, Vec2{0, height - textSize.y}, Vec2{width, textSize.y});
-        FrameSetRect(FrameGetChild(dialog, CHILD_LOGIN), Vec2{0, 0}, loginSize);
-        FrameSetRect(FrameGetChild(dialog, CHILD_CANCEL), Vec2{width - cancelSize.x, 0}, cancelSize);
-        FrameSetRect(FrameGetChild(dialog, CHILD_LIST), Vec2{0, buttons},
+        FrameSetRect(FrameGetChild(dialog, CHOOSE_CHILD_LOGIN), Vec2{0, 0}, loginSize);
+        FrameSetRect(FrameGetChild(dialog, CHOOSE_CHILD_CANCEL), Vec2{width - cancelSize.x, 0}, cancelSize);
+        FrameSetRect(FrameGetChild(dialog, CHOOSE_CHILD_LIST), Vec2{0, buttons},
                      Vec2{width, std::max(height - textSize.y - buttons, 0.0f)});
     }
     return Vec2{std::max({textSize.x, listSize.x, loginSize.x + cancelSize.x}), textSize.y + listSize.y + buttons};
@@ -239,21 +230,23 @@ uint32_t ActDlgChooseAcctProc(const FrameMsgHdr* hdr, void* data, void* result) 
     switch (hdr->msgId) {
     case FRAME_MSG_CREATE:
         *hdr->param = MemNewObject<ActDlgChooseAcct>(__FILE__, __LINE__);
-        Create(dialog, Dialog(hdr));
+        ChooseCreate(dialog, ChooseDialogOf(hdr));
         break;
     case FRAME_MSG_DESTROY:
-        MemDeleteObject(Dialog(hdr));
+        MemDeleteObject(ChooseDialogOf(hdr));
         *hdr->param = nullptr;
         break;
-    case FRAME_MSG_NOTIFY: OnNotify(dialog, Dialog(hdr), *static_cast<const FrameNotifyRecord*>(data)); return 0;
+    case FRAME_MSG_NOTIFY:
+        ChooseOnNotify(dialog, ChooseDialogOf(hdr), *static_cast<const FrameNotifyRecord*>(data));
+        return 0;
     case FRAME_MSG_LAYOUT: {
         const auto& layout = *static_cast<const FrameMsgLayout*>(data);
-        Arrange(dialog, layout.clientWidth, layout.clientHeight, true);
+        ChooseArrange(dialog, layout.clientWidth, layout.clientHeight, true);
         break;
     }
     case FRAME_MSG_MEASURE: {
         const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
-        *measure.result = Arrange(dialog, std::max(measure.availWidth, 0.0f), 0, false);
+        *measure.result = ChooseArrange(dialog, std::max(measure.availWidth, 0.0f), 0, false);
         return 0;
     }
     default: break;

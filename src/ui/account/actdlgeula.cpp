@@ -15,6 +15,7 @@
 #include "engine/frame/frform.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
+#include "ui/account/actint.h"
 #include "ui/account/actlogin.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictlskins.h"
@@ -23,24 +24,22 @@
 namespace {
 
 enum EulaChild : uint32_t {
-    CHILD_TITLE = 0,
-    CHILD_TEXT = 1,
-    CHILD_ACCEPT = 2,
-    CHILD_DECLINE = 3,
+    EULA_CHILD_TITLE = 0,
+    EULA_CHILD_TEXT = 1,
+    EULA_CHILD_ACCEPT = 2,
+    EULA_CHILD_DECLINE = 3,
 };
 
-const int32_t EULA_TERRITORIES = 7;
-const uint32_t TEXT_TITLE = 82;
+const uint32_t EULA_TEXT_TITLE = 82;
 const uint32_t TEXT_ACCEPT = 83;
 const uint32_t TEXT_DECLINE = 84;
-const uint32_t TITLE_TEXT_STYLE = 8;
+const uint32_t EULA_TITLE_TEXT_STYLE = 8;
 const uint32_t VIEW_STYLE = 0x20000;
 const uint32_t ACCEPT_STYLE = 0x24000;
 const uint32_t DECLINE_STYLE = 0x22000;
 const float WRAP_MARGIN = 20;
 const float WRAP_HEIGHT = 100000;
 const float LINE_GAP = 2;
-const uint32_t NOTIFY_CLICKED = 6;
 const uint32_t NOTIFY_ACCEPTED = 6;
 const uint32_t NOTIFY_DECLINED = 7;
 
@@ -52,7 +51,7 @@ struct EulaDialog {
     TArray<FrameTextLine> m_lines;
 };
 
-EulaDialog* Dialog(const FrameMsgHdr* hdr) {
+EulaDialog* EulaDialogOf(const FrameMsgHdr* hdr) {
     return static_cast<EulaDialog*>(*hdr->param);
 }
 
@@ -84,7 +83,7 @@ uint32_t ActDlgEulaLineProc(const FrameMsgHdr* hdr, void* data, void* result) {
 
 // The lines point into the text: they go with it.
 void CloseAgreement(uint32_t dialog, EulaDialog* eula) {
-    if (uint32_t view = FrameGetChild(dialog, CHILD_TEXT))
+    if (uint32_t view = FrameGetChild(dialog, EULA_CHILD_TEXT))
         CtlFrameListClear(CtlViewGetPageFrame(view));
     if (eula->m_text)
         FileUnlockData(eula->m_file, eula->m_text);
@@ -103,11 +102,11 @@ void OpenAgreement(uint32_t dialog, EulaDialog* eula) {
     uint32_t bytes = 0;
     eula->m_text = FileLockText(eula->m_file, &bytes);
     if (!eula->m_text)
-        FrameEnable(FrameGetChild(dialog, CHILD_ACCEPT), false);
+        FrameEnable(FrameGetChild(dialog, EULA_CHILD_ACCEPT), false);
 }
 
 uint32_t Page(uint32_t dialog) {
-    return CtlViewGetPageFrame(FrameGetChild(dialog, CHILD_TEXT));
+    return CtlViewGetPageFrame(FrameGetChild(dialog, EULA_CHILD_TEXT));
 }
 
 void Wrap(uint32_t dialog, EulaDialog* eula, float width) {
@@ -125,36 +124,37 @@ void Wrap(uint32_t dialog, EulaDialog* eula, float width) {
         CtlFrameListAddItem(page, 0, i, ActDlgEulaLineProc, &eula->m_lines[i]);
 }
 
-void Create(const FrameMsgHdr* hdr, uint32_t territory) {
-    ASSERT_MSG(territory < uint32_t(EULA_TERRITORIES), "m_territory < TERRITORIES");
+void EulaCreate(const FrameMsgHdr* hdr, uint32_t territory) {
+    ASSERT_MSG(territory < uint32_t(ACT_EULA_TERRITORIES), "m_territory < TERRITORIES");
     uint32_t dialog = hdr->frameId;
     EulaDialog* eula = MemNewObject<EulaDialog>(__FILE__, __LINE__);
     *hdr->param = eula;
     eula->m_territory = territory;
     // The version accepted is the row's, whether or not its file can be shown.
     eula->m_version = ConstEulaGet(territory)->version;
-    uint32_t title = FrameCreate(dialog, 0, CHILD_TITLE, CtlTextProc, nullptr, L"TxtTitle");
-    CtlTextSetTextStyle(title, TITLE_TEXT_STYLE);
-    CtlTextSetCodedText(title, TextEncode(TEXT_TITLE));
+    uint32_t title = FrameCreate(dialog, 0, EULA_CHILD_TITLE, CtlTextProc, nullptr, L"TxtTitle");
+    CtlTextSetTextStyle(title, EULA_TITLE_TEXT_STYLE);
+    CtlTextSetCodedText(title, TextEncode(EULA_TEXT_TITLE));
     static const CtlViewChild s_page = {0, CtlFrameListProc, nullptr};
-    FrameCreate(dialog, VIEW_STYLE, CHILD_TEXT, UiCtlViewProc, const_cast<CtlViewChild*>(&s_page), L"TxtEula");
-    uint32_t accept = FrameCreate(dialog, ACCEPT_STYLE, CHILD_ACCEPT, UiCtlBtnProc, nullptr, L"BtnAccept");
+    FrameCreate(dialog, VIEW_STYLE, EULA_CHILD_TEXT, UiCtlViewProc, const_cast<CtlViewChild*>(&s_page), L"TxtEula");
+    uint32_t accept = FrameCreate(dialog, ACCEPT_STYLE, EULA_CHILD_ACCEPT, UiCtlBtnProc, nullptr, L"BtnAccept");
     CtlBtnSetCodedText(accept, TextEncode(TEXT_ACCEPT));
-    uint32_t decline = FrameCreate(dialog, DECLINE_STYLE, CHILD_DECLINE, UiCtlBtnProc, nullptr, L"BtnDecline");
+    uint32_t decline = FrameCreate(dialog, DECLINE_STYLE, EULA_CHILD_DECLINE, UiCtlBtnProc, nullptr, L"BtnDecline");
     CtlBtnSetCodedText(decline, TextEncode(TEXT_DECLINE));
     FrameLoadForm(dialog, L"ActDlgEula");
     FrameSubscribe(dialog, FRAME_MSG_TEXT_LANGUAGE);
     OpenAgreement(dialog, eula);
 }
 
-void OnNotify(const FrameMsgHdr* hdr, const FrameNotifyRecord& note) {
-    if (note.notifyId != NOTIFY_CLICKED || (note.childCode != CHILD_ACCEPT && note.childCode != CHILD_DECLINE))
+void EulaOnNotify(const FrameMsgHdr* hdr, const FrameNotifyRecord& note) {
+    if (note.notifyId != ACT_NOTIFY_CLICKED ||
+        (note.childCode != EULA_CHILD_ACCEPT && note.childCode != EULA_CHILD_DECLINE))
         return;
     uint32_t dialog = hdr->frameId;
-    FrameEnable(FrameGetChild(dialog, CHILD_ACCEPT), false);
-    FrameEnable(FrameGetChild(dialog, CHILD_DECLINE), false);
-    if (note.childCode == CHILD_ACCEPT)
-        FrameNotify(dialog, NOTIFY_ACCEPTED, Dialog(hdr)->m_version, nullptr);
+    FrameEnable(FrameGetChild(dialog, EULA_CHILD_ACCEPT), false);
+    FrameEnable(FrameGetChild(dialog, EULA_CHILD_DECLINE), false);
+    if (note.childCode == EULA_CHILD_ACCEPT)
+        FrameNotify(dialog, NOTIFY_ACCEPTED, EulaDialogOf(hdr)->m_version, nullptr);
     else
         FrameNotify(dialog, NOTIFY_DECLINED, 0, nullptr);
 }
@@ -167,21 +167,25 @@ const wchar_t* ActEulaFile(uint32_t territory, uint32_t language) {
 
 uint32_t ActDlgEulaProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: Create(hdr, uint32_t(reinterpret_cast<uintptr_t>(*static_cast<void* const*>(data)))); break;
+    case FRAME_MSG_CREATE:
+        EulaCreate(hdr, uint32_t(reinterpret_cast<uintptr_t>(*static_cast<void* const*>(data))));
+        break;
     case FRAME_MSG_DESTROY:
-        CloseAgreement(hdr->frameId, Dialog(hdr));
-        MemDeleteObject(Dialog(hdr));
+        CloseAgreement(hdr->frameId, EulaDialogOf(hdr));
+        MemDeleteObject(EulaDialogOf(hdr));
         *hdr->param = nullptr;
         break;
-    case FRAME_MSG_NOTIFY: OnNotify(hdr, *static_cast<const FrameNotifyRecord*>(data)); return 0;
+    case FRAME_MSG_NOTIFY:
+        EulaOnNotify(hdr, *static_cast<const FrameNotifyRecord*>(data));
+        return 0;
     case FRAME_MSG_LAYOUT: {
         uint32_t answer = FrameDefProc(hdr, data, result);
-        Wrap(hdr->frameId, Dialog(hdr), static_cast<const FrameMsgLayout*>(data)->clientWidth);
+        Wrap(hdr->frameId, EulaDialogOf(hdr), static_cast<const FrameMsgLayout*>(data)->clientWidth);
         return answer;
     }
     case FRAME_MSG_TEXT_LANGUAGE:
-        CloseAgreement(hdr->frameId, Dialog(hdr));
-        OpenAgreement(hdr->frameId, Dialog(hdr));
+        CloseAgreement(hdr->frameId, EulaDialogOf(hdr));
+        OpenAgreement(hdr->frameId, EulaDialogOf(hdr));
         FrameInvalidateLayout(hdr->frameId);
         break;
     default: break;

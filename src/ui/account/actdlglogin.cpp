@@ -11,41 +11,40 @@
 #include "engine/controls/ctltextbtn.h"
 #include "engine/frame/frform.h"
 #include "engine/frame/frtext.h"
-#include "engine/text/text.h"
 #include "engine/sound/sound.h"
+#include "engine/text/text.h"
 #include "mission/missioninterim.h"
 #include "net/diaglib/diag.h"
 #include "net/services/gamename.h"
 #include "param/param.h"
 #include "pref/pref.h"
+#include "ui/account/actint.h"
 #include "ui/account/actlogin.h"
 #include "ui/uiapi.h"
 #include "ui/uiart.h"
 #include "ui/uictlbtn.h"
-#include "ui/uidlgnetcancel.h"
 #include "ui/uictlurl.h"
+#include "ui/uidlgnetcancel.h"
 #include "ui/uierror.h"
 
 namespace {
 
 const size_t MAX_PATH_CHARS = 260;
 const uint32_t CONTROL_CHILD_PAGE = 0;
-const uint32_t CONTROL_NOTIFY_CHANGED = 6;
 
 enum LoginChild : uint32_t {
-    CHILD_LOGIN = ACT_DLG_LOGIN_CHILD_LOGIN,
-    CHILD_BTN_LOGIN = 2,
-    CHILD_BTN_CREATE = 3,
-    CHILD_BTN_FORGOT = 6,
-    CHILD_URL_SUPPORT = 8,
-    CHILD_BTN_NET_DIAG = 9,
-    CHILD_ERROR_RETRY = 10,
-    CHILD_WAIT = 11,
-    CHILD_ERROR = 12,
+    LOGIN_CHILD_LOGIN = ACT_DLG_LOGIN_CHILD_LOGIN,
+    LOGIN_CHILD_BTN_LOGIN = 2,
+    LOGIN_CHILD_BTN_CREATE = 3,
+    LOGIN_CHILD_BTN_FORGOT = 6,
+    LOGIN_CHILD_URL_SUPPORT = 8,
+    LOGIN_CHILD_BTN_NET_DIAG = 9,
+    LOGIN_CHILD_ERROR_RETRY = 10,
+    LOGIN_CHILD_WAIT = 11,
+    LOGIN_CHILD_ERROR = 12,
 };
 
 const uint32_t BTN_LOGIN_STYLE = 0x224002;
-const uint32_t TEXT_LOG_IN = 173;
 const uint32_t TEXT_CREATE = 174;
 const uint32_t TEXT_FORGOT = 177;
 const uint32_t TEXT_NET_DIAG = 82770;
@@ -55,22 +54,12 @@ const uint32_t LINK_HOVER_COLOR = 0xFFFFF5DF;
 const uint32_t NET_DIAG_FADE_MS = 100;
 const uint32_t TEXT_BAD_ACCOUNT = 1276;
 const uint32_t URL_FORGOT_PASSWORD = 11;
-const uint32_t EMAIL_CHECK_FLAGS = 0x6;  // "*@*", a backslash standing for '@'
+const uint32_t LOGIN_EMAIL_CHECK_FLAGS = 0x6;  // "*@*", a backslash standing for '@'
 
-const uint32_t LOGIN_ERROR_RETRY = 3039;
-const uint32_t LOGIN_ERROR_RETRY_SHOWN = 247;
-const uint32_t LOGIN_ERROR_LOG_OUT = 8;
 const uint32_t APP_EMAIL_STATUS = 15;
-// Cancels the login request and the library's login with it.
-const uint32_t LOGIN_CANCEL_CODE = 1;
 
 const uint32_t PREF_STRING_EMAIL = 0;
-const uint32_t PREF_STRING_SECURITY_CHARACTER = 2;
-const uint32_t PREF_FLAG_REMEMBER_ACCOUNT = 45;
 
-const uint32_t NOTIFY_CLICKED = 6;
-const uint32_t NOTIFY_CONFIRM = 6;
-const uint32_t NOTIFY_CANCEL = 7;
 const uint32_t DIALOG_NOTIFY_SIGNED_IN = 6;
 const uint32_t DIALOG_NOTIFY_CREATE = 7;
 const uint32_t DIALOG_NOTIFY_SECONDARY_AUTH = 10;
@@ -82,22 +71,18 @@ struct LoginDialog {
     ActLoginResult result = {};
 };
 
-LoginDialog* Dialog(const FrameMsgHdr* hdr) {
+LoginDialog* LoginDialogOf(const FrameMsgHdr* hdr) {
     return static_cast<LoginDialog*>(*hdr->param);
-}
-
-uint32_t Child(uint32_t dialog, uint32_t code) {
-    return FrameGetChild(dialog, code);
 }
 
 void UpdateLoginButton(uint32_t dialog) {
     int32_t may = 0;
-    FrameSendMessage(Child(dialog, CHILD_LOGIN), ACT_LOGIN_MSG_MAY_LOG_IN, nullptr, &may);
-    FrameEnable(Child(dialog, CHILD_BTN_LOGIN), may != 0);
+    FrameSendMessage(FrameGetChild(dialog, LOGIN_CHILD_LOGIN), ACT_LOGIN_MSG_MAY_LOG_IN, nullptr, &may);
+    FrameEnable(FrameGetChild(dialog, LOGIN_CHILD_BTN_LOGIN), may != 0);
 }
 
 void Reenable(uint32_t dialog) {
-    uint32_t login = Child(dialog, CHILD_LOGIN);
+    uint32_t login = FrameGetChild(dialog, LOGIN_CHILD_LOGIN);
     ASSERT_MSG(login, "loginId");
     FrameEnable(dialog, true);
     FrameEnable(login, true);
@@ -106,16 +91,16 @@ void Reenable(uint32_t dialog) {
     FrameSendMessage(login, ACT_LOGIN_MSG_FOCUS_FIRST_EMPTY, nullptr, nullptr);
 }
 
-void Submit(uint32_t dialog, const wchar_t* accountName, const wchar_t* password) {
+void LoginSubmit(uint32_t dialog, const wchar_t* accountName, const wchar_t* password) {
     FrameEnable(dialog, false);
-    FrameEnable(Child(dialog, CHILD_LOGIN), false);
+    FrameEnable(FrameGetChild(dialog, LOGIN_CHILD_LOGIN), false);
     wchar_t checked[GC_ACCOUNT_NAME_CHARS + 1];
-    if (GameEmailValidate(checked, accountName, GC_ACCOUNT_NAME_CHARS + 1, EMAIL_CHECK_FLAGS)) {
-        UiMsgDialogCreate(dialog, CHILD_ERROR,
+    if (GameEmailValidate(checked, accountName, GC_ACCOUNT_NAME_CHARS + 1, LOGIN_EMAIL_CHECK_FLAGS)) {
+        UiMsgDialogCreate(dialog, LOGIN_CHILD_ERROR,
                           TextEncodeArgs(TEXT_BAD_ACCOUNT, TEXT_PARAM_STR1, checked, TEXT_PARAM_END), false, false);
         return;
     }
-    FrameCreate(dialog, 0, CHILD_WAIT, DlgNetCancelProc, nullptr, nullptr);
+    FrameCreate(dialog, 0, LOGIN_CHILD_WAIT, DlgNetCancelProc, nullptr, nullptr);
     FrameSubscribe(dialog, FRAME_MSG_APP);
     GcLogin(accountName, password, ParamGetString(PARAM_STRING_CHARACTER));
 }
@@ -123,54 +108,60 @@ void Submit(uint32_t dialog, const wchar_t* accountName, const wchar_t* password
 // The page's credentials, used and wiped at once: no copy of the password outlives the request.
 void SubmitFromPage(uint32_t dialog, const wchar_t* password) {
     ActLoginCredentials credentials;
-    FrameSendMessage(Child(dialog, CHILD_LOGIN), ACT_LOGIN_MSG_GET_CREDENTIALS, &credentials, nullptr);
-    Submit(dialog, credentials.accountName, password ? password : credentials.password);
+    FrameSendMessage(FrameGetChild(dialog, LOGIN_CHILD_LOGIN), ACT_LOGIN_MSG_GET_CREDENTIALS, &credentials, nullptr);
+    LoginSubmit(dialog, credentials.accountName, password ? password : credentials.password);
     ActLoginWipe(&credentials);
-    FrameSendMessage(Child(dialog, CHILD_LOGIN), ACT_LOGIN_MSG_CLEAR_PASSWORD, nullptr, nullptr);
+    FrameSendMessage(FrameGetChild(dialog, LOGIN_CHILD_LOGIN), ACT_LOGIN_MSG_CLEAR_PASSWORD, nullptr, nullptr);
 }
 
-void OnLoginResult(const FrameMsgHdr* hdr, const FrameMsgApp& app) {
+void LoginOnResult(const FrameMsgHdr* hdr, const FrameMsgApp& app) {
     uint32_t dialog = hdr->frameId;
     if (app.bytes < sizeof(GcLoginResult)) {
         LogMsg(1, "ActDlgLogin: login result of %u bytes ignored", app.bytes);
         return;
     }
     const GcLoginResult& record = *static_cast<const GcLoginResult*>(app.data);
-    if (uint32_t wait = Child(dialog, CHILD_WAIT))
+    if (uint32_t wait = FrameGetChild(dialog, LOGIN_CHILD_WAIT))
         FrameDestroy(wait);
     FrameUnsubscribe(dialog, FRAME_MSG_APP);
     if (record.error)
         LogMsg(0, "OnAccountLogin err=%u", record.error);
     switch (record.error) {
     case GC_ERROR_NONE: {
-        PrefSetString(PREF_STRING_EMAIL, PrefGetFlag(PREF_FLAG_REMEMBER_ACCOUNT) ? record.accountName : L"");
-        PrefSetString(PREF_STRING_SECURITY_CHARACTER, L"");
+        PrefSetString(PREF_STRING_EMAIL, PrefGetFlag(ACT_PREF_FLAG_REMEMBER_ACCOUNT) ? record.accountName : L"");
+        PrefSetString(ACT_PREF_STRING_SECURITY_CHARACTER, L"");
         MissionCliResetTravelChoice();
-        LoginDialog* state = Dialog(hdr);
+        LoginDialog* state = LoginDialogOf(hdr);
         state->record = record;
         state->result = ActLoginResult{&state->record, state->emailStatus};
         FrameNotify(dialog, DIALOG_NOTIFY_SIGNED_IN, reinterpret_cast<uintptr_t>(&state->result), nullptr);
         return;
     }
     case GC_ERROR_CANCELLED: Reenable(dialog); return;
-    case LOGIN_ERROR_RETRY: {
+    case ACT_LOGIN_ERROR_RETRY: {
         GcLoginResult shown = record;
-        shown.error = LOGIN_ERROR_RETRY_SHOWN;
-        UiErrorDialogCreate(dialog, CHILD_ERROR_RETRY, UI_ERROR_CONTEXT_LOGIN, &shown, sizeof(shown));
+        shown.error = ACT_LOGIN_ERROR_RETRY_SHOWN;
+        UiErrorDialogCreate(dialog, LOGIN_CHILD_ERROR_RETRY, UI_ERROR_CONTEXT_LOGIN, &shown, sizeof(shown));
         Reenable(dialog);
         return;
     }
-    case LOGIN_ERROR_LOG_OUT: GcLogout(); break;
+    case ACT_LOGIN_ERROR_LOG_OUT:
+        GcLogout();
+        break;
     default: break;
     }
-    UiErrorDialogCreate(dialog, CHILD_ERROR, UI_ERROR_CONTEXT_LOGIN, &record, sizeof(record));
+    UiErrorDialogCreate(dialog, LOGIN_CHILD_ERROR, UI_ERROR_CONTEXT_LOGIN, &record, sizeof(record));
 }
 
-void OnApp(const FrameMsgHdr* hdr, const FrameMsgApp& app) {
+void LoginOnApp(const FrameMsgHdr* hdr, const FrameMsgApp& app) {
     uint32_t word = app.bytes >= sizeof(uint32_t) ? *static_cast<const uint32_t*>(app.data) : 0;
     switch (app.code) {
-    case GC_EVENT_LOGIN: OnLoginResult(hdr, app); break;
-    case APP_EMAIL_STATUS: Dialog(hdr)->emailStatus = word; break;
+    case GC_EVENT_LOGIN:
+        LoginOnResult(hdr, app);
+        break;
+    case APP_EMAIL_STATUS:
+        LoginDialogOf(hdr)->emailStatus = word;
+        break;
     case GC_EVENT_SECONDARY_AUTH: FrameNotify(hdr->frameId, DIALOG_NOTIFY_SECONDARY_AUTH, word, nullptr); break;
     default: break;
     }
@@ -180,10 +171,10 @@ void OnApp(const FrameMsgHdr* hdr, const FrameMsgApp& app) {
 // back, it asks for what is missing.
 void OnAttention(uint32_t dialog, bool gained) {
     if (gained) {
-        FrameSendMessage(Child(dialog, CHILD_LOGIN), ACT_LOGIN_MSG_FOCUS_FIRST_EMPTY, nullptr, nullptr);
+        FrameSendMessage(FrameGetChild(dialog, LOGIN_CHILD_LOGIN), ACT_LOGIN_MSG_FOCUS_FIRST_EMPTY, nullptr, nullptr);
         UpdateLoginButton(dialog);
-    } else if (!Child(dialog, CHILD_WAIT)) {
-        FrameSendMessage(Child(dialog, CHILD_LOGIN), ACT_LOGIN_MSG_CLEAR_PASSWORD, nullptr, nullptr);
+    } else if (!FrameGetChild(dialog, LOGIN_CHILD_WAIT)) {
+        FrameSendMessage(FrameGetChild(dialog, LOGIN_CHILD_LOGIN), ACT_LOGIN_MSG_CLEAR_PASSWORD, nullptr, nullptr);
     }
 }
 
@@ -204,40 +195,40 @@ void RunNetDiag() {
     s_netDiag(logPath);
 }
 
-void OnNotify(uint32_t dialog, const FrameNotifyRecord& note) {
+void LoginOnNotify(uint32_t dialog, const FrameNotifyRecord& note) {
     switch (note.childCode) {
-    case CHILD_LOGIN:
-        if (note.notifyId == CONTROL_NOTIFY_CHANGED)
-            FrameEnable(Child(dialog, CHILD_BTN_LOGIN), note.value != 0);
+    case LOGIN_CHILD_LOGIN:
+        if (note.notifyId == ACT_LOGIN_NOTIFY_CHANGED)
+            FrameEnable(FrameGetChild(dialog, LOGIN_CHILD_BTN_LOGIN), note.value != 0);
         break;
-    case CHILD_BTN_LOGIN:
-        if (note.notifyId == NOTIFY_CLICKED)
+    case LOGIN_CHILD_BTN_LOGIN:
+        if (note.notifyId == ACT_NOTIFY_CLICKED)
             SubmitFromPage(dialog, nullptr);
         break;
-    case CHILD_BTN_CREATE:
-        if (note.notifyId == NOTIFY_CLICKED)
+    case LOGIN_CHILD_BTN_CREATE:
+        if (note.notifyId == ACT_NOTIFY_CLICKED)
             FrameNotify(dialog, DIALOG_NOTIFY_CREATE, 0, nullptr);
         break;
-    case CHILD_BTN_FORGOT:
-        if (note.notifyId == NOTIFY_CLICKED)
+    case LOGIN_CHILD_BTN_FORGOT:
+        if (note.notifyId == ACT_NOTIFY_CLICKED)
             UiOpenUrlId(URL_FORGOT_PASSWORD);
         break;
-    case CHILD_BTN_NET_DIAG:
-        if (note.notifyId == NOTIFY_CLICKED)
+    case LOGIN_CHILD_BTN_NET_DIAG:
+        if (note.notifyId == ACT_NOTIFY_CLICKED)
             RunNetDiag();
         break;
     case ACT_DLG_LOGIN_CHILD_TERRITORY:
         if (note.notifyId == CTL_DROPLIST_NOTIFY_SELECTED)
             ActDlgLoginOnTerritoryChosen(dialog);
         break;
-    case CHILD_WAIT:
-        if (note.notifyId == NOTIFY_CANCEL) {
-            GcCancelRequest(LOGIN_CANCEL_CODE);
+    case LOGIN_CHILD_WAIT:
+        if (note.notifyId == ACT_WAIT_NOTIFY_CANCEL) {
+            GcCancelRequest(ACT_LOGIN_CANCEL_CODE);
             FrameEnable(note.childId, false);
         }
         break;
-    case CHILD_ERROR:
-        if (note.notifyId == NOTIFY_CONFIRM) {
+    case LOGIN_CHILD_ERROR:
+        if (note.notifyId == ACT_NOTIFY_CONFIRM) {
             FrameDestroy(note.childId);
             Reenable(dialog);
         }
@@ -258,25 +249,25 @@ void CreateTextButton(uint32_t dialog, uint32_t code, uint32_t text, const wchar
     FrameSendMessage(button, CTLTEXTBTN_MSG_SET_HOVER_COLOR, &hover, nullptr);
 }
 
-void Create(uint32_t dialog) {
+void LoginCreate(uint32_t dialog) {
     // The remembered account, unless the command line names one.
-    bool remember = PrefGetFlag(PREF_FLAG_REMEMBER_ACCOUNT) != 0;
+    bool remember = PrefGetFlag(ACT_PREF_FLAG_REMEMBER_ACCOUNT) != 0;
     s_defaults.accountName = remember ? PrefGetString(PREF_STRING_EMAIL) : nullptr;
-    s_defaults.characterName = remember ? PrefGetString(PREF_STRING_SECURITY_CHARACTER) : nullptr;
+    s_defaults.characterName = remember ? PrefGetString(ACT_PREF_STRING_SECURITY_CHARACTER) : nullptr;
     if (const wchar_t* email = ParamGetString(PARAM_STRING_EMAIL); email && email[0])
         s_defaults.accountName = email;
     if (const wchar_t* character = ParamGetString(PARAM_STRING_CHARACTER); character && character[0])
         s_defaults.characterName = character;
-    uint32_t login = FrameCreate(dialog, 0, CHILD_LOGIN, ActCtlLoginProc, &s_defaults, L"Login");
+    uint32_t login = FrameCreate(dialog, 0, LOGIN_CHILD_LOGIN, ActCtlLoginProc, &s_defaults, L"Login");
     FrameSetDepth(login, -1);
-    uint32_t button = FrameCreate(dialog, BTN_LOGIN_STYLE, CHILD_BTN_LOGIN, UiCtlBtnProc, nullptr, L"BtnLogin");
-    CtlBtnSetCodedText(button, TextEncode(TEXT_LOG_IN));
+    uint32_t button = FrameCreate(dialog, BTN_LOGIN_STYLE, LOGIN_CHILD_BTN_LOGIN, UiCtlBtnProc, nullptr, L"BtnLogin");
+    CtlBtnSetCodedText(button, TextEncode(ACT_TEXT_LOG_IN));
     ActDlgLoginCreateTerritory(dialog);
     ActDlgLoginUpdateTerritory(dialog, TextGetLanguage());
-    CreateTextButton(dialog, CHILD_BTN_CREATE, TEXT_CREATE, L"BtnCreate");
-    CreateTextButton(dialog, CHILD_BTN_FORGOT, TEXT_FORGOT, L"BtnForgot");
-    CreateTextButton(dialog, CHILD_BTN_NET_DIAG, TEXT_NET_DIAG, L"BtnNetDiag");
-    uint32_t support = FrameCreate(dialog, 0, CHILD_URL_SUPPORT, UiCtlUrlProc,
+    CreateTextButton(dialog, LOGIN_CHILD_BTN_CREATE, TEXT_CREATE, L"BtnCreate");
+    CreateTextButton(dialog, LOGIN_CHILD_BTN_FORGOT, TEXT_FORGOT, L"BtnForgot");
+    CreateTextButton(dialog, LOGIN_CHILD_BTN_NET_DIAG, TEXT_NET_DIAG, L"BtnNetDiag");
+    uint32_t support = FrameCreate(dialog, 0, LOGIN_CHILD_URL_SUPPORT, UiCtlUrlProc,
                                    reinterpret_cast<void*>(uintptr_t(URL_ROW_SUPPORT)), L"UrlSupport");
     FramePushClass(support, UiArtBulletProc, 0);
     UpdateLoginButton(dialog);
@@ -300,7 +291,7 @@ uint32_t ActCtlLoginProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     case FRAME_MSG_NOTIFY: {
         const auto& note = *static_cast<const FrameNotifyRecord*>(data);
-        if (note.childCode == CONTROL_CHILD_PAGE && note.notifyId >= CONTROL_NOTIFY_CHANGED)
+        if (note.childCode == CONTROL_CHILD_PAGE && note.notifyId >= ACT_LOGIN_NOTIFY_CHANGED)
             FrameNotify(control, note.notifyId, note.value, nullptr);
         return 0;
     }
@@ -320,21 +311,28 @@ uint32_t ActDlgLoginProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_CREATE:
         *hdr->param = MemNewObject<LoginDialog>(__FILE__, __LINE__);
-        Create(dialog);
+        LoginCreate(dialog);
         break;
-    case FRAME_MSG_DESTROY: MemDeleteObject(Dialog(hdr)); *hdr->param = nullptr; break;
-    case FRAME_MSG_NOTIFY: OnNotify(dialog, *static_cast<const FrameNotifyRecord*>(data)); return 0;
-    case FRAME_MSG_APP: OnApp(hdr, *static_cast<const FrameMsgApp*>(data)); return 0;
+    case FRAME_MSG_DESTROY:
+        MemDeleteObject(LoginDialogOf(hdr));
+        *hdr->param = nullptr;
+        break;
+    case FRAME_MSG_NOTIFY:
+        LoginOnNotify(dialog, *static_cast<const FrameNotifyRecord*>(data));
+        return 0;
+    case FRAME_MSG_APP:
+        LoginOnApp(hdr, *static_cast<const FrameMsgApp*>(data));
+        return 0;
     case FRAME_MSG_TEXT_LANGUAGE: ActDlgLoginUpdateTerritory(dialog, TextGetLanguage()); break;
     case ACT_DLG_LOGIN_MSG_SUBMIT: SubmitFromPage(dialog, static_cast<const wchar_t*>(data)); return 0;
     case ACT_DLG_LOGIN_MSG_CLEAR:
-        FrameSendMessage(Child(dialog, CHILD_LOGIN), ACT_LOGIN_MSG_CLEAR, nullptr, nullptr);
+        FrameSendMessage(FrameGetChild(dialog, LOGIN_CHILD_LOGIN), ACT_LOGIN_MSG_CLEAR, nullptr, nullptr);
         return 0;
     case ACT_DLG_LOGIN_MSG_CLEAR_PASSWORD:
-        FrameSendMessage(Child(dialog, CHILD_LOGIN), ACT_LOGIN_MSG_CLEAR_PASSWORD, nullptr, nullptr);
+        FrameSendMessage(FrameGetChild(dialog, LOGIN_CHILD_LOGIN), ACT_LOGIN_MSG_CLEAR_PASSWORD, nullptr, nullptr);
         return 0;
     case ACT_DLG_LOGIN_MSG_GET_CREDENTIALS:
-        FrameSendMessage(Child(dialog, CHILD_LOGIN), ACT_LOGIN_MSG_GET_CREDENTIALS, data, nullptr);
+        FrameSendMessage(FrameGetChild(dialog, LOGIN_CHILD_LOGIN), ACT_LOGIN_MSG_GET_CREDENTIALS, data, nullptr);
         return 0;
     case FRAME_MSG_FOCUS:
     case FRAME_MSG_SHOW: OnAttention(dialog, data != nullptr); break;

@@ -10,6 +10,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
 #include "net/gamelib/gcrequest.h"
+#include "ui/account/actint.h"
 #include "ui/account/actlogin.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictledit.h"
@@ -17,13 +18,13 @@
 namespace {
 
 enum SecondaryChild : uint32_t {
-    CHILD_INTRO = 0,
-    CHILD_LINK = 1,
-    CHILD_PROMPT = 2,
-    CHILD_CODE = 3,
-    CHILD_REMEMBER = 4,
-    CHILD_LOG_IN = 5,
-    CHILD_CANCEL = 6,
+    SECONDARY_CHILD_INTRO = 0,
+    SECONDARY_CHILD_LINK = 1,
+    SECONDARY_CHILD_PROMPT = 2,
+    SECONDARY_CHILD_CODE = 3,
+    SECONDARY_CHILD_REMEMBER = 4,
+    SECONDARY_CHILD_LOG_IN = 5,
+    SECONDARY_CHILD_CANCEL = 6,
 };
 
 const uint32_t INTRO_KIND_B = 4;
@@ -31,19 +32,15 @@ const uint32_t TEXT_INTRO_A = 88922;
 const uint32_t TEXT_INTRO_B = 99707;
 const uint32_t TEXT_LINK = 100278;
 const uint32_t TEXT_PROMPT = 100276;
-const uint32_t TEXT_REMEMBER = 100277;
-const uint32_t TEXT_LOG_IN = 173;
-const uint32_t TEXT_CANCEL = 24;
+const uint32_t SECONDARY_TEXT_REMEMBER = 100277;
 const uint32_t URL_ACCOUNT_HELP = 10;
 const uint32_t CODE_STYLE = 0xC00100;
 const uint32_t CODE_LIMIT = 9;  // 8 digits and the terminator
 const uint32_t CODE_READ_CHARS = 17;
 const uint32_t LOG_IN_STYLE = 0x24100;
-const uint32_t CANCEL_STYLE = 0x22100;
-const uint32_t TEXT_STYLE = 0x100;
+const uint32_t SECONDARY_CANCEL_STYLE = 0x22100;
 const float DIALOG_WIDTH = 400;
 const float DIALOG_HEIGHT = 200;
-const uint32_t NOTIFY_CLICKED = 6;
 const uint32_t NOTIFY_DONE = 6;
 
 // Results of the login that end the dialog without a word of its own.
@@ -52,42 +49,44 @@ bool EndsQuietly(uint32_t result) {
 }
 
 uint32_t Text(uint32_t dialog, uint32_t code, const wchar_t* coded) {
-    uint32_t text = FrameCreate(dialog, TEXT_STYLE, code, CtlTextProc, nullptr, nullptr);
+    uint32_t text = FrameCreate(dialog, ACT_TEXT_STYLE, code, CtlTextProc, nullptr, nullptr);
     CtlTextSetCodedText(text, coded);
     return text;
 }
 
-void Create(uint32_t dialog, uint32_t word) {
+void SecondaryCreate(uint32_t dialog, uint32_t word) {
     FrameSetRect(dialog, Vec2{0, 0}, Vec2{DIALOG_WIDTH, DIALOG_HEIGHT});
-    Text(dialog, CHILD_INTRO, TextEncode(word == INTRO_KIND_B ? TEXT_INTRO_B : TEXT_INTRO_A));
+    Text(dialog, SECONDARY_CHILD_INTRO, TextEncode(word == INTRO_KIND_B ? TEXT_INTRO_B : TEXT_INTRO_A));
     char url[256];
     UrlGet(URL_ACCOUNT_HELP, sizeof(url), url);
     wchar_t address[256];
     StrFromUtf8(address, url, 256);
-    Text(dialog, CHILD_LINK, TextEncodeArgs(TEXT_LINK, TEXT_PARAM_STR1, address, TEXT_PARAM_END));
-    Text(dialog, CHILD_PROMPT, TextEncode(TEXT_PROMPT));
-    uint32_t code = FrameCreate(dialog, CODE_STYLE, CHILD_CODE, UiCtlEditProc, nullptr, nullptr);
+    Text(dialog, SECONDARY_CHILD_LINK, TextEncodeArgs(TEXT_LINK, TEXT_PARAM_STR1, address, TEXT_PARAM_END));
+    Text(dialog, SECONDARY_CHILD_PROMPT, TextEncode(TEXT_PROMPT));
+    uint32_t code = FrameCreate(dialog, CODE_STYLE, SECONDARY_CHILD_CODE, UiCtlEditProc, nullptr, nullptr);
     CtlEditSetMaxCharCount(code, CODE_LIMIT);
-    uint32_t remember = FrameCreate(dialog, CTLBTN_STYLE_CHECKBOX, CHILD_REMEMBER, UiCtlBtnProc, nullptr, nullptr);
-    CtlBtnSetCodedText(remember, TextEncode(TEXT_REMEMBER));
+    uint32_t remember =
+        FrameCreate(dialog, CTLBTN_STYLE_CHECKBOX, SECONDARY_CHILD_REMEMBER, UiCtlBtnProc, nullptr, nullptr);
+    CtlBtnSetCodedText(remember, TextEncode(SECONDARY_TEXT_REMEMBER));
     CtlBtnSetChecked(remember, true);
-    uint32_t logIn = FrameCreate(dialog, LOG_IN_STYLE, CHILD_LOG_IN, UiCtlBtnProc, nullptr, nullptr);
-    CtlBtnSetCodedText(logIn, TextEncode(TEXT_LOG_IN));
-    uint32_t cancel = FrameCreate(dialog, CANCEL_STYLE, CHILD_CANCEL, UiCtlBtnProc, nullptr, nullptr);
-    CtlBtnSetCodedText(cancel, TextEncode(TEXT_CANCEL));
+    uint32_t logIn = FrameCreate(dialog, LOG_IN_STYLE, SECONDARY_CHILD_LOG_IN, UiCtlBtnProc, nullptr, nullptr);
+    CtlBtnSetCodedText(logIn, TextEncode(ACT_TEXT_LOG_IN));
+    uint32_t cancel =
+        FrameCreate(dialog, SECONDARY_CANCEL_STYLE, SECONDARY_CHILD_CANCEL, UiCtlBtnProc, nullptr, nullptr);
+    CtlBtnSetCodedText(cancel, TextEncode(ACT_TEXT_CANCEL));
     FrameSubscribe(dialog, FRAME_MSG_APP);
     FrameSetFocus(code);
 }
 
-void Submit(uint32_t dialog) {
-    FrameEnable(FrameGetChild(dialog, CHILD_LOG_IN), false);
+void SecondarySubmit(uint32_t dialog) {
+    FrameEnable(FrameGetChild(dialog, SECONDARY_CHILD_LOG_IN), false);
     wchar_t code[CODE_READ_CHARS];
-    CtlEditGetText(FrameGetChild(dialog, CHILD_CODE), code, CODE_READ_CHARS);
+    CtlEditGetText(FrameGetChild(dialog, SECONDARY_CHILD_CODE), code, CODE_READ_CHARS);
     GcLoginSecondaryAuth(uint32_t(std::wcstoul(code, nullptr, 10)),
-                         CtlBtnIsChecked(FrameGetChild(dialog, CHILD_REMEMBER)) ? 1 : 0);
+                         CtlBtnIsChecked(FrameGetChild(dialog, SECONDARY_CHILD_REMEMBER)) ? 1 : 0);
 }
 
-void OnLoginResult(uint32_t dialog, const FrameMsgApp& app) {
+void SecondaryOnLoginResult(uint32_t dialog, const FrameMsgApp& app) {
     if (app.bytes < sizeof(uint32_t))
         return;
     uint32_t result = *static_cast<const uint32_t*>(app.data);
@@ -95,7 +94,7 @@ void OnLoginResult(uint32_t dialog, const FrameMsgApp& app) {
     if (result == GC_ERROR_NONE)
         return;
     if (!EndsQuietly(result))
-        FrameEnable(FrameGetChild(dialog, CHILD_CANCEL), false);
+        FrameEnable(FrameGetChild(dialog, SECONDARY_CHILD_CANCEL), false);
     FrameNotify(dialog, NOTIFY_DONE, 0, nullptr);
 }
 
@@ -105,15 +104,15 @@ uint32_t ActDlgSecondaryAuthProc(const FrameMsgHdr* hdr, void* data, void* resul
     uint32_t dialog = hdr->frameId;
     switch (hdr->msgId) {
     case FRAME_MSG_CREATE:
-        Create(dialog, uint32_t(reinterpret_cast<uintptr_t>(*static_cast<void* const*>(data))));
+        SecondaryCreate(dialog, uint32_t(reinterpret_cast<uintptr_t>(*static_cast<void* const*>(data))));
         break;
     case FRAME_MSG_NOTIFY: {
         const auto& note = *static_cast<const FrameNotifyRecord*>(data);
-        if (note.notifyId != NOTIFY_CLICKED)
+        if (note.notifyId != ACT_NOTIFY_CLICKED)
             return 0;
-        if (note.childCode == CHILD_LOG_IN) {
-            Submit(dialog);
-        } else if (note.childCode == CHILD_CANCEL) {
+        if (note.childCode == SECONDARY_CHILD_LOG_IN) {
+            SecondarySubmit(dialog);
+        } else if (note.childCode == SECONDARY_CHILD_CANCEL) {
             FrameEnable(note.childId, false);
             FrameNotify(dialog, NOTIFY_DONE, 0, nullptr);
         }
@@ -122,7 +121,7 @@ uint32_t ActDlgSecondaryAuthProc(const FrameMsgHdr* hdr, void* data, void* resul
     case FRAME_MSG_APP: {
         const auto& app = *static_cast<const FrameMsgApp*>(data);
         if (app.code == GC_EVENT_LOGIN)
-            OnLoginResult(dialog, app);
+            SecondaryOnLoginResult(dialog, app);
         return 0;
     }
     default: break;

@@ -13,6 +13,7 @@
 #include "engine/text/text.h"
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcrequest.h"
+#include "ui/account/actint.h"
 #include "ui/uictlbtn.h"
 #include "ui/uidlgnetcancel.h"
 #include "ui/uierror.h"
@@ -20,67 +21,62 @@
 namespace {
 
 enum ValidationChild : uint32_t {
-    CHILD_ACCOUNT = 0,
-    CHILD_CHANGE = 1,
-    CHILD_RESEND = 2,
-    CHILD_SKIP = 3,
-    CHILD_CANCEL = 4,
-    CHILD_ERROR = 5,
-    CHILD_WAIT = 6,
+    VALIDATION_CHILD_ACCOUNT = 0,
+    VALIDATION_CHILD_CHANGE = 1,
+    VALIDATION_CHILD_RESEND = 2,
+    VALIDATION_CHILD_SKIP = 3,
+    VALIDATION_CHILD_CANCEL = 4,
+    VALIDATION_CHILD_ERROR = 5,
+    VALIDATION_CHILD_WAIT = 6,
 };
 
-const uint32_t EMAIL_REJECTED = 2;
-const uint32_t EMAIL_RETURNED = 3;
 const uint32_t ACCOUNT_TEXT = 334;
 const uint32_t CHOICE_TEXTS[] = {335, 336, 337};
-const uint32_t CANCEL_TEXT = 24;
 const uint32_t ACCOUNT_STYLE = 0x20300;
 const uint32_t CHOICE_STYLE = 768;
-const uint32_t CANCEL_STYLE = 0x222300;
+const uint32_t VALIDATION_CANCEL_STYLE = 0x222300;
 const uint32_t CHOICE_COLOR = 0xFFF0F0F0;
 const uint32_t CHOICE_ANCHOR_COLOR = 0xFFFFEAB8;
 const uint32_t CHOICE_ANCHOR_HOVER_COLOR = 0xFFFFF5DF;
 // The request type of the resend, by which it is cancelled.
 const uint32_t REQUEST_VALIDATION = 4;
-const uint32_t NOTIFY_CLICKED = 6;
-const uint32_t WAIT_NOTIFY_CANCEL = 7;
 const uint32_t ERROR_NOTIFY_BACK = 6;
 const uint32_t ERROR_NOTIFY_RETRY = 7;
 const uint32_t NOTIFY_CHANGE = 6;
-const uint32_t NOTIFY_CANCELLED = 7;
 const uint32_t NOTIFY_SKIP = 8;
 const uint32_t NOTIFY_SENT = 9;
 
 void (*s_resend)() = GcRequestValidation;
 void (*s_cancel)(uint32_t) = GcCancelRequest;
 
-void Create(uint32_t dialog, const ActLoginResult* login) {
+void ValidationCreate(uint32_t dialog, const ActLoginResult* login) {
     ASSERT_MSG(login && login->record, "msg.createParam");
-    ASSERT_MSG(login->emailStatus == EMAIL_REJECTED || login->emailStatus == EMAIL_RETURNED,
+    ASSERT_MSG(login->emailStatus == ACT_EMAIL_REJECTED || login->emailStatus == ACT_EMAIL_RETURNED,
                "NET_MAIL_VALIDATION_REJECTED or NET_MAIL_VALIDATION_RETURNED");
-    uint32_t account = FrameCreate(dialog, ACCOUNT_STYLE, CHILD_ACCOUNT, CtlTextProc, nullptr, nullptr);
+    uint32_t account = FrameCreate(dialog, ACCOUNT_STYLE, VALIDATION_CHILD_ACCOUNT, CtlTextProc, nullptr, nullptr);
     CtlTextSetCodedText(account,
                         TextEncodeArgs(ACCOUNT_TEXT, TEXT_PARAM_STR1, login->record->accountName, TEXT_PARAM_END));
     for (uint32_t i = 0; i < 3; ++i) {
-        uint32_t choice = FrameCreate(dialog, CHOICE_STYLE, CHILD_CHANGE + i, CtlTextMlProc,
+        uint32_t choice = FrameCreate(dialog, CHOICE_STYLE, VALIDATION_CHILD_CHANGE + i, CtlTextMlProc,
                                       const_cast<wchar_t*>(TextEncode(CHOICE_TEXTS[i])), nullptr);
         uint32_t colors[] = {CHOICE_COLOR, CHOICE_ANCHOR_COLOR, CHOICE_ANCHOR_HOVER_COLOR};
         FrameSendMessage(choice, CTLTEXTML_MSG_SET_TEXT_COLOR, &colors[0], nullptr);
         FrameSendMessage(choice, CTLTEXTML_MSG_SET_ANCHOR_COLOR, &colors[1], nullptr);
         FrameSendMessage(choice, CTLTEXTML_MSG_SET_ANCHOR_HOVER_COLOR, &colors[2], nullptr);
     }
-    uint32_t cancel = FrameCreate(dialog, CANCEL_STYLE, CHILD_CANCEL, UiCtlBtnProc, nullptr, nullptr);
-    CtlBtnSetCodedText(cancel, TextEncode(CANCEL_TEXT));
+    uint32_t cancel =
+        FrameCreate(dialog, VALIDATION_CANCEL_STYLE, VALIDATION_CHILD_CANCEL, UiCtlBtnProc, nullptr, nullptr);
+    CtlBtnSetCodedText(cancel, TextEncode(ACT_TEXT_CANCEL));
 }
 
 void Resend(uint32_t dialog) {
     FrameEnable(dialog, false);
-    FrameCreate(dialog, 0, CHILD_WAIT, DlgNetCancelProc, nullptr, nullptr);
+    FrameCreate(dialog, 0, VALIDATION_CHILD_WAIT, DlgNetCancelProc, nullptr, nullptr);
     FrameSubscribe(dialog, FRAME_MSG_APP);
     s_resend();
 }
 
-void OnReply(uint32_t dialog, const FrameMsgApp& app) {
+void ValidationOnReply(uint32_t dialog, const FrameMsgApp& app) {
     if (app.code != GC_EVENT_VALIDATION)
         return;
     if (app.bytes < sizeof(uint32_t) || !app.data) {
@@ -88,7 +84,7 @@ void OnReply(uint32_t dialog, const FrameMsgApp& app) {
         return;
     }
     FrameUnsubscribe(dialog, FRAME_MSG_APP);
-    if (uint32_t wait = FrameGetChild(dialog, CHILD_WAIT))
+    if (uint32_t wait = FrameGetChild(dialog, VALIDATION_CHILD_WAIT))
         FrameDestroy(wait);
     uint32_t result = *static_cast<const uint32_t*>(app.data);
     if (result == GC_ERROR_NONE)
@@ -96,36 +92,36 @@ void OnReply(uint32_t dialog, const FrameMsgApp& app) {
     else if (result == GC_ERROR_CANCELLED)
         FrameEnable(dialog, true);
     else
-        UiErrorDialogCreateForCode(dialog, CHILD_ERROR, GC_EVENT_VALIDATION);
+        UiErrorDialogCreateForCode(dialog, VALIDATION_CHILD_ERROR, GC_EVENT_VALIDATION);
 }
 
-void OnNotify(uint32_t dialog, const FrameNotifyRecord& note) {
+void ValidationOnNotify(uint32_t dialog, const FrameNotifyRecord& note) {
     switch (note.childCode) {
     // The markup texts tell of a followed link with their anchor notification.
-    case CHILD_CHANGE:
+    case VALIDATION_CHILD_CHANGE:
         if (note.notifyId == CTLTEXTML_NOTIFY_ANCHOR)
             FrameNotify(dialog, NOTIFY_CHANGE, 0, nullptr);
         break;
-    case CHILD_RESEND:
+    case VALIDATION_CHILD_RESEND:
         if (note.notifyId == CTLTEXTML_NOTIFY_ANCHOR)
             Resend(dialog);
         break;
-    case CHILD_SKIP:
+    case VALIDATION_CHILD_SKIP:
         if (note.notifyId == CTLTEXTML_NOTIFY_ANCHOR)
             FrameNotify(dialog, NOTIFY_SKIP, 0, nullptr);
         break;
-    case CHILD_CANCEL:
-        if (note.notifyId == NOTIFY_CLICKED)
-            FrameNotify(dialog, NOTIFY_CANCELLED, 0, nullptr);
+    case VALIDATION_CHILD_CANCEL:
+        if (note.notifyId == ACT_NOTIFY_CLICKED)
+            FrameNotify(dialog, ACT_NOTIFY_CANCELLED, 0, nullptr);
         break;
-    case CHILD_ERROR:
+    case VALIDATION_CHILD_ERROR:
         if (note.notifyId == ERROR_NOTIFY_RETRY)
             Resend(dialog);
         else if (note.notifyId == ERROR_NOTIFY_BACK)
             FrameEnable(dialog, true);
         break;
-    case CHILD_WAIT:
-        if (note.notifyId == WAIT_NOTIFY_CANCEL) {
+    case VALIDATION_CHILD_WAIT:
+        if (note.notifyId == ACT_WAIT_NOTIFY_CANCEL) {
             FrameEnable(note.childId, false);
             s_cancel(REQUEST_VALIDATION);
         }
@@ -136,22 +132,22 @@ void OnNotify(uint32_t dialog, const FrameNotifyRecord& note) {
 
 // The account line across the top, the three choices under it a font height apart, the button
 // at the bottom. Placing when `place`; answers the size taken either way.
-Vec2 Arrange(uint32_t dialog, float width, float height, bool place) {
+Vec2 ValidationArrange(uint32_t dialog, float width, float height, bool place) {
     float gap = FrameGetFontHeight(dialog);
     float top = height;
     float widest = 0;
-    for (uint32_t code = CHILD_ACCOUNT; code <= CHILD_SKIP; ++code) {
+    for (uint32_t code = VALIDATION_CHILD_ACCOUNT; code <= VALIDATION_CHILD_SKIP; ++code) {
         uint32_t child = FrameGetChild(dialog, code);
         Vec2 size;
         FrameMeasure(&size, child, Vec2{width, 0});
-        if (code != CHILD_ACCOUNT)
+        if (code != VALIDATION_CHILD_ACCOUNT)
             top -= gap;
         top -= size.y;
         widest = std::max(widest, size.x);
         if (place)
             FrameSetRect(child, Vec2{0, top}, Vec2{width, size.y});
     }
-    uint32_t cancel = FrameGetChild(dialog, CHILD_CANCEL);
+    uint32_t cancel = FrameGetChild(dialog, VALIDATION_CHILD_CANCEL);
     Vec2 button;
     FrameMeasure(&button, cancel, Vec2{0, 0});
     if (place)
@@ -164,17 +160,23 @@ Vec2 Arrange(uint32_t dialog, float width, float height, bool place) {
 uint32_t ActDlgValidationErrorProc(const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t dialog = hdr->frameId;
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: Create(dialog, *static_cast<const ActLoginResult* const*>(data)); break;
-    case FRAME_MSG_NOTIFY: OnNotify(dialog, *static_cast<const FrameNotifyRecord*>(data)); return 0;
-    case FRAME_MSG_APP: OnReply(dialog, *static_cast<const FrameMsgApp*>(data)); return 0;
+    case FRAME_MSG_CREATE:
+        ValidationCreate(dialog, *static_cast<const ActLoginResult* const*>(data));
+        break;
+    case FRAME_MSG_NOTIFY:
+        ValidationOnNotify(dialog, *static_cast<const FrameNotifyRecord*>(data));
+        return 0;
+    case FRAME_MSG_APP:
+        ValidationOnReply(dialog, *static_cast<const FrameMsgApp*>(data));
+        return 0;
     case FRAME_MSG_LAYOUT: {
         const auto& layout = *static_cast<const FrameMsgLayout*>(data);
-        Arrange(dialog, layout.clientWidth, layout.clientHeight, true);
+        ValidationArrange(dialog, layout.clientWidth, layout.clientHeight, true);
         break;
     }
     case FRAME_MSG_MEASURE: {
         const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
-        *measure.result = Arrange(dialog, std::max(measure.availWidth, 0.0f), 0, false);
+        *measure.result = ValidationArrange(dialog, std::max(measure.availWidth, 0.0f), 0, false);
         return 0;
     }
     default: break;

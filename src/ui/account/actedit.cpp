@@ -8,6 +8,7 @@
 #include "net/gamelib/gcinterim.h"
 #include "net/gamelib/gcrequest.h"
 #include "ui/account/acteditint.h"
+#include "ui/account/actint.h"
 #include "ui/account/actwizard.h"
 #include "ui/account/actwizardpages.h"
 #include "ui/uiapi.h"
@@ -22,49 +23,49 @@
 namespace {
 
 enum EditChild : uint32_t {
-    CHILD_WEB = 1,
-    CHILD_ADDRESS = 2,
-    CHILD_BOTTOM_BAR = 3,
-    CHILD_BTN_CANCEL = 7,
-    CHILD_BTN_CHANGE = 8,
-    CHILD_BTN_NEXT = 10,
-    CHILD_BTN_PREV = 11,
-    CHILD_BTN_RESET = 12,
-    CHILD_TOP_BAR_TEXT = 13,
-    CHILD_EMAIL = 14,
-    CHILD_PASSWORD = 15,
-    CHILD_PASSWORD_RESET = 16,
-    CHILD_TYPE_EXPLAIN = 17,
-    CHILD_TYPE_ACCOUNT_NAME = 18,
-    CHILD_TYPE_PASSWORD = 20,
-    CHILD_TYPE_ADDRESS = 21,
-    CHILD_BORDER = 22,
-    CHILD_OVREL_EXPLAIN = 23,
-    CHILD_ERROR = 28,
-    CHILD_MESSAGE = 29,
-    CHILD_WAIT = 34,
+    EDIT_CHILD_WEB = 1,
+    EDIT_CHILD_ADDRESS = 2,
+    EDIT_CHILD_BOTTOM_BAR = 3,
+    EDIT_CHILD_BTN_CANCEL = 7,
+    EDIT_CHILD_BTN_CHANGE = 8,
+    EDIT_CHILD_BTN_NEXT = 10,
+    EDIT_CHILD_BTN_PREV = 11,
+    EDIT_CHILD_BTN_RESET = 12,
+    EDIT_CHILD_TOP_BAR_TEXT = 13,
+    EDIT_CHILD_EMAIL = 14,
+    EDIT_CHILD_PASSWORD = 15,
+    EDIT_CHILD_PASSWORD_RESET = 16,
+    EDIT_CHILD_TYPE_EXPLAIN = 17,
+    EDIT_CHILD_TYPE_ACCOUNT_NAME = 18,
+    EDIT_CHILD_TYPE_PASSWORD = 20,
+    EDIT_CHILD_TYPE_ADDRESS = 21,
+    EDIT_CHILD_BORDER = 22,
+    EDIT_CHILD_OVREL_EXPLAIN = 23,
+    EDIT_CHILD_ERROR = 28,
+    EDIT_CHILD_MESSAGE = 29,
+    EDIT_CHILD_WAIT = 34,
 };
 
 // The pages. 2 to 11 stand for changes made on the account web site; 13 and 14 are the password
 // reset, 15 to 21 the type pages of the login types.
 enum EditState : int32_t {
-    STATE_ADDRESS = 2,
-    STATE_PASSWORD = 3,
-    STATE_WEB_ACCOUNT_NAME = 5,
-    STATE_WEB_RMCOIN = 6,
-    STATE_WEB_RMCOIN_OTHER = 7,
-    STATE_WEB_TYPE_20 = 8,
-    STATE_WEB_TYPE_20_PASSWORD = 9,
-    STATE_WEB_OVREL = 10,
-    STATE_EMAIL = 11,
-    STATE_PASSWORD_RESET = 13,
-    STATE_PASSWORD_RESET_WEB = 14,
-    STATE_TYPE_DEFAULT = 15,
-    STATE_TYPE_ACCOUNT_NAME = 17,
-    STATE_TYPE_RMCOIN_OTHER = 18,
-    STATE_TYPE_RMCOIN = 19,
-    STATE_TYPE_20 = 20,
-    STATE_TYPE_OVREL = 21,
+    EDIT_STATE_ADDRESS = 2,
+    EDIT_STATE_PASSWORD = 3,
+    EDIT_STATE_WEB_ACCOUNT_NAME = 5,
+    EDIT_STATE_WEB_RMCOIN = 6,
+    EDIT_STATE_WEB_RMCOIN_OTHER = 7,
+    EDIT_STATE_WEB_TYPE_20 = 8,
+    EDIT_STATE_WEB_TYPE_20_PASSWORD = 9,
+    EDIT_STATE_WEB_OVREL = 10,
+    EDIT_STATE_EMAIL = 11,
+    EDIT_STATE_PASSWORD_RESET = 13,
+    EDIT_STATE_PASSWORD_RESET_WEB = 14,
+    EDIT_STATE_TYPE_DEFAULT = 15,
+    EDIT_STATE_TYPE_ACCOUNT_NAME = 17,
+    EDIT_STATE_TYPE_RMCOIN_OTHER = 18,
+    EDIT_STATE_TYPE_RMCOIN = 19,
+    EDIT_STATE_TYPE_20 = 20,
+    EDIT_STATE_TYPE_OVREL = 21,
     EDIT_STATES = 24,
 };
 
@@ -75,31 +76,31 @@ constexpr uint32_t Range(int32_t first, int32_t last) {
     return ((1u << (last + 1)) - 1) & ~((1u << first) - 1);
 }
 
-const uint32_t ALL_STATES = Range(0, EDIT_STATES - 1);
+const uint32_t EDIT_ALL_STATES = Range(0, EDIT_STATES - 1);
 const uint32_t TYPE_PAGES = Bit(15) | Range(17, 21);
 
 const ActWizardRow EDIT_ROWS[] = {
-    {CHILD_WEB, L"AccountEditWeb", ActEditWebProc, Range(4, 10), 0, 0, 0, 0},
-    {CHILD_ADDRESS, L"Address", ActCrAddressProc, Bit(2), 0, 0, 0, 0},
-    {CHILD_BOTTOM_BAR, L"BottomBar", UiArtBottomBarProc, ALL_STATES, -1, 0, 0, 0},
-    {CHILD_BTN_CANCEL, L"BtnCancel", UiCtlBtnCancelProc, Range(12, 21) | Bit(23), 0, 0, 0, 0},
-    {CHILD_BTN_CHANGE, L"BtnChange", UiCtlBtnProc, Bit(2) | Bit(3) | Bit(11), 0, 0, 0, 28},
-    {CHILD_BTN_NEXT, L"BtnNext", UiCtlBtnNextProc, Bit(1) | Bit(14) | Bit(15) | Range(17, 21), 0,
+    {EDIT_CHILD_WEB, L"AccountEditWeb", ActEditWebProc, Range(4, 10), 0, 0, 0, 0},
+    {EDIT_CHILD_ADDRESS, L"Address", ActCrAddressProc, Bit(2), 0, 0, 0, 0},
+    {EDIT_CHILD_BOTTOM_BAR, L"BottomBar", UiArtBottomBarProc, EDIT_ALL_STATES, -1, 0, 0, 0},
+    {EDIT_CHILD_BTN_CANCEL, L"BtnCancel", UiCtlBtnCancelProc, Range(12, 21) | Bit(23), 0, 0, 0, 0},
+    {EDIT_CHILD_BTN_CHANGE, L"BtnChange", UiCtlBtnProc, Bit(2) | Bit(3) | Bit(11), 0, 0, 0, 28},
+    {EDIT_CHILD_BTN_NEXT, L"BtnNext", UiCtlBtnNextProc, Bit(1) | Bit(14) | Bit(15) | Range(17, 21), 0,
      ACT_PAGE_WITH_NEXT, 0, 0},
-    {CHILD_BTN_PREV, L"BtnPrev", UiCtlBtnPrevProc, Range(0, 11) | Bit(22), 0, ACT_PAGE_WITH_PREV, 0, 0},
-    {CHILD_BTN_RESET, L"BtnReset", UiCtlBtnProc, Bit(13), 0, 0, 0, 31},
-    {CHILD_TOP_BAR_TEXT, L"TopBarText", UiCtlHeaderTextProc, ALL_STATES, 0, 0, ACT_WIZARD_TOP_BAR_STYLE,
+    {EDIT_CHILD_BTN_PREV, L"BtnPrev", UiCtlBtnPrevProc, Range(0, 11) | Bit(22), 0, ACT_PAGE_WITH_PREV, 0, 0},
+    {EDIT_CHILD_BTN_RESET, L"BtnReset", UiCtlBtnProc, Bit(13), 0, 0, 0, 31},
+    {EDIT_CHILD_TOP_BAR_TEXT, L"TopBarText", UiCtlHeaderTextProc, EDIT_ALL_STATES, 0, 0, ACT_WIZARD_TOP_BAR_STYLE,
      ACT_WIZARD_TEXT_TOP_BAR},
-    {CHILD_EMAIL, L"Email", ActEditWebProc, Bit(11), 0, 0, 0, 0},
-    {CHILD_PASSWORD, L"Password", ActEditWebProc, Bit(3), 0, 0, 0, 0},
-    {CHILD_PASSWORD_RESET, L"PasswordReset", ActEditWebProc, Bit(13) | Bit(14), 0, ACT_PAGE_FOCUS,
+    {EDIT_CHILD_EMAIL, L"Email", ActEditWebProc, Bit(11), 0, 0, 0, 0},
+    {EDIT_CHILD_PASSWORD, L"Password", ActEditWebProc, Bit(3), 0, 0, 0, 0},
+    {EDIT_CHILD_PASSWORD_RESET, L"PasswordReset", ActEditWebProc, Bit(13) | Bit(14), 0, ACT_PAGE_FOCUS,
      ACT_EDIT_WEB_STYLE_NAME, 0},
-    {CHILD_TYPE_EXPLAIN, L"TypeExplainText", UiCtlHeaderTextProc, TYPE_PAGES, 0, ACT_PAGE_PANEL_ART, 0, 136},
-    {CHILD_TYPE_ACCOUNT_NAME, L"TypeAccountNameBtn", UiCtlBtnProc, Bit(15) | Bit(17), 0, 0, 0, 137},
-    {CHILD_TYPE_PASSWORD, L"TypePasswordBtn", UiCtlBtnProc, TYPE_PAGES, 0, 0, 0, 140},
-    {CHILD_TYPE_ADDRESS, L"TypeAddressBtn", UiCtlBtnProc, TYPE_PAGES, 0, 0, 0, 138},
-    {CHILD_BORDER, L"Border", UiCtlBorderProc, Range(15, 21), 0, 0, 0, 0},
-    {CHILD_OVREL_EXPLAIN, L"OvrelExplain", CtlTextMlProc, TYPE_PAGES, 1, 0, 0, 41047},
+    {EDIT_CHILD_TYPE_EXPLAIN, L"TypeExplainText", UiCtlHeaderTextProc, TYPE_PAGES, 0, ACT_PAGE_PANEL_ART, 0, 136},
+    {EDIT_CHILD_TYPE_ACCOUNT_NAME, L"TypeAccountNameBtn", UiCtlBtnProc, Bit(15) | Bit(17), 0, 0, 0, 137},
+    {EDIT_CHILD_TYPE_PASSWORD, L"TypePasswordBtn", UiCtlBtnProc, TYPE_PAGES, 0, 0, 0, 140},
+    {EDIT_CHILD_TYPE_ADDRESS, L"TypeAddressBtn", UiCtlBtnProc, TYPE_PAGES, 0, 0, 0, 138},
+    {EDIT_CHILD_BORDER, L"Border", UiCtlBorderProc, Range(15, 21), 0, 0, 0, 0},
+    {EDIT_CHILD_OVREL_EXPLAIN, L"OvrelExplain", CtlTextMlProc, TYPE_PAGES, 1, 0, 0, 41047},
 };
 const uint32_t EDIT_ROW_COUNT = sizeof(EDIT_ROWS) / sizeof(EDIT_ROWS[0]);
 
@@ -136,39 +137,51 @@ ActWizardPage PageOf(int32_t state) {
 int32_t TypePage(uint32_t accountType) {
     switch (accountType) {
     case 4:
-    case 13: return STATE_TYPE_RMCOIN;
-    case 8: return STATE_TYPE_OVREL;
-    case 9: return STATE_TYPE_RMCOIN_OTHER;
-    default: return STATE_TYPE_DEFAULT;
+    case 13:
+        return EDIT_STATE_TYPE_RMCOIN;
+    case 8:
+        return EDIT_STATE_TYPE_OVREL;
+    case 9:
+        return EDIT_STATE_TYPE_RMCOIN_OTHER;
+    default:
+        return EDIT_STATE_TYPE_DEFAULT;
     }
 }
 
 int32_t AccountNameTarget(int32_t state) {
-    return state == STATE_TYPE_ACCOUNT_NAME ? STATE_WEB_ACCOUNT_NAME : STATE_EMAIL;
+    return state == EDIT_STATE_TYPE_ACCOUNT_NAME ? EDIT_STATE_WEB_ACCOUNT_NAME : EDIT_STATE_EMAIL;
 }
 
 int32_t PasswordTarget(int32_t state) {
     switch (state) {
-    case STATE_TYPE_RMCOIN_OTHER: return STATE_WEB_RMCOIN_OTHER;
-    case STATE_TYPE_RMCOIN: return STATE_WEB_RMCOIN;
-    case STATE_TYPE_20: return STATE_WEB_TYPE_20_PASSWORD;
-    default: return STATE_PASSWORD;
+    case EDIT_STATE_TYPE_RMCOIN_OTHER:
+        return EDIT_STATE_WEB_RMCOIN_OTHER;
+    case EDIT_STATE_TYPE_RMCOIN:
+        return EDIT_STATE_WEB_RMCOIN;
+    case EDIT_STATE_TYPE_20:
+        return EDIT_STATE_WEB_TYPE_20_PASSWORD;
+    default:
+        return EDIT_STATE_PASSWORD;
     }
 }
 
 int32_t AddressTarget(int32_t state) {
     switch (state) {
-    case STATE_TYPE_RMCOIN_OTHER: return STATE_WEB_RMCOIN_OTHER;
-    case STATE_TYPE_RMCOIN: return STATE_WEB_RMCOIN;
-    case STATE_TYPE_20: return STATE_WEB_TYPE_20;
-    case STATE_TYPE_OVREL: return STATE_WEB_OVREL;
-    default: return STATE_ADDRESS;
+    case EDIT_STATE_TYPE_RMCOIN_OTHER:
+        return EDIT_STATE_WEB_RMCOIN_OTHER;
+    case EDIT_STATE_TYPE_RMCOIN:
+        return EDIT_STATE_WEB_RMCOIN;
+    case EDIT_STATE_TYPE_20:
+        return EDIT_STATE_WEB_TYPE_20;
+    case EDIT_STATE_TYPE_OVREL:
+        return EDIT_STATE_WEB_OVREL;
+    default:
+        return EDIT_STATE_ADDRESS;
     }
 }
 
 // Where the account's changes are made.
 const uint32_t URL_ACCOUNT_SITE = 17;
-const uint32_t NOTIFY_CLICKED = 6;
 const TextId TEXT_RESET_SENT = 341;
 const uint32_t RESULT_CHANGE_ON_SITE = 84;
 
@@ -182,26 +195,27 @@ struct ActEdit {
     UiInterfaceState m_state{EDIT_STATES};
 };
 
-ActEdit* Wizard(const FrameMsgHdr* hdr) {
+ActEdit* EditWizardOf(const FrameMsgHdr* hdr) {
     return static_cast<ActEdit*>(*hdr->param);
 }
 
-void Show(uint32_t frame, const ActEdit& wizard) {
+void EditShow(uint32_t frame, const ActEdit& wizard) {
     ActWizardShow(frame, EDIT_ROWS, EDIT_ROW_COUNT, wizard.m_state, PageOf(wizard.m_state.m_current),
-                  CHILD_TOP_BAR_TEXT);
+                  EDIT_CHILD_TOP_BAR_TEXT);
 }
 
-void EnablePages(uint32_t frame, const ActEdit& wizard, bool enable) {
+void EditEnablePages(uint32_t frame, const ActEdit& wizard, bool enable) {
     ActWizardEnable(frame, EDIT_ROWS, EDIT_ROW_COUNT, wizard.m_state, enable);
 }
 
-void Create(const FrameMsgHdr* hdr) {
+void EditCreate(const FrameMsgHdr* hdr) {
     ASSERT_MSG(!*hdr->param, "!*hdr.param");
     ActEdit* wizard = MemNewObject<ActEdit>(__FILE__, __LINE__);
     *hdr->param = wizard;
-    int32_t start = (hdr->style & ACT_EDIT_STYLE_PASSWORD_RESET) ? STATE_PASSWORD_RESET : TypePage(GcGetAccountType());
+    int32_t start =
+        (hdr->style & ACT_EDIT_STYLE_PASSWORD_RESET) ? EDIT_STATE_PASSWORD_RESET : TypePage(GcGetAccountType());
     UiInterfaceStateSet(&wizard->m_state, start);
-    Show(hdr->frameId, *wizard);
+    EditShow(hdr->frameId, *wizard);
 }
 
 // A next page on the web site is opened there, the wizard staying where it is.
@@ -209,26 +223,26 @@ void Next(uint32_t frame, ActEdit* wizard) {
     int32_t next = UiInterfaceStateGetNext(wizard->m_state);
     if (next == UI_INTERFACE_STATE_NONE)
         return;
-    if (next >= STATE_ADDRESS && next <= STATE_EMAIL) {
+    if (next >= EDIT_STATE_ADDRESS && next <= EDIT_STATE_EMAIL) {
         UiOpenUrlId(URL_ACCOUNT_SITE);
         return;
     }
     UiInterfaceStateAdvance(&wizard->m_state);
-    Show(frame, *wizard);
+    EditShow(frame, *wizard);
 }
 
 void SetNext(uint32_t frame, ActEdit* wizard, int32_t next) {
     UiInterfaceStateSetNext(&wizard->m_state, next);
-    Show(frame, *wizard);
+    EditShow(frame, *wizard);
 }
 
 void RequestReset(uint32_t frame, ActEdit* wizard) {
-    uint32_t page = FrameGetChild(frame, CHILD_PASSWORD_RESET);
+    uint32_t page = FrameGetChild(frame, EDIT_CHILD_PASSWORD_RESET);
     ASSERT_MSG(page, "resetFrame");
     wchar_t name[GC_ACCOUNT_NAME_CHARS];
     FrameSendMessage(page, ACT_EDIT_WEB_MSG_GET_NAME, name, nullptr);
-    EnablePages(frame, *wizard, false);
-    FrameCreate(frame, 0, CHILD_WAIT, DlgNetCancelProc, nullptr, nullptr);
+    EditEnablePages(frame, *wizard, false);
+    FrameCreate(frame, 0, EDIT_CHILD_WAIT, DlgNetCancelProc, nullptr, nullptr);
     FrameSubscribe(frame, FRAME_MSG_APP);
     GcRequestPasswordReset(name);
 }
@@ -240,86 +254,88 @@ void OnResetReply(uint32_t frame, ActEdit* wizard, const FrameMsgApp& app) {
         LogMsg(1, "ActEdit: password reset reply of %u bytes ignored", app.bytes);
         return;
     }
-    if (uint32_t wait = FrameGetChild(frame, CHILD_WAIT))
+    if (uint32_t wait = FrameGetChild(frame, EDIT_CHILD_WAIT))
         FrameDestroy(wait);
     FrameUnsubscribe(frame, FRAME_MSG_APP);
-    if (!FrameGetChild(frame, CHILD_ERROR))
-        EnablePages(frame, *wizard, true);
+    if (!FrameGetChild(frame, EDIT_CHILD_ERROR))
+        EditEnablePages(frame, *wizard, true);
     ResetReply reply = {};
     MemCopy(&reply, app.data, app.bytes < sizeof(reply) ? app.bytes : sizeof(reply));
     // The server's text need not end within its field.
     reply.text[GC_ACCOUNT_NAME_CHARS - 1] = 0;
     switch (reply.error) {
     case GC_ERROR_NONE:
-        UiMsgDialogCreate(frame, CHILD_MESSAGE,
+        UiMsgDialogCreate(frame, EDIT_CHILD_MESSAGE,
                           TextEncodeArgs(TEXT_RESET_SENT, TEXT_PARAM_STR1, reply.text, TEXT_PARAM_END), false, false);
         break;
     case RESULT_CHANGE_ON_SITE:
-        UiInterfaceStateSet(&wizard->m_state, STATE_PASSWORD_RESET_WEB);
-        SetNext(frame, wizard, STATE_WEB_OVREL);
+        UiInterfaceStateSet(&wizard->m_state, EDIT_STATE_PASSWORD_RESET_WEB);
+        SetNext(frame, wizard, EDIT_STATE_WEB_OVREL);
         Next(frame, wizard);
         break;
     case GC_ERROR_CANCELLED: break;
-    default: UiErrorDialogCreateForCode(frame, CHILD_ERROR, GC_EVENT_PASSWORD_RESET); break;
+    default:
+        UiErrorDialogCreateForCode(frame, EDIT_CHILD_ERROR, GC_EVENT_PASSWORD_RESET);
+        break;
     }
 }
 
-void OnNotify(uint32_t frame, ActEdit* wizard, const FrameNotifyRecord& note) {
+void EditOnNotify(uint32_t frame, ActEdit* wizard, const FrameNotifyRecord& note) {
     int32_t state = wizard->m_state.m_current;
-    bool clicked = note.notifyId == NOTIFY_CLICKED;
+    bool clicked = note.notifyId == ACT_NOTIFY_CLICKED;
     switch (note.childCode) {
-    case CHILD_TYPE_ACCOUNT_NAME:
+    case EDIT_CHILD_TYPE_ACCOUNT_NAME:
         if (clicked)
             SetNext(frame, wizard, AccountNameTarget(state));
         break;
-    case CHILD_TYPE_PASSWORD:
+    case EDIT_CHILD_TYPE_PASSWORD:
         if (clicked)
             SetNext(frame, wizard, PasswordTarget(state));
         break;
-    case CHILD_TYPE_ADDRESS:
+    case EDIT_CHILD_TYPE_ADDRESS:
         if (clicked)
             SetNext(frame, wizard, AddressTarget(state));
         break;
-    case CHILD_BTN_NEXT:
+    case EDIT_CHILD_BTN_NEXT:
         if (clicked)
             Next(frame, wizard);
         break;
-    case CHILD_BTN_PREV:
+    case EDIT_CHILD_BTN_PREV:
         if (clicked) {
             UiInterfaceStateBack(&wizard->m_state);
-            Show(frame, *wizard);
+            EditShow(frame, *wizard);
         }
         break;
     // The changes themselves are made on the account web site.
-    case CHILD_BTN_CHANGE:
+    case EDIT_CHILD_BTN_CHANGE:
         if (clicked)
             UiOpenUrlId(URL_ACCOUNT_SITE);
         break;
-    case CHILD_BTN_RESET:
+    case EDIT_CHILD_BTN_RESET:
         if (clicked)
             RequestReset(frame, wizard);
         break;
-    case CHILD_ADDRESS:
+    case EDIT_CHILD_ADDRESS:
         if (note.notifyId == ACT_ADDRESS_NOTIFY_VALID || note.notifyId == ACT_ADDRESS_NOTIFY_INVALID)
-            FrameEnable(FrameGetChild(frame, CHILD_BTN_CHANGE), note.notifyId == ACT_ADDRESS_NOTIFY_VALID);
+            FrameEnable(FrameGetChild(frame, EDIT_CHILD_BTN_CHANGE), note.notifyId == ACT_ADDRESS_NOTIFY_VALID);
         break;
-    case CHILD_BTN_CANCEL:
-    case CHILD_MESSAGE:
+    case EDIT_CHILD_BTN_CANCEL:
+    case EDIT_CHILD_MESSAGE:
         if (clicked)
             ActWizardClose(frame);
         break;
-    case CHILD_WEB:
-    case CHILD_EMAIL:
-    case CHILD_PASSWORD:
-    case CHILD_PASSWORD_RESET:
+    case EDIT_CHILD_WEB:
+    case EDIT_CHILD_EMAIL:
+    case EDIT_CHILD_PASSWORD:
+    case EDIT_CHILD_PASSWORD_RESET:
         if (note.notifyId == ACT_EDIT_NOTIFY_CLOSE)
             ActWizardClose(frame);
         break;
-    case CHILD_ERROR:
+    case EDIT_CHILD_ERROR:
         if (clicked) {
             FrameDestroy(note.childId);
             UiInterfaceStateSetNext(&wizard->m_state, UI_INTERFACE_STATE_NONE);
-            EnablePages(frame, *wizard, true);
+            EditEnablePages(frame, *wizard, true);
         }
         break;
     default: break;
@@ -331,13 +347,19 @@ void OnNotify(uint32_t frame, ActEdit* wizard, const FrameNotifyRecord& note) {
 uint32_t ActEditProc(const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t frame = hdr->frameId;
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: Create(hdr); break;
+    case FRAME_MSG_CREATE:
+        EditCreate(hdr);
+        break;
     case FRAME_MSG_DESTROY:
-        MemDeleteObject(Wizard(hdr));
+        MemDeleteObject(EditWizardOf(hdr));
         *hdr->param = nullptr;
         break;
-    case FRAME_MSG_NOTIFY: OnNotify(frame, Wizard(hdr), *static_cast<const FrameNotifyRecord*>(data)); return 0;
-    case FRAME_MSG_APP: OnResetReply(frame, Wizard(hdr), *static_cast<const FrameMsgApp*>(data)); return 0;
+    case FRAME_MSG_NOTIFY:
+        EditOnNotify(frame, EditWizardOf(hdr), *static_cast<const FrameNotifyRecord*>(data));
+        return 0;
+    case FRAME_MSG_APP:
+        OnResetReply(frame, EditWizardOf(hdr), *static_cast<const FrameMsgApp*>(data));
+        return 0;
     default: break;
     }
     return FrameDefProc(hdr, data, result);

@@ -5,6 +5,7 @@
 #include "engine/text/text.h"
 #include "net/gamelib/gc.h"
 #include "ui/account/acteditint.h"
+#include "ui/account/actint.h"
 #include "ui/uiart.h"
 #include "ui/uictledit.h"
 
@@ -19,9 +20,8 @@ enum WebChild : uint32_t {
 const TextId TEXT_WEB_TITLE = 97913;
 const uint32_t WEB_TITLE_STYLE = 0x24000;
 const int32_t WEB_TITLE_TEXT_STYLE = 8;
-const uint32_t NOTIFY_CLICKED = 6;
 
-void Create(const FrameMsgHdr* hdr) {
+void WebCreate(const FrameMsgHdr* hdr) {
     uint32_t page = hdr->frameId;
     uint32_t title = FrameCreate(page, WEB_TITLE_STYLE, WEB_TITLE, CtlTextProc,
                                  const_cast<wchar_t*>(TextEncode(TEXT_WEB_TITLE)), L"Title");
@@ -44,10 +44,12 @@ void GetName(uint32_t page, wchar_t* name) {
 
 uint32_t ActEditWebProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: Create(hdr); break;
+    case FRAME_MSG_CREATE:
+        WebCreate(hdr);
+        break;
     case FRAME_MSG_NOTIFY: {
         const auto& note = *static_cast<const FrameNotifyRecord*>(data);
-        if (note.childCode == WEB_CLOSE && note.notifyId == NOTIFY_CLICKED)
+        if (note.childCode == WEB_CLOSE && note.notifyId == ACT_NOTIFY_CLICKED)
             FrameNotify(hdr->frameId, ACT_EDIT_NOTIFY_CLOSE, 0, nullptr);
         return 0;
     }

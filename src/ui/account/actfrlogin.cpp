@@ -17,6 +17,7 @@
 #include "net/gamelib/gcrequest.h"
 #include "pref/pref.h"
 #include "ui/account/actdlgchooseacct.h"
+#include "ui/account/actint.h"
 #include "ui/account/actlogin.h"
 #include "ui/account/actmatrix.h"
 #include "ui/account/actmatrixdlg.h"
@@ -32,12 +33,12 @@
 
 namespace {
 
-const uint32_t CHILD_BOTTOM_BAR = 0;
-const uint32_t CHILD_HIDE_UI = 1;
-const uint32_t CHILD_MOTD = 4;
-const uint32_t CHILD_OPTIONS = 5;
-const uint32_t CHILD_VALIDATION_NOTICE = 6;
-const uint32_t CHILD_MATRIX_ERROR = 7;
+const uint32_t SCREEN_CHILD_BOTTOM_BAR = 0;
+const uint32_t SCREEN_CHILD_HIDE_UI = 1;
+const uint32_t SCREEN_CHILD_MOTD = 4;
+const uint32_t SCREEN_CHILD_OPTIONS = 5;
+const uint32_t SCREEN_CHILD_VALIDATION_NOTICE = 6;
+const uint32_t SCREEN_CHILD_MATRIX_ERROR = 7;
 
 const uint32_t TEXT_OPTIONS = 1345;
 const uint32_t TEXT_VALIDATION_NOTICE = 338;
@@ -45,18 +46,14 @@ const uint32_t TEXT_NONE = 100298;
 const uint32_t OPTIONS_STYLE = 0x20000;
 const uint32_t LOGO_LAYER = 5;
 
-const uint32_t EMAIL_REJECTED = 2;
-const uint32_t EMAIL_RETURNED = 3;
 const uint32_t APP_TERRITORY = 10;
 const uint32_t PREF_FLAG_HIDE_UI = 20;
 const uint32_t APP_PROFILE = 51;
 const uint32_t APP_MATRIX_REPLY = 191;
-const uint32_t LOGIN_CANCEL_CODE = 1;
 const int32_t TERRITORY_UNKNOWN = -1;
-const int32_t EULA_TERRITORIES = 7;
 
-const uint32_t NOTIFY_CONFIRM = 6;
-const uint32_t NOTIFY_CANCEL = 7;
+const uint32_t SCREEN_NOTIFY_CONFIRM = 6;
+const uint32_t SCREEN_NOTIFY_CANCEL = 7;
 const uint32_t LOGIN_NOTIFY_SIGNED_IN = 6;
 const uint32_t LOGIN_NOTIFY_CREATE = 7;
 const uint32_t LOGIN_NOTIFY_PASS_ON = 8;
@@ -122,7 +119,7 @@ void HideLoginAndMotd(uint32_t frame) {
     uint32_t login = GetDialog(frame, DLG_LOGIN);
     ASSERT_MSG(login, "GetDialog(frame, DLG_LOGIN)");
     FrameShow(login, false);
-    if (uint32_t motd = FrameGetChild(frame, CHILD_MOTD))
+    if (uint32_t motd = FrameGetChild(frame, SCREEN_CHILD_MOTD))
         FrameShow(motd, false);
 }
 
@@ -133,7 +130,7 @@ void Reset(uint32_t frame) {
         FrameEnable(login, true);
         FrameSetFocus(login);
     }
-    if (uint32_t motd = FrameGetChild(frame, CHILD_MOTD))
+    if (uint32_t motd = FrameGetChild(frame, SCREEN_CHILD_MOTD))
         FrameShow(motd, true);
 }
 
@@ -185,7 +182,7 @@ void OnLoginAccepted(uint32_t frame, const ActLoginResult& result) {
     state.m_login = *result.record;
     state.m_emailStatus = result.emailStatus;
     DestroyDialog(frame, DLG_SECONDARY_AUTH);
-    if (state.m_emailStatus == EMAIL_REJECTED || state.m_emailStatus == EMAIL_RETURNED) {
+    if (state.m_emailStatus == ACT_EMAIL_REJECTED || state.m_emailStatus == ACT_EMAIL_RETURNED) {
         HideLoginAndMotd(frame);
         OpenDialog(frame, DLG_VALIDATION_ERROR, 0, const_cast<ActLoginResult*>(&result));
         return;
@@ -194,7 +191,7 @@ void OnLoginAccepted(uint32_t frame, const ActLoginResult& result) {
 }
 
 void CreateMotd(uint32_t frame, bool hidden) {
-    FrameCreate(frame, hidden ? FRAME_STYLE_HIDDEN : 0, CHILD_MOTD, ActMotdProc, nullptr, L"Motd");
+    FrameCreate(frame, hidden ? FRAME_STYLE_HIDDEN : 0, SCREEN_CHILD_MOTD, ActMotdProc, nullptr, L"Motd");
     FrameLoadForm(frame, L"ActFrLogin");
 }
 
@@ -226,8 +223,8 @@ void OnLoginDialog(uint32_t frame, const FrameNotifyRecord& note) {
 
 void OnStepDialog(uint32_t frame, const FrameNotifyRecord& note) {
     ActLoginDialog dialog = ActLoginDialog(note.childCode - ACT_LOGIN_DIALOG_CODE);
-    bool confirm = note.notifyId == NOTIFY_CONFIRM;
-    bool cancel = note.notifyId == NOTIFY_CANCEL;
+    bool confirm = note.notifyId == SCREEN_NOTIFY_CONFIRM;
+    bool cancel = note.notifyId == SCREEN_NOTIFY_CANCEL;
     switch (dialog) {
     case DLG_EULA:
         if (confirm) {
@@ -268,7 +265,7 @@ void OnStepDialog(uint32_t frame, const FrameNotifyRecord& note) {
             CheckEula(frame);
         } else if (note.notifyId == VALIDATION_NOTIFY_LATER) {
             Reset(frame);
-            UiMsgDialogCreate(frame, CHILD_VALIDATION_NOTICE,
+            UiMsgDialogCreate(frame, SCREEN_CHILD_VALIDATION_NOTICE,
                               TextEncodeArgs(TEXT_VALIDATION_NOTICE, TEXT_PARAM_STR1, State(frame)->m_login.accountName,
                                              TEXT_PARAM_END),
                               false, false);
@@ -278,7 +275,7 @@ void OnStepDialog(uint32_t frame, const FrameNotifyRecord& note) {
         if (confirm)
             GcChooseGameAccount(reinterpret_cast<const wchar_t*>(note.value));
         else if (cancel)
-            GcCancelRequest(LOGIN_CANCEL_CODE);
+            GcCancelRequest(ACT_LOGIN_CANCEL_CODE);
         if (confirm || cancel) {
             DestroyDialog(frame, DLG_CHOOSE_ACCOUNT);
             Reset(frame);
@@ -287,7 +284,7 @@ void OnStepDialog(uint32_t frame, const FrameNotifyRecord& note) {
     case DLG_SECONDARY_AUTH:
         if (confirm) {
             DestroyDialog(frame, DLG_SECONDARY_AUTH);
-            GcCancelRequest(LOGIN_CANCEL_CODE);
+            GcCancelRequest(ACT_LOGIN_CANCEL_CODE);
             Reset(frame);
         }
         break;
@@ -295,22 +292,22 @@ void OnStepDialog(uint32_t frame, const FrameNotifyRecord& note) {
     }
 }
 
-void OnNotify(uint32_t frame, const FrameNotifyRecord& note) {
+void ScreenOnNotify(uint32_t frame, const FrameNotifyRecord& note) {
     switch (note.childCode) {
-    case CHILD_HIDE_UI:
+    case SCREEN_CHILD_HIDE_UI:
         if (note.notifyId == CTLBTN_NOTIFY_CHECKED || note.notifyId == CTLBTN_NOTIFY_UNCHECKED)
             PrefSetFlag(PREF_FLAG_HIDE_UI, note.notifyId == CTLBTN_NOTIFY_CHECKED);
         break;
-    case CHILD_OPTIONS:
-        if (note.notifyId == NOTIFY_CONFIRM)
+    case SCREEN_CHILD_OPTIONS:
+        if (note.notifyId == SCREEN_NOTIFY_CONFIRM)
             FrameBroadcast(UI_MSG_OPEN_OPTIONS, nullptr, 0);
         break;
-    case CHILD_VALIDATION_NOTICE:
-        if (note.notifyId == NOTIFY_CONFIRM)
+    case SCREEN_CHILD_VALIDATION_NOTICE:
+        if (note.notifyId == SCREEN_NOTIFY_CONFIRM)
             CheckEula(frame);
         break;
-    case CHILD_MATRIX_ERROR:
-        if (note.notifyId == NOTIFY_CONFIRM) {
+    case SCREEN_CHILD_MATRIX_ERROR:
+        if (note.notifyId == SCREEN_NOTIFY_CONFIRM) {
             FrameDestroy(note.childId);
             DestroyDialog(frame, DLG_MATRIX_CARD);
             LogOutAndReset(frame);
@@ -323,7 +320,7 @@ void OnNotify(uint32_t frame, const FrameNotifyRecord& note) {
     }
 }
 
-void OnApp(uint32_t frame, const FrameMsgApp& app) {
+void ScreenOnApp(uint32_t frame, const FrameMsgApp& app) {
     uint32_t word = app.bytes >= sizeof(uint32_t) ? *static_cast<const uint32_t*>(app.data) : 0;
     switch (app.code) {
     case APP_TERRITORY:
@@ -331,7 +328,7 @@ void OnApp(uint32_t frame, const FrameMsgApp& app) {
         ActFrLoginUpdateRating(frame, EffectiveTerritory(*State(frame)));
         break;
     case APP_PROFILE:
-        if (!FrameGetChild(frame, CHILD_MOTD))
+        if (!FrameGetChild(frame, SCREEN_CHILD_MOTD))
             CreateMotd(frame, GetDialog(frame, DLG_SECONDARY_AUTH) != 0);
         break;
     case APP_MATRIX_REPLY: {
@@ -340,7 +337,7 @@ void OnApp(uint32_t frame, const FrameMsgApp& app) {
             break;
         FrameEnable(matrix, true);
         if (word) {
-            UiErrorDialogCreateForCode(frame, CHILD_MATRIX_ERROR, APP_MATRIX_REPLY);
+            UiErrorDialogCreateForCode(frame, SCREEN_CHILD_MATRIX_ERROR, APP_MATRIX_REPLY);
             break;
         }
         FrameDestroy(matrix);
@@ -375,18 +372,18 @@ void DrawLogo(uint32_t frame, const FrameMsgDraw& draw) {
                        LOGO_LAYER, nullptr);
 }
 
-void Create(uint32_t frame, void* param) {
+void ScreenCreate(uint32_t frame, void* param) {
     ASSERT_MSG(!State(frame), "!obj");
     ActFrLoginState* state = MemNewObject<ActFrLoginState>(__FILE__, __LINE__);
     FrameSetUserData(frame, reinterpret_cast<uintptr_t>(state));
-    uint32_t hide = FrameCreate(frame, 0, CHILD_HIDE_UI, UiCtlHideUiProc, nullptr, L"HideUi");
+    uint32_t hide = FrameCreate(frame, 0, SCREEN_CHILD_HIDE_UI, UiCtlHideUiProc, nullptr, L"HideUi");
     FramePushClass(hide, UiCtlBorderProc, UI_CTL_BORDER_LIST);
     if (PrefGetFlag(PREF_FLAG_HIDE_UI))
         CtlBtnSetChecked(hide, true);
     OpenDialog(frame, DLG_LOGIN, 0, param);
-    uint32_t options = FrameCreate(frame, OPTIONS_STYLE, CHILD_OPTIONS, UiCtlBtnProc, nullptr, L"OptionsBtn");
+    uint32_t options = FrameCreate(frame, OPTIONS_STYLE, SCREEN_CHILD_OPTIONS, UiCtlBtnProc, nullptr, L"OptionsBtn");
     CtlBtnSetCodedText(options, TextEncode(TEXT_OPTIONS));
-    uint32_t bar = FrameCreate(frame, 0, CHILD_BOTTOM_BAR, UiArtBottomBarProc, nullptr, L"BottomBar");
+    uint32_t bar = FrameCreate(frame, 0, SCREEN_CHILD_BOTTOM_BAR, UiArtBottomBarProc, nullptr, L"BottomBar");
     FrameSetDepth(bar, -1);
     int32_t locale = OsGetLocaleTerritory();
     state->m_localeTerritory = locale < 0 ? 0 : locale;
@@ -395,7 +392,7 @@ void Create(uint32_t frame, void* param) {
         state->m_territory = GcGetTerritory();
     ActFrLoginUpdateRating(frame, EffectiveTerritory(*state));
     Reset(frame);
-    if (!FrameGetChild(frame, CHILD_MOTD))
+    if (!FrameGetChild(frame, SCREEN_CHILD_MOTD))
         CreateMotd(frame, false);
     FrameLoadForm(frame, L"ActFrLogin");
     FrameSubscribe(frame, FRAME_MSG_TEXT_LANGUAGE);
@@ -405,7 +402,7 @@ void Create(uint32_t frame, void* param) {
 
 uint32_t ActLoginEulaToAccept(int32_t homeTerritory, uint32_t accepted) {
     // A home territory the table does not know has no agreement to show.
-    if (homeTerritory < 0 || homeTerritory >= EULA_TERRITORIES)
+    if (homeTerritory < 0 || homeTerritory >= ACT_EULA_TERRITORIES)
         return 0;
     uint32_t version = ConstEulaGet(uint32_t(homeTerritory))->version;
     return version && version != accepted ? version : 0;
@@ -419,7 +416,9 @@ void ActFrLoginSubmitPassword(uint32_t loginFrame, const wchar_t* password) {
 uint32_t ActFrLoginProc(const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t frame = hdr->frameId;
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: Create(frame, *static_cast<void* const*>(data)); break;
+    case FRAME_MSG_CREATE:
+        ScreenCreate(frame, *static_cast<void* const*>(data));
+        break;
     case FRAME_MSG_DESTROY:
         MemDeleteObject(State(frame));
         FrameSetUserData(frame, 0);
@@ -428,12 +427,16 @@ uint32_t ActFrLoginProc(const FrameMsgHdr* hdr, void* data, void* result) {
         if (data)
             DrawLogo(frame, *static_cast<const FrameMsgDraw*>(data));
         break;
-    case FRAME_MSG_NOTIFY: OnNotify(frame, *static_cast<const FrameNotifyRecord*>(data)); return 0;
+    case FRAME_MSG_NOTIFY:
+        ScreenOnNotify(frame, *static_cast<const FrameNotifyRecord*>(data));
+        return 0;
     case FRAME_MSG_SHOW:
         if (data)
             Reset(frame);
         break;
-    case FRAME_MSG_APP: OnApp(frame, *static_cast<const FrameMsgApp*>(data)); return 0;
+    case FRAME_MSG_APP:
+        ScreenOnApp(frame, *static_cast<const FrameMsgApp*>(data));
+        return 0;
     // The logo depends on the text language.
     case FRAME_MSG_TEXT_LANGUAGE: FrameInvalidate(frame); break;
     default: break;

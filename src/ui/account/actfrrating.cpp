@@ -9,6 +9,7 @@
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grtexture.h"
 #include "engine/text/text.h"
+#include "ui/account/actint.h"
 #include "ui/account/actlogin.h"
 
 namespace {
@@ -26,7 +27,6 @@ const uint32_t ART_TEX_OP = 7;
 const Vec2 ART_SIZE = {64, 64};
 const Vec2 REASONS_OFFSET = {0, 42};
 const Vec2 REASONS_SIZE = {64, 22};
-const uint32_t BORDER_ART = 192406;
 const MathRect BORDER_GROWTH = {3, 12, 3, 5};
 const MathRect REASONS_MARGINS = {9, 10, 9, 3};
 
@@ -79,7 +79,7 @@ uint32_t ActFrLoginRatingBorderProc(const FrameMsgHdr* hdr, void* data, void* re
             MathRect rect = {draw.window.x1 - BORDER_GROWTH.x1, draw.window.y1 - BORDER_GROWTH.y1,
                              draw.window.x2 + BORDER_GROWTH.x2, draw.window.y2 + BORDER_GROWTH.y2};
             wchar_t art[FILE_ID_NAME_CHARS];
-            ArtName(BORDER_ART, art);
+            ArtName(ACT_BORDER_ART, art);
             FrameContentAddArtBorder(hdr->frameId, rect, art, FrameArtDims{128, 128}, ART_TEX_OP, 0, 0, nullptr);
         }
         break;

@@ -50,8 +50,9 @@ uint32_t ActCtlLoginLegacyProc(const FrameMsgHdr* hdr, void* data, void* result)
 bool ActLoginMayLogIn(const wchar_t* accountName, const wchar_t* password);
 // Marks in `flags` (one per character of `text`) the characters that cannot stand in an account name.
 void ActLoginMarkAccountChars(const wchar_t* text, uint32_t length, uint32_t* flags);
-// The territory whose login-name suffix follows a typed name without '@' (7: none), from the chosen
-// login territory, the text language and the login server's territory.
+// The territory whose login-name suffix follows a typed name without '@' (ACT_LOGIN_SUFFIX_NONE:
+// none), from the chosen login territory, the text language and the login server's territory.
+const uint32_t ACT_LOGIN_SUFFIX_NONE = 7;
 uint32_t ActLoginSuffixTerritory(uint32_t loginTerritory, uint32_t textLanguage, int32_t serverTerritory);
 // The suffix of suffix territory `territory` (1, 3, 4, 5 or 6); null for others.
 const wchar_t* ActLoginSuffix(uint32_t territory);
@@ -64,10 +65,16 @@ struct ActLoginResult {
     const GcLoginResult* record;
     uint32_t emailStatus;
 };
+// The e-mail validation statuses the player must see to: the login server rejected the address,
+// or the mail came back.
+const uint32_t ACT_EMAIL_REJECTED = 2;
+const uint32_t ACT_EMAIL_RETURNED = 3;
 
-// The host of the login page: passes the page's messages on and its notifications up (6 with the
-// may-log-in value, and ids above 6 unchanged). The create parameter is the ActLoginDefaults.
+// The host of the login page: passes the page's messages on and its notifications up
+// (ACT_LOGIN_NOTIFY_CHANGED with the may-log-in value, and ids above it unchanged). The create
+// parameter is the ActLoginDefaults.
 uint32_t ActCtlLoginProc(const FrameMsgHdr* hdr, void* data, void* result);
+const uint32_t ACT_LOGIN_NOTIFY_CHANGED = 6;
 
 // The login dialog: it signs in with what the login page holds. Notifications: 6 signed in
 // (value: ActLoginResult*), 7 create an account, 10 secondary authentication (value: the word).
@@ -141,9 +148,11 @@ uint32_t ActDlgAuthProc(const FrameMsgHdr* hdr, void* data, void* result);
 
 // --- The licence agreement ---
 
-// The agreement dialog of the login screen; its create parameter is the territory (below 7). It
-// notifies 6 with the agreement's version when accepted, 7 when declined.
+// The agreement dialog of the login screen; its create parameter is the territory (below
+// ACT_EULA_TERRITORIES). It notifies 6 with the agreement's version when accepted, 7 when declined.
 uint32_t ActDlgEulaProc(const FrameMsgHdr* hdr, void* data, void* result);
+// The territories of the agreement table.
+const int32_t ACT_EULA_TERRITORIES = 7;
 // The agreement file of `territory`'s row for text language `language` (11 and up use slot 0).
 const wchar_t* ActEulaFile(uint32_t territory, uint32_t language);
 

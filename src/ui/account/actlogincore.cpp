@@ -3,14 +3,10 @@
 
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
+#include "lang/lang.h"
 #include "ui/account/actlogin.h"
 
 namespace {
-
-const uint32_t SUFFIX_NONE = 7;
-const uint32_t LANGUAGE_KOREAN = 1;
-const uint32_t LANGUAGE_CHT = 6;
-const uint32_t LANGUAGE_JPN = 8;
 
 // The login domains of the publisher's territories are the operator's configuration; these
 // placeholders in the reserved example domain stand for them until it is supplied.
@@ -53,13 +49,13 @@ uint32_t ActLoginSuffixTerritory(uint32_t loginTerritory, uint32_t textLanguage,
         return 5;
     if (textLanguage == LANGUAGE_KOREAN)
         return 1;
-    if (textLanguage == LANGUAGE_CHT)
+    if (textLanguage == LANGUAGE_CHINESE_TRADITIONAL)
         return 3;
-    if (textLanguage == LANGUAGE_JPN)
+    if (textLanguage == LANGUAGE_JAPANESE)
         return 4;
     if (serverTerritory == 1 || serverTerritory == 3 || serverTerritory == 4)
         return uint32_t(serverTerritory);
-    return SUFFIX_NONE;
+    return ACT_LOGIN_SUFFIX_NONE;
 }
 
 const wchar_t* ActLoginSuffix(uint32_t territory) {

@@ -7,8 +7,6 @@
 
 namespace {
 
-const uint32_t MATRIX_COLUMN_COUNT = 10;
-const uint32_t MATRIX_ROW_COUNT = 10;
 const uint32_t MATRIX_BODY = 9;
 const uint32_t KEYPAD_COLUMNS = 3;
 const float KEY_SIZE = 32;
@@ -45,9 +43,9 @@ bool ActMatrixCardChallengeIsValid(const uint32_t* challenge) {
 uint32_t ActMatrixCardCellCode(uint32_t field) {
     uint32_t row = field / MATRIX_BODY + 1;
     uint32_t column = field % MATRIX_BODY + 1;
-    ASSERT_MSG(row < MATRIX_ROW_COUNT, "row < MATRIX_ROW_COUNT");
-    ASSERT_MSG(column < MATRIX_COLUMN_COUNT, "column < MATRIX_COLUMN_COUNT");
-    return row * MATRIX_COLUMN_COUNT + column;
+    ASSERT_MSG(row < ACT_MATRIX_ROW_COUNT, "row < MATRIX_ROW_COUNT");
+    ASSERT_MSG(column < ACT_MATRIX_COLUMN_COUNT, "column < MATRIX_COLUMN_COUNT");
+    return row * ACT_MATRIX_COLUMN_COUNT + column;
 }
 
 void ActMatrixCardShuffleKeypad(uint32_t order[ACT_MATRIX_KEYS]) {

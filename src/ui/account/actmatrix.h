@@ -9,6 +9,9 @@
 const uint32_t ACT_MATRIX_FIELDS = 81;
 const uint32_t ACT_MATRIX_CHALLENGES = 3;
 const uint32_t ACT_MATRIX_KEYS = 10;
+// The printed grid, header row and column included.
+const uint32_t ACT_MATRIX_COLUMN_COUNT = 10;
+const uint32_t ACT_MATRIX_ROW_COUNT = 10;
 
 // Whether the server's three field indexes all lie on the card; the login is refused otherwise.
 bool ActMatrixCardChallengeIsValid(const uint32_t* challenge);

@@ -12,6 +12,7 @@
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grtexture.h"
 #include "engine/text/text.h"
+#include "ui/account/actint.h"
 #include "ui/account/actmatrix.h"
 
 namespace {
@@ -23,12 +24,9 @@ enum CellType : uint32_t {
     TYPES = 3,
 };
 
-const uint32_t MATRIX_COLUMN_COUNT = 10;
-const uint32_t MATRIX_ROW_COUNT = 10;
-const uint32_t LIST_STYLE = 128;
+const uint32_t GRID_LIST_STYLE = 128;
 const uint32_t CELL_STYLE = 256;
 const uint32_t CELL_TEXT_STYLE = 0x24080;
-const uint32_t CHARACTER_TEXT = 8;
 const uint32_t CELL_ART = 282827;
 const uint32_t CELL_TEX_OP = 7;
 const uint32_t OVERLAY_COLORS[TYPES] = {0, 0x7F0000FF, 0x7F00FF00};
@@ -45,7 +43,7 @@ void CellShow(const FrameMsgHdr* hdr, uint32_t type, wchar_t character) {
     uint32_t text = FrameGetChild(hdr->frameId, ACT_MATRIX_CELL_CHILD_TEXT);
     ASSERT_MSG(text, "textFrame");
     const wchar_t shown[2] = {character, 0};
-    CtlTextSetCodedText(text, TextEncodeArgs(CHARACTER_TEXT, TEXT_PARAM_STR1, shown, TEXT_PARAM_END));
+    CtlTextSetCodedText(text, TextEncodeArgs(ACT_TEXT_LITERAL, TEXT_PARAM_STR1, shown, TEXT_PARAM_END));
     FrameInvalidate(hdr->frameId);
 }
 
@@ -106,10 +104,10 @@ uint32_t ActMatrixCardCellProc(const FrameMsgHdr* hdr, void* data, void* result)
 
 // Rows of ten from the top, each cell a tenth of the list across and down.
 void LayoutCells(const TArray<uint32_t>& items, const FrameMsgLayout& layout) {
-    Vec2 size = {layout.clientWidth / MATRIX_COLUMN_COUNT, layout.clientHeight / MATRIX_ROW_COUNT};
+    Vec2 size = {layout.clientWidth / ACT_MATRIX_COLUMN_COUNT, layout.clientHeight / ACT_MATRIX_ROW_COUNT};
     for (uint32_t i = 0; i < items.Count(); ++i) {
-        float column = float(i % MATRIX_COLUMN_COUNT);
-        float row = float(i / MATRIX_COLUMN_COUNT + 1);
+        float column = float(i % ACT_MATRIX_COLUMN_COUNT);
+        float row = float(i / ACT_MATRIX_COLUMN_COUNT + 1);
         FrameSetRect(items[i], Vec2{size.x * column, layout.clientHeight - size.y * row}, size);
     }
 }
@@ -121,12 +119,12 @@ void Mark(uint32_t list, uint32_t code, uint32_t msgId, wchar_t character) {
 
 void GridCreate(uint32_t grid, const uint32_t* challenge) {
     ASSERT_MSG(challenge, "msg.createParam");
-    uint32_t list = FrameCreate(grid, LIST_STYLE, ACT_MATRIX_GRID_CHILD_LIST, CtlFrameListProc, nullptr, nullptr);
+    uint32_t list = FrameCreate(grid, GRID_LIST_STYLE, ACT_MATRIX_GRID_CHILD_LIST, CtlFrameListProc, nullptr, nullptr);
     CtlFrameListSetLayoutHandler(list, LayoutCells);
-    for (uint32_t code = 0; code < MATRIX_ROW_COUNT * MATRIX_COLUMN_COUNT; ++code)
+    for (uint32_t code = 0; code < ACT_MATRIX_ROW_COUNT * ACT_MATRIX_COLUMN_COUNT; ++code)
         CtlFrameListAddItem(list, CELL_STYLE, code, ActMatrixCardCellProc, nullptr);
-    for (uint32_t n = 1; n < MATRIX_ROW_COUNT; ++n) {
-        Mark(list, n * MATRIX_COLUMN_COUNT, ACT_MATRIX_CELL_MSG_HEADER, wchar_t(L'0' + n));
+    for (uint32_t n = 1; n < ACT_MATRIX_ROW_COUNT; ++n) {
+        Mark(list, n * ACT_MATRIX_COLUMN_COUNT, ACT_MATRIX_CELL_MSG_HEADER, wchar_t(L'0' + n));
         Mark(list, n, ACT_MATRIX_CELL_MSG_HEADER, wchar_t(L'A' + n - 1));
     }
     for (uint32_t k = 0; k < ACT_MATRIX_CHALLENGES; ++k)

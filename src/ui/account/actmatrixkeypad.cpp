@@ -5,15 +5,14 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
+#include "ui/account/actint.h"
 #include "ui/account/actmatrix.h"
 #include "ui/uictlbtn.h"
 
 namespace {
 
 const uint32_t KEY_STYLE = 0x20000;
-const uint32_t CHARACTER_TEXT = 8;
 const uint32_t CLEAR_TEXT = 61655;
-const uint32_t NOTIFY_CLICKED = 6;
 const float MEASURE_EXTRA_WIDTH = 96;
 const float MEASURE_EXTRA_HEIGHT = 128;
 
@@ -21,17 +20,17 @@ void Place(uint32_t key, const ActMatrixKeyPlace& place) {
     FrameSetRect(key, Vec2{place.x, place.y}, Vec2{place.width, place.height});
 }
 
-void Create(uint32_t keypad) {
+void KeypadCreate(uint32_t keypad) {
     for (uint32_t digit = 0; digit < ACT_MATRIX_KEYS; ++digit) {
         uint32_t key = FrameCreate(keypad, KEY_STYLE, digit, UiCtlBtnProc, nullptr, nullptr);
         const wchar_t label[2] = {wchar_t(L'0' + digit), 0};
-        CtlBtnSetCodedText(key, TextEncodeArgs(CHARACTER_TEXT, TEXT_PARAM_STR1, label, TEXT_PARAM_END));
+        CtlBtnSetCodedText(key, TextEncodeArgs(ACT_TEXT_LITERAL, TEXT_PARAM_STR1, label, TEXT_PARAM_END));
     }
     uint32_t clear = FrameCreate(keypad, KEY_STYLE, ACT_MATRIX_KEYPAD_CLEAR, UiCtlBtnProc, nullptr, nullptr);
     CtlBtnSetCodedText(clear, TextEncode(CLEAR_TEXT));
 }
 
-void Layout(uint32_t keypad, float height) {
+void KeypadLayout(uint32_t keypad, float height) {
     uint32_t order[ACT_MATRIX_KEYS];
     ActMatrixCardShuffleKeypad(order);
     float font = FrameGetFontHeight(keypad);
@@ -40,8 +39,8 @@ void Layout(uint32_t keypad, float height) {
     Place(FrameGetChild(keypad, ACT_MATRIX_KEYPAD_CLEAR), ActMatrixCardClearPlace(font, height));
 }
 
-void OnNotify(uint32_t keypad, const FrameNotifyRecord& note) {
-    if (note.notifyId != NOTIFY_CLICKED)
+void KeypadOnNotify(uint32_t keypad, const FrameNotifyRecord& note) {
+    if (note.notifyId != ACT_NOTIFY_CLICKED)
         return;
     if (note.childCode < ACT_MATRIX_KEYS)
         FrameNotify(keypad, ACT_MATRIX_KEYPAD_NOTIFY_DIGIT, note.childCode, nullptr);
@@ -54,15 +53,21 @@ void OnNotify(uint32_t keypad, const FrameNotifyRecord& note) {
 uint32_t ActMatrixCardKeypadProc(const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t keypad = hdr->frameId;
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: Create(keypad); break;
-    case FRAME_MSG_LAYOUT: Layout(keypad, static_cast<const FrameMsgLayout*>(data)->clientHeight); break;
+    case FRAME_MSG_CREATE:
+        KeypadCreate(keypad);
+        break;
+    case FRAME_MSG_LAYOUT:
+        KeypadLayout(keypad, static_cast<const FrameMsgLayout*>(data)->clientHeight);
+        break;
     case FRAME_MSG_MEASURE: {
         const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
         float font = FrameGetFontHeight(keypad);
         *measure.result = Vec2{font + MEASURE_EXTRA_WIDTH, 1.5f * font + MEASURE_EXTRA_HEIGHT};
         return 0;
     }
-    case FRAME_MSG_NOTIFY: OnNotify(keypad, *static_cast<const FrameNotifyRecord*>(data)); return 0;
+    case FRAME_MSG_NOTIFY:
+        KeypadOnNotify(keypad, *static_cast<const FrameNotifyRecord*>(data));
+        return 0;
     default: break;
     }
     return FrameDefProc(hdr, data, result);

@@ -51,7 +51,7 @@ void Toggle(uint32_t item, MotdItem* motd) {
     CtlBtnSetChecked(FrameGetChild(item, ACT_MOTD_ENTRY_CHILD_EXPAND), motd->m_expanded);
 }
 
-void Create(uint32_t item, MotdItem* motd, const MotdEntry& entry) {
+void EntryCreate(uint32_t item, MotdItem* motd, const MotdEntry& entry) {
     uint32_t expand = FrameCreate(item, 0, ACT_MOTD_ENTRY_CHILD_EXPAND, UiCtlBtnExpandProc, nullptr, nullptr);
     FrameSetCursor(expand, TOGGLE_CURSOR);
     uint32_t header = FrameCreate(item, HEADER_STYLE, ACT_MOTD_ENTRY_CHILD_HEADER, CtlTextMlProc,
@@ -77,7 +77,7 @@ void OpenLink(uint32_t body, uint32_t anchor) {
     UiOpenUrlW(target);
 }
 
-void OnNotify(uint32_t item, MotdItem* motd, const FrameNotifyRecord& note) {
+void EntryOnNotify(uint32_t item, MotdItem* motd, const FrameNotifyRecord& note) {
     bool toggles = (note.childCode == ACT_MOTD_ENTRY_CHILD_EXPAND && note.notifyId == FRAME_NOTIFY_MOUSE_DOWN) ||
                    (note.childCode == ACT_MOTD_ENTRY_CHILD_HEADER &&
                     (note.notifyId == FRAME_NOTIFY_MOUSE_DOWN || note.notifyId == CTLTEXTML_NOTIFY_ANCHOR));
@@ -98,7 +98,7 @@ Vec2 Measured(uint32_t item, uint32_t code) {
 
 // From the bottom up: the body (when expanded), the header above it, the button at the header's
 // top.
-void Layout(uint32_t item, const MotdItem& motd, float width, float height) {
+void EntryLayout(uint32_t item, const MotdItem& motd, float width, float height) {
     if (!width || !height)
         return;
     Vec2 header = Measured(item, ACT_MOTD_ENTRY_CHILD_HEADER);
@@ -130,16 +130,18 @@ uint32_t ActMotdEntryProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_CREATE:
         motd = MemNewObject<MotdItem>(__FILE__, __LINE__);
         *hdr->param = motd;
-        Create(item, motd, **static_cast<const MotdEntry* const*>(data));
+        EntryCreate(item, motd, **static_cast<const MotdEntry* const*>(data));
         break;
     case FRAME_MSG_DESTROY:
         MemDeleteObject(motd);
         *hdr->param = nullptr;
         break;
-    case FRAME_MSG_NOTIFY: OnNotify(item, motd, *static_cast<const FrameNotifyRecord*>(data)); return 0;
+    case FRAME_MSG_NOTIFY:
+        EntryOnNotify(item, motd, *static_cast<const FrameNotifyRecord*>(data));
+        return 0;
     case FRAME_MSG_LAYOUT: {
         const auto& layout = *static_cast<const FrameMsgLayout*>(data);
-        Layout(item, *motd, layout.clientWidth, layout.clientHeight);
+        EntryLayout(item, *motd, layout.clientWidth, layout.clientHeight);
         break;
     }
     case FRAME_MSG_MEASURE: *static_cast<FrameMsgMeasure*>(data)->result = Measure(item, *motd); return 0;

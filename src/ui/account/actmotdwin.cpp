@@ -14,20 +14,20 @@
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "net/gamelib/gc.h"
+#include "ui/account/actint.h"
 #include "ui/uictlskins.h"
 
 namespace {
 
 enum MotdChild : uint32_t {
-    CHILD_ANNOUNCE = 0,
-    CHILD_LIST = 1,
+    MOTD_CHILD_ANNOUNCE = 0,
+    MOTD_CHILD_LIST = 1,
 };
 
 const uint32_t ANNOUNCE_TEXT = 33250;
 const uint32_t ANNOUNCE_TEXT_STYLE = 8;
-const uint32_t LIST_STYLE = 0x20000;
+const uint32_t MOTD_LIST_STYLE = 0x20000;
 const uint32_t PROFILE_FILE = 10;
-const uint32_t BORDER_ART = 192406;
 const uint32_t BORDER_TEX_OP = 7;
 const float MARGIN = 16;
 const float FADE_SECONDS = 0.25f;
@@ -66,7 +66,7 @@ void Rebuild(uint32_t window, MotdWindow* motd) {
     int32_t territory = GcGetTerritory();
     if (territory == NO_TERRITORY)
         return;
-    uint32_t view = FrameGetChild(window, CHILD_LIST);
+    uint32_t view = FrameGetChild(window, MOTD_CHILD_LIST);
     CtlViewChild page = {0, CtlFrameListProc, nullptr};
     CtlViewCreatePage(view, page);
     uint32_t list = CtlViewGetPageFrame(view);
@@ -84,11 +84,11 @@ void Rebuild(uint32_t window, MotdWindow* motd) {
         FrameFadeOpacity(window, 0, 1, FADE_SECONDS, FRAME_FADE_FROM_SOURCE);
 }
 
-void Create(uint32_t window, MotdWindow* motd) {
-    uint32_t announce = FrameCreate(window, 0, CHILD_ANNOUNCE, CtlTextProc, nullptr, L"Announce");
+void MotdCreate(uint32_t window, MotdWindow* motd) {
+    uint32_t announce = FrameCreate(window, 0, MOTD_CHILD_ANNOUNCE, CtlTextProc, nullptr, L"Announce");
     CtlTextSetCodedText(announce, TextEncode(ANNOUNCE_TEXT));
     FrameSetTextStyle(announce, ANNOUNCE_TEXT_STYLE);
-    FrameCreate(window, LIST_STYLE, CHILD_LIST, UiCtlViewProc, nullptr, L"List");
+    FrameCreate(window, MOTD_LIST_STYLE, MOTD_CHILD_LIST, UiCtlViewProc, nullptr, L"List");
     FrameSetOpacity(window, 0);
     FrameSubscribe(window, FRAME_MSG_TEXT_LANGUAGE);
     FrameSubscribe(window, FRAME_MSG_APP);
@@ -103,7 +103,7 @@ uint32_t ActMotdProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_CREATE:
         *hdr->param = MemNewObject<MotdWindow>(__FILE__, __LINE__);
-        Create(window, Window(hdr));
+        MotdCreate(window, Window(hdr));
         break;
     case FRAME_MSG_DESTROY:
         HandleCloseSafe(Window(hdr)->m_profile);
@@ -122,7 +122,7 @@ uint32_t ActMotdProc(const FrameMsgHdr* hdr, void* data, void* result) {
         const auto& draw = *static_cast<const FrameMsgDraw*>(data);
         if (draw.invalidLayers & 0x1) {
             wchar_t art[FILE_ID_NAME_CHARS];
-            FileMakeIdName(BORDER_ART, art);
+            FileMakeIdName(ACT_BORDER_ART, art);
             FrameContentAddArtBorder(window, draw.window, art, FrameArtDims{128, 128}, BORDER_TEX_OP, 0, 0, nullptr);
         }
         break;
