@@ -63,6 +63,26 @@ TEST_F(VnPlayerInventoryTest, BagButtonsRememberTheirChoice) {
     EXPECT_EQ(PrefGetFlag(61), 1u);
 }
 
+// A bag button shows its group's picture in its state: the fourth and fifth bag share the first's.
+TEST(VnBagButtonImageTest, EachGroupHasItsPictureInFourStates) {
+    const struct {
+        uint32_t group, picture;
+    } groups[] = {{0, 0}, {1, 4}, {2, 8}, {3, 12}, {4, 0}, {VN_BAG_SELECT_GROUP_EQUIPPED, 16}};
+    const struct {
+        const char* name;
+        bool enabled, checked, pushed;
+        uint32_t look;
+    } states[] = {
+        {"off", false, false, false, 1},     {"off and checked", false, true, true, 1},
+        {"pushed", true, false, true, 1},    {"pushed and checked", true, true, true, 3},
+        {"released", true, false, false, 0}, {"checked", true, true, false, 2},
+    };
+    for (const auto& g : groups)
+        for (const auto& s : states)
+            EXPECT_EQ(VnBagButtonImage(g.group, s.enabled, s.checked, s.pushed), g.picture + s.look)
+                << g.group << " " << s.name;
+}
+
 // Hiding the selected item's group, or taking its item away, moves the selection to the next
 // shown item after it, else the one before it, else none.
 TEST_F(VnPlayerInventoryTest, TheSelectionMovesWhenItsRowGoes) {
