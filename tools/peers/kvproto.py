@@ -276,6 +276,9 @@ GAME_CLIENT.update({i: parse_definition(t) for i, t in {0x87: "", 0x8A: "", 0x8E
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {
     14: "w32.1 u32[0-16] u32[0-16]", 41: "u32 u32[0-16]", 72: "u8 u32 u32[0-16] u32 u32[0-16]",
     75: "u8 u32 u32[0-16] u8[0-16] u32 u32[0-16] u8[0-16]"}.items()})
+# The trader's quote requests: a quote or price list asked, and a quote withdrawn.
+GAME_CLIENT.update({i: parse_definition(t) for i, t in {
+    73: "u8", 74: "u8 u8 u32 u32[0-16] u32 u32[0-16]"}.items()})
 GAME_SERVER.update({i: parse_definition(t) for i, t in {0x194: "u32 v2.1 u16 u8 u8 b[8]"}.items()})
 # The creation character's map: the server's word that it is ready, and the client's answer.
 GAME_SERVER.update({393: parse_definition("")})

@@ -8,6 +8,7 @@
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/frame/frcontent.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
@@ -16,6 +17,7 @@
 #include "ui/game/vendor/vnint.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictltip.h"
+#include "ui/uiimagelists.h"
 
 namespace vnbagselect {
 
@@ -26,6 +28,16 @@ const uint32_t BAG_NAME_FLAGS = 2;
 const uint32_t TIP_ANCHOR = 10, TIP_ALIGN = 3;
 // The buttons from left to right.
 const uint32_t GROUPS[] = {VN_BAG_SELECT_GROUP_EQUIPPED, 0, 1, 2, 3, 4};
+
+// The buttons' art: each group's picture in four states, 32 x 32 images on a 256 x 128 page, and
+// the highlight laid over a button under the mouse.
+const uint32_t ART_BAGS = 144549, BAG_IMAGES = 32;
+const uint32_t BUTTON_DRAW_PART_GLYPH = 1;
+HFrameImageList s_bagImages, s_highlight;
+const UiImageListArt BUTTON_ART[] = {
+    {&s_bagImages, "s_bagImages", BAG_IMAGES, Coord2u(32, 32), Coord2u(256, 128), ART_BAGS, 0, 7, 18},
+    {&s_highlight, "s_highlight", 1, Coord2u(32, 32), Coord2u(32, 32), VN_BUTTON_ART_HIGHLIGHT, 0, 7, 18},
+};
 
 // The payloads of the item client's bag messages that the selector reads.
 struct BagAdded {
@@ -60,6 +72,7 @@ public:
     void OnCreate(void*) override {
         for (uint32_t group : GROUPS) {
             const uint32_t button = FrameCreate(m_frameId, BUTTON_STYLE, group, VnBagButtonProc, nullptr, nullptr);
+            FrameSendMessage(button, VN_BAG_BUTTON_MSG_SET_GROUP, reinterpret_cast<void*>(uintptr_t(group)), nullptr);
             if (group == VN_BAG_SELECT_GROUP_EQUIPPED) {
                 SetTip(button, TextEncode(TEXT_EQUIPPED));
                 CtlBtnSetChecked(button, FrameTestStyles(m_frameId, VN_BAG_SELECT_STYLE_EQUIPPED) != 0);
@@ -146,11 +159,34 @@ public:
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t* answer) override {
         switch (hdr->msgId) {
         case CTLBTN_MSG_GET_GLYPH: *static_cast<CtlBtnGlyph*>(data) = CtlBtnGlyph{BUTTON_SIDE, BUTTON_SIDE, 0}; break;
+        case FRAME_MSG_DRAW: {
+            const auto& request = *static_cast<const FrameMsgDrawLayer*>(data);
+            if (request.value1 != BUTTON_DRAW_PART_GLYPH)
+                return false;
+            DrawGlyph(request);
+            *answer = 1;
+            return true;
+        }
+        case VN_BAG_BUTTON_MSG_SET_GROUP:
+            m_group = uint32_t(reinterpret_cast<uintptr_t>(data));
+            FrameInvalidate(m_frameId);
+            break;
         default: return false;
         }
         *answer = 0;
         return true;
     }
+
+private:
+    void DrawGlyph(const FrameMsgDrawLayer& request) const {
+        const uint32_t image =
+            VnBagButtonImage(m_group, FrameIsEnabled(m_frameId), CtlBtnIsChecked(m_frameId), CtlBtnIsPushed(m_frameId));
+        FrameContentAddImageListImage(m_frameId, request.rect, s_bagImages, image, request.layer, request.outModel);
+        if (FrameIsMouseOver(m_frameId))
+            FrameContentAddImageListImage(m_frameId, request.rect, s_highlight, 0, request.layer, nullptr);
+    }
+
+    uint32_t m_group = VN_BAG_SELECT_GROUP_EQUIPPED;
 };
 
 }  // namespace vnbagselect
@@ -162,10 +198,27 @@ uint32_t VnBagShowPref(uint32_t bag) {
     return flag;
 }
 
+uint32_t VnBagButtonImage(uint32_t group, bool enabled, bool checked, bool pushed) {
+    // Each picture is four images, one a state; bags 1 to 3 and the equipped group have their own.
+    const uint32_t EQUIPPED_PICTURE = 16;
+    uint32_t picture = group >= 1 && group <= 3 ? 4 * group : 0;
+    if (group == VN_BAG_SELECT_GROUP_EQUIPPED)
+        picture = EQUIPPED_PICTURE;
+    if (!enabled)
+        return picture + 1;
+    if (pushed)
+        return picture + (checked ? 3 : 1);
+    return picture + (checked ? 2 : 0);
+}
+
 uint32_t VnBagSelectProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return CtlInstanceProc<vnbagselect::BagSelect>(hdr, data, result);
 }
 
 uint32_t VnBagButtonProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_CLASS_INIT)
+        UiImageListsOpen(vnbagselect::BUTTON_ART);
+    else if (hdr->msgId == FRAME_MSG_CLASS_SHUTDOWN)
+        UiImageListsClose(vnbagselect::BUTTON_ART);
     return CtlInstanceProc<vnbagselect::BagButton, UiCtlBtnProc>(hdr, data, result);
 }

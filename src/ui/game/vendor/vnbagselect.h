@@ -26,5 +26,11 @@ const uint32_t VN_BAG_SELECT_NOTIFY_HIDDEN = 7;
 uint32_t VnBagShowPref(uint32_t bag);
 
 uint32_t VnBagSelectProc(const FrameMsgHdr* hdr, void* data, void* result);
-// A toggle button whose check glyph is the 32 x 32 picture of its bag.
+// A toggle button whose check glyph is the 32 x 32 picture of its group in its state, highlighted
+// under the mouse.
 uint32_t VnBagButtonProc(const FrameMsgHdr* hdr, void* data, void* result);
+// Message of a bag button: the group it stands for (data: the group; the equipped group until told).
+const uint32_t VN_BAG_BUTTON_MSG_SET_GROUP = 81;
+// The image of group `group`'s button in a state: its picture (bags 1, 2 and 3 and the equipped
+// group their own, every other bag the first) and the state's look within it.
+uint32_t VnBagButtonImage(uint32_t group, bool enabled, bool checked, bool pushed);

@@ -22,6 +22,7 @@
 #include "ui/game/vendor/vnlistpage.h"
 #include "ui/game/vendor/vnpage_test.h"
 #include "ui/game/vendor/vnquantity.h"
+#include "ui/game/vendor/vnwire_test.h"
 
 namespace {
 
@@ -241,4 +242,24 @@ TEST_F(VnBuyTest, ExitClosesTheWindow) {
     const uint32_t page = Offer(1.0f, {BUY_SWORD});
     FrameNotify(FrameGetChild(page, VN_LIST_PAGE_CHILD_EXIT), CTLBTN_NOTIFY_CLICK, 0, nullptr);
     EXPECT_FALSE(FrameIsValid(m_window));
+}
+
+namespace {
+
+// Six swords bought at 1.5 times their value.
+class VnBuyWire : public VnWireWorld<VnBuyTest> {
+public:
+    void Act() override {
+        const uint32_t page = Offer(1.5f, {BUY_ARROWS, BUY_SWORD});
+        CtlFrameListSelect(List(page), BUY_SWORD);
+        FrameSendMessage(Quantity(page), VN_QUANTITY_MSG_SET_VALUE, reinterpret_cast<void*>(uintptr_t(6)), nullptr);
+        FrameSendMessage(FrameGetChild(page, VN_LIST_PAGE_CHILD_ACTION), CTLBTN_MSG_PRESS, nullptr, nullptr);
+    }
+};
+
+}  // namespace
+
+// The purchase pays 900 gold, 150 a sword, and receives six of them.
+TEST(VnBuyWireTest, ThePurchaseReachesTheServer) {
+    VnWireExpect<VnBuyWire>(72, 75, "75 [1, 900, [], [], 0, [" + std::to_string(BUY_SWORD) + "], [6]]|");
 }

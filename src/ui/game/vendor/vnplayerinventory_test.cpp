@@ -3,6 +3,9 @@
 // when its row goes.
 #include "ui/game/vendor/vnplayerinventory.h"
 
+#include "engine/frame/fr_test.h"
+#include "engine/frame/frameint.h"
+#include "engine/frame/frcontent.h"
 #include "ui/game/vendor/vninventory_test.h"
 
 namespace {
@@ -12,6 +15,29 @@ class VnPlayerInventoryTest : public VnInventoryTest {
 protected:
     static void Broadcast(uint32_t msgId, std::vector<uint32_t> words) { FrameBroadcast(msgId, words.data(), 0); }
     static void Toggle(uint32_t page, uint32_t group) { CtlBtnPress(BagButton(page, group)); }
+};
+
+// Drawn on the recording back end, whose device outlives the pages' models.
+class VnBagButtonDrawTest : public VnPlayerInventoryTest {
+protected:
+    // The images a frame shows, by where each quad's texture starts on its 256 x 128 page of
+    // 32 x 32 images, eight to a row.
+    static std::vector<uint32_t> ImagesShown(uint32_t frame) {
+        std::vector<uint32_t> images;
+        for (uint32_t layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer) {
+            TArray<HGrModel> models;
+            IFrameContentAppendLayer(IFrameGet(frame), layer, &models);
+            for (HGrModel model : models) {
+                const uint32_t column = uint32_t(FrameTestVertex(model, 0)[3] * 8);
+                const uint32_t row = uint32_t(FrameTestVertex(model, 3)[4] * 4);
+                images.push_back(row * 8 + column);
+            }
+        }
+        return images;
+    }
+
+private:
+    CFrameTestDevice m_device;
 };
 
 }  // namespace
@@ -61,6 +87,39 @@ TEST_F(VnPlayerInventoryTest, BagButtonsRememberTheirChoice) {
     Toggle(page, 1);
     EXPECT_EQ(PrefGetFlag(62), 1u);
     EXPECT_EQ(PrefGetFlag(61), 1u);
+}
+
+// A bag button shows its group's picture in its state: the fourth and fifth bag share the first's.
+TEST(VnBagButtonImageTest, EachGroupHasItsPictureInFourStates) {
+    const struct {
+        uint32_t group, picture;
+    } groups[] = {{0, 0}, {1, 4}, {2, 8}, {3, 12}, {4, 0}, {VN_BAG_SELECT_GROUP_EQUIPPED, 16}};
+    const struct {
+        const char* name;
+        bool enabled, checked, pushed;
+        uint32_t look;
+    } states[] = {
+        {"off", false, false, false, 1},     {"off and checked", false, true, true, 1},
+        {"pushed", true, false, true, 1},    {"pushed and checked", true, true, true, 3},
+        {"released", true, false, false, 0}, {"checked", true, true, false, 2},
+    };
+    for (const auto& g : groups)
+        for (const auto& s : states)
+            EXPECT_EQ(VnBagButtonImage(g.group, s.enabled, s.checked, s.pushed), g.picture + s.look)
+                << g.group << " " << s.name;
+}
+
+// Each bag button draws its own group's picture in its state: the backpack and the pouch shown,
+// the empty bag slots off, the equipped items not shown.
+TEST_F(VnBagButtonDrawTest, EachBagButtonDrawsItsGroupsPicture) {
+    const uint32_t page = Offer(CHAR_TRANSACTION_SELL);
+    IFrameLayoutPass();
+    IFrameContentPass(0);
+    const struct {
+        uint32_t group, image;
+    } cases[] = {{VN_BAG_SELECT_GROUP_EQUIPPED, 16}, {0, 2}, {1, 6}, {2, 9}, {3, 13}, {4, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ImagesShown(BagButton(page, c.group)), std::vector<uint32_t>{c.image}) << c.group;
 }
 
 // Hiding the selected item's group, or taking its item away, moves the selection to the next

@@ -12,6 +12,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
+#include "ui/game/vendor/vnint.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictltip.h"
 
@@ -25,7 +26,7 @@ const uint32_t TIP_ANCHOR = FRAME_TIP_UPPER, TIP_ALIGN = FRAME_TIP_LOWER;
 const uint32_t ART_FORMAT = 0, ART_TEX_OP = 7, ART_LAYER_FLAGS = 18;
 const Coord2u IMAGE_DIMS = {32, 32}, BACKGROUND_DIMS = {256, 128};
 const uint32_t BACKGROUND_IMAGES = 32;
-const uint32_t ART_CHECK = 144545, ART_HIGHLIGHT = 144546, ART_PROFESSIONS = 144547;
+const uint32_t ART_CHECK = 144545, ART_PROFESSIONS = 144547;
 
 const uint32_t PROFESSION_NONE = 11;
 const uint32_t PROFESSION_IMAGES[] = {20, 0, 2, 10, 8, 4, 6, 12, 14, 18, 16, 20};
@@ -63,7 +64,7 @@ void VnFilterButtonArtCreate(VnFilterButtonArt* art, uint32_t backgroundFile) {
     using namespace vnprofbutton;
     art->background = CreateList(backgroundFile, BACKGROUND_DIMS, BACKGROUND_IMAGES);
     art->check = CreateList(ART_CHECK, IMAGE_DIMS, 1);
-    art->highlight = CreateList(ART_HIGHLIGHT, IMAGE_DIMS, 1);
+    art->highlight = CreateList(VN_BUTTON_ART_HIGHLIGHT, IMAGE_DIMS, 1);
 }
 
 void VnFilterButtonArtClose(VnFilterButtonArt* art) {

@@ -9,6 +9,7 @@
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
 #include "ui/game/vendor/vntrade_test.h"
+#include "ui/game/vendor/vnwire_test.h"
 
 namespace {
 
@@ -240,4 +241,38 @@ TEST_F(VnTradeBuyTest, ExitClosesTheWindow) {
     const uint32_t page = OpenStock();
     Press(page, VN_TRADE_BUY_CHILD_EXIT);
     EXPECT_FALSE(FrameIsValid(m_window));
+}
+
+namespace {
+
+// A quote asked, then every way back from it: another row chosen while asked; the quote held and
+// the selection cleared; asked and the tab left; held and the page closed.
+class VnTradeBuyWire : public VnWireWorld<VnTradeBuyTest> {
+public:
+    void Act() override {
+        const uint32_t page = OpenStock();
+        CtlFrameListSelect(List(page), STOCK_WOOL);
+        Press(page, VN_TRADE_BUY_CHILD_REQUEST);
+        CtlFrameListSelect(List(page), STOCK_IRON);
+        Press(page, VN_TRADE_BUY_CHILD_REQUEST);
+        Quote(STOCK_IRON, 30);
+        CtlFrameListClearSelection(List(page));
+        CtlFrameListSelect(List(page), STOCK_SALT);
+        Press(page, VN_TRADE_BUY_CHILD_REQUEST);
+        FrameSendMessage(page, VN_PAGE_MSG_TAB_SWITCHED, nullptr, nullptr);
+        Press(page, VN_TRADE_BUY_CHILD_REQUEST);
+        Quote(STOCK_SALT, 5);
+        FrameDestroy(page);
+    }
+};
+
+}  // namespace
+
+// Each quote asked is withdrawn as the player leaves it, asked or held alike.
+TEST(VnTradeBuyWireTest, EveryWayBackFromAQuoteWithdrawsIt) {
+    const auto ask = [](uint32_t item) { return "74 [12, 0, 0, [], 0, [" + std::to_string(item) + "]]|"; };
+    const std::string withdraw = "73 [12]|";
+    VnWireExpect<VnTradeBuyWire>(73, 74,
+                                 ask(STOCK_WOOL) + withdraw + ask(STOCK_IRON) + withdraw + ask(STOCK_SALT) + withdraw +
+                                     ask(STOCK_SALT) + withdraw);
 }

@@ -8,6 +8,7 @@
 
 #include "engine/controls/ctltext.h"
 #include "ui/game/vendor/vntrade_test.h"
+#include "ui/game/vendor/vnwire_test.h"
 
 namespace {
 
@@ -236,4 +237,33 @@ TEST_F(VnTradeSellTest, ExitClosesTheWindow) {
     const uint32_t page = Open(1);
     Press(page, VN_TRADE_SELL_CHILD_EXIT);
     EXPECT_FALSE(FrameIsValid(m_window));
+}
+
+namespace {
+
+// Forty scrolls in a bag of their own, shown on the scroll trader's sell page.
+class VnTradeSellPricesWire : public VnWireWorld<VnTradeSellTest> {
+public:
+    void Act() override {
+        AddItem(SCROLL_BAG_ITEM, 8, 1, 0, 0);
+        InvTestAddBag(INV_TEST_BAG_KIND_BASIC, 2, SCROLL_BAG, 48, SCROLL_BAG_ITEM);
+        for (uint32_t i = 0; i < 40; ++i) {
+            AddItem(SCROLL_FIRST + i, 14, 1, 0, 1);
+            InvTestPlace(SCROLL_FIRST + i, SCROLL_BAG, i);
+        }
+        Open(1, VARIANT_SCROLLS);
+    }
+};
+
+}  // namespace
+
+// Forty prices go as three price-list requests of sixteen, sixteen and eight items, the last first.
+TEST(VnTradeSellWireTest, FortyPricesGoAsThreeRequests) {
+    const auto prices = [](uint32_t first, uint32_t count) {
+        std::string items;
+        for (uint32_t i = 0; i < count; ++i)
+            items += (i ? ", " : "") + std::to_string(SCROLL_FIRST + first + i);
+        return "74 [13, 1, 0, [" + items + "], 0, []]|";
+    };
+    VnWireExpect<VnTradeSellPricesWire>(73, 74, prices(24, 16) + prices(8, 16) + prices(0, 8));
 }

@@ -240,7 +240,28 @@ public:
     }
 };
 
+// The weapon type's buttons pressed in turn, from the last to the first: each asks for its type's list.
+class VnUnlockItemTypesWire : public VnWireWorld<VnUnlockItemTest> {
+public:
+    static constexpr uint32_t PRESSED[] = {11, 1, 0};
+
+    void Act() override {
+        const uint32_t page = OfferKind(CHAR_TRANSACTION_UNLOCK_ITEM);
+        for (uint32_t button : PRESSED)
+            CtlBtnPress(FrameGetChild(page, VN_UNLOCK_ITEM_CHILD_TYPE_FIRST + button));
+    }
+};
+
 }  // namespace
+
+// Each type button's answer names its item type; the first button, checked from the start, asks
+// again when pressed after another.
+TEST(VnUnlockItemWireTest, TheTypeButtonsAskTheServerForTheirTypes) {
+    std::string trace;
+    for (uint32_t button : VnUnlockItemTypesWire::PRESSED)
+        trace += "57 [" + std::to_string(0xF000000 + VN_UNLOCK_ITEM_TYPES[button]) + "]|";
+    VnWireExpect<VnUnlockItemTypesWire>(57, 57, trace);
+}
 
 // The unlock is a transaction of kind 15 that gives nothing and receives one of the item.
 TEST(VnUnlockItemWireTest, TheUnlockReachesTheServer) {
