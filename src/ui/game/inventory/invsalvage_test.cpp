@@ -146,11 +146,14 @@ TEST_F(InvSalvageTest, HowTheWindowEnds) {
     Open({SALVAGE_ITEM, {SALVAGE_PART_A}, SALVAGE_ITEM, SALVAGE_TOOL});
     Press(INV_SALVAGE_CHILD_SALVAGE);
     EXPECT_FALSE(Window());
-    // Materials of a stack: the window stays, disabled, for the next of the stack.
+    // Materials of a stack: the window stays for the next of the stack, and only its Cancel still
+    // takes the mouse.
     Open({SALVAGE_STACK, {}, SALVAGE_STACK, SALVAGE_TOOL});
     Press(INV_SALVAGE_CHILD_SALVAGE);
     ASSERT_TRUE(Window());
-    EXPECT_FALSE(FrameIsEnabled(Window()));
+    EXPECT_TRUE(FrameIsEnabledInTree(Child(INV_SALVAGE_CHILD_CANCEL)));
+    EXPECT_FALSE(FrameIsEnabledInTree(Child(INV_SALVAGE_CHILD_SALVAGE)));
+    EXPECT_FALSE(FrameIsEnabledInTree(Child(INV_SALVAGE_CHILD_OPTIONS)));
     // The tool used up ends it; another item taken away does not.
     InvTestBroadcast(UI_MSG_ITEM_SLOT_REMOVED, {INV_TEST_INVENTORY, SALVAGE_PART_A, 0, 0});
     EXPECT_TRUE(Window());
@@ -181,6 +184,11 @@ public:
         FrameNotify(Child(INV_SALVAGE_CHILD_CONFIRM), DLGMSG_NOTIFY_BUTTON_6, 0, nullptr);
         Open({SALVAGE_ITEM, {}, SALVAGE_ITEM, SALVAGE_TOOL});
         Press(INV_SALVAGE_CHILD_SALVAGE);
+        // The rest of a stack is given up by closing the window.
+        Open({SALVAGE_STACK, {}, SALVAGE_STACK, SALVAGE_TOOL});
+        Press(INV_SALVAGE_CHILD_SALVAGE);
+        uint32_t handled = 0;
+        IFrameSend(IFrameGet(Window()), FRAME_MSG_CLOSE_QUERY, nullptr, &handled);
     }
 };
 
@@ -192,7 +200,7 @@ void SalvagePeerScript() {
 TEST(InvSalvagePeerTest, TheChoiceReachesTheGameServer) {
     const TestGameRequestRun run = {ItemMsgRegister, SalvagePeerScript, 117, 121};
     EXPECT_EXIT(TestGameRequestsRun(run), ::testing::ExitedWithCode(0),
-                TestLiteralPattern(std::string("trace: ") + "121 [1]|118 []|120 []|120 []|\n"));
+                TestLiteralPattern(std::string("trace: ") + "121 [1]|118 []|120 []|120 []|120 []|118 []|\n"));
 }
 
 }  // namespace
