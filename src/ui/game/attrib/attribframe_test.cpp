@@ -116,6 +116,23 @@ TEST_F(AttribFrameTest, TheAccountNameLineShowsWithANameOnly) {
     EXPECT_EQ(AttribTestText(FrameGetChild(stat, 1)), TextEncodeArgs(4, TEXT_PARAM_NUM1, 18, TEXT_PARAM_END));
 }
 
+TEST_F(AttribFrameTest, TheInformationLineIsSetAgainOnlyByItsOwnFlag) {
+    Open();
+    const uint32_t info = FrameGetChild(AccountPage(), ATTRIB_ACCOUNT_CHILD_INFO);
+    EXPECT_TRUE(FrameIsShown(info));
+    const struct {
+        uint32_t flag;
+        bool shown;
+    } cases[] = {{548, false}, {550, false}, {549, true}};
+    for (const auto& c : cases) {
+        FrameShow(info, false);
+        uint32_t words[] = {c.flag, 1};
+        FrameBroadcast(UI_MSG_MISSION_COMPLETE_SET_BIT, words, 0);
+        EXPECT_EQ(FrameIsShown(info), c.shown) << c.flag;
+        EXPECT_EQ(AttribTestRichText(info), TextEncode(59946)) << c.flag;
+    }
+}
+
 TEST_F(AttribFrameTest, AnAccountNameNoTextCanHoldIsLeftOut) {
     std::vector<uint32_t> data = {48};
     AttribTestAddName(&data, std::wstring(L"Or") + wchar_t(1) + L"la");

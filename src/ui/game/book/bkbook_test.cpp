@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlscroll.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextbtn.h"
+#include "engine/frame/fr_test.h"
+#include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "ui/game/book/bk_test.h"
+#include "ui/game/book/bkbookstate.h"
 #include "ui/game/book/bkbutton.h"
 #include "ui/game/book/bksheet.h"
 
@@ -164,6 +168,62 @@ TEST_F(BkBookTest, AContentsTitleTurnsToItsPageAndTheContentsButtonBack) {
     Settle();
     EXPECT_NE(TocHalf(0), 0u);
     EXPECT_EQ(SheetWith(BK_SHEET_CHILD_PAGE_LEFT), 0u);
+}
+
+TEST_F(BkBookTest, PagesCarryTheirCornerOnTheOuterEdgeTheLeftOneMirrored) {
+    // The corner's left and right edge and its texture's u there; nothing when no corner is drawn.
+    const auto corner = [](uint32_t frame) {
+        TArray<HGrModel> models;
+        IFrameContentAppendLayer(IFrameGet(frame), 1, &models);
+        EXPECT_LE(models.Count(), 1u);
+        if (!models.Count())
+            return std::vector<float>{};
+        const float* lowerLeft = FrameTestVertex(models[0], 0);
+        const float* upperRight = FrameTestVertex(models[0], 3);
+        return std::vector<float>{lowerLeft[0], upperRight[0], lowerLeft[3], upperRight[3]};
+    };
+    // The client's width: the corner lies at the client's edges.
+    const auto width = [](uint32_t frame) {
+        Vec2 position = {}, size = {};
+        FrameGetRects(frame, &position, &size, nullptr, nullptr);
+        const MathRect margins = FrameGetNonClientMargins(frame);
+        return size.x - margins.x1 - margins.x2;
+    };
+    TitleBookZero();
+    Open(AddBook(0, 0xF, 1));
+    Frame(FRAME_MS);
+    const uint32_t tocRight = TocHalf(1);
+    ASSERT_NE(tocRight, 0u);
+    EXPECT_EQ(corner(tocRight), (std::vector<float>{width(tocRight) - 64, width(tocRight), 0, 1}));
+    EXPECT_EQ(corner(TocHalf(0)), std::vector<float>{});
+    FrameSendMessage(FrameGetChild(Entry(TocHalf(0), 1), 1), CTLTEXTBTN_MSG_CLICK, nullptr, nullptr);
+    Settle();
+    ASSERT_EQ(ShownNumber(), Number(1));
+    EXPECT_EQ(corner(PageHalf(0)), (std::vector<float>{-4, 60, 1, 0}));
+    EXPECT_EQ(corner(PageHalf(1)), (std::vector<float>{width(PageHalf(1)) - 64, width(PageHalf(1)), 0, 1}));
+}
+
+TEST_F(BkBookTest, FoldShadowsFadeWithin64UnitsOfEitherEdge) {
+    Open(AddBook(0, 0xF, 1));
+    Frame(FRAME_MS);
+    const uint32_t sheet = SheetWith(BK_SHEET_CHILD_TOC_LEFT);
+    ASSERT_NE(sheet, 0u);
+    // The fold lies 20 units from the turn's position on either side.
+    const struct {
+        float position;
+        uint32_t direction;
+        float opacity;
+    } cases[] = {
+        {256, BK_TURN_FORWARD, 1},    {84, BK_TURN_FORWARD, 1},  {52, BK_TURN_FORWARD, 0.5f},
+        {20, BK_TURN_BACKWARD, 0},    {10, BK_TURN_BACKWARD, 0}, {428, BK_TURN_BACKWARD, 1},
+        {460, BK_TURN_FORWARD, 0.5f}, {492, BK_TURN_FORWARD, 0}, {500, BK_TURN_BACKWARD, 0},
+    };
+    for (const auto& c : cases) {
+        const BkSheetPlace place = {c.position, 0, c.direction};
+        FrameSendMessage(sheet, BK_SHEET_MSG_PLACE, const_cast<BkSheetPlace*>(&place), nullptr);
+        for (uint32_t shadow : {BK_SHEET_CHILD_SHADOW_BEFORE, BK_SHEET_CHILD_SHADOW_AFTER})
+            EXPECT_FLOAT_EQ(FrameGetOpacity(FrameGetChild(sheet, shadow)), c.opacity) << c.position;
+    }
 }
 
 TEST_F(BkBookTest, AQuickDragTurnsTheContentsASlowShortOneFallsBack) {

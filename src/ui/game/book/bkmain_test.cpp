@@ -1,9 +1,12 @@
 // The book window: which frame each book type opens in, what is not opened, and how opening again,
-// the book's removal, its updates and the closing message change it.
+// the book's removal, its updates, the closing message and the close key change it.
 #include <gtest/gtest.h>
 
+#include "engine/event/event.h"
+#include "pref/pref_test.h"
 #include "ui/game/book/bk_test.h"
 #include "ui/game/book/bkint.h"
+#include "ui/uictldlg.h"
 
 namespace {
 
@@ -99,6 +102,33 @@ TEST_F(BkMainTest, TheCloseMessageClosesTheWindow) {
         FrameBroadcast(UI_MSG_ITEM_BOOK_CLOSE, words, 0);
         EXPECT_EQ(Window(), 0u) << sound;
     }
+}
+
+TEST_F(BkMainTest, TheCloseKeyClosesTheWindowUnlessThePlayerTurnedItOff) {
+    PrefTestInitializeOnce();
+    const auto pressCloseKey = [] {
+        const EventKey event = {UI_CTL_CLOSE_KEY, 0, 0};
+        const EventHdr hdr = {EVENT_MODE_SOURCE, 0, sizeof(event), nullptr, nullptr};
+        IFrameOnKeyDown(&hdr, &event);
+        IFrameOnKeyUp(&hdr, &event);
+    };
+    const uint32_t book = AddBook(1, 0);
+    Open(book);
+    ASSERT_NE(Window(), 0u);
+    pressCloseKey();
+    EXPECT_EQ(Window(), 0u) << "the key closes";
+    PrefSetFlag(UI_CTL_PREF_NO_CLOSE_KEY, 1);
+    Open(book);
+    pressCloseKey();
+    EXPECT_NE(Window(), 0u) << "turned off before opening";
+    PrefSetFlag(UI_CTL_PREF_NO_CLOSE_KEY, 0);
+    pressCloseKey();
+    EXPECT_EQ(Window(), 0u) << "turned on again while open";
+    Open(book);
+    PrefSetFlag(UI_CTL_PREF_NO_CLOSE_KEY, 1);
+    pressCloseKey();
+    EXPECT_NE(Window(), 0u) << "turned off while open";
+    PrefSetFlag(UI_CTL_PREF_NO_CLOSE_KEY, 0);
 }
 
 TEST_F(BkMainTest, AnUpdateOfTheBookRefreshesItsMaskWithoutClosing) {

@@ -1,13 +1,18 @@
 // The inventory window: which bag opens on creation and by tabs, keys and the in-game view's
-// messages, what closes it, and the trash's refusals.
+// messages, what closes it, the trash's refusals and its destruction as the loopback game server
+// reads it.
 #include "ui/game/inventory/inv.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "item/itemcliui.h"
+#include "item/itemmsg.h"
+#include "net/gamelib/gcpeer_test.h"
 #include "pref/pref.h"
 #include "pref/pref_test.h"
 #include "ui/game/gmdoll_test.h"
@@ -177,6 +182,34 @@ TEST_F(InvWindowTest, TheTrashAsksFirstAndLeavesAnItemTheServerTookMeanwhile) {
     ASSERT_FALSE(ItemCliValidate(WINDOW_PLAIN));
     // Destroying what is gone would be a fatal assertion in the item client.
     FrameNotify(question, DLGMSG_NOTIFY_BUTTON_5, 0, nullptr);
+}
+
+// The trash inside the program that a run against the loopback game server starts: an item dropped
+// on it and kept, then dropped again and destroyed by the question's first button (text 23).
+class InvTrashPeerWorld : public InvPeerWorld<GmItemWindowTest> {
+public:
+    void Body() override {
+        WindowTestBuildInventory();
+        const uint32_t trash = FrameCreate(0, 0, INV_BAGS_CHILD_TRASH, InvTrashProc, nullptr, nullptr);
+        for (uint32_t answer : {DLGMSG_NOTIFY_BUTTON_2, DLGMSG_NOTIFY_BUTTON_5}) {
+            int32_t effect = 0;
+            uint32_t item = WINDOW_PLAIN;
+            FrameMsgDropTarget target = {0, 0, INV_DRAG_ITEM, &item, &effect, 0, 0};
+            IFrameSend(IFrameGet(trash), FRAME_MSG_DROP, &target, nullptr);
+            FrameNotify(FrameGetChild(trash, INV_TRASH_CHILD_CONFIRM), answer, 0, nullptr);
+        }
+    }
+};
+
+void TrashPeerScript() {
+    static InvTrashPeerWorld s_world;
+    s_world.Run();
+}
+
+TEST(InvTrashPeerTest, OnlyTheQuestionsDestroyButtonSendsTheDestruction) {
+    const TestGameRequestRun run = {ItemMsgRegister, TrashPeerScript, 103, 103};
+    EXPECT_EXIT(TestGameRequestsRun(run), ::testing::ExitedWithCode(0),
+                TestLiteralPattern(std::string("trace: ") + "103 [" + std::to_string(WINDOW_PLAIN) + "]|\n"));
 }
 
 }  // namespace

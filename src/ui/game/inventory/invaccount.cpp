@@ -141,14 +141,14 @@ void AccountAddPage(uint32_t pages, uint32_t style, uint32_t code, FrameProc pro
 }
 
 // Storage bags without slots and the bags the account has not bought yet keep their place among
-// the pages, disabled.
+// the pages, disabled and empty: each page shows its own bag slot, never another bag.
 void AccountBuildPages(uint32_t pages, bool materials) {
     uint32_t bagCount = AccountStorageBagCount();
     uint32_t style = materials || bagCount > 1 ? INV_BAG_NO_BORDER : 0;
     for (uint32_t page = 0; page < INV_ACCOUNT_STORAGE_PAGES; ++page) {
         uint32_t bagSlot = INV_BAG_SLOT_STORAGE_FIRST + page;
         bool inUse = page < bagCount && InvBagSizeOf(bagSlot);
-        AccountAddPage(pages, style, page, InvBagProc, inUse ? bagSlot : 0, inUse);
+        AccountAddPage(pages, style, page, InvBagProc, bagSlot, inUse);
     }
     if (materials)
         AccountAddPage(pages, style, INV_ACCOUNT_PAGE_MATERIALS, InvElementBagProc, INV_BAG_SLOT_MATERIALS, true);

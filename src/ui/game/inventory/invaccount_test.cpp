@@ -115,6 +115,18 @@ TEST_F(InvAccountTest, PagesFollowTheStorageBagsAndTheMaterialStorage) {
     }
 }
 
+TEST_F(InvAccountTest, APageOfABagNotBoughtIsEmpty) {
+    AccountTestBuildInventory(1);
+    const uint32_t backpackId = 150;
+    InvTestAddBag(INV_TEST_BAG_KIND_BASIC, 0, backpackId, 5, 0);
+    InvTestPlace(ACCOUNT_SWORD, backpackId, 0);
+    Open(false);
+    const uint32_t firstSlot = INV_BAG_SLOT_CHILD_FIRST;
+    EXPECT_TRUE(FrameGetChild(CtlPageGetPageFrame(Pages(), 0), firstSlot));
+    for (uint32_t page = 1; page < INV_ACCOUNT_STORAGE_PAGES; ++page)
+        EXPECT_FALSE(FrameGetChild(CtlPageGetPageFrame(Pages(), page), firstSlot)) << page;
+}
+
 TEST_F(InvAccountTest, ASingleBagKeepsItsBorder) {
     const struct {
         const char* name;

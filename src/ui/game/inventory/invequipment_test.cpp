@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "engine/frame/frameint.h"
-#include "ui/game/gmitemhelpers.h"
+#include "guild/guildcli.h"
+#include "guild/guildmsg.h"
 #include "ui/game/gmdoll_test.h"
+#include "ui/game/gmitemhelpers.h"
 #include "ui/game/inventory/inv_test.h"
 #include "ui/game/inventory/invrequest.h"
 #include "ui/game/inventory/invslot.h"
@@ -19,6 +24,24 @@ const uint32_t EQUIP_BAG_ID = 102, EQUIP_HERO_BAG_ID = 109, EQUIP_BACKPACK_ID = 
 // The character wears a sword and boots, the hero boots; a second sword and boots lie in the backpack.
 const uint32_t EQUIP_SWORD = 30, EQUIP_BOOTS = 31, EQUIP_HERO_BOOTS = 32, EQUIP_SPARE_SWORD = 33, EQUIP_SPARE_BOOTS = 34;
 const uint32_t EQUIP_SLOT_WEAPON = 0, EQUIP_SLOT_BOOTS = 5;
+const uint32_t EQUIP_GUILD = 3, EQUIP_GUILD_GUID_WORD = 0x4C4C;
+
+// The player's own guild at `level`: its record (name "Capes", tag "CP") and the player as a member.
+void EquipTestOwnGuild(uint32_t level) {
+    std::vector<uint32_t> record = {
+        287, EQUIP_GUILD, EQUIP_GUILD_GUID_WORD, EQUIP_GUILD_GUID_WORD, EQUIP_GUILD_GUID_WORD, EQUIP_GUILD_GUID_WORD};
+    for (const auto& text :
+         {std::pair<const wchar_t*, uint32_t>{L"Capes", GUILD_NAME_CHARS}, {L"CP", GUILD_TAG_CHARS}}) {
+        std::vector<uint32_t> words(text.second / 2);
+        for (size_t i = 0; text.first[i]; ++i)
+            words[i / 2] |= uint32_t(text.first[i]) << (16 * (i % 2));
+        record.insert(record.end(), words.begin(), words.end());
+    }
+    record.insert(record.end(), {level, 1, 2, 3, 4, 5, 6, 7, 1, 0, 0});
+    GmItemTestReceive(GuildMsgGetTables(), record);
+    GmItemTestReceive(GuildMsgGetTables(), {279, EQUIP_GUILD, EQUIP_GUILD_GUID_WORD, EQUIP_GUILD_GUID_WORD,
+                                            EQUIP_GUILD_GUID_WORD, EQUIP_GUILD_GUID_WORD, 1});
+}
 
 // The equipment panel's doll draws with a device of its own.
 class InvEquipmentTest : public GmDollWindowTest {
@@ -53,6 +76,7 @@ protected:
         FrameDestroy(m_listener);
         FrameDestroy(m_parent);
         ItemCliReset();
+        GuildCliReset();
         GmDollWindowTest::TearDown();
     }
 
@@ -122,6 +146,32 @@ TEST_F(InvEquipmentTest, AnEquipRequestGoesToTheShownAgentElseToTheCharacter) {
     EXPECT_EQ(equips[0].words[1], EQUIP_AGENT);
     EXPECT_EQ(equips[1].words[0], EQUIP_SPARE_SWORD);
     EXPECT_EQ(equips[1].words[1], EQUIP_HERO_AGENT);
+}
+
+TEST_F(InvEquipmentTest, TheCapeMenuIsTheCharactersOnceItsGuildReachesLevel20) {
+    const struct {
+        const char* name;
+        uint32_t agent;
+        uint32_t guildLevel;  // 0: no guild
+        bool shown;
+    } cases[] = {
+        {"no guild", EQUIP_AGENT, 0, false},
+        {"a guild of level 19", EQUIP_AGENT, 19, false},
+        {"a guild of level 20", EQUIP_AGENT, 20, true},
+        {"a hero", EQUIP_HERO_AGENT, 20, false},
+    };
+    for (const auto& c : cases) {
+        ShowAgent(c.agent);
+        if (c.guildLevel)
+            EquipTestOwnGuild(c.guildLevel);
+        EXPECT_EQ(FrameIsVisible(FrameGetChild(m_panel, INV_EQUIPMENT_CHILD_VIS_CAPE)), c.shown) << c.name;
+        GuildCliReset();
+    }
+    // The guild reaching level 20 while the panel is open shows it.
+    ShowAgent(EQUIP_AGENT);
+    EquipTestOwnGuild(19);
+    GmItemTestReceive(GuildMsgGetTables(), {293, EQUIP_GUILD, 20});
+    EXPECT_TRUE(FrameIsVisible(FrameGetChild(m_panel, INV_EQUIPMENT_CHILD_VIS_CAPE)));
 }
 
 TEST(InvVisibility, TheModeIsTheFirstOptionMatchingThePiecesBits) {

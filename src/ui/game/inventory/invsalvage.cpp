@@ -160,10 +160,19 @@ void SalvageAskToConfirm(const Salvage* salvage) {
                     TextEncode(SALVAGE_TEXT_CONFIRM_MATERIALS));
 }
 
+// A stack salvages one at a time: the window stays for the server's next answer. Its Cancel
+// still answers, so that the player can give up the rest of the stack and close the window.
+void SalvageAwaitNextOfStack(const Salvage* salvage) {
+    FrameEnable(SalvageChild(salvage, INV_SALVAGE_CHILD_SALVAGE), false);
+    FrameEnable(SalvageChild(salvage, INV_SALVAGE_CHILD_OPTIONS), false);
+    FrameEnable(salvage->frameId, true);
+}
+
 void SalvageMaterials(const Salvage* salvage) {
     ItemCliToolConfirm();
-    // A stack salvages one at a time: the window stays for the server's next answer.
-    if (!salvage->several)
+    if (salvage->several)
+        SalvageAwaitNextOfStack(salvage);
+    else
         SalvageDestroy(salvage);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,15 @@
 #include "char/cli/chcliapi.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctlframelist.h"
+#include "engine/frame/fr_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
 #include "item/itemcliui.h"
 #include "item/itemmsg.h"
 #include "net/gamelib/gcpeer_test.h"
+#include "pref/pref_test.h"
+#include "ui/game/gmdoll_test.h"
 #include "ui/game/inventory/inv_test.h"
 #include "ui/game/inventory/invrequest.h"
 
@@ -37,11 +41,21 @@ void SalvageTestBuildItems() {
     InvTestAddItem({SALVAGE_NO_FORMULA, 24, 1, 0, ITEM_FORMULAS, 0, 0});
 }
 
-class InvSalvageTest : public GmItemWindowTest {
+// The window's world, with a clock: without a device, or with one (GmDollWindowTest) where a
+// test draws the window.
+class InvSalvageClockedTest : public GmItemWindowTest {
 protected:
     void SetUp() override {
         GmItemWindowTest::SetUp();
         TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
+    }
+};
+
+template <class World>
+class InvSalvageFixture : public World {
+protected:
+    void SetUp() override {
+        World::SetUp();
         SalvageTestBuildItems();
         s_invTestHeard.clear();
         m_listener = InvTestCreateListener();
@@ -51,7 +65,7 @@ protected:
         FrameDestroy(m_parent);
         FrameDestroy(m_listener);
         ItemCliReset();
-        GmItemWindowTest::TearDown();
+        World::TearDown();
     }
 
     uint32_t Open(const InvSalvageCreate& create) {
@@ -85,6 +99,16 @@ protected:
     uint32_t m_parent = 0;
 };
 
+using InvSalvageTest = InvSalvageFixture<InvSalvageClockedTest>;
+// Drawing reads the preferences.
+class InvSalvageDrawnTest : public InvSalvageFixture<GmDollWindowTest> {
+protected:
+    void SetUp() override {
+        InvSalvageFixture<GmDollWindowTest>::SetUp();
+        PrefTestInitializeOnce();
+    }
+};
+
 TEST_F(InvSalvageTest, OptionsFollowTheComponentsTheFormulaAndTheTool) {
     const struct {
         const char* name;
@@ -102,6 +126,25 @@ TEST_F(InvSalvageTest, OptionsFollowTheComponentsTheFormulaAndTheTool) {
         Open(c.create);
         EXPECT_EQ(Options(), c.options) << c.name;
     }
+}
+
+TEST_F(InvSalvageDrawnTest, AnOptionsPictureLiesOnTheOpenTabsSlotBackground) {
+    Open({SALVAGE_ITEM, {SALVAGE_PART_A}, SALVAGE_ITEM, SALVAGE_TOOL});
+    uint32_t option = 0, code = 0;
+    CtlFrameListGetItemRelative(Child(INV_SALVAGE_CHILD_OPTIONS), CTL_FRAMELIST_FIRST, 0, &option, &code);
+    ASSERT_TRUE(option);
+    FrameSetRect(Window(), Vec2{0, 0}, Vec2{300, 400});
+    IFrameLayoutPass();
+    IFrameContentPass(0);
+    TArray<HGrModel> models;
+    IFrameContentAppendLayer(IFrameGet(option), 0, &models);
+    ASSERT_EQ(models.Count(), 1u);
+    // The 39 x 48 picture's place; image 13 of the 52 x 64 backgrounds, four a row on the sheet.
+    const float* lowerLeft = FrameTestVertex(models[0], 0);
+    const float* upperRight = FrameTestVertex(models[0], 3);
+    EXPECT_FLOAT_EQ(upperRight[0] - lowerLeft[0], 39);
+    EXPECT_FLOAT_EQ(std::abs(upperRight[1] - lowerLeft[1]), 48);
+    EXPECT_FLOAT_EQ(lowerLeft[3], 52.5f / 256);
 }
 
 TEST_F(InvSalvageTest, TheChanceFallsWithTheSalvageTitlesTiers) {
@@ -146,11 +189,14 @@ TEST_F(InvSalvageTest, HowTheWindowEnds) {
     Open({SALVAGE_ITEM, {SALVAGE_PART_A}, SALVAGE_ITEM, SALVAGE_TOOL});
     Press(INV_SALVAGE_CHILD_SALVAGE);
     EXPECT_FALSE(Window());
-    // Materials of a stack: the window stays, disabled, for the next of the stack.
+    // Materials of a stack: the window stays for the next of the stack, and only its Cancel still
+    // takes the mouse.
     Open({SALVAGE_STACK, {}, SALVAGE_STACK, SALVAGE_TOOL});
     Press(INV_SALVAGE_CHILD_SALVAGE);
     ASSERT_TRUE(Window());
-    EXPECT_FALSE(FrameIsEnabled(Window()));
+    EXPECT_TRUE(FrameIsEnabledInTree(Child(INV_SALVAGE_CHILD_CANCEL)));
+    EXPECT_FALSE(FrameIsEnabledInTree(Child(INV_SALVAGE_CHILD_SALVAGE)));
+    EXPECT_FALSE(FrameIsEnabledInTree(Child(INV_SALVAGE_CHILD_OPTIONS)));
     // The tool used up ends it; another item taken away does not.
     InvTestBroadcast(UI_MSG_ITEM_SLOT_REMOVED, {INV_TEST_INVENTORY, SALVAGE_PART_A, 0, 0});
     EXPECT_TRUE(Window());
@@ -181,6 +227,11 @@ public:
         FrameNotify(Child(INV_SALVAGE_CHILD_CONFIRM), DLGMSG_NOTIFY_BUTTON_6, 0, nullptr);
         Open({SALVAGE_ITEM, {}, SALVAGE_ITEM, SALVAGE_TOOL});
         Press(INV_SALVAGE_CHILD_SALVAGE);
+        // The rest of a stack is given up by closing the window.
+        Open({SALVAGE_STACK, {}, SALVAGE_STACK, SALVAGE_TOOL});
+        Press(INV_SALVAGE_CHILD_SALVAGE);
+        uint32_t handled = 0;
+        IFrameSend(IFrameGet(Window()), FRAME_MSG_CLOSE_QUERY, nullptr, &handled);
     }
 };
 
@@ -192,7 +243,7 @@ void SalvagePeerScript() {
 TEST(InvSalvagePeerTest, TheChoiceReachesTheGameServer) {
     const TestGameRequestRun run = {ItemMsgRegister, SalvagePeerScript, 117, 121};
     EXPECT_EXIT(TestGameRequestsRun(run), ::testing::ExitedWithCode(0),
-                TestLiteralPattern(std::string("trace: ") + "121 [1]|118 []|120 []|120 []|\n"));
+                TestLiteralPattern(std::string("trace: ") + "121 [1]|118 []|120 []|120 []|120 []|118 []|\n"));
 }
 
 }  // namespace

@@ -16,12 +16,12 @@
 #include "ui/game/controls/gmctlitemimage.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmtipitem.h"
+#include "ui/game/inventory/invint.h"
 #include "ui/game/inventory/invsalvage.h"
 #include "ui/uiart.h"
 #include "ui/uiicon.h"
 
 namespace {
-
 
 const uint32_t OPTION_CHILD_PICTURE = 0;
 const uint32_t OPTION_CHILD_NAME = 1;
@@ -37,11 +37,15 @@ const uint32_t OPTION_HIGHLIGHT_LAYER = 2;
 const Vec2 OPTION_PICTURE_SIZE = {39, 48};
 const float OPTION_TEXT_GAP = 4;
 
-// The materials' pictures.
+// The materials' pictures, and the slot backgrounds (on a 256 x 256 sheet here), one of which
+// lies behind the picture.
 const uint32_t ART_OPTION_MATERIALS = 175137;
 const uint32_t OPTION_MATERIAL_IMAGES = 11;
 const uint32_t OPTION_MATERIAL_IMAGE = 3;
+const uint32_t OPTION_BACKGROUND_IMAGE = 13;
+const uint32_t OPTION_BACKGROUND_LAYER = 0;
 HFrameImageList s_materialsImageList;
+HFrameImageList s_backgroundImageList;
 uint32_t s_optionCount;
 
 struct SalvageOption {
@@ -57,6 +61,9 @@ void OptionImagesAcquire() {
     FileMakeIdName(ART_OPTION_MATERIALS, art);
     s_materialsImageList =
         FrameImageListCreate(19, 7, 0, Coord2u(64, 64), Coord2u(256, 256), art, OPTION_MATERIAL_IMAGES);
+    IInvSlotBackgroundArt(art);
+    s_backgroundImageList =
+        FrameImageListCreate(19, 7, 0, Coord2u(52, 64), Coord2u(256, 256), art, INV_SLOT_BACKGROUND_IMAGES);
 }
 
 void OptionImagesRelease() {
@@ -64,6 +71,8 @@ void OptionImagesRelease() {
         return;
     HandleCloseSafe(s_materialsImageList);
     s_materialsImageList = nullptr;
+    HandleCloseSafe(s_backgroundImageList);
+    s_backgroundImageList = nullptr;
 }
 
 // A line the item has not (null) shows no text child.
@@ -109,6 +118,14 @@ void OptionShow(SalvageOption* option) {
     ItemCliBuildName(item, OPTION_NAME_COLOURED, 0, 0, &name, &fullName);
     OptionSetText(frameId, OPTION_CHILD_NAME, name);
     OptionSetText(frameId, OPTION_CHILD_LINE, fullName);
+}
+
+// The background lies where the layout puts the picture.
+void OptionDrawBackground(const SalvageOption* option, const MathRect& client) {
+    const MathRect picture = {client.x1, client.y2 - OPTION_PICTURE_SIZE.y, client.x1 + OPTION_PICTURE_SIZE.x,
+                              client.y2};
+    FrameContentAddImageListImage(option->frameId, picture, s_backgroundImageList, OPTION_BACKGROUND_IMAGE,
+                                  OPTION_BACKGROUND_LAYER, nullptr);
 }
 
 void OptionLayout(const SalvageOption* option, const FrameMsgLayout& layout) {
@@ -170,6 +187,8 @@ uint32_t InvSalvageOptionProc(const FrameMsgHdr* hdr, void* data, void* result) 
         break;
     case FRAME_MSG_DRAWN: {
         const auto& draw = *static_cast<const FrameMsgDraw*>(data);
+        if (draw.invalidLayers & (1u << OPTION_BACKGROUND_LAYER))
+            OptionDrawBackground(option, draw.client);
         if (draw.invalidLayers & (1u << OPTION_HIGHLIGHT_LAYER))
             UiArtDrawHighlight(hdr->frameId, draw.client, OPTION_HIGHLIGHT_LAYER, option->selected, false, nullptr);
         break;

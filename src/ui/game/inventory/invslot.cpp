@@ -39,13 +39,8 @@ const uint32_t IMAGE_DIMMED = 6;
 const uint32_t IMAGE_FRAMED = 3;
 const uint32_t IMAGE_EMPTY = 1;
 
-// The slot art: twenty backgrounds of 52 x 64 on a 260 x 256 sheet, one sheet per look of the
-// character model, shared by every slot.
-const uint32_t BACKGROUND_ART_ALTERNATE = 157726;
-const uint32_t BACKGROUND_ART = 157728;
-const uint32_t BACKGROUND_IMAGES = 20;
+// The slot art: twenty backgrounds of 52 x 64 on a 260 x 256 sheet, shared by every slot.
 const uint32_t BACKGROUND_LAYER = 0;
-const uint32_t BACKGROUND_APPEARANCE_FIELD = 6;
 HFrameImageList s_slotBackgroundImageList;
 uint32_t s_slotCount;
 
@@ -55,13 +50,10 @@ const GmItemImageCreate SLOT_IMAGE = {0, 0, 0, GM_CTL_ITEM_TYPE_ITEM};
 void SlotBackgroundsAcquire() {
     if (s_slotCount++)
         return;
-    CompositeSummary summary = {};
-    CompositeGetSummary(nullptr, &summary);
     wchar_t art[FILE_ID_NAME_CHARS];
-    FileMakeIdName(CharCliAppearanceUnpack(BACKGROUND_APPEARANCE_FIELD, summary.appearance) ? BACKGROUND_ART_ALTERNATE
-                                                                                             : BACKGROUND_ART,
-                   art);
-    s_slotBackgroundImageList = FrameImageListCreate(19, 7, 0, Coord2u(52, 64), Coord2u(260, 256), art, BACKGROUND_IMAGES);
+    IInvSlotBackgroundArt(art);
+    s_slotBackgroundImageList =
+        FrameImageListCreate(19, 7, 0, Coord2u(52, 64), Coord2u(260, 256), art, INV_SLOT_BACKGROUND_IMAGES);
 }
 
 void SlotBackgroundsRelease() {
@@ -334,4 +326,12 @@ uint32_t InvSlotProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     }
     return FrameDefProc(hdr, data, result);
+}
+
+void IInvSlotBackgroundArt(wchar_t* art) {
+    // One sheet per look of the character model.
+    const uint32_t artAlternate = 157726, artDefault = 157728, appearanceField = 6;
+    CompositeSummary summary = {};
+    CompositeGetSummary(nullptr, &summary);
+    FileMakeIdName(CharCliAppearanceUnpack(appearanceField, summary.appearance) ? artAlternate : artDefault, art);
 }

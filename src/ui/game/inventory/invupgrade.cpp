@@ -53,10 +53,12 @@ void UpgradeOnCreate(const Upgrade* upgrade, const InvUpgradeCreate* create) {
                 const_cast<wchar_t*>(TextEncode(UPGRADE_TEXT_CANCEL)), nullptr);
     FrameCreate(frameId, UPGRADE_BUTTON_STYLE, INV_UPGRADE_CHILD_ACCEPT, UiCtlBtnProc,
                 const_cast<wchar_t*>(TextEncode(UPGRADE_TEXT_ACCEPT)), nullptr);
-    const wchar_t* component = UpgradeItemText(record.component, UPGRADE_NAME_COLOURED, "component");
+    // Item names come in one shared buffer: the component's is copied before the target's is asked.
+    TArray<wchar_t> component;
+    TextAppendCodedTo(&component, UpgradeItemText(record.component, UPGRADE_NAME_COLOURED, "component"));
     const wchar_t* target = UpgradeItemText(record.target, UPGRADE_NAME_FULL, "target");
     UpgradeCreateText(frameId, INV_UPGRADE_CHILD_QUESTION,
-                      TextEncodeArgs(UPGRADE_TEXT_QUESTION, TEXT_PARAM_SEG1, component, TEXT_PARAM_SEG2, target,
+                      TextEncodeArgs(UPGRADE_TEXT_QUESTION, TEXT_PARAM_SEG1, component.Ptr(), TEXT_PARAM_SEG2, target,
                                      TEXT_PARAM_END));
     uint32_t resultItem = record.result && ItemCliHasDetails(record.result) ? record.result : 0;
     UpgradeCreateText(frameId, INV_UPGRADE_CHILD_DESCRIPTION,

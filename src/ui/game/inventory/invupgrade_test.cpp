@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/rtl/time.h"
+#include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frameint.h"
+#include "engine/text/text.h"
 #include "item/itemcli.h"
 #include "item/itemmsg.h"
 #include "net/gamelib/gcpeer_test.h"
@@ -82,6 +85,23 @@ TEST_F(InvUpgradeTest, TheQuestionTopsTheButtonsAndTheResultBelowIt) {
         EXPECT_GT(image.y1, cancel.y2) << c.name;
         FrameDestroy(m_window);
     }
+}
+
+TEST_F(InvUpgradeTest, TheQuestionNamesTheComponentThenTheTarget) {
+    // The component gets a name of its own (text 901 where the others have 900).
+    std::vector<uint32_t> details = {351, UPGRADE_TEST_COMPONENT, 900, 1, 0x100 + 901};
+    details.resize(36, 0);
+    details.push_back(0);
+    GmItemTestReceive(ItemMsgGetTables(), details);
+    const std::wstring component = ItemCliGetName(UPGRADE_TEST_COMPONENT, 1, 0);
+    const std::wstring target = ItemCliGetName(UPGRADE_TEST_TARGET, 65, 0);
+    ASSERT_NE(component, target);
+    Open(UPGRADE_TEST_RECORD);
+    TArray<wchar_t> question;
+    CtlTextMlGetCodedText(Child(INV_UPGRADE_CHILD_QUESTION), &question);
+    ASSERT_TRUE(question.Count());
+    EXPECT_EQ(std::wstring(question.Ptr()), TextEncodeArgs(52391, TEXT_PARAM_SEG1, component.c_str(), TEXT_PARAM_SEG2,
+                                                           target.c_str(), TEXT_PARAM_END));
 }
 
 // The upgrade window inside the program that a run against the loopback game server starts.
