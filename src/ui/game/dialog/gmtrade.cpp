@@ -108,6 +108,7 @@ const uint32_t TEXT_CONFIRM_FLAGGED = 1110;
 const uint32_t TEXT_CANCELLED = 1113;
 const uint32_t TEXT_WARN_MODIFIED = 40466;
 const uint32_t TEXT_PARTNER_COMPOSING = 73528;
+const uint32_t TEXT_CONFIRM_CUSTOMISED = 77619;
 const uint32_t TEXT_CONFIRM_QUESTION = 77620;
 const uint32_t TEXT_EXECUTING = 100298;
 
@@ -136,6 +137,15 @@ void AppendJoined(TArray<wchar_t>* text, const wchar_t* coded, uint32_t separato
     if (text->Count())
         TextAppendTo(text, separator);
     TextAppendCodedTo(text, coded);
+}
+
+// Appends, when `names` holds any, the confirmation's text `textId` naming them and two breaks.
+void AppendConfirmList(TArray<wchar_t>* message, uint32_t textId, const TArray<wchar_t>& names) {
+    if (!names.Count())
+        return;
+    TextAppendArgsTo(message, textId, TEXT_PARAM_SEG1, names.Ptr(), TEXT_PARAM_END);
+    TextAppendTo(message, TEXT_BREAK);
+    TextAppendTo(message, TEXT_BREAK);
 }
 
 // The name of an offered item; null, logged, for one the item client holds no details of: the
@@ -546,23 +556,27 @@ void GmTrade::PressAccept() {
     uint32_t gold = 0, count = 0;
     const TradeItem* items = nullptr;
     TradeCliGetPartnerOffer(&gold, &count, &items);
-    TArray<wchar_t> flagged;
+    TArray<wchar_t> flagged, customised;
     for (uint32_t i = 0; i < count; ++i) {
         ItemCliData data;
         ItemCliGetData(items[i].itemId, &data);
-        if (!(data.flags & ITEM_DATA_CONFIRM_TRADE))
+        TArray<wchar_t>* list = nullptr;
+        if (data.flags & ITEM_DATA_CONFIRM_TRADE)
+            list = &flagged;
+        else if (ItemCliHasCustomText(items[i].itemId))
+            list = &customised;
+        if (!list)
             continue;
         if (const wchar_t* name = OfferedItemName(items[i], NAME_COLORED, 0))
-            AppendJoined(&flagged, name, TEXT_BREAK);
+            AppendJoined(list, name, TEXT_BREAK);
     }
-    if (!flagged.Count()) {
+    if (!flagged.Count() && !customised.Count()) {
         Accept();
         return;
     }
     TArray<wchar_t> message;
-    TextAppendArgsTo(&message, TEXT_CONFIRM_FLAGGED, TEXT_PARAM_SEG1, flagged.Ptr(), TEXT_PARAM_END);
-    TextAppendTo(&message, TEXT_BREAK);
-    TextAppendTo(&message, TEXT_BREAK);
+    AppendConfirmList(&message, TEXT_CONFIRM_FLAGGED, flagged);
+    AppendConfirmList(&message, TEXT_CONFIRM_CUSTOMISED, customised);
     TextAppendTo(&message, TEXT_CONFIRM_QUESTION);
     DlgMsgCreate create = {message.Ptr()};
     const uint32_t box = FrameCreate(ThisFrame(), CONFIRM_STYLE, GM_TRADE_CHILD_CONFIRM, UiCtlMsgBoxProc, &create, nullptr);

@@ -9,10 +9,12 @@
 #include "comm/commcli.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldlgmsg.h"
+#include "engine/controls/ctltextmlctl.h"
+#include "engine/controls/ctlview.h"
 #include "engine/text/text.h"
+#include "item/itemcli.h"
 #include "net/gamelib/gcpeer_test.h"
 #include "testkit/logcapture.h"
-#include "item/itemcli.h"
 #include "trade/tradecli.h"
 #include "trade/trademsg.h"
 #include "ui/game/dialog/dlgview_test.h"
@@ -225,6 +227,53 @@ TEST_F(GmTradeTest, AnItemThatNeedsConfirmingIsAskedAboutBeforeAccepting) {
     FrameNotify(confirm, DLGMSG_NOTIFY_BUTTON_6, 0, nullptr);
     EXPECT_EQ(TradeCliIsRequestPending(), 1u);
     EXPECT_NE(TradeCliGetFlags() & TRADE_FLAG_ACCEPTED, 0u);
+}
+
+// The question names the items that change hands for good in one list and, apart from those, the
+// items that carry their owner's text in another; an offer of neither is accepted at once.
+TEST_F(GmTradeTest, TheQuestionListsFlaggedAndCustomisedItemsApart) {
+    const uint32_t TEXT_FLAGGED = 1110, TEXT_CUSTOMISED = 77619;
+    const uint32_t PLAIN = 71, FLAGGED = 72, CUSTOMISED = 73, FLAGGED_AND_CUSTOMISED = 74;
+    for (uint32_t item : {PLAIN, FLAGGED, CUSTOMISED, FLAGGED_AND_CUSTOMISED}) {
+        const uint32_t flags = item == FLAGGED || item == FLAGGED_AND_CUSTOMISED ? 0x40000000 : 0;
+        GmItemTestReceive(ItemMsgGetTables(), {349, item, 0x80000001, 2, 0, 0, 0, 0, flags, 0});
+        GmItemTestReceive(ItemMsgGetTables(), {351, item, 900, 1, 0x100 + 900});
+        if (item == CUSTOMISED || item == FLAGGED_AND_CUSTOMISED) {
+            std::vector<uint32_t> tag = {313, item, 'K' | 'e' << 16};
+            tag.resize(2 + 16 + 1);
+            GmItemTestReceive(ItemMsgGetTables(), tag);
+        }
+    }
+    const struct {
+        std::vector<uint32_t> offered;
+        bool flaggedList, customisedList;
+    } cases[] = {
+        {{PLAIN}, false, false},
+        {{PLAIN, FLAGGED}, true, false},
+        {{CUSTOMISED, PLAIN}, false, true},
+        {{CUSTOMISED, FLAGGED}, true, true},
+        {{FLAGGED_AND_CUSTOMISED}, true, false},
+    };
+    for (const auto& c : cases) {
+        const uint32_t window = Offered();
+        for (uint32_t item : c.offered)
+            TradeReceive({4, item, 1});
+        Press(window, GM_TRADE_CHILD_ACCEPT);
+        const uint32_t confirm = Child(window, GM_TRADE_CHILD_CONFIRM);
+        const bool asked = c.flaggedList || c.customisedList;
+        ASSERT_EQ(confirm != 0, asked) << c.offered[0];
+        EXPECT_EQ(TradeCliIsRequestPending(), asked ? 0u : 1u) << c.offered[0];
+        if (asked) {
+            TArray<wchar_t> coded;
+            CtlTextMlGetCodedText(CtlViewGetPageFrame(FrameGetChild(confirm, DLGMSG_CHILD_TEXT)), &coded);
+            const std::wstring message(coded.Ptr(), coded.Count());
+            EXPECT_EQ(message.find(TextEncode(TEXT_FLAGGED)) != std::wstring::npos, c.flaggedList) << c.offered[0];
+            EXPECT_EQ(message.find(TextEncode(TEXT_CUSTOMISED)) != std::wstring::npos, c.customisedList)
+                << c.offered[0];
+        }
+        GmDialogShow(m_view, DLG_TRADE, false, nullptr);
+        TradeCliReset();
+    }
 }
 
 namespace {
