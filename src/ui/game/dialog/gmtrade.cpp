@@ -668,8 +668,6 @@ void GmTrade::OnChildNotify(void* data) {
 void GmTrade::Executing() {
     m_tradeState = TRADE_STATE_EXECUTING;
     m_revokeQueue.Clear();
-    if (!Child(GM_TRADE_CHILD_PLAYER_CART))
-        return;
     FrameSendMessage(Child(GM_TRADE_CHILD_PLAYER_CART), GM_TRADE_CART_MSG_SET_LOCKED, reinterpret_cast<void*>(1),
                      nullptr);
     FrameSendMessage(Child(GM_TRADE_CHILD_PLAYER_GOLD), GM_GOLD_EDIT_MSG_SUBSCRIBE, nullptr, nullptr);
@@ -741,6 +739,12 @@ void GmTrade::OnTradeMessage(uint32_t msgId, const void* data) {
         Enable(GM_TRADE_CHILD_ACCEPT, false);
         return;
     case UI_MSG_TRADE_WAITING:
+        // At the prompt the player offered nothing the server could execute, and the trade view
+        // the answer locks does not exist yet.
+        if (!PastPrompt()) {
+            LogMsg(TRADE_WARNING, "GmTrade: the server executes a trade still at its prompt; ignored");
+            return;
+        }
         Executing();
         return;
     case UI_MSG_TRADE_OFFER_COUNT:

@@ -3,6 +3,7 @@
 // after acceptance, and the requests the loopback game server reads while items leave an offer.
 #include "ui/game/dialog/gmtrade.h"
 
+#include <cstring>
 #include <string>
 
 #include "char/cli/chcliapi.h"
@@ -14,6 +15,7 @@
 #include "engine/text/text.h"
 #include "item/itemcli.h"
 #include "net/gamelib/gcpeer_test.h"
+#include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 #include "trade/tradecli.h"
 #include "trade/trademsg.h"
@@ -127,6 +129,25 @@ TEST_F(GmTradeTest, ARefusedCancelAtThePromptLeavesThePrompt) {
     EXPECT_TRUE(Enabled(GM_TRADE_CHILD_VIEW));
     EXPECT_TRUE(Enabled(GM_TRADE_CHILD_DECLINE));
     EXPECT_EQ(Child(window, GM_TRADE_CHILD_PLAYER_CART), 0u);
+}
+
+// The server's answer that it executes the trade, while the player is still at the prompt, is
+// logged and changes nothing: the partner's later changes and the player's View find the window
+// as it was.
+TEST_F(GmTradeTest, AnExecutingAnswerAtThePromptIsLoggedAndIgnored) {
+    const uint32_t window = Open(PARTNER_ASKS);
+    ASSERT_NE(window, 0u);
+    TradeReceive(TRADE_STARTS);
+    CTestLogCapture log;
+    TradeReceive(ANSWER_EXECUTING);
+    EXPECT_TRUE(log.Has(L"GmTrade: the server executes a trade still at its prompt; ignored"));
+    TradeReceive(PARTNER_CHANGES);
+    TradeReceive(PARTNER_SUBMITS);
+    ASSERT_NE(Child(window, GM_TRADE_CHILD_PROMPT), 0u);
+    Press(window, GM_TRADE_CHILD_VIEW);
+    ASSERT_NE(Child(window, GM_TRADE_CHILD_MODIFY), 0u);
+    EXPECT_TRUE(Enabled(GM_TRADE_CHILD_MODIFY));
+    EXPECT_TRUE(Enabled(GM_TRADE_CHILD_CANCEL));
 }
 
 // The client's flags follow the server: a request it does not send is logged and awaited by
@@ -379,6 +400,74 @@ TEST_F(GmTradeTest, TheLayoutStacksThePromptOrTheTwoOffers) {
                                GM_TRADE_CHILD_PLAYER_CART, GM_TRADE_CHILD_MODIFY});
     ExpectButtonRow(window, {GM_TRADE_CHILD_CANCEL, GM_TRADE_CHILD_MODIFY, GM_TRADE_CHILD_ACCEPT});
     EXPECT_GT(PlacedChild(window, GM_TRADE_CHILD_PLAYER_CART).size.y, 0);
+}
+
+// Seeded streams of the server's trade messages, mutated, with the player's presses and cart
+// changes between them, each run through an open window that is then laid out and drawn: nothing
+// crashes, hangs or asserts.
+TEST_F(GmTradeTest, FuzzedTradeMessagesRunSafelyThroughTheWindow) {
+    GmItemTestAdd(5, 2, 1);
+    GmItemTestAdd(6, 2, 3);
+    // Steps of three words: what happens (a trade message by its id; from 10 a player's press,
+    // then an item put into the cart and one taken out), then its two fields.
+    const uint32_t steps[][3] = {{0, PARTNER_AGENT, 0},
+                                 {14, 0, 0},
+                                 {5, PARTNER_AGENT, 0},
+                                 {15, 5, 1},
+                                 {1, 0, 0},
+                                 {4, 6, 2},
+                                 {3, TRADE_FLAG_OPEN | TRADE_FLAG_SUBMITTED, 0},
+                                 {10, 0, 0},
+                                 {1, 0, 0},
+                                 {16, 5, 1},
+                                 {2, 2, 1},
+                                 {12, 0, 0},
+                                 {1, 3, 0},
+                                 {7, 0, 0},
+                                 {11, 0, 0},
+                                 {1, 1, 0},
+                                 {9, 0, 0}};
+    const std::string sample(reinterpret_cast<const char*>(steps), sizeof(steps));
+    const uint32_t ACTIONS[] = {GM_TRADE_CHILD_MODIFY, GM_TRADE_CHILD_CANCEL, GM_TRADE_CHILD_ACCEPT,
+                                GM_TRADE_CHILD_DECLINE, GM_TRADE_CHILD_VIEW};
+    const uint32_t MESSAGES = 10;
+    const MsgTables* tables = TradeMsgGetTables();
+    TestFuzz({sample}, 0x7A4D, 60, [&](const uint8_t* bytes, size_t size) {
+        std::vector<uint32_t> words(size / 4 + 3, 0);
+        std::memcpy(words.data(), bytes, size);
+        for (size_t step = 0; step + 3 <= words.size(); step += 3) {
+            const uint32_t what = words[step] % (MESSAGES + std::size(ACTIONS) + 2);
+            const uint32_t window = GmDialogGetFrame(m_view, DLG_TRADE);
+            if (what < MESSAGES) {
+                const MsgRecvDef* entry = GmItemTestFindEntry(tables, what);
+                std::vector<uint32_t> record = GmItemTestWireWords(*entry, &words[step], 3);
+                record.resize(16);
+                entry->dispatch(record.data(), nullptr);
+            } else if (!window) {
+                continue;
+            } else if (what < MESSAGES + std::size(ACTIONS)) {
+                if (Child(window, ACTIONS[what - MESSAGES]))
+                    Press(window, ACTIONS[what - MESSAGES]);
+            } else if (Child(window, GM_TRADE_CHILD_PLAYER_CART)) {
+                GmTradeCartStack stack = {words[step + 1] % 8, words[step + 2] % 300};
+                const uint32_t notifyId =
+                    what == MESSAGES + std::size(ACTIONS) ? GM_TRADE_CART_NOTIFY_ADDED : GM_TRADE_CART_NOTIFY_TAKEN_OUT;
+                FrameNotify(Child(window, GM_TRADE_CHILD_PLAYER_CART), notifyId, uintptr_t(&stack), nullptr);
+            }
+        }
+        if (const uint32_t window = GmDialogGetFrame(m_view, DLG_TRADE))
+            FrameSetRect(window, Vec2{10, 10}, Vec2{float(200 + words[0] % 600), float(150 + words[1] % 500)});
+        BeginFrame(50);
+        EndFrame(50);
+        // Drawn as a frame of the interface draws it, on the view's device.
+        IFrameLayoutPass();
+        IFrameContentPass(0);
+        IFrameCacheRender(0);
+        GrDeviceEndFrame(m_device);
+        // The next case starts on a closed trade.
+        GmDialogShow(m_view, DLG_TRADE, false, nullptr);
+        TradeCliReset();
+    });
 }
 
 namespace {
