@@ -8,6 +8,7 @@
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
 #include "comm/commcli.h"
+#include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctllayout.h"
@@ -842,6 +843,11 @@ bool IsTradeMessage(uint32_t msgId) {
 
 uint32_t GmTradeProc(const FrameMsgHdr* hdr, void* data, void* result) {
     using gmtrade::GmTrade;
+    // The window is a dialog: the toolkit's dialog procedure stands under it.
+    if (hdr->msgId == FRAME_MSG_BASE_QUERY) {
+        static_cast<FrameBaseQuery*>(data)->baseProc = CtlDefDlgProc;
+        return 0;
+    }
     GmTrade* trade = hdr->param && *hdr->param ? UiCtlInstanceFromParam<GmTrade>(hdr) : nullptr;
     if (trade && gmtrade::IsTradeMessage(hdr->msgId)) {
         trade->OnTradeMessage(hdr->msgId, data);

@@ -8,6 +8,7 @@
 
 #include "char/cli/chcliapi.h"
 #include "comm/commcli.h"
+#include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctltextmlctl.h"
@@ -376,6 +377,13 @@ void ExpectButtonRow(uint32_t window, std::initializer_list<uint32_t> codes) {
 }
 
 }  // namespace
+
+// The window stands on the toolkit's dialog procedure.
+TEST_F(GmTradeTest, TheWindowIsADialog) {
+    const uint32_t window = Open(PARTNER_ASKS);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(FrameHasClass(window, CtlDefDlgProc));
+}
 
 // The prompt stands over its Decline and View buttons; the trade view stacks the partner's side
 // over the player's, with Cancel, Modify and Accept in the bottom row.
