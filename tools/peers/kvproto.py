@@ -307,6 +307,11 @@ GAME_CLIENT.update({i: parse_definition(t) for i, t in {
 # The vendor window's requests: a guild hall service (service, choice, words), a faction
 # contribution, and the dialogue answer of the skill trainer's and the unlock pages.
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {50: "u32 u8 u32[0-4]", 51: "u32 u8 u32", 57: "u32"}.items()})
+# The quest log's requests: abandon a quest, its details, clear the current quest, make a quest
+# current (with whether it has no position to show).
+GAME_CLIENT.update({i: parse_definition(t) for i, t in {15: "u32", 16: "u32", 18: "u32 u8"}.items()})
+# The gadget interaction dialog's answer (a character's is 57, above).
+GAME_CLIENT.update({81: parse_definition("u32")})
 # The title page's requests to display a title and to display none.
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {86: "u32", 87: ""}.items()})
 # The skill dialogs' answers: the placement's slot, the capture declined, the skill captured.

@@ -1,9 +1,13 @@
 // The interaction dialog in the in-game view: its name line, the order of its rows, its bottom
-// buttons, its icons and layout, and the server data it leaves out.
+// buttons, its icons and layout, the server data it leaves out, and a seeded fuzz of the server's
+// answer offers.
 #include "ui/game/dialog/gmnpc.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "char/cli/chclimsg.h"
 #include "char/cli/chcliui.h"
 #include "engine/controls/ctlimglist.h"
 #include "engine/controls/ctltextmlctl.h"
@@ -11,8 +15,10 @@
 #include "engine/frame/frcache.h"
 #include "engine/text/text.h"
 #include "gadget/gadgetcli.h"
+#include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 #include "ui/game/dialog/dlgview_test.h"
+#include "ui/game/gmitem_test.h"
 
 namespace {
 
@@ -266,4 +272,38 @@ TEST_F(GmNpcTest, TheCloseRowClosesTheDialog) {
     EXPECT_NE(Dialog(DLG_NPC_INTERACT), 0u);
     ClickFrame(Row(GM_NPC_VALUE_CLOSE));
     EXPECT_EQ(Dialog(DLG_NPC_INTERACT), 0u);
+}
+
+// Mutated answer offers of the server into an open dialog, some rows then clicked, each case laid
+// out and its content made: nothing crashes, hangs or asserts.
+TEST_F(GmNpcTest, FuzzedAnswerOffersRunSafely) {
+    const uint32_t OFFER = 125;
+    const size_t LABEL_WORDS = 64;
+    const std::wstring label = TextEncodeArgs(8, TEXT_PARAM_STR1, L"Tell me more", TEXT_PARAM_END);
+    std::vector<uint32_t> sample = {OFFER, 1};
+    sample.resize(2 + LABEL_WORDS);
+    std::memcpy(sample.data() + 2, label.c_str(), std::min(label.size(), LABEL_WORDS * 2 - 1) * sizeof(uint16_t));
+    sample.insert(sample.end(), {11, 0});
+    const MsgRecvDef* entry = GmItemTestFindEntry(CharMsgGetTables(), OFFER);
+    ASSERT_NE(entry, nullptr);
+    TestFuzz({std::string(reinterpret_cast<const char*>(sample.data()), sample.size() * 4)}, 0x4E9C, 60,
+             [&](const uint8_t* bytes, size_t size) {
+                 std::vector<uint32_t> words(std::max(sample.size(), size / 4 + 1), 0);
+                 std::memcpy(words.data(), bytes, size);
+                 words[0] = OFFER;
+                 words[1] &= 0xFF;
+                 // The label ends within its field, as the wire's reader ends it.
+                 words[1 + LABEL_WORDS] &= 0xFFFF;
+                 words.resize(512);
+                 if (!Dialog(DLG_NPC_INTERACT))
+                     Open(words[2] & 1 ? VIEW_AGENT : 0, words[3] & 1);
+                 entry->dispatch(words.data(), nullptr);
+                 Layout();
+                 IFrameContentPass(0);
+                 if (Dialog(DLG_NPC_INTERACT) && (words[4] & 3) == 0) {
+                     const std::vector<uint32_t> values = RowValues();
+                     if (!values.empty())
+                         ClickFrame(Row(values[words[5] % values.size()]));
+                 }
+             });
 }

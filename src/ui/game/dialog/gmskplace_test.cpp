@@ -1,5 +1,6 @@
 // The skill placement dialog in the in-game view: its texts with and without the skill owned,
-// the slots showing the skill bar, choosing a slot, closing, and the offers the view refuses.
+// the slots showing the skill bar, choosing a slot, closing, the offers the view refuses, and the
+// answers the loopback game server reads.
 #include "ui/game/dialog/gmskplace.h"
 
 #include <string>
@@ -8,8 +9,10 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
+#include "net/gamelib/gcpeer_test.h"
 #include "testkit/logcapture.h"
 #include "ui/game/dialog/gmskdialogs_test.h"
+#include "ui/game/gmlivechar_test.h"
 
 namespace {
 
@@ -149,4 +152,42 @@ TEST_F(GmSkillPlaceTest, AnOfferOfNoSkillIsRefused) {
     CTestLogCapture log;
     EXPECT_EQ(Offer(CONST_SKILLS, true), 0u);
     EXPECT_TRUE(log.Has(L"GmView: the placement of skill 3433, which is no skill, is ignored"));
+}
+
+namespace {
+
+const uint32_t PLACE_WIRE_PLAYER = 7;
+const AgentId PLACE_WIRE_AGENT = 3;
+const uint32_t PLACE_WIRE_SLOT = 3;
+
+uint32_t PlaceWireOffer() {
+    const GmSkillPlaceCreate offer = {SK_TEST_PLAIN, 77, 1};
+    return FrameCreate(0, FRAME_STYLE_POPUP, 1, GmSkillPlaceProc, const_cast<GmSkillPlaceCreate*>(&offer),
+                       L"DlgSkillPlace");
+}
+
+// The dialog on a frame root of its own inside the program the run starts, for a living
+// controlled character: a slot chosen and equipped, then a dialog cancelled.
+void PlaceWireRun() {
+    DlgRunOnOwnRoot(L"skplacewire.dat", [] {
+        SkDialogWireDevice();
+        GmTestMakeLiveCharacter(PLACE_WIRE_PLAYER, PLACE_WIRE_AGENT);
+        uint32_t dialog = PlaceWireOffer();
+        FrameMsgMouse mouse = {1, 0, 4, 4, 1, 1, 0};
+        IFrameNotify(IFrameGet(FrameGetChild(dialog, GM_SK_PLACE_CHILD_SLOT_FIRST + PLACE_WIRE_SLOT)),
+                     FRAME_NOTIFY_MOUSE_DOWN, reinterpret_cast<uintptr_t>(&mouse), 0);
+        CtlBtnPress(FrameGetChild(dialog, GM_SK_PLACE_CHILD_EQUIP));
+        EXPECT_FALSE(FrameIsValid(dialog));
+        dialog = PlaceWireOffer();
+        CtlBtnPress(FrameGetChild(dialog, GM_SK_PLACE_CHILD_CANCEL));
+        EXPECT_FALSE(FrameIsValid(dialog));
+    });
+}
+
+}  // namespace
+
+// Equip answers the chosen slot; a dialog closed otherwise answers that the skill goes nowhere.
+TEST(GmSkillPlaceWireTest, TheChosenSlotOrNoneReachesTheServer) {
+    EXPECT_EXIT(TestGameRequestsRun({[] {}, PlaceWireRun, 58, 58}), ::testing::ExitedWithCode(0),
+                TestLiteralPattern("trace: 58 [3]|58 [4294967295]|\n"));
 }

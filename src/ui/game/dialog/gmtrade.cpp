@@ -8,6 +8,7 @@
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
 #include "comm/commcli.h"
+#include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctllayout.h"
@@ -108,6 +109,7 @@ const uint32_t TEXT_CONFIRM_FLAGGED = 1110;
 const uint32_t TEXT_CANCELLED = 1113;
 const uint32_t TEXT_WARN_MODIFIED = 40466;
 const uint32_t TEXT_PARTNER_COMPOSING = 73528;
+const uint32_t TEXT_CONFIRM_CUSTOMISED = 77619;
 const uint32_t TEXT_CONFIRM_QUESTION = 77620;
 const uint32_t TEXT_EXECUTING = 100298;
 
@@ -136,6 +138,15 @@ void AppendJoined(TArray<wchar_t>* text, const wchar_t* coded, uint32_t separato
     if (text->Count())
         TextAppendTo(text, separator);
     TextAppendCodedTo(text, coded);
+}
+
+// Appends, when `names` holds any, the confirmation's text `textId` naming them and two breaks.
+void AppendConfirmList(TArray<wchar_t>* message, uint32_t textId, const TArray<wchar_t>& names) {
+    if (!names.Count())
+        return;
+    TextAppendArgsTo(message, textId, TEXT_PARAM_SEG1, names.Ptr(), TEXT_PARAM_END);
+    TextAppendTo(message, TEXT_BREAK);
+    TextAppendTo(message, TEXT_BREAK);
 }
 
 // The name of an offered item; null, logged, for one the item client holds no details of: the
@@ -546,23 +557,27 @@ void GmTrade::PressAccept() {
     uint32_t gold = 0, count = 0;
     const TradeItem* items = nullptr;
     TradeCliGetPartnerOffer(&gold, &count, &items);
-    TArray<wchar_t> flagged;
+    TArray<wchar_t> flagged, customised;
     for (uint32_t i = 0; i < count; ++i) {
         ItemCliData data;
         ItemCliGetData(items[i].itemId, &data);
-        if (!(data.flags & ITEM_DATA_CONFIRM_TRADE))
+        TArray<wchar_t>* list = nullptr;
+        if (data.flags & ITEM_DATA_CONFIRM_TRADE)
+            list = &flagged;
+        else if (ItemCliHasCustomText(items[i].itemId))
+            list = &customised;
+        if (!list)
             continue;
         if (const wchar_t* name = OfferedItemName(items[i], NAME_COLORED, 0))
-            AppendJoined(&flagged, name, TEXT_BREAK);
+            AppendJoined(list, name, TEXT_BREAK);
     }
-    if (!flagged.Count()) {
+    if (!flagged.Count() && !customised.Count()) {
         Accept();
         return;
     }
     TArray<wchar_t> message;
-    TextAppendArgsTo(&message, TEXT_CONFIRM_FLAGGED, TEXT_PARAM_SEG1, flagged.Ptr(), TEXT_PARAM_END);
-    TextAppendTo(&message, TEXT_BREAK);
-    TextAppendTo(&message, TEXT_BREAK);
+    AppendConfirmList(&message, TEXT_CONFIRM_FLAGGED, flagged);
+    AppendConfirmList(&message, TEXT_CONFIRM_CUSTOMISED, customised);
     TextAppendTo(&message, TEXT_CONFIRM_QUESTION);
     DlgMsgCreate create = {message.Ptr()};
     const uint32_t box = FrameCreate(ThisFrame(), CONFIRM_STYLE, GM_TRADE_CHILD_CONFIRM, UiCtlMsgBoxProc, &create, nullptr);
@@ -654,8 +669,6 @@ void GmTrade::OnChildNotify(void* data) {
 void GmTrade::Executing() {
     m_tradeState = TRADE_STATE_EXECUTING;
     m_revokeQueue.Clear();
-    if (!Child(GM_TRADE_CHILD_PLAYER_CART))
-        return;
     FrameSendMessage(Child(GM_TRADE_CHILD_PLAYER_CART), GM_TRADE_CART_MSG_SET_LOCKED, reinterpret_cast<void*>(1),
                      nullptr);
     FrameSendMessage(Child(GM_TRADE_CHILD_PLAYER_GOLD), GM_GOLD_EDIT_MSG_SUBSCRIBE, nullptr, nullptr);
@@ -727,6 +740,12 @@ void GmTrade::OnTradeMessage(uint32_t msgId, const void* data) {
         Enable(GM_TRADE_CHILD_ACCEPT, false);
         return;
     case UI_MSG_TRADE_WAITING:
+        // At the prompt the player offered nothing the server could execute, and the trade view
+        // the answer locks does not exist yet.
+        if (!PastPrompt()) {
+            LogMsg(TRADE_WARNING, "GmTrade: the server executes a trade still at its prompt; ignored");
+            return;
+        }
         Executing();
         return;
     case UI_MSG_TRADE_OFFER_COUNT:
@@ -824,6 +843,11 @@ bool IsTradeMessage(uint32_t msgId) {
 
 uint32_t GmTradeProc(const FrameMsgHdr* hdr, void* data, void* result) {
     using gmtrade::GmTrade;
+    // The window is a dialog: the toolkit's dialog procedure stands under it.
+    if (hdr->msgId == FRAME_MSG_BASE_QUERY) {
+        static_cast<FrameBaseQuery*>(data)->baseProc = CtlDefDlgProc;
+        return 0;
+    }
     GmTrade* trade = hdr->param && *hdr->param ? UiCtlInstanceFromParam<GmTrade>(hdr) : nullptr;
     if (trade && gmtrade::IsTradeMessage(hdr->msgId)) {
         trade->OnTradeMessage(hdr->msgId, data);

@@ -3,16 +3,21 @@
 // after acceptance, and the requests the loopback game server reads while items leave an offer.
 #include "ui/game/dialog/gmtrade.h"
 
+#include <cstring>
 #include <string>
 
 #include "char/cli/chcliapi.h"
 #include "comm/commcli.h"
+#include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldlgmsg.h"
+#include "engine/controls/ctltextmlctl.h"
+#include "engine/controls/ctlview.h"
 #include "engine/text/text.h"
-#include "net/gamelib/gcpeer_test.h"
-#include "testkit/logcapture.h"
 #include "item/itemcli.h"
+#include "net/gamelib/gcpeer_test.h"
+#include "testkit/fuzz.h"
+#include "testkit/logcapture.h"
 #include "trade/tradecli.h"
 #include "trade/trademsg.h"
 #include "ui/game/dialog/dlgview_test.h"
@@ -127,6 +132,25 @@ TEST_F(GmTradeTest, ARefusedCancelAtThePromptLeavesThePrompt) {
     EXPECT_EQ(Child(window, GM_TRADE_CHILD_PLAYER_CART), 0u);
 }
 
+// The server's answer that it executes the trade, while the player is still at the prompt, is
+// logged and changes nothing: the partner's later changes and the player's View find the window
+// as it was.
+TEST_F(GmTradeTest, AnExecutingAnswerAtThePromptIsLoggedAndIgnored) {
+    const uint32_t window = Open(PARTNER_ASKS);
+    ASSERT_NE(window, 0u);
+    TradeReceive(TRADE_STARTS);
+    CTestLogCapture log;
+    TradeReceive(ANSWER_EXECUTING);
+    EXPECT_TRUE(log.Has(L"GmTrade: the server executes a trade still at its prompt; ignored"));
+    TradeReceive(PARTNER_CHANGES);
+    TradeReceive(PARTNER_SUBMITS);
+    ASSERT_NE(Child(window, GM_TRADE_CHILD_PROMPT), 0u);
+    Press(window, GM_TRADE_CHILD_VIEW);
+    ASSERT_NE(Child(window, GM_TRADE_CHILD_MODIFY), 0u);
+    EXPECT_TRUE(Enabled(GM_TRADE_CHILD_MODIFY));
+    EXPECT_TRUE(Enabled(GM_TRADE_CHILD_CANCEL));
+}
+
 // The client's flags follow the server: a request it does not send is logged and awaited by
 // nothing; closing without an open trade closes the window as cancelled.
 TEST_F(GmTradeTest, RequestsTheClientDoesNotSendAreLogged) {
@@ -227,6 +251,53 @@ TEST_F(GmTradeTest, AnItemThatNeedsConfirmingIsAskedAboutBeforeAccepting) {
     EXPECT_NE(TradeCliGetFlags() & TRADE_FLAG_ACCEPTED, 0u);
 }
 
+// The question names the items that change hands for good in one list and, apart from those, the
+// items that carry their owner's text in another; an offer of neither is accepted at once.
+TEST_F(GmTradeTest, TheQuestionListsFlaggedAndCustomisedItemsApart) {
+    const uint32_t TEXT_FLAGGED = 1110, TEXT_CUSTOMISED = 77619;
+    const uint32_t PLAIN = 71, FLAGGED = 72, CUSTOMISED = 73, FLAGGED_AND_CUSTOMISED = 74;
+    for (uint32_t item : {PLAIN, FLAGGED, CUSTOMISED, FLAGGED_AND_CUSTOMISED}) {
+        const uint32_t flags = item == FLAGGED || item == FLAGGED_AND_CUSTOMISED ? 0x40000000 : 0;
+        GmItemTestReceive(ItemMsgGetTables(), {349, item, 0x80000001, 2, 0, 0, 0, 0, flags, 0});
+        GmItemTestReceive(ItemMsgGetTables(), {351, item, 900, 1, 0x100 + 900});
+        if (item == CUSTOMISED || item == FLAGGED_AND_CUSTOMISED) {
+            std::vector<uint32_t> tag = {313, item, 'K' | 'e' << 16};
+            tag.resize(2 + 16 + 1);
+            GmItemTestReceive(ItemMsgGetTables(), tag);
+        }
+    }
+    const struct {
+        std::vector<uint32_t> offered;
+        bool flaggedList, customisedList;
+    } cases[] = {
+        {{PLAIN}, false, false},
+        {{PLAIN, FLAGGED}, true, false},
+        {{CUSTOMISED, PLAIN}, false, true},
+        {{CUSTOMISED, FLAGGED}, true, true},
+        {{FLAGGED_AND_CUSTOMISED}, true, false},
+    };
+    for (const auto& c : cases) {
+        const uint32_t window = Offered();
+        for (uint32_t item : c.offered)
+            TradeReceive({4, item, 1});
+        Press(window, GM_TRADE_CHILD_ACCEPT);
+        const uint32_t confirm = Child(window, GM_TRADE_CHILD_CONFIRM);
+        const bool asked = c.flaggedList || c.customisedList;
+        ASSERT_EQ(confirm != 0, asked) << c.offered[0];
+        EXPECT_EQ(TradeCliIsRequestPending(), asked ? 0u : 1u) << c.offered[0];
+        if (asked) {
+            TArray<wchar_t> coded;
+            CtlTextMlGetCodedText(CtlViewGetPageFrame(FrameGetChild(confirm, DLGMSG_CHILD_TEXT)), &coded);
+            const std::wstring message(coded.Ptr(), coded.Count());
+            EXPECT_EQ(message.find(TextEncode(TEXT_FLAGGED)) != std::wstring::npos, c.flaggedList) << c.offered[0];
+            EXPECT_EQ(message.find(TextEncode(TEXT_CUSTOMISED)) != std::wstring::npos, c.customisedList)
+                << c.offered[0];
+        }
+        GmDialogShow(m_view, DLG_TRADE, false, nullptr);
+        TradeCliReset();
+    }
+}
+
 namespace {
 
 const uint32_t CHANNEL_TRADE = 10;
@@ -307,6 +378,13 @@ void ExpectButtonRow(uint32_t window, std::initializer_list<uint32_t> codes) {
 
 }  // namespace
 
+// The window stands on the toolkit's dialog procedure.
+TEST_F(GmTradeTest, TheWindowIsADialog) {
+    const uint32_t window = Open(PARTNER_ASKS);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(FrameHasClass(window, CtlDefDlgProc));
+}
+
 // The prompt stands over its Decline and View buttons; the trade view stacks the partner's side
 // over the player's, with Cancel, Modify and Accept in the bottom row.
 TEST_F(GmTradeTest, TheLayoutStacksThePromptOrTheTwoOffers) {
@@ -330,6 +408,74 @@ TEST_F(GmTradeTest, TheLayoutStacksThePromptOrTheTwoOffers) {
                                GM_TRADE_CHILD_PLAYER_CART, GM_TRADE_CHILD_MODIFY});
     ExpectButtonRow(window, {GM_TRADE_CHILD_CANCEL, GM_TRADE_CHILD_MODIFY, GM_TRADE_CHILD_ACCEPT});
     EXPECT_GT(PlacedChild(window, GM_TRADE_CHILD_PLAYER_CART).size.y, 0);
+}
+
+// Seeded streams of the server's trade messages, mutated, with the player's presses and cart
+// changes between them, each run through an open window that is then laid out and drawn: nothing
+// crashes, hangs or asserts.
+TEST_F(GmTradeTest, FuzzedTradeMessagesRunSafelyThroughTheWindow) {
+    GmItemTestAdd(5, 2, 1);
+    GmItemTestAdd(6, 2, 3);
+    // Steps of three words: what happens (a trade message by its id; from 10 a player's press,
+    // then an item put into the cart and one taken out), then its two fields.
+    const uint32_t steps[][3] = {{0, PARTNER_AGENT, 0},
+                                 {14, 0, 0},
+                                 {5, PARTNER_AGENT, 0},
+                                 {15, 5, 1},
+                                 {1, 0, 0},
+                                 {4, 6, 2},
+                                 {3, TRADE_FLAG_OPEN | TRADE_FLAG_SUBMITTED, 0},
+                                 {10, 0, 0},
+                                 {1, 0, 0},
+                                 {16, 5, 1},
+                                 {2, 2, 1},
+                                 {12, 0, 0},
+                                 {1, 3, 0},
+                                 {7, 0, 0},
+                                 {11, 0, 0},
+                                 {1, 1, 0},
+                                 {9, 0, 0}};
+    const std::string sample(reinterpret_cast<const char*>(steps), sizeof(steps));
+    const uint32_t ACTIONS[] = {GM_TRADE_CHILD_MODIFY, GM_TRADE_CHILD_CANCEL, GM_TRADE_CHILD_ACCEPT,
+                                GM_TRADE_CHILD_DECLINE, GM_TRADE_CHILD_VIEW};
+    const uint32_t MESSAGES = 10;
+    const MsgTables* tables = TradeMsgGetTables();
+    TestFuzz({sample}, 0x7A4D, 60, [&](const uint8_t* bytes, size_t size) {
+        std::vector<uint32_t> words(size / 4 + 3, 0);
+        std::memcpy(words.data(), bytes, size);
+        for (size_t step = 0; step + 3 <= words.size(); step += 3) {
+            const uint32_t what = words[step] % (MESSAGES + std::size(ACTIONS) + 2);
+            const uint32_t window = GmDialogGetFrame(m_view, DLG_TRADE);
+            if (what < MESSAGES) {
+                const MsgRecvDef* entry = GmItemTestFindEntry(tables, what);
+                std::vector<uint32_t> record = GmItemTestWireWords(*entry, &words[step], 3);
+                record.resize(16);
+                entry->dispatch(record.data(), nullptr);
+            } else if (!window) {
+                continue;
+            } else if (what < MESSAGES + std::size(ACTIONS)) {
+                if (Child(window, ACTIONS[what - MESSAGES]))
+                    Press(window, ACTIONS[what - MESSAGES]);
+            } else if (Child(window, GM_TRADE_CHILD_PLAYER_CART)) {
+                GmTradeCartStack stack = {words[step + 1] % 8, words[step + 2] % 300};
+                const uint32_t notifyId =
+                    what == MESSAGES + std::size(ACTIONS) ? GM_TRADE_CART_NOTIFY_ADDED : GM_TRADE_CART_NOTIFY_TAKEN_OUT;
+                FrameNotify(Child(window, GM_TRADE_CHILD_PLAYER_CART), notifyId, uintptr_t(&stack), nullptr);
+            }
+        }
+        if (const uint32_t window = GmDialogGetFrame(m_view, DLG_TRADE))
+            FrameSetRect(window, Vec2{10, 10}, Vec2{float(200 + words[0] % 600), float(150 + words[1] % 500)});
+        BeginFrame(50);
+        EndFrame(50);
+        // Drawn as a frame of the interface draws it, on the view's device.
+        IFrameLayoutPass();
+        IFrameContentPass(0);
+        IFrameCacheRender(0);
+        GrDeviceEndFrame(m_device);
+        // The next case starts on a closed trade.
+        GmDialogShow(m_view, DLG_TRADE, false, nullptr);
+        TradeCliReset();
+    });
 }
 
 namespace {

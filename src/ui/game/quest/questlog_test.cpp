@@ -1,5 +1,6 @@
 // The quest log window: its groups and their order, the first selection, what a quest's update,
-// removal and choice do, the remembered collapsed groups, and the abandon button and question.
+// removal and choice do, the remembered collapsed groups, the abandon button and question, and the
+// requests the loopback game server reads.
 #include "ui/game/quest/questlog.h"
 
 #include <limits>
@@ -7,12 +8,14 @@
 
 #include "char/cli/chcliui.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtext.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
+#include "net/gamelib/gcpeer_test.h"
 #include "ui/game/quest/questgroup.h"
 #include "ui/game/quest/questlistint.h"
 #include "ui/game/quest/questpage_test.h"
@@ -313,4 +316,42 @@ TEST_F(QuestLogTest, TheAbandonQuestionGoesWithItsQuest) {
     EXPECT_EQ(Child(QUEST_LOG_CHILD_CONFIRM), confirm);
     CharCliChallengeRemove(2);
     EXPECT_EQ(Child(QUEST_LOG_CHILD_CONFIRM), 0u);
+}
+
+namespace {
+
+// The log on a frame root of its own inside the program the run starts, in an outpost: it opens
+// on two held quests and the mission's objective, the player chooses the second quest, then the
+// mission, then the second quest again and abandons it after the question.
+void QuestWireRun() {
+    DlgRunOnOwnRoot(L"questwire.dat", [] {
+        IMissionCliGetContext()->mapKind = MISSION_MAP_OUTPOST;
+        // The groups' remembered states live with the game context, which this world lacks.
+        QuestGroupsCreate();
+        for (uint32_t id : {1u, 2u}) {
+            CharCliChallengeAddUnplaced(id, 0, QuestLiteral(L"Ruins").c_str(), QuestLiteral(L"Key").c_str(), L"",
+                                        CHAR_CHALLENGE_NO_MAP);
+        }
+        CharCliQuestAdd(7, 0x1, QuestLiteral(L"Reach the gate").c_str());
+        const uint32_t log = FrameCreate(0, FRAME_STYLE_POPUP, LOG_CODE, GmQuestLogProc, nullptr, L"QuestLog");
+        FrameSetRect(log, Vec2{0, 0}, Vec2{400, 600});
+        IFrameLayoutPass();
+        PressEntry(LogEntry(log, NamedGroup(L"Ruins"), Code(2)));
+        PressEntry(LogEntry(log, QUEST_CLASS_MISSION, QUEST_ITEM_CODE_MISSION));
+        PressEntry(LogEntry(log, NamedGroup(L"Ruins"), Code(2)));
+        CtlBtnPress(FrameGetChild(log, QUEST_LOG_CHILD_ABANDON));
+        FrameNotify(FrameGetChild(log, QUEST_LOG_CHILD_CONFIRM), DLGMSG_NOTIFY_BUTTON_5, 0, nullptr);
+        FrameDestroy(log);
+        QuestGroupsDestroy();
+    });
+}
+
+}  // namespace
+
+// What the player chooses reaches the server: a quest made current (without a position to show),
+// the current quest cleared for the mission's objectives, and the abandoned quest; each time the
+// details page shows a quest whose details have not come, it asks for them.
+TEST(QuestLogWireTest, ChoicesAndTheAbandonedQuestReachTheServer) {
+    EXPECT_EXIT(TestGameRequestsRun({[] {}, QuestWireRun, 15, 18}), ::testing::ExitedWithCode(0),
+                TestLiteralPattern("trace: 16 [2]|18 [2, 1]|17 []|16 [2]|18 [2, 1]|15 [2]|\n"));
 }

@@ -1,22 +1,28 @@
 // The score boxes through the mission client's receive entries: boxes made, updated and removed
 // with their scores, what a record's icon, label, text and flags show, the label's flash, the
 // clock of a timed score, an icon without team colour, the server's ids without a slot, and where
-// the container puts its boxes.
+// the container puts its boxes; and a seeded fuzz of the server's records.
 #include "ui/game/score/scorebox.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/rtl/handle.h"
 #include "base/rtl/time.h"
 #include "const/consttime.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frameint.h"
+#include "engine/frame/frcache.h"
 #include "engine/frame/frtimer.h"
+#include "engine/gr/grdevice.h"
 #include "engine/text/text.h"
 #include "mission/missionmsg.h"
 #include "mission/missionscore.h"
+#include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/uictltip.h"
@@ -240,4 +246,48 @@ TEST_F(ScoreBoxTest, ANarrowContainerStandsItsBoxesInAColumn) {
         EXPECT_EQ(Position(Box(3)).x, c.backColumn) << c.x;
         EXPECT_EQ(Position(Box(1)).y, 316 - (316 / 2.0f - 158) - SCORE_BOX_ICON_SIDE) << c.x;
     }
+}
+
+// Mutated score records and removals from the server, each followed by the boxes' clock, a layout
+// in a container of changing shape and a drawing: nothing crashes, hangs or asserts.
+TEST_F(ScoreBoxTest, FuzzedScoreRecordsRunSafely) {
+    std::vector<uint32_t> set = {SCORE_SET, 2, FLAG_TIMED | FLAG_TIP, 90};
+    AppendText(&set, TextEncodeArgs(8, TEXT_PARAM_STR1, L"Relics", TEXT_PARAM_END));
+    set.push_back(0xFFFFFFFF);
+    AppendText(&set, TextEncodeArgs(8, TEXT_PARAM_STR1, L"Red", TEXT_PARAM_END));
+    set.insert(set.end(), {0xFFFFEE00, 3, 2});
+    const std::string samples[] = {std::string(reinterpret_cast<const char*>(set.data()), set.size() * 4),
+                                   TestFuzzWords({SCORE_REMOVE, 2})};
+    // The record's two texts end within their fields, as the wire's reader ends them.
+    const size_t TEXT_ENDS[] = {4 + SCORE_MSG_TEXT_WORDS - 1, 4 + 2 * SCORE_MSG_TEXT_WORDS};
+    // The boxes draw on a device of their own, as the view's do.
+    const HGrDevice device = GrDeviceCreate(0, 0, nullptr);
+    ASSERT_TRUE(device);
+    TestFuzz({samples[0], samples[1]}, 0x5C0E, 60, [&](const uint8_t* bytes, size_t size) {
+        std::vector<uint32_t> words(std::max(set.size(), size / 4 + 1), 0);
+        std::memcpy(words.data(), bytes, size);
+        const MsgRecvDef* entry = GmItemTestFindEntry(MissionMsgGetTables(), words[0] & 1 ? SCORE_REMOVE : SCORE_SET);
+        words[0] = entry->fields[0];
+        for (size_t field = 1, slot = 1; field < entry->count && slot < words.size(); ++field) {
+            if (entry->fields[field] == MSG_U8)
+                words[slot] &= 0xFF;
+            slot += entry->fields[field] == MSG_U8 || entry->fields[field] == MSG_U32 ? 1 : SCORE_MSG_TEXT_WORDS;
+        }
+        if (entry->fields[0] == SCORE_SET) {
+            for (size_t end : TEXT_ENDS)
+                words[end] = 0;
+        }
+        words.resize(512);
+        entry->dispatch(words.data(), nullptr);
+        for (uint32_t id = 0; id < 8; ++id) {
+            if (Box(id))
+                Tick(Box(id));
+        }
+        Place(Vec2{float(words[3] % 900), float(words[4] % 700)},
+              Vec2{float(100 + words[5] % 600), float(100 + words[6] % 500)});
+        IFrameContentPass(0);
+        IFrameCacheRender(0);
+        GrDeviceEndFrame(device);
+    });
+    HandleClose(device);
 }

@@ -11,6 +11,8 @@
 const uint32_t TEMPLATES_LIST_CHILD_ROWS = 0;
 const uint32_t TEMPLATES_LIST_CHILD_HEADER = 1;
 const uint32_t TEMPLATES_LIST_CHILD_WAIT = 2;  // while the type's templates load
+// A row's child: its name.
+const uint32_t TEMPLATES_ROW_CHILD_NAME = 0;
 
 // What a selection names: a template, or a folder (id 0: the parent row, or nothing).
 struct TemplatesListSelection {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -214,6 +215,42 @@ TEST_F(TemplatesListTest, TheParentHearsSelectionsAndActivations) {
     FrameSendMessage(m_list, TEMPLATES_LIST_MSG_SELECT, &parent, nullptr);
     EXPECT_EQ(Selection().id, 0u);
     EXPECT_EQ(Selection().isTemplate, 0u);
+}
+
+// Each row shows its name right of the icon's place, in the colour of its state: refused templates
+// grey, a selected row highlighted.
+TEST_F(TemplatesListTest, RowsShowTheirNamesInTheColourOfTheirState) {
+    Send(TEMPLATES_LIST_MSG_SET_TYPE, ACCOUNT_TEMPLATE_TYPE_SKILL);
+    Send(TEMPLATES_LIST_MSG_SET_TARGET, LIST_AGENT);
+    const struct {
+        const char* row;
+        bool selected;
+        uint32_t color;
+    } cases[] = {
+        {"Sub", false, 0xFFF0F0F0},   {"Sub", true, 0xFFFFEAB8},    {"item10", false, 0xFFF0F0F0},
+        {"item10", true, 0xFFFFEAB8}, {"bmonk", false, 0xFFA0A0A0}, {"bmonk", true, 0xFFB4B4B4},
+    };
+    for (const auto& c : cases) {
+        const uint32_t row = RowNamed(c.row);
+        if (c.selected)
+            Press(row, false);
+        else
+            Press(RowNamed(std::string(c.row) == "a10b" ? "a9c" : "a10b"), false);
+        const uint32_t name = FrameGetChild(row, TEMPLATES_ROW_CHILD_NAME);
+        ASSERT_NE(name, 0u) << c.row;
+        uint32_t color = 0;
+        CtlTextGetColor(name, &color);
+        EXPECT_EQ(color, c.color) << c.row << " " << c.selected;
+        TArray<wchar_t> coded;
+        CtlTextGetCodedText(name, &coded);
+        const std::wstring wide(c.row, c.row + std::strlen(c.row));
+        EXPECT_EQ(std::wstring(coded.Ptr()), TextEncodeArgs(8, TEXT_PARAM_STR1, wide.c_str(), TEXT_PARAM_END)) << c.row;
+    }
+    FrameSetRect(m_list, Vec2{0, 0}, Vec2{300, 200});
+    IFrameLayoutPass();
+    Vec2 position = {0, 0};
+    FrameGetRects(FrameGetChild(RowNamed("a9c"), TEMPLATES_ROW_CHILD_NAME), &position, nullptr, nullptr, nullptr);
+    EXPECT_EQ(position.x, 20);
 }
 
 // A template saved into the folder shown appears, one saved elsewhere not; a deleted one goes.

@@ -1,13 +1,19 @@
 // The folder and template rows of the template list (templateslistint.h).
+#include <algorithm>
+
 #include "account/accountcli.h"
 #include "base/rtl/assertion.h"
+#include "base/rtl/log.h"
 #include "char/cli/chcliui.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctltext.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
+#include "engine/text/text.h"
 #include "ui/game/templates/templates.h"
 #include "ui/game/templates/templatesint.h"
+#include "ui/game/templates/templateslist.h"
 #include "ui/game/templates/templateslistint.h"
 #include "ui/game/templates/templatesrow.h"
 #include "ui/game/templates/templatessummary.h"
@@ -15,6 +21,12 @@
 namespace {
 
 const float ROW_HEIGHT = 20;
+// The name stands right of the icon's place.
+const float NAME_LEFT = 20;
+const uint32_t NAME_COLOR = 0xFFF0F0F0;
+const uint32_t NAME_COLOR_SELECTED = 0xFFFFEAB8;
+const uint32_t NAME_COLOR_REFUSED = 0xFFA0A0A0;
+const uint32_t NAME_COLOR_REFUSED_SELECTED = 0xFFB4B4B4;
 
 // A template the target cannot take, or whose data cannot be read; nothing is refused without
 // a target.
@@ -31,7 +43,8 @@ bool IsRefused(uint32_t templateId, uint32_t target) {
            !TemplatesEquipmentCanApply(target, data, nullptr, nullptr);
 }
 
-// What both kinds of row do: the selection, the press that asks for it, and the height.
+// What both kinds of row do: the name in the colour of the row's state, the selection, the press
+// that asks for it, and the size.
 class Row : public CtlInstance {
 public:
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void* result, uint32_t*) override {
@@ -39,10 +52,12 @@ public:
         case CTL_FRAMELIST_ITEM_DESELECTED:
             ASSERT_MSG(m_selected, "m_selected");
             m_selected = false;
+            ShowNameColor();
             return true;
         case CTL_FRAMELIST_ITEM_SELECTED:
             ASSERT_MSG(!m_selected, "!m_selected");
             m_selected = true;
+            ShowNameColor();
             return true;
         case FRAME_MSG_MOUSE_DOWN:
             FrameNotify(m_frameId, CTL_FRAMELIST_ITEM_NOTIFY_SELECT_ME, 0, nullptr);
@@ -51,8 +66,16 @@ public:
             return true;
         case FRAME_MSG_MEASURE: {
             const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
-            *measure.result = Vec2{measure.availWidth, ROW_HEIGHT};
+            Vec2 name = {0, 0};
+            FrameMeasure(&name, Name(), Vec2{std::max(measure.availWidth - NAME_LEFT, 0.0f), measure.availHeight});
+            *measure.result = Vec2{name.x + NAME_LEFT, std::max(name.y, ROW_HEIGHT)};
             return true;
+        }
+        case FRAME_MSG_LAYOUT: {
+            const auto& layout = *static_cast<const FrameMsgLayout*>(data);
+            FrameSetRect(Name(), Vec2{NAME_LEFT, 0},
+                         Vec2{std::max(layout.clientWidth - NAME_LEFT, 0.0f), layout.clientHeight});
+            return false;
         }
         default:
             return OnRowMessage(hdr, data, result);
@@ -61,15 +84,40 @@ public:
 
 protected:
     virtual bool OnRowMessage(const FrameMsgHdr* hdr, void* data, void* result) = 0;
+    virtual uint32_t NameColor() const = 0;
+
+    // The row's name as a literal; a name no literal can carry shows empty.
+    void CreateName(const wchar_t* name) {
+        const uint32_t text = FrameCreate(m_frameId, 0, TEMPLATES_ROW_CHILD_NAME, CtlTextProc, nullptr, nullptr);
+        // The row takes the presses.
+        FrameSetMouseFlags(text, 0, ~0u);
+        if (TextLiteralUnfit(name))
+            LogMsg(TEMPLATES_LOG_WARNING, "Templates: a stored name a text cannot carry is shown empty");
+        else
+            CtlTextSetCodedText(text, TextEncodeArgs(TEMPLATES_TEXT_LITERAL, TEXT_PARAM_STR1, name, TEXT_PARAM_END));
+        ShowNameColor();
+    }
+    void ShowNameColor() const {
+        if (const uint32_t name = Name())
+            CtlTextSetColor(name, NameColor());
+    }
 
     bool m_selected = false;
+
+private:
+    uint32_t Name() const { return FrameGetChild(m_frameId, TEMPLATES_ROW_CHILD_NAME); }
 };
 
 class FolderRow : public Row {
 public:
-    void OnCreate(void* createParam) override { m_dirId = uint32_t(reinterpret_cast<uintptr_t>(createParam)); }
+    void OnCreate(void* createParam) override {
+        m_dirId = uint32_t(reinterpret_cast<uintptr_t>(createParam));
+        CreateName(m_dirId ? AccountCliTemplateDirGetPath(m_dirId) : L"..");
+    }
 
 private:
+    uint32_t NameColor() const override { return m_selected ? NAME_COLOR_SELECTED : NAME_COLOR; }
+
     bool OnRowMessage(const FrameMsgHdr* hdr, void*, void* result) override {
         switch (hdr->msgId) {
         case ITEMPLATES_ROW_MSG_IS_FOLDER:
@@ -93,12 +141,19 @@ public:
         m_templateId = create.templateId;
         m_target = create.target;
         m_refused = IsRefused(m_templateId, m_target);
+        CreateName(AccountCliTemplateGetName(m_templateId));
         SetTip();
         FrameSubscribe(m_frameId, UI_MSG_ACCOUNT_TEMPLATE_CHANGED);
         FrameSubscribe(m_frameId, UI_MSG_PROFESSION_SECONDARY_BITS);
     }
 
 private:
+    uint32_t NameColor() const override {
+        if (m_refused)
+            return m_selected ? NAME_COLOR_REFUSED_SELECTED : NAME_COLOR_REFUSED;
+        return m_selected ? NAME_COLOR_SELECTED : NAME_COLOR;
+    }
+
     bool OnRowMessage(const FrameMsgHdr* hdr, void* data, void* result) override {
         switch (hdr->msgId) {
         case ITEMPLATES_ROW_MSG_IS_FOLDER:
@@ -140,6 +195,7 @@ private:
         if (refused == m_refused)
             return;
         m_refused = refused;
+        ShowNameColor();
         FrameNotify(m_frameId, ITEMPLATES_ROW_NOTIFY_REFUSED_CHANGED, 0, nullptr);
     }
 

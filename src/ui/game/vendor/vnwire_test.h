@@ -10,18 +10,11 @@
 #include <string>
 
 #include "base/rtl/prop.h"
-#include "char/cli/chcliapi.h"
-#include "engine/agent/agent_test.h"
 #include "net/gamelib/gcpeer_test.h"
+#include "ui/game/gmlivechar_test.h"
 
 const uint32_t VN_WIRE_PLAYER = 7;
 const AgentId VN_WIRE_AGENT = 3;
-
-// The agent table's messages that make the character: its creation and the control notice.
-struct VnWireAgentMessages : AgentTest {
-    using AgentTest::Create;
-    using AgentTest::Send;
-};
 
 // `Act` does the player's part on the pages of `Fixture`. The fixture ends only once the server's
 // text has ended the run: a drawn page's fixture closes its device, which inside the run would end
@@ -36,7 +29,7 @@ public:
         PropContext* program = PropContextGet();
         PropContextSet(nullptr);
         this->SetUp();
-        MakeCharacter();
+        GmTestMakeLiveCharacter(VN_WIRE_PLAYER, VN_WIRE_AGENT);
         Act();
         m_context = PropContextGet();
         PropContextSet(program);
@@ -45,19 +38,6 @@ public:
     }
 
 private:
-    static void MakeCharacter() {
-        AgentRegisterDef(KV_AGENTDEF_CHAR, CharCliAgentDefCreate);
-        const float bounds[4] = {0, 0, 8192, 8192};
-        AgentSetWorldBounds(bounds);
-        CreateArgs args;
-        args.agent = VN_WIRE_AGENT;
-        args.ownerKey = CHAR_CLASS_PLAYER_BASE + VN_WIRE_PLAYER;
-        VnWireAgentMessages::Create(args);
-        const uint32_t BECOME_CONTROLLED = 1;
-        VnWireAgentMessages::Send({34, VN_WIRE_AGENT, BECOME_CONTROLLED});
-        AgentAdvance(0);
-    }
-
     static void End(const EventHdr*, const void* data) {
         EventAppHead head;
         std::memcpy(&head, data, sizeof(head));

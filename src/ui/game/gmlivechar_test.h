@@ -1,0 +1,31 @@
+// For tests of requests that the character client sends only for a living character the player
+// controls: the agent table's messages that make the player's character and give it the player's
+// control, as the game server sends them.
+#pragma once
+
+#include "char/cli/chcliapi.h"
+#include "engine/agent/agent_test.h"
+
+namespace gmlivechar {
+
+// The agent table's messages: the creation and the control notice.
+struct AgentMessages : AgentTest {
+    using AgentTest::Create;
+    using AgentTest::Send;
+};
+
+}  // namespace gmlivechar
+
+// Makes agent `agent` the living character of player `player`, under the player's control.
+inline void GmTestMakeLiveCharacter(uint32_t player, AgentId agent) {
+    AgentRegisterDef(KV_AGENTDEF_CHAR, CharCliAgentDefCreate);
+    const float bounds[4] = {0, 0, 8192, 8192};
+    AgentSetWorldBounds(bounds);
+    CreateArgs args;
+    args.agent = agent;
+    args.ownerKey = CHAR_CLASS_PLAYER_BASE + player;
+    gmlivechar::AgentMessages::Create(args);
+    const uint32_t BECOME_CONTROLLED = 1;
+    gmlivechar::AgentMessages::Send({34, agent, BECOME_CONTROLLED});
+    AgentAdvance(0);
+}
