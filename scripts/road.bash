@@ -320,7 +320,8 @@ road_play() {
 }
 
 walk_road() {
-  road_sign_in && road_select && road_password_gone && road_play && road_world && road_party && road_guild
+  road_sign_in && road_select && road_password_gone && road_play && road_world && road_party && road_guild &&
+    road_map
 }
 
 # The pieces of art file $2's colour in picture $1 of the window, one line "width height left top"
@@ -654,8 +655,10 @@ text = open(sys.argv[1]).read()
 table = re.search(r"s_keyDefaultMap\[KEYS\] = \{(.*?)\};", text, re.S).group(1)
 keys = [int(v) for v in re.findall(r"\d+", table)]
 index = keys.index(int(sys.argv[2]))
-# The input layer's key codes of digits and letters are their ASCII codes.
-print(chr(index).lower() if chr(index).isalnum() else "")
+# The input layer's key codes of digits and letters are their ASCII codes; of the paging keys
+# those of src/base/os/win32/oskeys.h.
+paging = {23: "End", 24: "Home", 26: "Next", 27: "Prior"}
+print(chr(index).lower() if chr(index).isalnum() else paging.get(index, ""))
 PYTHON
 }
 
@@ -970,4 +973,175 @@ road_guild() {
   road_guild_invite || ok=1
   road_guild_travel || ok=1
   return $ok
+}
+
+# The compass and the world map, after the guild's journey brought the player back onto the road's
+# map (the game peer's second accepted map load, 0x8E): the compass face shows among the heads-up
+# panels (road-map-world.png), and a click and a stroke on it reach the game peer as drawings
+# (road_map_canvas). The map scene (tools/peers/worldscenes.py) lets the player travel to the
+# outpost beside the one the player stands in; the key bound to the world map (control key 140)
+# opens the map over the world, which hides the heads-up panels, and shows that outpost's location
+# tag (road-map.png). A click on the tag's icon opens the travel dialog beside it with its Travel
+# button (road-map-travel.png). A click on that button asked the login peer for nothing in the
+# walks so far, not yet explained: the walk stops at the dialog.
+road_map_face=143015
+# An outpost's tag icon zoomed in on the player, and the icons of the whole world (a world map that
+# finds no place for the player opens on the whole world).
+road_map_tag_arts="175147 79517"
+
+# Waits up to 60 s until the game peer has logged $1 accepted map loads (0x8E).
+await_map_loads() {
+  for _ in $(seq 600); do
+    [ "$(peer_messages "$run/filepeer" game $((0x8E)))" -ge "$1" ] && return 0
+    sleep 0.1
+  done
+  echo "run: road: the game peer logged fewer than $1 accepted map loads (0x8E) within 60 s" >&2
+  return 1
+}
+
+road_map() {
+  local key mission ok=0
+  await_map_loads 2 || return 1
+  # The loading screen fades out over 1.5 s after the map is taken.
+  sleep 5
+  road_cue_scene map || return 1
+  mission=$(scene_field map mission)
+  sleep 1
+  screenshot road-map-world.png
+  # The guild window stays open from the guild walk: its close button (art 134733) closes it.
+  if art_box road-map-world.png 134733 >/dev/null; then
+    click_art road-map-world.png 134733
+    sleep 1
+    screenshot road-map-world.png
+  fi
+  expect_art "$run/road-map-world.png" "$road_map_face" 64 || ok=1
+  road_map_canvas road-map-world.png || ok=1
+  key=$(bound_key 140)
+  if [ -z "$key" ]; then
+    echo "run: road: the default key map binds no key the road can press to the world map (140)" >&2
+    return 1
+  fi
+  xdotool key "$key"
+  sleep 2
+  screenshot road-map.png
+  if expect_art "$run/road-map.png" "$road_map_face" 64 2>/dev/null; then
+    echo "run: road: road-map.png still shows the compass face (art $road_map_face), expected the world map over the heads-up panels" >&2
+    ok=1
+  fi
+  local art tag_art=
+  for art in $road_map_tag_arts; do
+    expect_art "$run/road-map.png" "$art" 64 2>/dev/null && tag_art=$art && break
+  done
+  if [ -z "$tag_art" ]; then
+    echo "run: road: road-map.png shows no location tag icon (art $road_map_tag_arts), expected the tag of map $mission" >&2
+    return 1
+  fi
+  echo "run: road: the world map key ($key) opened the world map over the heads-up panels, with the location tag of map $mission"
+  click_art road-map.png "$tag_art" || return 1
+  sleep 1
+  screenshot road-map-travel.png
+  # The dialog's Travel button is its default button (art 134702), beside Cancel.
+  if ! art_box road-map-travel.png 134702 >/dev/null; then
+    echo "run: road: road-map-travel.png shows no default button (art 134702), expected the travel dialog's Travel button" >&2
+    return 1
+  fi
+  echo "run: road: the location tag's icon opened the travel dialog of map $mission with its Travel button"
+  return $ok
+}
+
+# The compass's drawings (41) the game peer logged, one line each: the second it arrived and the
+# cells, as JSON.
+canvas_packets() {
+  "$python" - "$run/filepeer/events" <<'PYTHON'
+import json
+import sys
+
+for line in open(sys.argv[1]):
+    event = json.loads(line)
+    if event.get("server") == "game" and event.get("msg") == 41 and "t" in event:
+        print(json.dumps([event["t"], event["values"][1]]))
+PYTHON
+}
+
+# Whether the drawings logged after the first $1 (lines of canvas_packets) are one click's: one
+# packet of one cell.
+canvas_click_sent() {
+  canvas_packets | tail -n +$(($1 + 1)) | "$python" -c '
+import json, sys
+packets = [json.loads(line) for line in sys.stdin]
+sys.exit(0 if len(packets) == 1 and len(packets[0][1]) == 1 else 1)'
+}
+
+# What the drawings logged after the first $1 tell of a stroke drawn for $2 seconds: a packet every
+# 250 ms give or take a frame (on average within 30 ms of it, each gap within 125 ms: a frame of
+# the program under Wine on a loaded machine, where the game peer reads what arrived), at
+# most 16 cells each, cells (y << 16 | x of the signed halves) within the compass's reach of 4,500
+# units (47 cells of 96 units) from the player standing at cell (0, 0), each a short step (at most
+# 8 cells: a frame's worth of the stroke on a loaded machine) from the one before. Says what it found; non-zero when the stroke broke a rule.
+canvas_stroke_sent() {
+  canvas_packets | tail -n +$(($1 + 1)) | "$python" -c '
+import json, statistics, sys
+seconds = float(sys.argv[1])
+packets = [json.loads(line) for line in sys.stdin]
+def cell(word):
+    x, y = word & 0xFFFF, word >> 16
+    return (x - 0x10000 if x >= 0x8000 else x, y - 0x10000 if y >= 0x8000 else y)
+cells = [cell(word) for _, words in packets for word in words]
+gaps = [round(b[0] - a[0], 3) for a, b in zip(packets, packets[1:])]
+faults = []
+if len(packets) < seconds / 0.25 - 2:
+    faults.append("%d packets, expected about %d" % (len(packets), seconds / 0.25))
+if any(not words or len(words) > 16 for _, words in packets):
+    faults.append("packets of %s cells, expected 1 to 16" % sorted({len(words) for _, words in packets}))
+if gaps and (abs(statistics.mean(gaps) - 0.25) > 0.03 or max(abs(gap - 0.25) for gap in gaps) > 0.125):
+    faults.append("gaps of %s s, expected 0.25 s give or take a frame" % gaps)
+if any(abs(x) > 47 or abs(y) > 47 for x, y in cells):
+    faults.append("cells %s beyond the compass reach" % cells)
+if any(abs(a[0] - b[0]) > 8 or abs(a[1] - b[1]) > 8 for a, b in zip(cells, cells[1:])):
+    faults.append("cells %s jump, expected a stroke" % cells)
+print("%d packets, %d cells, gaps %s" % (len(packets), len(cells), gaps))
+if faults:
+    print("; ".join(faults), file=sys.stderr)
+    sys.exit(1)' "$2"
+}
+
+# The compass canvas, where the face shows in picture $1: a click inside the disc sends its cell
+# (41 with one cell), then a stroke drawn for 2 s around the disc's middle sends its cells every
+# 250 ms.
+road_map_canvas() {
+  local box w h x y cx cy r window before found
+  box=$(art_box "$1" "$road_map_face") || return 1
+  read -r w h x y <<<"$box"
+  # The face's quad is the disc's square: the disc reaches 0.4 of its side from its middle.
+  cx=$((x + w / 2)) cy=$((y + h / 2)) r=$((w / 5))
+  window=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | tail -n 1)
+  before=$(canvas_packets | wc -l)
+  xdotool mousemove --window "$window" $((cx + r)) "$cy" && sleep 0.3 && xdotool mousedown 1 && sleep 0.1 &&
+    xdotool mouseup 1
+  for _ in $(seq 30); do
+    canvas_click_sent "$before" && break
+    sleep 0.1
+  done
+  if ! canvas_click_sent "$before"; then
+    echo "run: road: a click on the compass disc sent no drawing of one cell (41) within 3 s" >&2
+    return 1
+  fi
+  echo "run: road: a click on the compass disc sent a drawing of one cell (41)"
+  # Past the click's last packet.
+  sleep 1
+  before=$(canvas_packets | wc -l)
+  # Once around the middle in 40 steps of 50 ms, in one run of xdotool's commands.
+  # shellcheck disable=SC2046
+  xdotool mousemove --window "$window" $((cx + r)) "$cy" mousedown 1 $("$python" -c "
+import math
+for i in range(1, 41):
+    a = i * math.pi / 20
+    print('sleep 0.05 mousemove --window $window %d %d' % (round($cx + $r * math.cos(a)), round($cy + $r * math.sin(a))))
+") mouseup 1
+  sleep 1
+  found=$(canvas_stroke_sent "$before" 2) || {
+    echo "run: road: the stroke drawn on the compass for 2 s: $found" >&2
+    return 1
+  }
+  echo "run: road: a stroke drawn on the compass for 2 s reached the game peer as drawings (41): $found"
 }

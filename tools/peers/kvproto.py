@@ -347,6 +347,8 @@ GAME_SERVER.update({i: parse_definition(t) for i, t in {
 GAME_SERVER.update({i: parse_definition(t) for i, t in {
     319: "u16 u32", 323: "u16 u8", 279: "u16 b[16] u8", 283: "",
     287: "u16 b[16] s[32] s[6] u8 u8 u8 u8 u8 u8 u16 u8 u8 u32 u8"}.items()})
+# The locations the player may travel to, a bit a map.
+GAME_SERVER.update({249: parse_definition("u32[0-32]")})
 # The guild requests, as the game server reads them.
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {
     177: "u32 s[20]", 178: "u32 s[20]", 179: "u32 s[32] u8", 180: "u32 b[16] u8", 181: "u32 b[16] u8", 182: "u32 s[20]",

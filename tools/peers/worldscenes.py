@@ -7,6 +7,8 @@ so that the road can tell what the program's answers must name.
           search entries (of the outpost's district and language, so that no filter hides them).
   guild   the player is an officer of a guild of level 40, which may have a guild hall, and
           carries gold enough for an invitation.
+  map     the player may travel to an outpost beside the one the player stands in, so that the
+          world map shows its location tag.
 """
 
 # The player's own party, and the search entries of the other parties: id, description, leader,
@@ -62,4 +64,18 @@ def guild(events, channel, number, player):
     events.add(conn=number, server="game", scene="guild", guildKey=GUILD_KEY.hex(), name=GUILD_NAME, gold=GOLD)
 
 
-SCENES = {"party": party, "guild": guild}
+# The outpost next to the travel scripts' map 300 on the world map (the generated map table puts
+# map 301 of the same world 65 units away).
+NEIGHBOUR_MAP = 301
+
+
+def world_map(events, channel, number, player):
+    """The locations the player may travel to (249: the bits by map, 32 a word): that outpost's
+    alone. The message of a single new location (250) would also celebrate it on the screen."""
+    words = [0] * (NEIGHBOUR_MAP // 32 + 1)
+    words[NEIGHBOUR_MAP // 32] = 1 << NEIGHBOUR_MAP % 32
+    channel.send(249, words)
+    events.add(conn=number, server="game", scene="map", mission=NEIGHBOUR_MAP)
+
+
+SCENES = {"party": party, "guild": guild, "map": world_map}

@@ -3,8 +3,9 @@
 naming the player's class word), its player record (88), the control of it (34 with bits 3: reset
 and become controlled, so that the character client makes it the controlled character and the
 Game frame makes the view), then the agent clock (30) four times a second. It records whatever the
-client sends (movement requests 59, 60, 62, 69 and 70, chat lines 98) until the client leaves or
-`seconds` have passed, and plays the scenes of worldscenes.py that the road cues."""
+client sends (movement requests 59, 60, 62, 69 and 70, chat lines 98, the compass's drawings 41),
+with the second of the stay it arrived in, until the client leaves or `seconds` have passed, and
+plays the scenes of worldscenes.py that the road cues."""
 import os
 import select
 import struct
@@ -59,7 +60,9 @@ def stay(events, channel, number, player, seconds, cues=None):
         readable, _, _ = select.select([channel.connection], [], [], CLOCK_INTERVAL)
         if readable:
             for message_id, values in channel.receive():
-                events.add(conn=number, server="game", msg=message_id, values=values)
+                # When it arrived, in seconds of the stay: the compass's drawings come at a pace.
+                events.add(conn=number, server="game", msg=message_id, values=values,
+                           t=round(time.monotonic() - start, 3))
         # The elapsed time in whole milliseconds, none lost to rounding from one tick to the next.
         now_ms = int((time.monotonic() - start) * 1000)
         if now_ms - told_ms >= CLOCK_INTERVAL * 1000:

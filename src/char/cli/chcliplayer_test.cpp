@@ -133,6 +133,29 @@ TEST_F(CharPlayerTest, StatsArePublishedWhenTheyChange) {
     EXPECT_TRUE(Logged(log, L"Game message 237: stat index 15"));
 }
 
+// A new location is told to the quest-complete panel in its completion record: a notes pointer
+// (none), a reward count and a pointer to rewards of eight words each.
+TEST_F(CharPlayerTest, ANewLocationIsToldAsAQuestCompletionOfOneReward) {
+    struct CompletionHead {
+        const wchar_t* notes;
+        uint32_t rewardCount;
+        const uint32_t* rewards;
+    };
+    std::vector<uint32_t> reward;
+    const wchar_t* notes = L"unset";
+    uint32_t count = 0;
+    Listen({UI_MSG_LOCATION_BIT_SET}, [&](uint32_t, const void* data, uintptr_t) {
+        const CompletionHead& head = *static_cast<const CompletionHead*>(data);
+        notes = head.notes;
+        count = head.rewardCount;
+        reward.assign(head.rewards, head.rewards + 8);
+    });
+    Receive({250, 40, 7, 9});
+    EXPECT_EQ(notes, nullptr);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(reward, (std::vector<uint32_t>{4, 7, 0, 9, 0, 0, 0, 0}));
+}
+
 TEST_F(CharPlayerTest, TheToldStatPrintsItsValueAndStep) {
     std::vector<std::wstring> lines;
     Listen({UI_CHAT}, [&](uint32_t, const void* data, uintptr_t) {

@@ -205,12 +205,15 @@ void CharCliLocationSetAll(uint32_t bytes, const uint32_t* words) {
 
 void CharCliLocationSetBit(uint32_t bit, uint32_t a, uint32_t b) {
     SetBit(&ICharCliGetContext()->locationBits, bit, true);
+    // The quest-complete panel reads this as its completion record: no notes, then one reward of
+    // eight words (kind 4, a location). The notes are a pointer: a 32-bit word there put the count
+    // into the pointer's high half on a 64-bit build.
     struct {
-        uint32_t zero;
+        const wchar_t* notes;
         uint32_t count;
         const uint32_t* entry;
-        uint32_t storage[4];
-    } message = {0, 1, nullptr, {4, a, 0, b}};
+        uint32_t storage[8];
+    } message = {nullptr, 1, nullptr, {4, a, 0, b}};
     message.entry = message.storage;
     FrameBroadcast(UI_MSG_LOCATION_BIT_SET, &message, 0);
 }

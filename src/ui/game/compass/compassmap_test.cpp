@@ -14,6 +14,7 @@
 #include "const/constmission.h"
 #include "engine/map/map.h"
 #include "mission/missioncli.h"
+#include "testkit/fuzz.h"
 #include "testkit/linux.h"
 #include "ui/game/compass/compass_test.h"
 #include "ui/uipixels_test.h"
@@ -197,13 +198,45 @@ TEST_F(CompassMapTest, ArtThatIsNoPictureOfItsKindShowsTheFallback) {
     }
 }
 
-TEST_F(CompassMapTest, AFallbackWhoseSidesAreNoPowersOfTwoLeavesTheGroundTransparent) {
-    PutArt(MAP_TEST_FALLBACK_ART, "#0000FF", 12, 12);
+// A fallback whose sides are no powers of two, or less than one block (a 2 x 2 picture holds
+// fewer bytes than a block), cannot be tiled: the ground beyond the map is transparent.
+TEST_F(CompassMapTest, AFallbackThatCannotBeTiledLeavesTheGroundTransparent) {
     m_records[MAP_TEST_ID].compass[1][2] = MAP_TEST_AREA_CORNER;  // an empty area
-    Open();
-    Show(MAP_TEST_MIDDLE);
-    EXPECT_EQ(TRANSPARENT_BLOCK, At(0, 0));
-    EXPECT_EQ(TRANSPARENT_BLOCK, At(-8, 0));
+    const uint32_t sides[][2] = {{12, 12}, {2, 2}, {4, 2}, {16, 12}};
+    for (const auto& side : sides) {
+        PutArt(MAP_TEST_FALLBACK_ART, "#0000FF", side[0], side[1]);
+        Open();
+        Show(MAP_TEST_MIDDLE);
+        EXPECT_EQ(TRANSPARENT_BLOCK, At(0, 0)) << side[0] << " x " << side[1];
+        EXPECT_EQ(TRANSPARENT_BLOCK, At(-8, 0)) << side[0] << " x " << side[1];
+        CompassMapDestroy(m_map);
+        m_map = nullptr;
+    }
+}
+
+// Seeded mutations of the three pictures the ground is made of (a chunk of the world map, the
+// map's own image, the fallback pattern), each shown at the map's middle and far beyond it: the
+// first byte of a case says which picture it is.
+TEST_F(CompassMapTest, MutatedChunkMapAndFallbackArtIsShownSafely) {
+    const std::vector<std::string> samples = {
+        '\0' + MapTestArt("#FF0000", 512, 512),
+        '\1' + MapTestArt("#00FFFF", 32, 32),
+        '\2' + MapTestArt("#0000FF", 16, 16),
+    };
+    TestFuzz(samples, 0x3A9C, 60, [this](const uint8_t* data, size_t bytes) {
+        if (!bytes)
+            return;
+        const std::string art(reinterpret_cast<const char*>(data) + 1, bytes - 1);
+        const uint32_t files[] = {ChunkFileId(0, 0), MAP_TEST_OWN_ART, MAP_TEST_FALLBACK_ART};
+        const uint32_t role = data[0] % 3;
+        UiPixelPutArchiveFile(files[role], art);
+        m_records[MAP_TEST_ID].compassFile = role == 1 ? MAP_TEST_OWN_ART : 0;
+        Open();
+        Show(MAP_TEST_MIDDLE);
+        Show(Vec2{-20000, 9000});
+        CompassMapDestroy(m_map);
+        m_map = nullptr;
+    });
 }
 
 }  // namespace

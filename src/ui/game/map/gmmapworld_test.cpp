@@ -485,3 +485,45 @@ TEST_F(GmMapWorldInsetTest, TheInsetOpensBesideThePlaceAndItsPreferenceFollows) 
     Key(GM_MAP_WORLD_KEY_INSET);
     ExpectInset(false, "toggled twice");
 }
+
+// The arrow's picture points up (to the top middle of its texture). Turned for a heading, the
+// arrow's frame point toward that heading (screen y grows down, the map's north up) shows the tip,
+// the opposite point the tail, and the middle stays; a camera looking straight down, or a
+// direction that is no number, leaves it pointing north.
+TEST(GmMapWorldArrowTest, TheArrowTurnsItsPictureToTheCamerasHeading) {
+    const float HALF_SQRT2 = std::sqrt(0.5f);
+    const struct {
+        const char* name;
+        Vec3 view;
+        Vec2 heading;
+    } cases[] = {
+        {"north", {0, 1, -0.5f}, {0, 1}},
+        {"east", {2, 0, -1}, {1, 0}},
+        {"south", {0, -0.25f, -3}, {0, -1}},
+        {"west", {-1, 0, 0}, {-1, 0}},
+        {"north-east, not of unit length", {3, 3, -5}, {HALF_SQRT2, HALF_SQRT2}},
+        {"south-west", {-0.1f, -0.1f, -1}, {-HALF_SQRT2, -HALF_SQRT2}},
+        {"straight down", {0, 0, -1}, {0, 1}},
+        {"no number", {NAN, 1, -1}, {0, 1}},
+        {"too long to square", {1e30f, 1e30f, 0}, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        const CtlImgPartTransform t = GmMapWorldArrowRotation(c.view);
+        EXPECT_EQ(t.part, 0u) << c.name;
+        const auto texel = [&](Vec2 uv) {
+            return Vec2{t.axes[0][0] * uv.x + t.axes[0][1] * uv.y + t.axes[0][3],
+                        t.axes[1][0] * uv.x + t.axes[1][1] * uv.y + t.axes[1][3]};
+        };
+        const auto expectTexel = [&](Vec2 uv, Vec2 expected, const char* what) {
+            const Vec2 got = texel(uv);
+            EXPECT_NEAR(got.x, expected.x, 2e-3f) << c.name << ": " << what;
+            EXPECT_NEAR(got.y, expected.y, 2e-3f) << c.name << ": " << what;
+        };
+        const Vec2 toward = {0.5f + 0.5f * c.heading.x, 0.5f - 0.5f * c.heading.y};
+        const Vec2 away = {0.5f - 0.5f * c.heading.x, 0.5f + 0.5f * c.heading.y};
+        expectTexel(Vec2{0.5f, 0.5f}, Vec2{0.5f, 0.5f}, "middle");
+        expectTexel(toward, Vec2{0.5f, 0}, "tip");
+        expectTexel(away, Vec2{0.5f, 1}, "tail");
+        EXPECT_EQ(t.axes[2][2], 1.0f) << c.name;
+    }
+}

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "base/rtl/math.h"
+#include "engine/controls/ctlimg.h"
 #include "engine/frame/frinput.h"
 #include "ui/game/map/gmmaphelpers.h"
 #include "ui/game/map/gmmapview.h"
@@ -118,6 +119,9 @@ void GmMapWorldSetScaleCursor(const GmMapWorld* world, bool in);
 Vec2 GmMapWorldGetPlayerPoint(GmMapWorld* world);
 // Gives the view the player's point and turns the arrow (child 4) to the camera's heading.
 void GmMapWorldPlaceMarker(GmMapWorld* world);
+// The arrow's texture transform for the camera's view direction: its picture, pointing up, turned
+// about its middle to the heading on the ground (north up when the camera looks straight down).
+CtlImgPartTransform GmMapWorldArrowRotation(Vec3 viewDirection);
 
 // --- Location tags (gmmapworldtags.cpp) ---
 

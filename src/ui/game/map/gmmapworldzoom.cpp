@@ -245,15 +245,18 @@ void GmMapWorldPlaceMarker(GmMapWorld* world) {
     FrameSetPosition(marker, Vec2{pixels.x - MARKER_HALF, pixels.y - MARKER_HALF});
     Vec3 direction;
     GmCamGetViewDirection(&direction, 0);
-    const float squared = direction.x * direction.x + direction.y * direction.y;
+    const CtlImgPartTransform rotation = GmMapWorldArrowRotation(direction);
+    CtlImgSetPartTexTransforms(marker, 1, &rotation);
+}
+
+CtlImgPartTransform GmMapWorldArrowRotation(Vec3 viewDirection) {
+    const float squared = viewDirection.x * viewDirection.x + viewDirection.y * viewDirection.y;
     // A camera looking straight down has no heading: the arrow points north.
     float nx = 0, ny = 1;
     if (squared > 0 && std::isfinite(squared)) {
         const float scale = MathRsqrtFast(squared);
-        nx = direction.x * scale;
-        ny = direction.y * scale;
+        nx = viewDirection.x * scale;
+        ny = viewDirection.y * scale;
     }
-    const CtlImgPartTransform rotation = {
-        0, {{ny, nx, 0, (1 - ny - nx) / 2}, {-nx, ny, 0, (1 + nx - ny) / 2}, {0, 0, 1, 0}}};
-    CtlImgSetPartTexTransforms(marker, 1, &rotation);
+    return {0, {{ny, nx, 0, (1 - ny - nx) / 2}, {-nx, ny, 0, (1 + nx - ny) / 2}, {0, 0, 1, 0}}};
 }
