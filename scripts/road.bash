@@ -320,7 +320,10 @@ road_play() {
 }
 
 walk_road() {
-  road_sign_in && road_select && road_password_gone && road_play && road_world && road_party && road_guild
+  local ok=0
+  road_login_keys || ok=1
+  road_sign_in && road_select && road_password_gone && road_play && road_world && road_party && road_guild || ok=1
+  return $ok
 }
 
 # The pieces of art file $2's colour in picture $1 of the window, one line "width height left top"
@@ -489,13 +492,15 @@ walk_creation() {
   # Korean names first), and which has accepted that territory's current agreement (17).
   start_login_peer "$run/create-peer" --no-character --home-territory 0 --accepted-eula 17
   start_file_peer "$run/create-filepeer" --game-script create-character --hold-map-load "$run/create-filepeer/release"
-  if ! start_program; then
+  # With -bmp the screenshot key writes BMP pictures (road_screenshot_bmp).
+  if ! start_program -bmp; then
     echo "run: road: the creation walk's window did not appear" >&2
     close_window
     return 1
   fi
   sleep 3
   local ok=0
+  road_screenshot_bmp || ok=1
   road_create_steps || ok=1
   close_window
   return $ok
@@ -644,7 +649,8 @@ road_world_chat() {
   click_art road-chat.png 143014
 }
 
-# The X key name of the keyboard key that the generated default key map binds to control key $1.
+# The X key name of the keyboard key that the generated default key map binds to control key $1
+# (a letter, a digit or a function key).
 bound_key() {
   "$python" - "$root/src/const/constdata_key.cpp" "$1" <<'PYTHON'
 import re
@@ -654,8 +660,11 @@ text = open(sys.argv[1]).read()
 table = re.search(r"s_keyDefaultMap\[KEYS\] = \{(.*?)\};", text, re.S).group(1)
 keys = [int(v) for v in re.findall(r"\d+", table)]
 index = keys.index(int(sys.argv[2]))
-# The input layer's key codes of digits and letters are their ASCII codes.
-print(chr(index).lower() if chr(index).isalnum() else "")
+# The input layer's key codes of digits and letters are their ASCII codes; F1 to F12 are 32 to 43.
+if 32 <= index <= 43:
+    print("F%d" % (index - 31))
+else:
+    print(chr(index).lower() if chr(index).isalnum() else "")
 PYTHON
 }
 
@@ -970,4 +979,141 @@ road_guild() {
   road_guild_invite || ok=1
   road_guild_travel || ok=1
   return $ok
+}
+
+# The screenshots' folder in the data folder.
+road_screens() {
+  echo "$data/Screens"
+}
+
+# Presses the key bound to the screenshot (control key 174), with the X modifiers $1 ("shift+" or
+# none), the pointer outside the window, and waits up to 10 s until file $2 of the screenshots'
+# folder is written whole; then saves the window's picture as $3.
+road_shoot() {
+  local key size last=-1
+  key=$(bound_key 174)
+  xdotool mousemove 1279 1023 && sleep 0.3 && xdotool key "$1$key"
+  for _ in $(seq 100); do
+    size=$(stat -c %s "$(road_screens)/$2" 2>/dev/null || echo -1)
+    [ "$size" -gt 0 ] && [ "$size" = "$last" ] && break
+    last=$size
+    sleep 0.2
+  done
+  if [ "$size" -le 0 ]; then
+    echo "run: road: the screenshot key wrote no $2 within 10 s" >&2
+    return 1
+  fi
+  screenshot "$3" >/dev/null
+}
+
+# The screenshot key on the login screen (road-shot.png the window as the key was pressed):
+# Screens\kv001.jpg in the data folder, a JPEG jpeginfo accepts, of the window's size and within
+# 30 dB PSNR of the window's picture; with Shift the login dialog's part differs (the interface is
+# left out); the next number follows the highest (kv007 gives kv008) and, past 999, fills the
+# first gap (kv999 gives kv002); a file named Screens in place of the folder takes no picture.
+road_screenshots() {
+  local screens ok=0 dialog psnr size difference w h x y
+  screens=$(road_screens)
+  rm -rf "$screens"
+  road_shoot "" kv001.jpg road-shot.png || return 1
+  if ! jpeginfo -c "$screens/kv001.jpg" | grep -q "OK"; then
+    echo "run: road: jpeginfo refuses kv001.jpg: $(jpeginfo -c "$screens/kv001.jpg" 2>&1)" >&2
+    ok=1
+  fi
+  size=$(identify -format '%wx%h' "$screens/kv001.jpg")
+  if [ "$size" != "$(identify -format '%wx%h' "$run/road-shot.png")" ]; then
+    echo "run: road: kv001.jpg is $size, the window $(identify -format '%wx%h' "$run/road-shot.png")" >&2
+    ok=1
+  fi
+  psnr=$(compare -metric PSNR "$screens/kv001.jpg" "$run/road-shot.png" null: 2>&1)
+  if ! awk -v p="${psnr%% *}" 'BEGIN { exit !(p == "inf" || p + 0 >= 30) }'; then
+    echo "run: road: kv001.jpg is $psnr dB PSNR from the window's picture, expected 30 or more" >&2
+    ok=1
+  fi
+  [ $ok -eq 0 ] && echo "run: road: the screenshot key wrote Screens\\kv001.jpg, $size, $psnr dB PSNR from the window"
+
+  road_shoot shift+ kv002.jpg road-shot-bare.png || return 1
+  dialog=$(art_box road-shot.png 134731) || { echo "run: road: road-shot.png shows no login dialog" >&2; return 1; }
+  read -r w h x y <<<"$dialog"
+  difference=$(compare -metric AE -fuzz 10% <(convert "$screens/kv001.jpg" -crop "${w}x$h+$x+$y" +repage png:-) \
+    <(convert "$screens/kv002.jpg" -crop "${w}x$h+$x+$y" +repage png:-) null: 2>&1)
+  if [ "${difference%% *}" -lt $((w * h / 4)) ]; then
+    echo "run: road: with Shift the login dialog's part differs in ${difference%% *} of $((w * h)) pixels, expected it gone" >&2
+    ok=1
+  else
+    echo "run: road: with Shift kv002.jpg leaves the login dialog out (${difference%% *} of $((w * h)) pixels differ)"
+  fi
+
+  cp "$screens/kv001.jpg" "$screens/kv007.jpg"
+  road_shoot "" kv008.jpg road-shot-8.png || ok=1
+  rm -f "$screens/kv002.jpg" "$screens/kv007.jpg" "$screens/kv008.jpg"
+  cp "$screens/kv001.jpg" "$screens/kv999.jpg"
+  road_shoot "" kv002.jpg road-shot-2.png || ok=1
+  [ $ok -eq 0 ] && echo "run: road: kv001 and kv007 gave kv008, kv001 and kv999 gave kv002"
+
+  rm -rf "$screens" && touch "$screens"
+  xdotool key "$(bound_key 174)"
+  sleep 3
+  if [ ! -f "$screens" ]; then
+    echo "run: road: with a file named Screens the screenshot key made the folder anew" >&2
+    ok=1
+  else
+    echo "run: road: with a file named Screens in place of the folder the screenshot key wrote nothing"
+  fi
+  rm -f "$screens"
+  return $ok
+}
+
+# The options key (control key 141) on the login screen opens the options dialog over it; a second
+# press closes it and the window shows what it showed before (compare -metric AE 0).
+road_options_key() {
+  local key difference
+  key=$(bound_key 141)
+  xdotool mousemove 1279 1023 && sleep 0.5
+  screenshot road-options-before.png >/dev/null
+  xdotool key "$key" && sleep 2
+  screenshot road-options.png >/dev/null
+  difference=$(compare -metric AE "$run/road-options-before.png" "$run/road-options.png" null: 2>&1)
+  if [ "${difference%% *}" = 0 ]; then
+    echo "run: road: the options key ($key) changed nothing on the login screen, expected the options dialog" >&2
+    return 1
+  fi
+  xdotool key "$key" && sleep 2
+  screenshot road-options-closed.png >/dev/null
+  difference=$(compare -metric AE "$run/road-options-before.png" "$run/road-options-closed.png" null: 2>&1)
+  if [ "${difference%% *}" != 0 ]; then
+    echo "run: road: after a second press of $key ${difference%% *} pixels differ from the login screen before" >&2
+    return 1
+  fi
+  echo "run: road: the options key ($key) opened the options dialog on the login screen, a second press restored it"
+}
+
+# On the login screen, before signing in: the screenshot and options keys, after a click into the
+# window that gives it the keyboard.
+road_login_keys() {
+  local ok=0
+  await_login road-login-keys.png 60 >/dev/null || return 1
+  click_art road-login-keys.png 134737 || return 1
+  road_screenshots || ok=1
+  road_options_key || ok=1
+  return $ok
+}
+
+# A program started with -bmp: on the login screen the screenshot key writes Screens\kv001.bmp, a
+# 24-bit BMP equal to the window's picture (compare -metric AE 0).
+road_screenshot_bmp() {
+  local screens bits difference
+  screens=$(road_screens)
+  rm -rf "$screens"
+  await_login road-bmp-login.png 60 >/dev/null || return 1
+  click_art road-bmp-login.png 134737 || return 1
+  road_shoot "" kv001.bmp road-shot-bmp.png || return 1
+  bits=$(od -An -tu2 -j28 -N2 "$screens/kv001.bmp" | tr -d ' ')
+  difference=$(compare -metric AE "$screens/kv001.bmp" "$run/road-shot-bmp.png" null: 2>&1)
+  rm -rf "$screens"
+  if [ "$bits" != 24 ] || [ "${difference%% *}" != 0 ]; then
+    echo "run: road: with -bmp kv001.bmp has $bits bits a pixel and differs from the window in $difference pixels" >&2
+    return 1
+  fi
+  echo "run: road: with -bmp the screenshot key wrote Screens\\kv001.bmp, 24 bits a pixel, as the window shows"
 }
