@@ -1008,11 +1008,11 @@ road_shoot() {
 
 # The screenshot key on the login screen (road-shot.png the window as the key was pressed):
 # Screens\kv001.jpg in the data folder, a JPEG jpeginfo accepts, of the window's size and within
-# 30 dB PSNR of the window's picture; with Shift the login dialog's part differs (the interface is
+# 30 dB PSNR of the window's picture; with Shift the login dialog's colour is gone (the interface is
 # left out); the next number follows the highest (kv007 gives kv008) and, past 999, fills the
 # first gap (kv999 gives kv002); a file named Screens in place of the folder takes no picture.
 road_screenshots() {
-  local screens ok=0 dialog psnr size difference w h x y
+  local screens ok=0 psnr size
   screens=$(road_screens)
   rm -rf "$screens"
   road_shoot "" kv001.jpg road-shot.png || return 1
@@ -1033,15 +1033,17 @@ road_screenshots() {
   [ $ok -eq 0 ] && echo "run: road: the screenshot key wrote Screens\\kv001.jpg, $size, $psnr dB PSNR from the window"
 
   road_shoot shift+ kv002.jpg road-shot-bare.png || return 1
-  dialog=$(art_box road-shot.png 134731) || { echo "run: road: road-shot.png shows no login dialog" >&2; return 1; }
-  read -r w h x y <<<"$dialog"
-  difference=$(compare -metric AE -fuzz 10% <(convert "$screens/kv001.jpg" -crop "${w}x$h+$x+$y" +repage png:-) \
-    <(convert "$screens/kv002.jpg" -crop "${w}x$h+$x+$y" +repage png:-) null: 2>&1)
-  if [ "${difference%% *}" -lt $((w * h / 4)) ]; then
-    echo "run: road: with Shift the login dialog's part differs in ${difference%% *} of $((w * h)) pixels, expected it gone" >&2
+  # The login dialog's art colour: in the first shot as the login screen shows it, hardly any in the
+  # second (JPEG blurs the colour a little, so a few pixels may stay near it).
+  local color with without
+  color=$(art_color 134731)
+  with=$(count_color "$screens/kv001.jpg" "$color")
+  without=$(count_color "$screens/kv002.jpg" "$color")
+  if [ "${with:-0}" -lt $((300 * 150 / 2)) ] || [ "${without:-0}" -gt $((with / 10)) ]; then
+    echo "run: road: the login dialog's colour shows in ${with:-no} pixels of kv001.jpg and ${without:-no} of kv002.jpg (Shift), expected it gone" >&2
     ok=1
   else
-    echo "run: road: with Shift kv002.jpg leaves the login dialog out (${difference%% *} of $((w * h)) pixels differ)"
+    echo "run: road: with Shift kv002.jpg leaves the login dialog out ($with pixels of its colour, then $without)"
   fi
 
   cp "$screens/kv001.jpg" "$screens/kv007.jpg"
@@ -1064,13 +1066,28 @@ road_screenshots() {
   return $ok
 }
 
+# Picture $1 with the rows the login screen animates by itself (box $2, "WxH+X+Y" of ImageMagick's
+# trim, or empty) blacked out across the window, as picture $3.
+without_animation() {
+  local rows=()
+  if [[ "$2" =~ ^[0-9]+x([0-9]+)\+[0-9]+\+([0-9]+)$ ]]; then
+    rows=(-fill black -draw "rectangle 0,$((BASH_REMATCH[2] - 8)) 100000,$((BASH_REMATCH[2] + BASH_REMATCH[1] + 8))")
+  fi
+  convert "$run/$1" "${rows[@]}" "$run/$3"
+}
+
 # The options key (control key 141) on the login screen opens the options dialog over it; a second
-# press closes it and the window shows what it showed before (compare -metric AE 0).
+# press closes it and the window shows what it showed before (compare -metric AE 0), but for the
+# light band the login screen animates by itself (found by two pictures a second apart).
 road_options_key() {
-  local key difference
+  local key difference animated
   key=$(bound_key 141)
   xdotool mousemove 1279 1023 && sleep 0.5
+  screenshot road-options-still.png >/dev/null
+  sleep 1
   screenshot road-options-before.png >/dev/null
+  animated=$(convert "$run/road-options-still.png" "$run/road-options-before.png" -compose difference -composite \
+    -threshold 1% -format '%@' info: 2>/dev/null)
   xdotool key "$key" && sleep 2
   screenshot road-options.png >/dev/null
   difference=$(compare -metric AE "$run/road-options-before.png" "$run/road-options.png" null: 2>&1)
@@ -1080,7 +1097,9 @@ road_options_key() {
   fi
   xdotool key "$key" && sleep 2
   screenshot road-options-closed.png >/dev/null
-  difference=$(compare -metric AE "$run/road-options-before.png" "$run/road-options-closed.png" null: 2>&1)
+  without_animation road-options-before.png "$animated" road-options-before-still.png
+  without_animation road-options-closed.png "$animated" road-options-closed-still.png
+  difference=$(compare -metric AE "$run/road-options-before-still.png" "$run/road-options-closed-still.png" null: 2>&1)
   if [ "${difference%% *}" != 0 ]; then
     echo "run: road: after a second press of $key ${difference%% *} pixels differ from the login screen before" >&2
     return 1
