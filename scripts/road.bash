@@ -320,8 +320,11 @@ road_play() {
 }
 
 walk_road() {
+  local ok=0
+  road_login_keys || ok=1
   road_sign_in && road_select && road_password_gone && road_play && road_world && road_party && road_guild &&
-    road_map
+    road_map || ok=1
+  return $ok
 }
 
 # The pieces of art file $2's colour in picture $1 of the window, one line "width height left top"
@@ -490,13 +493,15 @@ walk_creation() {
   # Korean names first), and which has accepted that territory's current agreement (17).
   start_login_peer "$run/create-peer" --no-character --home-territory 0 --accepted-eula 17
   start_file_peer "$run/create-filepeer" --game-script create-character --hold-map-load "$run/create-filepeer/release"
-  if ! start_program; then
+  # With -bmp the screenshot key writes BMP pictures (road_screenshot_bmp).
+  if ! start_program -bmp; then
     echo "run: road: the creation walk's window did not appear" >&2
     close_window
     return 1
   fi
   sleep 3
   local ok=0
+  road_screenshot_bmp || ok=1
   road_create_steps || ok=1
   close_window
   return $ok
@@ -645,7 +650,8 @@ road_world_chat() {
   click_art road-chat.png 143014
 }
 
-# The X key name of the keyboard key that the generated default key map binds to control key $1.
+# The X key name of the keyboard key that the generated default key map binds to control key $1
+# (a letter, a digit or a function key).
 bound_key() {
   "$python" - "$root/src/const/constdata_key.cpp" "$1" <<'PYTHON'
 import re
@@ -655,10 +661,13 @@ text = open(sys.argv[1]).read()
 table = re.search(r"s_keyDefaultMap\[KEYS\] = \{(.*?)\};", text, re.S).group(1)
 keys = [int(v) for v in re.findall(r"\d+", table)]
 index = keys.index(int(sys.argv[2]))
-# The input layer's key codes of digits and letters are their ASCII codes; of the paging keys
-# those of src/base/os/win32/oskeys.h.
+# The input layer's key codes of digits and letters are their ASCII codes; F1 to F12 are 32 to 43;
+# the paging keys' are those of src/base/os/win32/oskeys.h.
 paging = {23: "End", 24: "Home", 26: "Next", 27: "Prior"}
-print(chr(index).lower() if chr(index).isalnum() else paging.get(index, ""))
+if 32 <= index <= 43:
+    print("F%d" % (index - 31))
+else:
+    print(chr(index).lower() if chr(index).isalnum() else paging.get(index, ""))
 PYTHON
 }
 
@@ -1144,4 +1153,160 @@ for i in range(1, 41):
     return 1
   }
   echo "run: road: a stroke drawn on the compass for 2 s reached the game peer as drawings (41): $found"
+}
+
+# The screenshots' folder in the data folder.
+road_screens() {
+  echo "$data/Screens"
+}
+
+# Presses the key bound to the screenshot (control key 174), with the X modifiers $1 ("shift+" or
+# none), the pointer outside the window, and waits up to 10 s until file $2 of the screenshots'
+# folder is written whole; then saves the window's picture as $3.
+road_shoot() {
+  local key size last=-1
+  key=$(bound_key 174)
+  xdotool mousemove 1279 1023 && sleep 0.3 && xdotool key "$1$key"
+  for _ in $(seq 100); do
+    size=$(stat -c %s "$(road_screens)/$2" 2>/dev/null || echo -1)
+    [ "$size" -gt 0 ] && [ "$size" = "$last" ] && break
+    last=$size
+    sleep 0.2
+  done
+  if [ "$size" -le 0 ]; then
+    echo "run: road: the screenshot key wrote no $2 within 10 s" >&2
+    return 1
+  fi
+  screenshot "$3" >/dev/null
+}
+
+# The screenshot key on the login screen (road-shot.png the window as the key was pressed):
+# Screens\kv001.jpg in the data folder, a JPEG jpeginfo accepts, of the window's size and within
+# 30 dB PSNR of the window's picture; with Shift the login dialog's colour is gone (the interface is
+# left out); the next number follows the highest (kv007 gives kv008) and, past 999, fills the
+# first gap (kv999 gives kv002); a file named Screens in place of the folder takes no picture.
+road_screenshots() {
+  local screens ok=0 psnr size
+  screens=$(road_screens)
+  rm -rf "$screens"
+  road_shoot "" kv001.jpg road-shot.png || return 1
+  if ! jpeginfo -c "$screens/kv001.jpg" | grep -q "OK"; then
+    echo "run: road: jpeginfo refuses kv001.jpg: $(jpeginfo -c "$screens/kv001.jpg" 2>&1)" >&2
+    ok=1
+  fi
+  size=$(identify -format '%wx%h' "$screens/kv001.jpg")
+  if [ "$size" != "$(identify -format '%wx%h' "$run/road-shot.png")" ]; then
+    echo "run: road: kv001.jpg is $size, the window $(identify -format '%wx%h' "$run/road-shot.png")" >&2
+    ok=1
+  fi
+  psnr=$(compare -metric PSNR "$screens/kv001.jpg" "$run/road-shot.png" null: 2>&1)
+  if ! awk -v p="${psnr%% *}" 'BEGIN { exit !(p == "inf" || p + 0 >= 30) }'; then
+    echo "run: road: kv001.jpg is $psnr dB PSNR from the window's picture, expected 30 or more" >&2
+    ok=1
+  fi
+  [ $ok -eq 0 ] && echo "run: road: the screenshot key wrote Screens\\kv001.jpg, $size, $psnr dB PSNR from the window"
+
+  road_shoot shift+ kv002.jpg road-shot-bare.png || return 1
+  # The login dialog's art colour: in the first shot as the login screen shows it, hardly any in the
+  # second (JPEG blurs the colour a little, so a few pixels may stay near it).
+  local color with without
+  color=$(art_color 134731)
+  with=$(count_color "$screens/kv001.jpg" "$color")
+  without=$(count_color "$screens/kv002.jpg" "$color")
+  if [ "${with:-0}" -lt $((300 * 150 / 2)) ] || [ "${without:-0}" -gt $((with / 10)) ]; then
+    echo "run: road: the login dialog's colour shows in ${with:-no} pixels of kv001.jpg and ${without:-no} of kv002.jpg (Shift), expected it gone" >&2
+    ok=1
+  else
+    echo "run: road: with Shift kv002.jpg leaves the login dialog out ($with pixels of its colour, then $without)"
+  fi
+
+  cp "$screens/kv001.jpg" "$screens/kv007.jpg"
+  road_shoot "" kv008.jpg road-shot-8.png || ok=1
+  rm -f "$screens/kv002.jpg" "$screens/kv007.jpg" "$screens/kv008.jpg"
+  cp "$screens/kv001.jpg" "$screens/kv999.jpg"
+  road_shoot "" kv002.jpg road-shot-2.png || ok=1
+  [ $ok -eq 0 ] && echo "run: road: kv001 and kv007 gave kv008, kv001 and kv999 gave kv002"
+
+  rm -rf "$screens" && touch "$screens"
+  xdotool key "$(bound_key 174)"
+  sleep 3
+  if [ ! -f "$screens" ]; then
+    echo "run: road: with a file named Screens the screenshot key made the folder anew" >&2
+    ok=1
+  else
+    echo "run: road: with a file named Screens in place of the folder the screenshot key wrote nothing"
+  fi
+  rm -f "$screens"
+  return $ok
+}
+
+# Picture $1 with the rows the login screen animates by itself (box $2, "WxH+X+Y" of ImageMagick's
+# trim, or empty) blacked out across the window, as picture $3.
+without_animation() {
+  local rows=()
+  if [[ "$2" =~ ^[0-9]+x([0-9]+)\+[0-9]+\+([0-9]+)$ ]]; then
+    rows=(-fill black -draw "rectangle 0,$((BASH_REMATCH[2] - 8)) 100000,$((BASH_REMATCH[2] + BASH_REMATCH[1] + 8))")
+  fi
+  convert "$run/$1" "${rows[@]}" "$run/$3"
+}
+
+# The options key (control key 141) on the login screen opens the options dialog over it; a second
+# press closes it and the window shows what it showed before (compare -metric AE 0), but for the
+# light band the login screen animates by itself (found by two pictures a second apart).
+road_options_key() {
+  local key difference animated
+  key=$(bound_key 141)
+  xdotool mousemove 1279 1023 && sleep 0.5
+  screenshot road-options-still.png >/dev/null
+  sleep 1
+  screenshot road-options-before.png >/dev/null
+  animated=$(convert "$run/road-options-still.png" "$run/road-options-before.png" -compose difference -composite \
+    -threshold 1% -format '%@' info: 2>/dev/null)
+  xdotool key "$key" && sleep 2
+  screenshot road-options.png >/dev/null
+  difference=$(compare -metric AE "$run/road-options-before.png" "$run/road-options.png" null: 2>&1)
+  if [ "${difference%% *}" = 0 ]; then
+    echo "run: road: the options key ($key) changed nothing on the login screen, expected the options dialog" >&2
+    return 1
+  fi
+  xdotool key "$key" && sleep 2
+  screenshot road-options-closed.png >/dev/null
+  without_animation road-options-before.png "$animated" road-options-before-still.png
+  without_animation road-options-closed.png "$animated" road-options-closed-still.png
+  difference=$(compare -metric AE "$run/road-options-before-still.png" "$run/road-options-closed-still.png" null: 2>&1)
+  if [ "${difference%% *}" != 0 ]; then
+    echo "run: road: after a second press of $key ${difference%% *} pixels differ from the login screen before" >&2
+    return 1
+  fi
+  echo "run: road: the options key ($key) opened the options dialog on the login screen, a second press restored it"
+}
+
+# On the login screen, before signing in: the screenshot and options keys, after a click into the
+# window that gives it the keyboard.
+road_login_keys() {
+  local ok=0
+  await_login road-login-keys.png 60 >/dev/null || return 1
+  click_art road-login-keys.png 134737 || return 1
+  road_screenshots || ok=1
+  road_options_key || ok=1
+  return $ok
+}
+
+# A program started with -bmp: on the login screen the screenshot key writes Screens\kv001.bmp, a
+# 24-bit BMP equal to the window's picture (compare -metric AE 0).
+road_screenshot_bmp() {
+  local screens bits difference
+  screens=$(road_screens)
+  rm -rf "$screens"
+  await_login road-bmp-login.png 60 >/dev/null || return 1
+  click_art road-bmp-login.png 134737 || return 1
+  road_shoot "" kv001.bmp road-shot-bmp.png || return 1
+  bits=$(od -An -tu2 -j28 -N2 "$screens/kv001.bmp" | tr -d ' ')
+  difference=$(compare -metric AE "$screens/kv001.bmp" "$run/road-shot-bmp.png" null: 2>&1)
+  rm -rf "$screens"
+  if [ "$bits" != 24 ] || [ "${difference%% *}" != 0 ]; then
+    echo "run: road: with -bmp kv001.bmp has $bits bits a pixel and differs from the window in $difference pixels" >&2
+    return 1
+  fi
+  echo "run: road: with -bmp the screenshot key wrote Screens\\kv001.bmp, 24 bits a pixel, as the window shows"
 }

@@ -9,8 +9,12 @@
 #include "base/rtl/url.h"
 #include "const/constmission.h"
 #include "engine/controls/ctltextbtn.h"
+#include "engine/controls/ctltextmlctl.h"
+#include "engine/frame/frameint.h"
+#include "engine/frame/frtimer.h"
 #include "testkit/linux.h"
 #include "ui/uiapi.h"
+#include "ui/uiint.h"
 
 namespace {
 
@@ -53,6 +57,7 @@ protected:
         ConstMissionTestSetClientData(m_maps.data());
     }
     void TearDown() override {
+        IFrameTooltipHover(nullptr);
         ConstMissionTestSetClientData(nullptr);
         FrameDestroy(m_listener);
     }
@@ -66,6 +71,17 @@ protected:
     std::string GuildAddress(const std::wstring& name) {
         FrameSendMessage(m_link, UI_CTL_WEB_LINK_MSG_SET_GUILD, const_cast<wchar_t*>(name.c_str()), nullptr);
         return Click();
+    }
+    // The coded text of the tooltip shown with the mouse over the link's caption.
+    std::wstring Tooltip() {
+        IFrameTooltipHover(IFrameGet(FrameGetChild(m_link, 0)));
+        uint32_t tip = FrameGetTooltipFrame();
+        EXPECT_TRUE(tip);
+        TArray<wchar_t> coded;
+        if (tip)
+            CtlTextMlGetCodedText(FrameGetChild(tip, 0), &coded);
+        IFrameTooltipHover(nullptr);
+        return coded.Count() ? std::wstring(coded.Ptr()) : std::wstring();
     }
     std::vector<ConstMissionClientData> m_maps;
     uint32_t m_listener = 0;
@@ -104,6 +120,27 @@ TEST_F(UiWebLinkTest, EachKindOfLinkOpensItsPage) {
     uint32_t available = 0;
     FrameSendMessage(m_link, UI_CTL_WEB_LINK_MSG_IS_AVAILABLE, nullptr, &available);
     EXPECT_EQ(available, 1u);
+}
+
+// The tooltip names the address without its scheme, a wiki page by the wiki's site alone, and
+// follows each new link.
+TEST_F(UiWebLinkTest, TheTooltipNamesTheAddressWithoutSchemeAndAWikiPageByItsSite) {
+    const std::string support = Fixed(URL_ID_SUPPORT);
+    ASSERT_EQ(support.compare(0, 8, "https://"), 0) << support;
+    const struct {
+        uint32_t message;
+        void* data;
+        std::wstring expected;
+    } cases[] = {
+        {UI_CTL_WEB_LINK_MSG_SET_URL, Id(URL_ID_SUPPORT), std::wstring(support.begin() + 8, support.end())},
+        {UI_CTL_WEB_LINK_MSG_SET_SKILL, Id(1), L"wiki.kestravel.example"},
+        {UI_CTL_WEB_LINK_MSG_SET_GUILD, const_cast<wchar_t*>(L"A B/?"), L"wiki.kestravel.example"},
+        {UI_CTL_WEB_LINK_MSG_SET_URL, Id(URL_ID_WIKI), L"wiki.kestravel.example"},
+    };
+    for (const auto& c : cases) {
+        FrameSendMessage(m_link, c.message, c.data, nullptr);
+        EXPECT_EQ(Tooltip(), std::wstring(IUiLiteralText(c.expected.c_str()))) << c.message;
+    }
 }
 
 // A guild's name cannot change the address's path, add a query or a fragment, and comes whole

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/controls/ctlslider.h"
 #include "engine/controls/ctltext.h"
+#include "engine/sound/sndforward_test.h"
+#include "engine/sound/sndint.h"
 #include "engine/sound/sound.h"
 #include "engine/text/text.h"
 
@@ -61,6 +64,57 @@ TEST_F(DlgDevSoundTest, ADistanceChangeRewritesTheDerivedDistancesAndOutlivesThe
     EXPECT_EQ(CtlSliderGetValue(Child(DLG_DEV_SOUND_MIN_DIST)), 50);
     EXPECT_EQ(CtlSliderGetValue(Child(DLG_DEV_SOUND_FIRST_CATEGORY + 1)), 0);
     EXPECT_EQ(Shown(DLG_DEV_SOUND_FIRST_CATEGORY + 2), std::wstring(L"0"));
+}
+
+struct Rolloff {
+    float factor;
+    float minFactor;
+    float maxFactor;
+    float defaultDistance;
+    bool operator==(const Rolloff&) const = default;
+};
+
+void PrintTo(const Rolloff& r, std::ostream* out) {
+    *out << r.factor << " " << r.minFactor << " " << r.maxFactor << " " << r.defaultDistance;
+}
+
+// The sound system on the mute device, the settings it hands the device recorded.
+class RolloffWatch : public CSndMuteForward {
+public:
+    RolloffWatch() {
+        SndTestSetMuteDevice(this);
+        SndSetDeviceType(SND_DEVICE_MUTE);
+        SndInitialize(1);
+    }
+    ~RolloffWatch() {
+        SndShutdown();
+        SndSetDeviceType(SND_DEVICE_AUTO);
+        SndTestSetMuteDevice(nullptr);
+    }
+    void Set3dSettings(float r, float a, float b, float d) override {
+        m_given.push_back({r, a, b, d});
+        CSndMuteForward::Set3dSettings(r, a, b, d);
+    }
+    std::vector<Rolloff> m_given;
+};
+
+// Each fall-off slider hands the sound system all four settings at once: the factor, minimum and
+// maximum in hundredths, the default distance in feet as inches.
+TEST_F(DlgDevSoundTest, EachFallOffSliderSetsTheSoundSystemsRollOff) {
+    RolloffWatch watch;
+    watch.m_given.clear();
+    Slide(DLG_DEV_SOUND_FALLOFF, 250);
+    Slide(DLG_DEV_SOUND_MIN_DIST, 50);
+    Slide(DLG_DEV_SOUND_MAX_DIST, 800);
+    Slide(DLG_DEV_SOUND_DEF_DIST, 100);
+    Slide(DLG_DEV_SOUND_FIRST_CATEGORY + 1, -300);
+    const std::vector<Rolloff> expected = {
+        {2.5f, 0.3f, 12.0f, 1080.0f},
+        {2.5f, 0.5f, 12.0f, 1080.0f},
+        {2.5f, 0.5f, 8.0f, 1080.0f},
+        {2.5f, 0.5f, 8.0f, 1200.0f},
+    };
+    EXPECT_EQ(watch.m_given, expected);
 }
 
 }  // namespace

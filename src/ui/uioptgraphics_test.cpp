@@ -2,13 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctlslider.h"
 #include "engine/frame/frameint.h"
+#include "engine/frame/frdevice_test.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grtestddi_test.h"
 #include "engine/map/map.h"
 #include "engine/text/text.h"
 #include "pref/pref.h"
+#include "testkit/d3dmodes.h"
 #include "ui/uioptgradvanced.h"
 #include "ui/uioptgrmodes.h"
 #include "ui/uioptgrquality.h"
@@ -38,6 +47,39 @@ TEST_F(UiOptGraphicsTest, TheModeListHoldsTheWindowedKindsThenTheAdaptersSizes) 
     EXPECT_EQ(CtlDropListGetCount(refresh), 1u);
     EXPECT_EQ(CtlDropListGetItemValue(refresh, 0), 0u);
     EXPECT_FALSE(FrameIsEnabled(refresh));
+}
+
+// After the three windowed kinds the list holds what Direct3D 9 itself lists for the adapter in
+// 32-bit colour: each size of at least 800 x 600 once, smallest first, with the default rate and
+// then each of its rates once, in ascending order.
+TEST_F(UiOptGraphicsTest, TheFullScreenSizesAreThoseDirect3DListsItself) {
+    std::map<std::pair<uint32_t, uint32_t>, std::set<uint32_t>> expected;
+    for (const TestDisplayMode& mode : TestD3d9AdapterModes()) {
+        if (mode.width >= 800 && mode.height >= 600)
+            expected[{mode.width, mode.height}].insert({0u, mode.refreshRate});
+    }
+    ASSERT_FALSE(expected.empty()) << "Direct3D lists no mode of at least 800 x 600";
+
+    UiOptGrModeTable table;
+    UiOptGrModesFill(GrDeviceGetInterface(nullptr), &table);
+    ASSERT_EQ(table.modes.Count(), UI_GR_WINDOWED_KINDS + expected.size());
+    for (uint32_t kind = 0; kind < UI_GR_WINDOWED_KINDS; ++kind) {
+        EXPECT_EQ(table.modes[kind].mode, GR_MODE_WINDOWED);
+        EXPECT_EQ(table.modes[kind].windowedKind, kind);
+    }
+    uint32_t entry = UI_GR_WINDOWED_KINDS;
+    for (const auto& [size, rates] : expected) {
+        const UiOptGrMode& mode = table.modes[entry];
+        EXPECT_EQ(mode.mode, GR_MODE_FULLSCREEN) << entry;
+        EXPECT_EQ(mode.width, size.first) << entry;
+        EXPECT_EQ(mode.height, size.second) << entry;
+        std::vector<uint32_t> listed;
+        for (uint32_t index = 0; index < mode.refreshCount; ++index)
+            listed.push_back(UiOptGrModesGetRate(table, entry, index));
+        EXPECT_EQ(listed, std::vector<uint32_t>(rates.begin(), rates.end())) << size.first << " x " << size.second;
+        ++entry;
+    }
+    EXPECT_EQ(CtlDropListGetCount(Child(UI_OPT_GR_RESOLUTION)), table.modes.Count());
 }
 
 TEST_F(UiOptGraphicsTest, SwitchingBetweenWindowedKindsNeedsNoConfirmation) {
@@ -104,6 +146,74 @@ TEST_F(UiOptGraphicsTest, TheQualitySliderShowsAndSetsThePreset) {
     EXPECT_EQ(MapGetPref(MAP_PREF_TEX_QUALITY), 3u);
     EXPECT_EQ(CtlSliderGetValue(slider), 2);
     UiOptGrQualitySet(1);
+}
+
+}  // namespace
+
+namespace {
+
+// The page on a recording Direct3D 9 back end, whose adapter offers 800 x 600 and 1024 x 768 at
+// 60 Hz and applies every setting: full-screen switches Xvfb cannot make.
+class UiOptGraphicsFullScreenTest : public UiOptPageTest<DlgOptGrProc> {
+protected:
+    static constexpr uint32_t FIRST_FULL_SCREEN = UI_GR_WINDOWED_KINDS;
+
+    UiOptGraphicsFullScreenTest() : m_ddi(GR_INTERFACE_DX9) {}
+    void SetUp() override {
+        m_ddi.m_hooks[DDI_CMD_ENUM_MODES] = [this](uint32_t, const uint32_t* record) {
+            const auto* cmd = reinterpret_cast<const DdiCmdEnumModes*>(record);
+            const uint32_t sizes[][2] = {{800, 600}, {1024, 768}};
+            bool inRange = cmd->mode < std::size(sizes);
+            m_ddi.m_answers[DDI_CMD_ENUM_MODES] = inRange ? DDI_RESULT_OK : DDI_RESULT_OUT_OF_RANGE;
+            if (!inRange)
+                return;
+            *cmd->width = sizes[cmd->mode][0];
+            *cmd->height = sizes[cmd->mode][1];
+            *cmd->colorBits = 32;
+            *cmd->refreshRate = 60;
+        };
+        m_device = m_ddi.CreateDevice();
+        GrDeviceSetDefault(m_device);
+        Open();
+    }
+    void TearDown() override {
+        UiOptPageTest::TearDown();
+        GrDeviceSetDefault(FrameTestSharedDevice());
+        HandleClose(m_device);
+    }
+    uint32_t Remembered() { return uint32_t(FrameGetUserData(Child(UI_OPT_GR_RESOLUTION))); }
+    void Answer(uint32_t notifyId) {
+        FrameNotify(Child(UI_OPT_GR_TIMEOUT), notifyId, 0, nullptr);
+        // The dialog closes itself on its buttons, which the test leaves out.
+        if (uint32_t dialog = Child(UI_OPT_GR_TIMEOUT))
+            FrameDestroy(dialog);
+    }
+
+    CGrTestDdi m_ddi;
+    HGrDevice m_device = nullptr;
+};
+
+// Going full screen asks whether to keep it: revert brings the window back, keep makes the
+// full-screen size the one to come back to.
+TEST_F(UiOptGraphicsFullScreenTest, GoingFullScreenAsksToKeepItThenRevertsOrKeeps) {
+    uint32_t windowed = CtlDropListGetSelection(Child(UI_OPT_GR_RESOLUTION));
+    ASSERT_LT(windowed, FIRST_FULL_SCREEN);
+    Choose(UI_OPT_GR_RESOLUTION, FIRST_FULL_SCREEN + 1);
+    ASSERT_NE(Child(UI_OPT_GR_TIMEOUT), 0u);
+    EXPECT_EQ(GrDeviceGetMode(nullptr), GR_MODE_FULLSCREEN);
+    EXPECT_EQ(GrDeviceGetModeMetric(nullptr, GR_MODE_FULLSCREEN, GR_METRIC_WIDTH), 1024u);
+    EXPECT_EQ(Remembered(), windowed);
+
+    Answer(DLGMSG_NOTIFY_BUTTON_4);
+    EXPECT_EQ(GrDeviceGetMode(nullptr), GR_MODE_WINDOWED);
+    EXPECT_EQ(CtlDropListGetSelection(Child(UI_OPT_GR_RESOLUTION)), windowed);
+
+    Choose(UI_OPT_GR_RESOLUTION, FIRST_FULL_SCREEN);
+    ASSERT_NE(Child(UI_OPT_GR_TIMEOUT), 0u);
+    Answer(DLGMSG_NOTIFY_BUTTON_6);
+    EXPECT_EQ(GrDeviceGetMode(nullptr), GR_MODE_FULLSCREEN);
+    EXPECT_EQ(GrDeviceGetModeMetric(nullptr, GR_MODE_FULLSCREEN, GR_METRIC_WIDTH), 800u);
+    EXPECT_EQ(Remembered(), FIRST_FULL_SCREEN);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/gr/grtexture.h"
+#include "ui/uipixels_test.h"
 #include "ui/uitabardregistry.h"
 
 namespace {
@@ -91,6 +93,45 @@ TEST(UiTabard, OwnGuildWithoutAnEmblemShowsNothing) {
     FrameBroadcast(UI_MSG_GUILD_REFRESH, nullptr, 0);
     EXPECT_EQ(UiTabardTestGetId(tabard), 0u);
     FrameDestroy(tabard);
+}
+
+// The tabard drawn on Wine's device, in the 1:2 column fitted into its frame.
+class UiTabardPixels : public UiPixelTest {
+protected:
+    static constexpr uint32_t BACKGROUND = 0xFF204060;
+    static constexpr uint32_t OVERLAY_ART = 107270;
+
+    void SetUp() override {
+        UiPixelTest::SetUp();
+        GrTextureSetThrottle(false);
+        GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_ALWAYS);
+    }
+    void TearDown() override {
+        GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_REAL);
+        GrTextureSetThrottle(true);
+        UiPixelTest::TearDown();
+    }
+    // The centre pixel and one beside the 1:2 column of a tabard over the whole root.
+    std::pair<uint32_t, uint32_t> Draw(uint32_t style) {
+        UiTabardShow show = {2, &EMBLEM};
+        uint32_t tabard = MakeTabard(style, &show);
+        Vec2 root = FrameGetRootSize();
+        FrameSetRect(tabard, Vec2{0, 0}, root);
+        std::vector<uint32_t> pixels = DrawInterface(BACKGROUND);
+        FrameDestroy(tabard);
+        return {PixelAt(pixels, {root.x / 2, root.y / 2}), PixelAt(pixels, {root.x / 10, root.y / 2})};
+    }
+};
+
+// The test world has no tabard art, so the painted emblem is opaque black: what shows is where
+// the tabard is drawn, with and without the overlay layered on.
+TEST_F(UiTabardPixels, TheTabardFillsItsColumnWithAndWithoutTheOverlay) {
+    UiPixelPutArchiveFile(OVERLAY_ART, UiPixelFlatArt("#ffffff", 16, "none"));
+    for (uint32_t style : {0u, UI_TABARD_STYLE_OVERLAY}) {
+        auto [centre, beside] = Draw(style);
+        EXPECT_FALSE(NearColour(BACKGROUND, centre, 8)) << style;
+        EXPECT_TRUE(NearColour(BACKGROUND, beside)) << style;
+    }
 }
 
 }  // namespace

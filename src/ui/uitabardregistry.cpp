@@ -11,6 +11,8 @@
 #include "base/rtl/hash.h"
 #include "base/rtl/mem.h"
 #include "composite/composite.h"
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grmaterial.h"
 #include "engine/gr/grtexture.h"
 
 namespace {
@@ -40,7 +42,7 @@ struct Tabard {
     TabardKey key;
     THashLink<Tabard> hashLink;
     uint32_t refCount;
-    HGrMaterial material;  // null until first drawn
+    HGrMaterial material;  // null when it could not be built
     uint32_t id;
 };
 
@@ -94,17 +96,34 @@ HGrTexture EmblemTexture(const UiTabardDesc& desc) {
     return texture;
 }
 
+// Emblem and overlay in one pass of two stages, when the device can draw that.
+HGrMaterial OnePassMaterial(const HGrTexture textures[2]) {
+    const uint32_t bufferOp = 7, stages = 2;
+    const uint32_t argMask[2] = {3, 3};
+    HGrMaterial material =
+        GrMaterialCreateFromPasses(1, &bufferOp, &stages, stages, argMask, textures, LAYER_OPERATIONS, LAYER_OPERATIONS,
+                                   TABARD_LAYER_FLAGS, nullptr, nullptr, TABARD_MATERIAL_FLAGS, 0);
+    if (material && !GrDeviceValidateMaterial(nullptr, material)) {
+        HandleClose(material);
+        return nullptr;
+    }
+    return material;
+}
+
 HGrMaterial BuildMaterial(const UiTabardDesc& desc) {
     HGrTexture textures[2] = {EmblemTexture(desc), nullptr};
     uint32_t layers = 1;
+    HGrMaterial material = nullptr;
     if (desc.flags & UI_TABARD_FLAG_OVERLAY) {
         wchar_t art[FILE_ID_NAME_CHARS];
         FileMakeIdName(OVERLAY_ART, art);
         textures[1] = GrTextureCreateFromFile(art, OVERLAY_TEXTURE_FLAGS);
         layers = 2;
+        material = OnePassMaterial(textures);
     }
-    HGrMaterial material = GrMaterialCreate(layers, textures, LAYER_OPERATIONS, TABARD_LAYER_FLAGS, nullptr, nullptr,
-                                            TABARD_MATERIAL_FLAGS, 0);
+    if (!material)
+        material = GrMaterialCreate(layers, textures, LAYER_OPERATIONS, TABARD_LAYER_FLAGS, nullptr, nullptr,
+                                    TABARD_MATERIAL_FLAGS, 0);
     for (HGrTexture texture : textures)
         HandleCloseSafe(texture);
     return material;
@@ -119,7 +138,9 @@ uint32_t UiTabardAcquire(const UiTabardDesc& desc) {
         tabard = MemNewObject<Tabard>(__FILE__, __LINE__);
         tabard->key.m_desc = desc;
         tabard->refCount = 0;
-        tabard->material = nullptr;
+        // Built here rather than when first drawn: whether the device takes the one-pass material
+        // can only be asked outside a frame's drawing.
+        tabard->material = BuildMaterial(desc);
         tabard->id = NewId(tabard);
         registry.table.Add(tabard, TabardKey::Hash(&desc));
     }
@@ -145,9 +166,7 @@ void UiTabardRelease(uint32_t id) {
 HGrMaterial UiTabardGetMaterial(uint32_t id) {
     ASSERT_MSG(id, "m_tabardId");
     Tabard* tabard = FindTabard(id);
-    if (!tabard)
+    if (!tabard || !tabard->material)
         return nullptr;
-    if (!tabard->material)
-        tabard->material = BuildMaterial(tabard->key.m_desc);
-    return tabard->material ? HandleDuplicate(tabard->material) : nullptr;
+    return HandleDuplicate(tabard->material);
 }

@@ -1,6 +1,7 @@
 // The registry of guild tabards: the same emblem shows in many places, so each distinct tabard
 // (kind, options and emblem) is kept once under a small id with a reference count, and its
-// material is built the first time it is drawn and shared from then on. The tabard controls
+// material is built when it is first acquired (outside drawing, where the device can say whether
+// it takes the one-pass form) and shared from then on. The tabard controls
 // (uitabard.h) are its callers. Interactive thread only.
 #pragma once
 
@@ -23,13 +24,13 @@ struct UiTabardDesc {
 static_assert(sizeof(UiTabardDesc) == 36, "a tabard description is 36 bytes");
 
 // The id of the tabard of `desc` (never 0), with one more reference on it; a tabard not yet kept
-// is added, taking the id freed last when there is one.
+// is added with its material, taking the id freed last when there is one. Not while a frame is
+// being drawn.
 uint32_t UiTabardAcquire(const UiTabardDesc& desc);
 
 // Takes one reference off tabard `id`, which must be held; the last one frees the id and the
 // tabard with its material.
 void UiTabardRelease(uint32_t id);
 
-// A new handle to tabard `id`'s material (built on the first call), or null when the device has
-// none to give; the caller closes it.
+// A new handle to tabard `id`'s material, or null when it could not be built; the caller closes it.
 HGrMaterial UiTabardGetMaterial(uint32_t id);
