@@ -320,6 +320,8 @@ GAME_CLIENT.update({i: parse_definition(t) for i, t in {58: "u32", 88: "", 89: "
 GAME_CLIENT.update({84: parse_definition("u16 u32")})
 # The weapon bar's set switch.
 GAME_CLIENT.update({48: parse_definition("u8")})
+# The game view's item drops (the game-map request: item, count) and its trade request (agent).
+GAME_CLIENT.update({i: parse_definition(t) for i, t in {42: "u32 u8", 71: "u32"}.items()})
 # The observer's automatic camera.
 GAME_CLIENT.update({30: parse_definition("u8")})
 # The trade requests, as the game server reads them.

@@ -967,6 +967,12 @@ void CharCliGameViewRequestD();
 void CharCliMapViewRequest(uint32_t value);
 void CharCliGameMapRequest(uint32_t value, uint32_t flag);
 void CharCliCompassDraw(uint32_t value, uint32_t count, const struct CharKnot* knots);
+// The game view's item drops: a single item, or `quantity` of a stack (below 256), on the ground;
+// sent as the game-map request with the item and the count, so only on game maps.
+void CharCliDropItem(uint32_t item);
+void CharCliDropItemQuantity(uint32_t item, uint32_t quantity);
+// The game view's request to trade with the player of `agent`, sent as its one-agent action.
+void CharCliRequestTrade(uint32_t agent);
 // Only while the controlled character carries a bundle.
 void CharCliDropBundle();
 void CharCliEquipItem(uint32_t item);

@@ -262,6 +262,18 @@ void CharCliGameMapRequest(uint32_t value, uint32_t flag) {
         CharMsgSendGameMapRequest(value, flag);
 }
 
+void CharCliDropItem(uint32_t item) {
+    CharCliGameMapRequest(item, 1);
+}
+
+void CharCliDropItemQuantity(uint32_t item, uint32_t quantity) {
+    CharCliGameMapRequest(item, quantity);
+}
+
+void CharCliRequestTrade(uint32_t agent) {
+    CharCliGameViewActionA(agent);
+}
+
 void CharCliCompassDraw(uint32_t value, uint32_t count, const CharKnot* knots) {
     CharMsgSendCompassDraw(value, count, knots);
 }

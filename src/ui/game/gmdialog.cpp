@@ -1,6 +1,7 @@
 // The floating dialogs of gmdialog.h: their table and how the view hosts them.
 #include "ui/game/gmdialog.h"
 
+#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
 #include "const/constkey.h"
 #include "engine/frame/frform.h"
@@ -14,14 +15,14 @@
 #include "ui/game/dialog/gmannouncement.h"
 #include "ui/game/dialog/gmdye.h"
 #include "ui/game/dialog/gmfriends.h"
-#include "ui/game/dialog/gmmercenaryroster.h"
 #include "ui/game/dialog/gmhelpguide.h"
+#include "ui/game/dialog/gmmercenaryroster.h"
 #include "ui/game/dialog/gmnpc.h"
 #include "ui/game/dialog/gmselectmission.h"
 #include "ui/game/dialog/gmskcapture.h"
 #include "ui/game/dialog/gmskplace.h"
-#include "ui/game/dialog/gmstylist.h"
 #include "ui/game/dialog/gmsktome.h"
+#include "ui/game/dialog/gmstylist.h"
 #include "ui/game/dialog/gmtrade.h"
 #include "ui/game/dialog/gmvote.h"
 #include "ui/game/dialog/pvpitem.h"
@@ -31,11 +32,9 @@
 #include "ui/game/gmpetcommander.h"
 #include "ui/game/gmstartmenu.h"
 #include "ui/game/gmviewint.h"
+#include "ui/game/gmviewtarget.h"
+#include "ui/game/gmviewtrade.h"
 #include "ui/game/guild/guildwindow.h"
-#include "ui/game/templates/templatescode.h"
-#include "ui/game/templates/templatesload.h"
-#include "ui/game/templates/templatesmanage.h"
-#include "ui/game/templates/templatessave.h"
 #include "ui/game/inventory/inv.h"
 #include "ui/game/inventory/invaccount.h"
 #include "ui/game/inventory/invaggregate.h"
@@ -51,6 +50,10 @@
 #include "ui/game/party/ptsearch.h"
 #include "ui/game/quest/questlog.h"
 #include "ui/game/score/scorecharttop.h"
+#include "ui/game/templates/templatescode.h"
+#include "ui/game/templates/templatesload.h"
+#include "ui/game/templates/templatesmanage.h"
+#include "ui/game/templates/templatessave.h"
 #include "ui/game/vendor/vnframe.h"
 #include "ui/uictldlg.h"
 
@@ -226,6 +229,17 @@ void NotifySelectMission(uint32_t view, FrameNotifyRecord* notify) {
 }
 
 void NotifyTrade(uint32_t view, FrameNotifyRecord* notify) {
+    if (notify->notifyId == GM_TRADE_NOTIFY_ENDED) {
+        GmViewTradeEnded();
+        notify->handled = 1;
+        return;
+    }
+    // The trade window goes: the target may be offered a trade again.
+    if (notify->notifyId == FRAME_NOTIFY_DESTROYING) {
+        if (uint32_t button = FrameGetChild(view, GM_VIEW_CHILD_TRADE_BUTTON))
+            FrameShow(button, GmViewIsTradePartner(AvSelectGetTarget()));
+        return;
+    }
     if (notify->notifyId != TRADE_NOTIFY_OPEN_INVENTORY)
         return;
     GmDialogShow(view, DLG_INVENTORY, true, nullptr);

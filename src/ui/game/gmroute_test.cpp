@@ -1085,6 +1085,7 @@ std::vector<FuzzSample> FuzzSamples() {
         {0x100001AA, STRANGER_AGENT},
         {0x100001AD, STRANGER_AGENT},
         {0x100001AF, STRANGER_AGENT},
+        {0x100001A0, PARTNER_AGENT},
     };
     for (const auto& p : plain) {
         const uint32_t words[] = {p[1], p[2], p[3]};

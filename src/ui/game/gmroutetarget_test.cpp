@@ -15,10 +15,12 @@
 #include "net/gamelib/gcpeer_test.h"
 #include "pref/pref.h"
 #include "trade/tradecliui.h"
+#include "ui/game/dialog/gmtrade.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/game/gmstartmenu.h"
 #include "ui/game/gmview_test.h"
+#include "ui/game/gmviewhudnotify.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewstartmenu.h"
 #include "ui/game/gmviewtarget.h"
@@ -143,9 +145,43 @@ TEST_F(GmRouteTargetTest, TheTradeButtonFollowsTheTargetAndTheTrade) {
     ASSERT_NE(GmDialogGetFrame(m_view, DLG_TRADE), 0u);
     Broadcast(UI_MSG_TARGET_CHANGED, NewTarget(FELLOW_AGENT));
     EXPECT_FALSE(FrameIsShown(button)) << "a trade under way";
+    AvSelectSetTarget(FELLOW_AGENT);
+    FrameShow(button, false);
     GmDialogShow(m_view, DLG_TRADE, false, nullptr);
+    EXPECT_TRUE(FrameIsShown(button)) << "the trade window went";
     Broadcast(UI_MSG_TARGET_CHANGED, NewAutoTargetOnly(FELLOW_AGENT, LONER_AGENT));
     EXPECT_TRUE(FrameIsShown(button)) << "the trade ended";
+    AvSelectSetTarget(RIVAL_AGENT);
+    FrameBroadcast(UI_MSG_TRADE_STARTED, start, 0);
+    FrameShow(button, true);
+    GmDialogShow(m_view, DLG_TRADE, false, nullptr);
+    EXPECT_FALSE(FrameIsShown(button)) << "the target is of another team";
+    AvSelectSetTarget(0);
+}
+
+// A request to trade with the partner whose prompt is open takes up the partner's request; one
+// with another player ends the open trade first; an agent without a player or view asks nothing.
+TEST_F(GmRouteTargetTest, ATradeRequestAnswersThePartnersPromptOrEndsAnotherTrade) {
+    const auto request = [](AgentId agent) { FrameBroadcast(UI_MSG_TRADE_REQUEST, &agent, 0); };
+    const auto pastPrompt = [this] {
+        uint32_t past = 0;
+        FrameSendMessage(GmDialogGetFrame(m_view, DLG_TRADE), GM_TRADE_MSG_IS_PAST_PROMPT, nullptr, &past);
+        return past;
+    };
+    uint32_t asked[] = {1, FELLOW_AGENT};
+    FrameBroadcast(UI_MSG_TRADE_STARTED, asked, 0);
+    const uint32_t trade = GmDialogGetFrame(m_view, DLG_TRADE);
+    ASSERT_NE(trade, 0u);
+    for (AgentId ignored : {LONER_AGENT, AgentId(99)}) {
+        request(ignored);
+        ASSERT_EQ(GmDialogGetFrame(m_view, DLG_TRADE), trade) << ignored;
+        EXPECT_EQ(pastPrompt(), 0u) << ignored;
+    }
+    request(FELLOW_AGENT);
+    ASSERT_EQ(GmDialogGetFrame(m_view, DLG_TRADE), trade);
+    EXPECT_EQ(pastPrompt(), 1u) << "the partner's prompt is answered";
+    request(RIVAL_AGENT);
+    EXPECT_EQ(GmDialogGetFrame(m_view, DLG_TRADE), 0u) << "another player's request ends the trade";
 }
 
 // A new target becomes the hover agent until the mouse moves again; a new manual target ends the

@@ -4,6 +4,7 @@
 
 #include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
+#include "base/rtl/time.h"
 #include "char/cli/chcliapi.h"
 #include "chat/chatcli.h"
 #include "const/constmission.h"
@@ -43,6 +44,7 @@
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmviewstartmenu.h"
+#include "ui/game/gmviewtrade.h"
 #include "ui/game/gmwalk.h"
 #include "ui/game/gmweaponbar.h"
 #include "ui/game/observe/obgameselect.h"
@@ -173,7 +175,7 @@ const HudChild HUD_CHILDREN[] = {
     {111, L"Target", GmAgentSelectionProc, 0, 0, HUD_NO_DEPTH, 750, HUD_EVERYONE, HUD_STEP_NONE},
 };
 
-GmViewState s_state = {0, {}, {0, 0, 0}, {0, 0, 0}, 1.3089970f, {0, 0}, {0, 0}, 0, 0, 0, 0};
+GmViewState s_state = {0, {}, {0, 0, 0}, {0, 0, 0}, 1.3089970f, {0, 0}, {0, 0}, 0, 0, 0, 0, 0};
 
 bool PrefOn(uint32_t pref) {
     return PrefGetFlag(pref) != 0;
@@ -332,6 +334,7 @@ void IGmViewCreate(uint32_t view, uint32_t connectFlags) {
 
     s_state.flags = 0;
     s_state.partyCopies = 0;
+    s_state.lastTradeMs = TimeGetMs() - GM_VIEW_TRADE_CALM_MS;
     for (uint8_t& mask : s_state.hideMasks)
         mask = 0;
     ResetAgentViews(map);

@@ -1,14 +1,18 @@
 // GmViewDragQuery and GmViewDrop of gmviewinput.h: what the world takes of what the player drags
-// over it, and the gold dropped on it.
+// over it, and the gold and items dropped on it.
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
 #include "cinematic/cinematiccli.h"
+#include "engine/controls/ctldlgmsg.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
 #include "mission/missioncli.h"
 #include "ui/game/gmgoldsplit.h"
+#include "ui/game/gmitemsplit.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
+#include "ui/game/gmviewtrade.h"
+#include "ui/uiconfirm.h"
 #include "ui/uictldlg.h"
 
 namespace {
@@ -32,6 +36,9 @@ const uint32_t CHILD_COMPASS = 13;
 const uint32_t COMPASS_MSG_DROP = 70;
 const uint32_t TEXT_GOLD_DROP_PROMPT = 809;
 const uint32_t TEXT_GOLD_DROP_OK = 808;
+const uint32_t TEXT_ITEM_DROP_OK = 806;
+const uint32_t TEXT_ITEM_DROP_PROMPT = 807;
+const uint32_t ITEM_DROP_CONFIRM_STYLE = 0x94000;
 
 bool MayDropInWorld() {
     return MissionCliGetMap() == MISSION_MAP_GAME && !CinematicCliIsRunning();
@@ -57,6 +64,51 @@ void OpenGoldDrop(uint32_t view) {
     const uint32_t dialog = FrameCreate(view, 0, GM_VIEW_CHILD_GOLD_DROP, GmGoldSplitProc,
                                         const_cast<GmGoldSplitCreate*>(&create), nullptr);
     FramePushClass(dialog, UiCtlDlgProc, 0);
+}
+
+// More than one asks how many; a single item asks first while the player trades or has just
+// traded, since it may have been meant for the trade.
+void DropItem(uint32_t view, uint32_t item) {
+    if (!item || !ItemCliValidate(item)) {
+        LogMsg(1, "GmViewDrop: item %u dropped is not in the inventory; ignored", item);
+        return;
+    }
+    const uint32_t quantity = ItemCliGetQuantity(item);
+    if (quantity > 1) {
+        if (uint32_t open = FrameGetChild(view, GM_VIEW_CHILD_ITEM_DROP_SPLIT))
+            FrameDestroy(open);
+        const GmItemSplitCreate create = {item, TextEncode(TEXT_ITEM_DROP_OK), TextEncode(TEXT_ITEM_DROP_PROMPT)};
+        const uint32_t dialog = FrameCreate(view, 0, GM_VIEW_CHILD_ITEM_DROP_SPLIT, GmItemSplitProc,
+                                            const_cast<GmItemSplitCreate*>(&create), nullptr);
+        FramePushClass(dialog, UiCtlDlgProc, 0);
+        return;
+    }
+    const uint32_t warning = GmViewTradeDropWarning(view);
+    if (!warning) {
+        CharCliDropItem(item);
+        return;
+    }
+    if (uint32_t open = FrameGetChild(view, GM_VIEW_CHILD_ITEM_DROP_CONFIRM))
+        FrameDestroy(open);
+    const wchar_t* question = TextEncodeArgs(warning, TEXT_PARAM_SEG1, ItemCliGetName(item, 0, 0), TEXT_PARAM_END);
+    const uint32_t box = UiConfirmCreate(view, GM_VIEW_CHILD_ITEM_DROP_CONFIRM, ITEM_DROP_CONFIRM_STYLE, question);
+    FrameSetUserData(box, item);
+}
+
+// The answers of the item drop's dialogs; the item may have left the inventory meanwhile.
+bool DropItemNotify(const FrameNotifyRecord& notify) {
+    if (notify.childCode == GM_VIEW_CHILD_ITEM_DROP_CONFIRM) {
+        const uint32_t item = uint32_t(FrameGetUserData(notify.childId));
+        if (notify.notifyId == DLGMSG_NOTIFY_BUTTON_6 && ItemCliValidate(item))
+            CharCliDropItem(item);
+        return true;
+    }
+    if (notify.childCode != GM_VIEW_CHILD_ITEM_DROP_SPLIT || notify.notifyId != GM_ITEM_SPLIT_NOTIFY_CHOSEN)
+        return false;
+    const auto& chosen = *reinterpret_cast<const GmItemSplitChosen*>(notify.value);
+    if (chosen.count && ItemCliValidate(chosen.itemId))
+        CharCliDropItemQuantity(chosen.itemId, chosen.count);
+    return true;
 }
 
 }  // namespace
@@ -87,7 +139,13 @@ void GmViewDrop(uint32_t view, const FrameMsgDropTarget& drop) {
             FrameSendMessage(compass, COMPASS_MSG_DROP, &screen, nullptr);
         return;
     }
-    if (drop.dataWord != DRAG_GOLD || *drop.dropResult != EFFECT_DROP || !ItemCliHasPlayerInventory())
+    if (*drop.dropResult != EFFECT_DROP || !ItemCliHasPlayerInventory())
+        return;
+    if (drop.dataWord == DRAG_ITEM) {
+        DropItem(view, Word(drop, 0));
+        return;
+    }
+    if (drop.dataWord != DRAG_GOLD)
         return;
     // One gold goes at once; more asks for the amount first.
     if (ItemCliGetGold() <= 1)
@@ -97,6 +155,8 @@ void GmViewDrop(uint32_t view, const FrameMsgDropTarget& drop) {
 }
 
 bool GmViewDropNotify(const FrameNotifyRecord& notify) {
+    if (DropItemNotify(notify))
+        return true;
     if (notify.childCode != GM_VIEW_CHILD_GOLD_DROP || notify.notifyId != GM_GOLD_SPLIT_NOTIFY_CHOSEN)
         return false;
     // The amount is the player's: none chosen drops nothing.

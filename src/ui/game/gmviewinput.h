@@ -40,8 +40,9 @@ void GmViewPadAxes(uint32_t view, const FrameMsgGamepadAxes& axes);
 // for a kind the world does not know), respectively takes the drop.
 void GmViewDragQuery(uint32_t view, const FrameMsgDropTarget& query);
 void GmViewDrop(uint32_t view, const FrameMsgDropTarget& drop);
-// Takes the notifications of the dialogs a drop opened (the amount of gold chosen); whether
-// `notify` was one of theirs.
+// Takes the notifications of the dialogs a drop opened (the amount of gold or the count of a
+// stack chosen, the confirmation of an item dropped while trading); whether `notify` was one of
+// theirs.
 bool GmViewDropNotify(const FrameNotifyRecord& notify);
 
 // --- Selection ---

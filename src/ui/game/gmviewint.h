@@ -41,8 +41,10 @@ const uint32_t GM_VIEW_CHILD_LEVEL_PROGRESS = 79;
 const uint32_t GM_VIEW_CHILD_MISSION_STATUS = 85;
 const uint32_t GM_VIEW_CHILD_PARTY = 89;
 const uint32_t GM_VIEW_CHILD_REDIRECT = 90;
+const uint32_t GM_VIEW_CHILD_ITEM_DROP_CONFIRM = 91;
 const uint32_t GM_VIEW_CHILD_SCORE_SUMMARY = 100;
 const uint32_t GM_VIEW_CHILD_GOLD_DROP = 105;
+const uint32_t GM_VIEW_CHILD_ITEM_DROP_SPLIT = 106;
 const uint32_t GM_VIEW_CHILD_TRADE_BUTTON = 112;
 const uint32_t GM_VIEW_CHILD_WORLD_MAP = 133;
 const uint32_t CONTROL_PARTY_SPAWNED = 134;
@@ -63,6 +65,8 @@ struct GmViewState {
     float selectFails;
     // An observer's further party windows (CONTROL_PARTY_SPAWNED) open now.
     uint32_t partyCopies;
+    // When the last trade ended (game clock, ms): an item dropped soon after asks first.
+    uint32_t lastTradeMs;
 };
 
 GmViewState* IGmViewGet();

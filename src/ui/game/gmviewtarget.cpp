@@ -33,11 +33,10 @@ const uint32_t TEXT_PLAIN = 8;
 // Commands the view sends are formatted into this many characters.
 const uint32_t COMMAND_CHARS = 50;
 
-// Whether the player may trade with `target` now: another player's character, not of another
-// team, while no trade is past its prompt.
+// Whether the player may trade with `target` now: a trade partner, while no trade is past its
+// prompt.
 bool TradeOffered(uint32_t view, uint32_t target) {
-    const uint32_t player = AvCharGetPlayerId(target);
-    if (!player || player == MissionCliGetPlayerId() || AvCharGetRelation(target) == CHAR_RELATION_HOSTILE)
+    if (!GmViewIsTradePartner(target))
         return false;
     uint32_t trading = 0;
     if (const uint32_t trade = GmDialogGetFrame(view, DLG_TRADE))
@@ -66,6 +65,11 @@ bool ExamineAllowed() {
 }
 
 }  // namespace
+
+bool GmViewIsTradePartner(uint32_t agent) {
+    const uint32_t player = AvCharGetPlayerId(agent);
+    return player && player != MissionCliGetPlayerId() && AvCharGetRelation(agent) != CHAR_RELATION_HOSTILE;
+}
 
 bool GmViewTargetChanged(uint32_t view, uint32_t, void* data) {
     const TargetChange& change = *static_cast<const TargetChange*>(data);

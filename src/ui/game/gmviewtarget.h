@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// Whether `agent` is one the player may trade with: another player's character, not of another
+// team.
+bool GmViewIsTradePartner(uint32_t agent);
 // UI message 0x10000020 {target, changed, automatic target, changed, manual target, changed}.
 bool GmViewTargetChanged(uint32_t view, uint32_t msgId, void* data);
 // UI message 0x10000192 (no payload): a game master switches examine mode on or off and reads so in
