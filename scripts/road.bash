@@ -617,6 +617,58 @@ road_world_picture() {
   return $ok
 }
 
+# What the game peer gives the player's agent on the heads-up display (tools/peers/worldstay.py):
+# the archive files of its health and energy bars' fills, of the icons of its eight skills, of
+# the icon of its buff (the buff's skill's), and the agent.
+road_hud_bars=(205431 205429)
+road_hud_skills=(327681 327682 327683 327684 327685 327686 327687 327688)
+road_hud_buff=327689
+road_hud_agent=5
+
+# The heads-up display (road-world.png): the health and energy bars, the skill bar with the peer's
+# skills and the buff's icon. With the key bound to call-outs (control key 148) held, a click on
+# skill slot 0 and one on the health bar ("StatHealth") call them out in the outpost: the game
+# peer logs the call-outs (33) of the skill bar (9) and of the health (5), each naming the agent.
+road_world_hud() {
+  local png=road-world.png ok=0 art key calls
+  for art in "${road_hud_bars[@]}" "${road_hud_skills[@]}" "$road_hud_buff"; do
+    expect_art "$run/$png" "$art" 64 || ok=1
+  done
+  [ $ok -eq 0 ] || return 1
+  echo "run: road: $png shows the health and energy bars, the eight skills of the bar and the buff's icon"
+  key=$(bound_key 148)
+  if [ -z "$key" ]; then
+    echo "run: road: the default key map binds no key the road can press to call-outs (148)" >&2
+    return 1
+  fi
+  xdotool keydown "$key" && sleep 0.3
+  click_art "$png" "${road_hud_skills[0]}" && click_art "$png" "${road_hud_bars[0]}" || ok=1
+  xdotool keyup "$key"
+  [ $ok -eq 0 ] || return 1
+  for _ in $(seq 50); do
+    [ "$(peer_messages "$run/filepeer" game 33)" -ge 2 ] && break
+    sleep 0.1
+  done
+  calls=$(paste -d, <(peer_field "$run/filepeer" game 33 0) <(peer_field "$run/filepeer" game 33 1) | tr '\n' ' ')
+  if [ "$calls" != "9,$road_hud_agent 5,$road_hud_agent " ]; then
+    echo "run: road: the game peer logged the call-outs (kind,agent) \"$calls\", expected \"9,$road_hud_agent 5,$road_hud_agent\"" >&2
+    return 1
+  fi
+  echo "run: road: holding $key (call-outs), clicks on skill slot 0 and on the health bar called out the skill bar (33 {9, $road_hud_agent}) and the health (33 {5, $road_hud_agent})"
+  # The click on the health bar also made the agent the target: the target panel's clear button
+  # (art 146355) clears it again, so the walk goes on without a target.
+  sleep 0.5
+  screenshot road-hud-target.png
+  click_art road-hud-target.png 146355 || return 1
+  sleep 0.5
+  screenshot road-hud-cleared.png
+  if expect_art "$run/road-hud-cleared.png" 146355 1 2>/dev/null; then
+    echo "run: road: road-hud-cleared.png still shows the target panel's clear button (art 146355), expected no target" >&2
+    return 1
+  fi
+  echo "run: road: the health bar's click made the agent the target, and the target panel's clear button cleared it"
+}
+
 # The chat: a new player's window opens in the outpost in its edit state, with the first-chat prompt
 # and the tabs (art 134756), where the state button closes it; a second click opens the full window
 # (its tabs in road-chat.png). A line typed into the message line with Return reaches the game peer
@@ -650,8 +702,9 @@ road_world_chat() {
   click_art road-chat.png 143014
 }
 
-# The X key name of the keyboard key that the generated default key map binds to control key $1
-# (a letter, a digit or a function key).
+# The X key name of the keyboard key that the generated default key map binds to control key $1;
+# empty for a key other than a digit, a letter, a function key, a paging key or one of the number
+# pad's digits.
 bound_key() {
   "$python" - "$root/src/const/constdata_key.cpp" "$1" <<'PYTHON'
 import re
@@ -661,13 +714,20 @@ text = open(sys.argv[1]).read()
 table = re.search(r"s_keyDefaultMap\[KEYS\] = \{(.*?)\};", text, re.S).group(1)
 keys = [int(v) for v in re.findall(r"\d+", table)]
 index = keys.index(int(sys.argv[2]))
-# The input layer's key codes of digits and letters are their ASCII codes; F1 to F12 are 32 to 43;
-# the paging keys' are those of src/base/os/win32/oskeys.h.
-paging = {23: "End", 24: "Home", 26: "Next", 27: "Prior"}
-if 32 <= index <= 43:
+# The input layer's key codes of digits (48 to 57) and capital letters (65 to 90) are their ASCII
+# codes; F1 to F12 are 32 to 43; the paging keys' are those of src/base/os/win32/oskeys.h; the
+# number pad's digits are 95 to 104, the keys as X names them with Num Lock off.
+PAGING = {23: "End", 24: "Home", 26: "Next", 27: "Prior"}
+NUMBER_PAD = ["KP_Insert", "KP_End", "KP_Down", "KP_Next", "KP_Left", "KP_Begin", "KP_Right", "KP_Home", "KP_Up",
+              "KP_Prior"]
+if 48 <= index <= 57 or 65 <= index <= 90:
+    print(chr(index).lower())
+elif 32 <= index <= 43:
     print("F%d" % (index - 31))
+elif 95 <= index <= 104:
+    print(NUMBER_PAD[index - 95])
 else:
-    print(chr(index).lower() if chr(index).isalnum() else paging.get(index, ""))
+    print(PAGING.get(index, ""))
 PYTHON
 }
 
@@ -699,6 +759,7 @@ road_world() {
   road_world_entered || ok=1
   if [ "$road_world_view" = 1 ]; then
     road_world_picture || ok=1
+    road_world_hud || ok=1
     road_world_chat || ok=1
     road_world_walk || ok=1
   fi

@@ -294,6 +294,11 @@ GAME_SERVER.update({i: parse_definition(t) for i, t in {88: "u32 w32.1 u32 u8 u3
 GAME_SERVER.update({i: parse_definition(t) for i, t in {
     30: "u32", 32: "u32 u32 u8 u8 v2.1 u16 v2 u8 f32.2 f32 u32 u32 u32 u32 u32 u32 u32 v2 v2.1 u16 u32 v2.1 u16",
     34: "u32 u32"}.items()})
+# What the heads-up display shows of the player's agent: a value and a fraction by type (its energy
+# and health), its skill bar, a timed buff; and the call-outs of its panels (kind, agent).
+GAME_SERVER.update({i: parse_definition(t) for i, t in {
+    158: "u32 w32.1 u32", 161: "u32 w32.1 f32", 217: "w32.1 u32[0-8] u32[0-8] u8", 65: "w32.1 u16 u32 u32 f32"}.items()})
+GAME_CLIENT.update({33: parse_definition("u8 w32.1")})
 # The explored map's transfer.
 GAME_SERVER.update({i: parse_definition(t) for i, t in {137: "u32[0-64]", 138: "u32 u32 u32"}.items()})
 # The controlled character's movement requests.

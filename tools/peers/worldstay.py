@@ -2,10 +2,11 @@
 (0x8E): the player's agent where the map load put the player (agent message 32, the owner key
 naming the player's class word), its player record (88), the control of it (34 with bits 3: reset
 and become controlled, so that the character client makes it the controlled character and the
-Game frame makes the view), then the agent clock (30) four times a second. It records whatever the
-client sends (movement requests 59, 60, 62, 69 and 70, chat lines 98, the compass's drawings 41),
-with the second of the stay it arrived in, until the client leaves or `seconds` have passed, and
-plays the scenes of worldscenes.py that the road cues."""
+Game frame makes the view), what the heads-up display shows of it (its energy and health, its skill
+bar, a buff), then the agent clock (30) four times a second. It records whatever the client sends
+(movement requests 59, 60, 62, 69 and 70, chat lines 98, the compass's drawings 41), with the second
+of the stay it arrived in, until the client leaves or `seconds` have passed, and plays the scenes of
+worldscenes.py that the road cues."""
 import os
 import select
 import struct
@@ -22,6 +23,17 @@ CONTROL_RESET_AND_CONTROL = 3
 CLOCK_INTERVAL = 0.25
 MAX_SPEED = 288.0
 BOUNDING_RADIUS = 30.0
+# The agent's energy and health: value types of their maxima (158) and of their fractions (161),
+# the maxima and the fractions.
+ENERGY_MAX_TYPE, HEALTH_MAX_TYPE = 41, 42
+ENERGY_FRACTION_TYPE, HEALTH_FRACTION_TYPE = 33, 34
+ENERGY_MAX, HEALTH_MAX = 25, 480
+ENERGY_FRACTION, HEALTH_FRACTION = 0.8, 0.9
+# The skills of its bar (217: skills, their copies, and the bar made anew), and a buff of another
+# skill on it for a minute (65: skill, value, buff id, seconds). Each skill's icon is archive file
+# 327680 + its id.
+SKILLS = [1, 2, 3, 4, 5, 6, 7, 8]
+BUFF_SKILL, BUFF_ID, BUFF_SECONDS = 9, 1, 60.0
 
 
 def float_bits(value):
@@ -37,6 +49,17 @@ def arrive(channel, player, agent, name, point):
                  1.0, float_bits(BOUNDING_RADIUS), 0, float_bits(0.0), 0, 0, 0, 0, [0.0, 0.0], [x, y], 0, 0, [x, y], 0)
     channel.send(88, player, agent, 0, 0, 0, 0, name)
     channel.send(34, agent, CONTROL_RESET_AND_CONTROL)
+    show_on_hud(channel, agent)
+
+
+def show_on_hud(channel, agent):
+    """The agent's energy and health, its skill bar and a buff, as the heads-up display shows them."""
+    channel.send(158, ENERGY_MAX_TYPE, agent, ENERGY_MAX)
+    channel.send(158, HEALTH_MAX_TYPE, agent, HEALTH_MAX)
+    channel.send(161, ENERGY_FRACTION_TYPE, agent, ENERGY_FRACTION)
+    channel.send(161, HEALTH_FRACTION_TYPE, agent, HEALTH_FRACTION)
+    channel.send(217, agent, SKILLS, [0] * len(SKILLS), 1)
+    channel.send(65, agent, BUFF_SKILL, 0, BUFF_ID, BUFF_SECONDS)
 
 
 def play_cued(events, channel, number, player, cues, played):

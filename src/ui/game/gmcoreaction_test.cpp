@@ -1,5 +1,5 @@
-// The core actions: the default action and the menu each kind of target gets, the panel's empty
-// menu, and targets that left the world before the player chose.
+// The core actions: the default action and the menu each kind of target gets, the panel's menu of
+// targets in the world, its empty menu, and targets that left the world before the player chose.
 #include "ui/game/gmcoreaction.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "testkit/logcapture.h"
+#include "ui/game/gmcam_test.h"
 #include "ui/game/gmcoreactionint.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/uictldropmenu.h"
@@ -58,6 +59,39 @@ uint32_t CoreMenuRecorderProc(const FrameMsgHdr* hdr, void* data, void* result) 
 }
 
 class GmCoreActionTest : public GmItemWindowTest {};
+
+// What the menu of a panel showing `agent` offers when it opens.
+std::vector<std::pair<uintptr_t, bool>> CoreMenuOf(AgentId agent) {
+    const uint32_t panel = FrameCreate(0, 0, 0, GmCoreActionProc, nullptr, nullptr);
+    const uint32_t menu = FrameGetChild(panel, 0);
+    FramePushClass(menu, CoreMenuRecorderProc, 0);
+    FrameSendMessage(panel, GM_CORE_ACTION_MSG_SET_AGENT, &agent, nullptr);
+    s_coreMenuEntries.clear();
+    FrameNotifyRecord fill = {menu, 0, UI_CTL_DROP_MENU_NOTIFY_FILL, 0, 0, 0};
+    IFrameSend(IFrameGet(panel), FRAME_MSG_NOTIFY, &fill, nullptr);
+    FrameDestroy(panel);
+    return s_coreMenuEntries;
+}
+
+class GmCoreActionWorldTest : public GmCamTest {};
+
+// Targets standing in the agent world get their default action and their menu, every entry
+// enabled: a gadget is used (5), an item picked up (3).
+TEST_F(GmCoreActionWorldTest, TargetsInTheWorldGetTheirDefaultAndTheirMenu) {
+    const struct {
+        AgentId agent;
+        uint32_t kind, action;
+        std::vector<std::pair<uintptr_t, bool>> menu;
+    } cases[] = {
+        {31, AV_KIND_GADGET, 5, {{29, false}, {25, false}, {3, false}}},
+        {32, AV_KIND_ITEM, 3, {{27, false}, {25, false}, {3, false}}},
+    };
+    for (const auto& c : cases) {
+        AddView(c.agent, 50, 50, c.kind);
+        EXPECT_EQ(GmCoreActionGetKind(c.agent), c.action) << c.agent;
+        EXPECT_EQ(CoreMenuOf(c.agent), c.menu) << c.agent;
+    }
+}
 
 // A target that left the world (or never was in it) is logged, not asserted, and the menu offers
 // its one disabled placeholder.

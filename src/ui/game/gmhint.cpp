@@ -130,6 +130,8 @@ void GmHint::OnChildNotify(void* data) {
 }
 
 void GmHint::OnStart() {
+    uint32_t target = m_target;
+    FrameBroadcast(UI_MSG_HINT_TARGET, &target, 0);
     FrameActivate(ThisFrame());
 }
 

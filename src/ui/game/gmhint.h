@@ -17,6 +17,10 @@ const uint32_t GM_HINT_CHILD_SKILL = 2;
 const uint32_t GM_HINT_TARGET_SKILL_FIRST = 6;
 const uint32_t GM_HINT_TARGET_SKILL_LAST = 13;
 
+// Published when a hint shows {its target}, so that what it points at can draw the eye. Interim:
+// numbered past the published range until the hint's messages are numbered by the server side.
+const uint32_t UI_MSG_HINT_TARGET = 0x100001BE;
+
 // The record of UI_MSG_HINT (the character client asks for a hint; the in-game view queues it),
 // the hint's create parameter.
 struct GmHintRecord {

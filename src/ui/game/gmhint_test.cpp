@@ -1,15 +1,24 @@
 // The hint in its queue on a clock the test steps: how long it stays by its duration or its text,
-// that a hint without either still leaves the queue, and the icons a hint asks for that are not
-// there.
+// that a hint without either still leaves the queue, the icons a hint asks for that are not there,
+// and the target it names when it shows.
 #include "ui/game/gmhint.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ui/game/gmhudtext_test.h"
 
 namespace {
+
+std::vector<uint32_t> s_hintTargets;
+
+uint32_t HintTargetListenerProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == UI_MSG_HINT_TARGET)
+        s_hintTargets.push_back(*static_cast<const uint32_t*>(data));
+    return FrameDefProc(hdr, data, result);
+}
 
 class GmHintTest : public GmHudTextTest {
 protected:
@@ -46,6 +55,24 @@ TEST_F(GmHintTest, AnIconThatIsNotHereAndASkillWithoutACharacterShowNoIcon) {
     const uint32_t skill = Add(Literal(L"use it"), 1000, 0, GM_HINT_TARGET_SKILL_FIRST + 2);
     EXPECT_FALSE(FrameGetChild(skill, GM_HINT_CHILD_SKILL));
     EXPECT_NEAR(ShownFor(skill), 2, 0.15f);
+}
+
+// A hint names its target once it shows, not while it waits behind another.
+TEST_F(GmHintTest, AHintThatShowsNamesItsTarget) {
+    const uint32_t listener = FrameCreate(0, FRAME_STYLE_HIDDEN, 9, HintTargetListenerProc, nullptr, nullptr);
+    FrameSubscribe(listener, UI_MSG_HINT_TARGET);
+    s_hintTargets.clear();
+    const uint32_t first = Add(Literal(L"first"), 1000, 0, GM_HINT_TARGET_SKILL_FIRST + 1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(s_hintTargets, (std::vector<uint32_t>{GM_HINT_TARGET_SKILL_FIRST + 1}));
+    const uint32_t second = Add(Literal(L"second"), 1000, 0, 3);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(s_hintTargets.size(), 1u) << "the second waits for the first";
+    Step(2.05f);
+    Step(1.05f);
+    Step(0);
+    EXPECT_EQ(s_hintTargets, (std::vector<uint32_t>{GM_HINT_TARGET_SKILL_FIRST + 1, 3}));
+    FrameDestroy(listener);
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/mem.h"
 #include "char/cli/chcliapi.h"
-#include "download/dnarchive_test.h"
 #include "const/constskill.h"
+#include "download/dnarchive_test.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/gr/grdevice.h"
@@ -30,6 +30,8 @@
 #include "ui/game/controls/gmctlskimage.h"
 #include "ui/game/controls/gmctltexturecache.h"
 #include "ui/game/gmcam_test.h"
+#include "ui/game/gmhint.h"
+#include "ui/game/gmskbarint.h"
 #include "ui/uiapi.h"
 
 namespace {
@@ -183,6 +185,30 @@ TEST_F(GmSkBarTest, ASlotWhoseBarWentWithoutNoticeReadsItAgain) {
     const uint32_t pending[4] = {CHARACTER, 3, 0, 1};
     FrameBroadcast(0x1000005B, const_cast<uint32_t*>(pending), 0);
     EXPECT_FALSE(FrameHasTooltip(Slot(2)));
+}
+
+// A hint at hot key n (target 6 + n) of the controlled character's bar makes that slot's image
+// flash; other targets, or a bar of a character not controlled, flash nothing.
+TEST_F(GmSkBarTest, AHintAtASlotOfTheControlledCharactersBarFlashesItsImage) {
+    const struct {
+        uint32_t target;
+        bool controlled;
+        int32_t flashed;  // -1: none
+    } cases[] = {{6, true, 0}, {8, true, 2}, {13, true, 7}, {5, true, -1}, {14, true, -1}, {6, false, -1}};
+    for (const auto& c : cases) {
+        IMissionCliGetContext()->playerId = c.controlled ? PLAYER : 0;
+        Open(SKILL_BAR_STYLE_USABLE);
+        uint32_t target = c.target;
+        FrameBroadcast(UI_MSG_HINT_TARGET, &target, 0);
+        for (uint32_t hotKey = 0; hotKey < CHAR_SKILL_HOTKEYS; ++hotKey) {
+            const uint32_t image = FrameGetChild(Slot(hotKey), GM_SK_SLOT_CHILD_IMAGE);
+            EXPECT_EQ(FrameGetChild(image, GM_CTL_SK_IMAGE_CHILD_CAPTURE) != 0, int32_t(hotKey) == c.flashed)
+                << "target " << c.target << ", hot key " << hotKey;
+        }
+        FrameDestroy(m_bar);
+        m_bar = 0;
+    }
+    IMissionCliGetContext()->playerId = PLAYER;
 }
 
 // What slots read from the character client's messages, mutated: their agent, hot keys, skill

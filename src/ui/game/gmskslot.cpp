@@ -16,6 +16,7 @@
 #include "pref/pref.h"
 #include "ui/game/controls/gmctlskimage.h"
 #include "ui/game/controls/gmctlskimageeffect.h"
+#include "ui/game/gmhint.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmskbarint.h"
 #include "ui/game/gmskhelpers.h"
@@ -222,10 +223,19 @@ bool SkSlotMatches(GmSkSlot* slot, const SkSlotSkillState& state) {
 }
 
 const uint32_t SK_SLOT_UI_MESSAGES[] = {
-    UI_MSG_SKILL_ADRENALINE_GAINED, UI_MSG_SKILL_ADRENALINE_CHANGED, UI_MSG_SKILLBAR_DISABLED_CHANGED,
-    UI_MSG_SKILL_PENDING_CHANGED,   UI_MSG_SKILLBAR_ACTIVE_CHANGED,     UI_MSG_SKILL_RECHARGE_CHANGED,
-    UI_MSG_SKILLBAR_CHANGED,  PREF_MSG_FLAG_CHANGED,         SK_SLOT_UI_DECK_BUILDER_AGENT,
+    UI_MSG_SKILL_ADRENALINE_GAINED,   UI_MSG_SKILL_ADRENALINE_CHANGED,
+    UI_MSG_SKILLBAR_DISABLED_CHANGED, UI_MSG_SKILL_PENDING_CHANGED,
+    UI_MSG_SKILLBAR_ACTIVE_CHANGED,   UI_MSG_SKILL_RECHARGE_CHANGED,
+    UI_MSG_SKILLBAR_CHANGED,          PREF_MSG_FLAG_CHANGED,
+    SK_SLOT_UI_DECK_BUILDER_AGENT,    UI_MSG_HINT_TARGET,
 };
+
+// A hint that points at this slot of the controlled character's bar: the image flashes.
+void SkSlotOnHintTarget(const GmSkSlot* slot, uint32_t target) {
+    if (target == GM_HINT_TARGET_SKILL_FIRST + slot->hotKey && slot->agent &&
+        slot->agent == CharCliAgentGetControlled())
+        IGmSkSlotImage(slot, GM_CTL_SKILL_IMAGE_MSG_CAPTURE, nullptr);
+}
 
 // UI messages: true when handled. Every one but the preference and deck builder names an agent
 // first and concerns only the slot's.
@@ -236,6 +246,9 @@ bool SkSlotOnUiMessage(GmSkSlot* slot, uint32_t msgId, const void* data) {
             SkSlotUpdateTooltip(slot);
         return true;
     case SK_SLOT_UI_DECK_BUILDER_AGENT: SkSlotSetDarkened(slot, uint32_t(uintptr_t(data))); return true;
+    case UI_MSG_HINT_TARGET:
+        SkSlotOnHintTarget(slot, *static_cast<const uint32_t*>(data));
+        return true;
     case UI_MSG_SKILL_ADRENALINE_GAINED:
     case UI_MSG_SKILL_ADRENALINE_CHANGED:
     case UI_MSG_SKILLBAR_DISABLED_CHANGED:

@@ -166,6 +166,21 @@ TEST_F(GmViewTest, AClickOnTheChatsStateButtonReachesItThroughThePanelsOverTheWo
     EXPECT_FALSE(isClosed());
 }
 
+// The heads-up skill bar shows the controlled character's bar: a slot with a skill has its
+// tooltip, an empty one none.
+TEST_F(GmViewTest, TheSkillBarShowsTheControlledCharactersSkills) {
+    const uint32_t skills[] = {1, 2};
+    const uint32_t copies[] = {0, 0};
+    CharCliSkillbarServerSet(VIEW_AGENT, 2, skills, copies, 1);
+    EnterMap();
+    const uint32_t bar = FrameGetChild(View(), 101);
+    ASSERT_NE(bar, 0u);
+    EXPECT_TRUE(FrameHasTooltip(FrameGetChild(bar, 0)));
+    EXPECT_TRUE(FrameHasTooltip(FrameGetChild(bar, 1)));
+    EXPECT_FALSE(FrameHasTooltip(FrameGetChild(bar, 2)));
+    CharCliAgentRemove(VIEW_AGENT);
+}
+
 namespace {
 
 // Key `key` pressed, its character `typed` and its release, as the window's input brings them.

@@ -237,6 +237,12 @@ void SendControlledAgent(uint32_t frame, uint32_t message) {
     FrameSendMessage(frame, message, &agent, nullptr);
 }
 
+// The skill bar takes its agent as the message's value, as its other owners give it.
+void SendSkillBarAgent(uint32_t frame) {
+    FrameSendMessage(frame, MESSAGE_SKILL_BAR_AGENT, reinterpret_cast<void*>(uintptr_t(AvGetControlledAgent())),
+                     nullptr);
+}
+
 void CreateHudChild(uint32_t view, const HudChild& child, const GmViewMap& map) {
     uint32_t style = child.style;
     void* param = reinterpret_cast<void*>(child.param);
@@ -253,7 +259,9 @@ void CreateHudChild(uint32_t view, const HudChild& child, const GmViewMap& map) 
         FrameSetTitle(frame, TextEncode(child.title));
     switch (child.step) {
     case HUD_STEP_AGENT: SendControlledAgent(frame, MESSAGE_AGENT); break;
-    case HUD_STEP_SKILL_BAR: SendControlledAgent(frame, MESSAGE_SKILL_BAR_AGENT); break;
+    case HUD_STEP_SKILL_BAR:
+        SendSkillBarAgent(frame);
+        break;
     case HUD_STEP_BLURB: {
         UiPlacementItem item = {0, 0, GmBlurbProc, nullptr};
         FrameSendMessage(frame, UI_FRAME_QUEUE_MSG_ADD, &item, nullptr);
