@@ -1301,28 +1301,45 @@ road_screenshots() {
   return $ok
 }
 
-# Picture $1 with the rows the login screen animates by itself (box $2, "WxH+X+Y" of ImageMagick's
-# trim, or empty) blacked out across the window, as picture $3.
-without_animation() {
-  local rows=()
-  if [[ "$2" =~ ^[0-9]+x([0-9]+)\+[0-9]+\+([0-9]+)$ ]]; then
-    rows=(-fill black -draw "rectangle 0,$((BASH_REMATCH[2] - 8)) 100000,$((BASH_REMATCH[2] + BASH_REMATCH[1] + 8))")
-  fi
-  convert "$run/$1" "${rows[@]}" "$run/$3"
+# Mask $1 of the rows in which the login screen changes by itself (the caret's blink, the light
+# band's sweep), seen in pictures $2...: white across the window where a pixel of the row changed
+# from one picture to another, widened so that a sweep a little beyond what the pictures caught
+# stays covered.
+animation_mask() {
+  local mask=$1 size
+  shift
+  size=$(identify -format '%wx%h' "$1") || return 1
+  convert "$@" -evaluate-sequence max "$run/mask-max.png" &&
+    convert "$@" -evaluate-sequence min "$run/mask-min.png" &&
+    convert "$run/mask-max.png" "$run/mask-min.png" -compose difference -composite -colorspace gray \
+      -threshold 1% -scale "1x${size#*x}!" -threshold 0 -scale "$size!" -morphology Dilate Rectangle:1x33 \
+      "$run/$mask"
 }
 
-# The options key (control key 141) on the login screen opens the options dialog over it; a second
-# press closes it and the window shows what it showed before (compare -metric AE 0), but for the
-# light band the login screen animates by itself (found by two pictures a second apart).
-road_options_key() {
-  local key difference animated
-  key=$(bound_key 141)
+# Picture $1 with the white pixels of mask $2 blacked out, as picture $3.
+without_animation() {
+  convert "$run/$1" \( "$run/$2" -negate \) -compose multiply -composite "$run/$3"
+}
+
+# With the pointer outside the window, pictures $1-1.png to $1-6.png over about three seconds
+# (longer than the caret's blink) and the mask $1-mask.png of the rows they show moving by
+# themselves.
+still_shots() {
+  local n shots=()
   xdotool mousemove 1279 1023 && sleep 0.5
-  screenshot road-options-still.png >/dev/null
-  sleep 1
-  screenshot road-options-before.png >/dev/null
-  animated=$(convert "$run/road-options-still.png" "$run/road-options-before.png" -compose difference -composite \
-    -threshold 1% -format '%@' info: 2>/dev/null)
+  for n in 1 2 3 4 5 6; do
+    screenshot "$1-$n.png" >/dev/null
+    shots+=("$run/$1-$n.png")
+    sleep 0.5
+  done
+  animation_mask "$1-mask.png" "${shots[@]}"
+}
+
+road_options_key() {
+  local key difference
+  key=$(bound_key 141)
+  still_shots road-options-still || return 1
+  cp "$run/road-options-still-6.png" "$run/road-options-before.png"
   xdotool key "$key" && sleep 2
   screenshot road-options.png >/dev/null
   difference=$(compare -metric AE "$run/road-options-before.png" "$run/road-options.png" null: 2>&1)
@@ -1332,8 +1349,8 @@ road_options_key() {
   fi
   xdotool key "$key" && sleep 2
   screenshot road-options-closed.png >/dev/null
-  without_animation road-options-before.png "$animated" road-options-before-still.png
-  without_animation road-options-closed.png "$animated" road-options-closed-still.png
+  without_animation road-options-before.png road-options-still-mask.png road-options-before-still.png
+  without_animation road-options-closed.png road-options-still-mask.png road-options-closed-still.png
   difference=$(compare -metric AE "$run/road-options-before-still.png" "$run/road-options-closed-still.png" null: 2>&1)
   if [ "${difference%% *}" != 0 ]; then
     echo "run: road: after a second press of $key ${difference%% *} pixels differ from the login screen before" >&2
@@ -1361,9 +1378,14 @@ road_screenshot_bmp() {
   rm -rf "$screens"
   await_login road-bmp-login.png 60 >/dev/null || return 1
   click_art road-bmp-login.png 134737 || return 1
+  # The login screen moves by itself between the program's picture and ours: those rows are left out.
+  still_shots road-bmp-still || return 1
   road_shoot "" kv001.bmp road-shot-bmp.png || return 1
   bits=$(od -An -tu2 -j28 -N2 "$screens/kv001.bmp" | tr -d ' ')
-  difference=$(compare -metric AE "$screens/kv001.bmp" "$run/road-shot-bmp.png" null: 2>&1)
+  convert "$screens/kv001.bmp" "$run/road-bmp-file.png"
+  without_animation road-bmp-file.png road-bmp-still-mask.png road-bmp-file-still.png
+  without_animation road-shot-bmp.png road-bmp-still-mask.png road-shot-bmp-still.png
+  difference=$(compare -metric AE "$run/road-bmp-file-still.png" "$run/road-shot-bmp-still.png" null: 2>&1)
   rm -rf "$screens"
   if [ "$bits" != 24 ] || [ "${difference%% *}" != 0 ]; then
     echo "run: road: with -bmp kv001.bmp has $bits bits a pixel and differs from the window in $difference pixels" >&2
