@@ -13,6 +13,7 @@
 #include "engine/text/text.h"
 #include "pref/pref.h"
 #include "pref/prefint.h"
+#include "testkit/archive.h"
 #include "testkit/fuzz.h"
 #include "ui/uioptcustomize.h"
 #include "ui/uioptgeneral.h"
@@ -40,14 +41,7 @@ void WriteLocalFile(const std::string& bytes) {
 
 std::string ReadLocalFile() {
     HFile file = FileOpenId(LOCAL_FILE_ID, FILE_OPEN_READ, nullptr);
-    if (!file)
-        return {};
-    uint32_t bytes = 0;
-    const void* data = FileLockData(file, &bytes);
-    std::string contents(static_cast<const char*>(data), bytes);
-    FileUnlockData(file, data);
-    HandleClose(file);
-    return contents;
+    return file ? TestReadOpenFile(file) : std::string();
 }
 
 // Every page on its own, then the dialog, each laid out once.

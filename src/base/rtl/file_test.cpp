@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/rtl/mem.h"
+#include "testkit/archive.h"
 #include "testkit/child.h"
 #include "testkit/death.h"
 
@@ -31,12 +32,7 @@ std::string ReadFrom(const std::wstring& path) {
     HFile file = FileOpen(path.c_str(), FILE_OPEN_READ, &error);
     if (!file)
         return "<error " + std::to_string(error) + ">";
-    uint32_t bytes = 0;
-    const void* data = FileLockData(file, &bytes);
-    std::string contents(static_cast<const char*>(data), bytes);
-    FileUnlockData(file, data);
-    HandleClose(file);
-    return contents;
+    return TestReadOpenFile(file);
 }
 
 // An archive made the default for the test's length.
