@@ -96,8 +96,11 @@ HGrTexture EmblemTexture(const UiTabardDesc& desc) {
     return texture;
 }
 
-// Emblem and overlay in one pass of two stages, when the device can draw that.
+// Emblem and overlay in one pass of two stages, when the device can draw that. Without a device
+// there is none to ask: the layered material draws on any.
 HGrMaterial OnePassMaterial(const HGrTexture textures[2]) {
+    if (!GrDeviceHasDefault())
+        return nullptr;
     const uint32_t bufferOp = 7, stages = 2;
     const uint32_t argMask[2] = {3, 3};
     HGrMaterial material =
