@@ -206,8 +206,10 @@ TEST_F(VnBuyTest, APurchaseKeepsTheButtonOffUntilTheServerAnswers) {
     EXPECT_NE(FrameGetChild(page, VN_LIST_PAGE_CHILD_ERROR), dialog);
     FrameSendMessage(buy, CTLBTN_MSG_PRESS, nullptr, nullptr);
     EXPECT_FALSE(BuyEnabled(page));
+    EXPECT_TRUE(VnTestDoneSounds().empty()) << "refusals and other services' answers";
     Answer(UI_MSG_VENDOR_TRANSACT_DONE, CHAR_TRANSACTION_BUY, 0);
     EXPECT_TRUE(BuyEnabled(page));
+    EXPECT_EQ(VnTestDoneSounds(), std::vector<uint32_t>{144759});
     EXPECT_EQ(VnTestRequests(), std::vector<std::string>(3, "1 100 [] 0 [40:1]"));
 }
 

@@ -212,6 +212,7 @@ TEST_F(VnCraftTest, ACraftHandsOverTheSmallestStacksFirst) {
                                                           "] 0 [" + std::to_string(CRAFT_BOW) + ":2]"}));
     Answer(UI_MSG_VENDOR_TRANSACT_DONE);
     EXPECT_TRUE(CraftEnabled(page));
+    EXPECT_EQ(VnTestDoneSounds(), std::vector<uint32_t>{144760});
 }
 
 // Materials spread over more stacks than a request carries: nothing is sent, text 976 says why.

@@ -78,7 +78,9 @@ TEST_F(VnCustomizeTest, ARequestPaysTheFeeOnceAndTheCustomisedItemLeaves) {
     EXPECT_TRUE(CustomizeEnabled(page));
     FrameSendMessage(Action(page), CTLBTN_MSG_PRESS, nullptr, nullptr);
     Customize(VN_INV_CLOAK);
+    EXPECT_TRUE(VnTestDoneSounds().empty()) << "a refusal";
     Answer(UI_MSG_VENDOR_TRANSACT_DONE, CHAR_TRANSACTION_CUSTOMIZE, 0);
+    EXPECT_EQ(VnTestDoneSounds(), std::vector<uint32_t>{144762});
     EXPECT_EQ(ShownRows(page), (std::vector<std::string>{"0:110"}));
     EXPECT_EQ(Selected(page), CUSTOMIZE_WORN_HOOD);
     EXPECT_EQ(VnTestRequests(), std::vector<std::string>(2, "4 200 [94] 0 []"));

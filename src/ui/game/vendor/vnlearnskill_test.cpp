@@ -10,6 +10,7 @@
 #include "engine/frame/frameint.h"
 #include "engine/frame/frtimer.h"
 #include "ui/game/vendor/vnlearn_test.h"
+#include "ui/game/vendor/vnpage_test.h"
 #include "ui/game/vendor/vnprofbutton.h"
 #include "ui/game/vendor/vntrade_test.h"
 #include "ui/game/vendor/vntradebuy.h"
@@ -147,6 +148,7 @@ TEST_F(VnLearnSkillTest, TheCostLineMarksWhatCannotBeAfforded) {
 // A purchase: one answer, Accept off until the skill arrives; the arrival marks it known. A
 // refusal shows its text and lets the player try again.
 TEST_F(VnLearnSkillTest, APurchaseWaitsForTheSkillOrTheRefusal) {
+    CVnTestRequestRecorder recorder;
     InvTestSetGold(1000, 0);
     SetStats(2, 2, 0);
     const uint32_t page = OfferTrainer({SKILL_PLAIN, 0, SKILL_OTHER, 0});
@@ -172,9 +174,11 @@ TEST_F(VnLearnSkillTest, APurchaseWaitsForTheSkillOrTheRefusal) {
     Choose(List(page), SKILL_PLAIN);
     EXPECT_TRUE(Enabled(page, VN_LEARN_SKILL_CHILD_ACCEPT));
     Press(page, VN_LEARN_SKILL_CHILD_ACCEPT);
+    EXPECT_TRUE(VnTestDoneSounds().empty()) << "other skills and refusals";
     Know({SKILL_OTHER, SKILL_PLAIN});
     added[0] = SKILL_PLAIN;
     FrameBroadcast(UI_MSG_SKILL_COPY_ADDED, added, 0);
+    EXPECT_EQ(VnTestDoneSounds(), std::vector<uint32_t>{144759}) << "the skill arrived";
     Choose(List(page), SKILL_PLAIN);
     EXPECT_EQ(Chosen(List(page)).flags, 3u);
     EXPECT_FALSE(Enabled(page, VN_LEARN_SKILL_CHILD_ACCEPT));

@@ -15,6 +15,7 @@ namespace {
 
 void (*s_transactRecorder)(const VnTransactRequest&);
 void (*s_quoteRecorder)(uint32_t, const VnTransactRequest*, bool);
+void (*s_doneSoundRecorder)(uint32_t);
 
 struct VnAnswer {
     uint32_t kind;
@@ -60,7 +61,13 @@ void VnPage::AllowAction(bool allowed) {
 }
 
 void VnPage::OnRequestDone() {
+    if (s_doneSoundRecorder)
+        s_doneSoundRecorder(m_doneSound);
     UiPlaySound(m_doneSound, false);
+}
+
+void VnTestSetDoneSoundRecorder(void (*recorder)(uint32_t fileId)) {
+    s_doneSoundRecorder = recorder;
 }
 
 void VnPage::EnableAction() const {

@@ -53,6 +53,8 @@ void VnWithdrawQuote(uint32_t kind);
 // handed to `recorder` (null: none) as it is sent.
 void VnTestSetTransactRecorder(void (*recorder)(const VnTransactRequest& request));
 void VnTestSetQuoteRecorder(void (*recorder)(uint32_t kind, const VnTransactRequest* request, bool priceList));
+// Test hook: every completion sound a page plays is handed to `recorder` (null: none) by its file id.
+void VnTestSetDoneSoundRecorder(void (*recorder)(uint32_t fileId));
 
 class VnPage : public UiCtlBase {
 public:

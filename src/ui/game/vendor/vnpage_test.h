@@ -40,16 +40,29 @@ inline void VnTestRecordQuote(uint32_t kind, const VnTransactRequest* r, bool pr
     VnTestRequests().back() = (priceList ? "prices " : "quote ") + VnTestRequests().back();
 }
 
-// Records the pages' requests while it lives.
+// The completion sounds the pages played, by file id.
+inline std::vector<uint32_t>& VnTestDoneSounds() {
+    static std::vector<uint32_t> s_sounds;
+    return s_sounds;
+}
+
+inline void VnTestRecordDoneSound(uint32_t fileId) {
+    VnTestDoneSounds().push_back(fileId);
+}
+
+// Records the pages' requests and completion sounds while it lives.
 class CVnTestRequestRecorder {
 public:
     CVnTestRequestRecorder() {
         VnTestRequests().clear();
+        VnTestDoneSounds().clear();
         VnTestSetTransactRecorder(VnTestRecordRequest);
         VnTestSetQuoteRecorder(VnTestRecordQuote);
+        VnTestSetDoneSoundRecorder(VnTestRecordDoneSound);
     }
     ~CVnTestRequestRecorder() {
         VnTestSetTransactRecorder(nullptr);
         VnTestSetQuoteRecorder(nullptr);
+        VnTestSetDoneSoundRecorder(nullptr);
     }
 };

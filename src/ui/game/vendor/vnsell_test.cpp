@@ -58,6 +58,7 @@ TEST_F(VnSellTest, ASaleOffersTheChosenQuantityForItsValue) {
     EXPECT_FALSE(FrameIsShown(Quantity(page)));
     SellSelected(page);
     Answer(UI_MSG_VENDOR_TRANSACT_DONE, CHAR_TRANSACTION_SELL, 0);
+    EXPECT_EQ(VnTestDoneSounds(), std::vector<uint32_t>(2, 144761));
     Press(page, VN_INV_GROUP_BACKPACK, VN_INV_JUNK);
     EXPECT_EQ(Selected(page), VN_INV_JUNK);
     EXPECT_FALSE(FrameIsEnabled(Action(page)));

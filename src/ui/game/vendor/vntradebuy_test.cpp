@@ -96,7 +96,9 @@ TEST_F(VnTradeBuyTest, AQuoteIsAskedShownBoughtAndCompleted) {
     Press(page, VN_TRADE_BUY_CHILD_BUY);
     Answer(UI_MSG_VENDOR_TRANSACT_DONE, CHAR_TRANSACTION_TRADE_SELL, 0);
     EXPECT_EQ(Controls(page), "--b") << "the sell page's answer";
+    EXPECT_TRUE(VnTestDoneSounds().empty()) << "the sell page's answer";
     Answer(UI_MSG_VENDOR_TRANSACT_DONE, CHAR_TRANSACTION_TRADE_BUY, 0);
+    EXPECT_EQ(VnTestDoneSounds(), std::vector<uint32_t>{144759});
     EXPECT_EQ(Row(page, STOCK_WOOL), "61 at 350");
     EXPECT_EQ(Detail(page), "hidden");
     EXPECT_EQ(Controls(page), "RHb");

@@ -158,6 +158,7 @@ TEST_F(VnTradeSellTest, AQuoteIsAskedShownSoldAndCompleted) {
     EXPECT_FALSE(Enabled(page, VN_TRADE_SELL_CHILD_SELL));
     Press(page, VN_TRADE_SELL_CHILD_SELL);
     Answer(UI_MSG_VENDOR_TRANSACT_DONE, CHAR_TRANSACTION_TRADE_SELL, 0);
+    EXPECT_EQ(VnTestDoneSounds(), std::vector<uint32_t>{144759});
     EXPECT_EQ(Row(page, ORE), "130 at 40");
     EXPECT_EQ(DetailShows(page), "hidden");
     EXPECT_TRUE(Shown(page, VN_TRADE_SELL_CHILD_REQUEST));

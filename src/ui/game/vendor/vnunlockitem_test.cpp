@@ -157,7 +157,9 @@ TEST_F(VnUnlockItemTest, AnUnlockedItemTakesTheLockedOnesPlace) {
     EXPECT_TRUE(FrameGetChild(page, VN_UNLOCK_ITEM_CHILD_ERROR));
     EXPECT_TRUE(Enabled(page, VN_UNLOCK_ITEM_CHILD_UNLOCK));
     Press(page, VN_UNLOCK_ITEM_CHILD_UNLOCK);
+    EXPECT_TRUE(VnTestDoneSounds().empty()) << "a refusal";
     Answer(UI_MSG_VENDOR_TRANSACT_DONE, CHAR_TRANSACTION_UNLOCK_ITEM, 0);
+    EXPECT_EQ(VnTestDoneSounds(), std::vector<uint32_t>{144759});
     Replace(ITEM_WARRIOR, ITEM_WARRIOR_UNLOCKED);
     EXPECT_EQ(Rows(page, 3), (std::vector<uint32_t>{ITEM_WARRIOR_UNLOCKED, ITEM_MONK}));
     EXPECT_EQ(CtlFrameListGetSelection(GroupList(page, 3)).code, ITEM_WARRIOR_UNLOCKED);
