@@ -10,6 +10,7 @@
 #include "base/rtl/time.h"
 #include "char/cli/chcliui.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctltextml.h"
@@ -19,7 +20,9 @@
 #include "pref/pref_test.h"
 #include "testkit/logcapture.h"
 #include "ui/game/inventory/inv_test.h"
+#include "ui/game/vendor/vnitem.h"
 #include "ui/game/vendor/vnpage_test.h"
+#include "ui/game/vendor/vntransacterror.h"
 
 namespace {
 
@@ -85,6 +88,10 @@ protected:
     static void Exchange(uint32_t page) {
         FrameSendMessage(FrameGetChild(page, VN_COLLECT_CHILD_EXCHANGE), CTLBTN_MSG_PRESS, nullptr, nullptr);
     }
+    static void Answer(uint32_t msgId, uint32_t kind, uint32_t result) {
+        uint32_t answer[2] = {kind, result};
+        FrameBroadcast(msgId, answer, 0);
+    }
     static bool StillNeededShown(uint32_t page) {
         return FrameIsShown(FrameGetChild(page, VN_COLLECT_CHILD_STILL_NEEDED));
     }
@@ -116,16 +123,47 @@ TEST_F(VnCollectTest, TheExchangeHandsOverTheSmallestStacksFirst) {
     Choose(page, COLLECT_REWARD);
     ASSERT_TRUE(ExchangeEnabled(page));
     Exchange(page);
-    EXPECT_FALSE(ExchangeEnabled(page));
-    Exchange(page);
-    uint32_t done = CHAR_TRANSACTION_COLLECT;
-    FrameBroadcast(UI_MSG_VENDOR_TRANSACT_DONE, &done, 0);
-    EXPECT_TRUE(ExchangeEnabled(page));
+    Answer(UI_MSG_VENDOR_TRANSACT_DONE, CHAR_TRANSACTION_COLLECT, 0);
     for (uint32_t item : {three, one, four})
         Drop(item);
     const uint32_t ten = Carry(TROPHY_DEF, 10);
     Exchange(page);
     EXPECT_EQ(VnTestRequests(), (std::vector<std::string>{Given({{one, 1}, {three, 3}, {four, 1}}), Given({{ten, 5}})}));
+}
+
+// One exchange at a time: the button, and a reward's double click, do nothing until the server
+// answers that exchange; answers of other services or to nothing asked change nothing.
+TEST_F(VnCollectTest, AnExchangeKeepsTheButtonOffUntilTheServerAnswers) {
+    CVnTestRequestRecorder recorder;
+    Carry(TROPHY_DEF, 5);
+    const uint32_t page = Offer(COLLECT_TROPHY);
+    Choose(page, COLLECT_REWARD);
+    Answer(UI_MSG_VENDOR_TRANSACT_FAILED, CHAR_TRANSACTION_COLLECT, 3);
+    EXPECT_FALSE(FrameGetChild(page, VN_COLLECT_CHILD_ERROR)) << "nothing was asked";
+    Exchange(page);
+    EXPECT_FALSE(ExchangeEnabled(page));
+    const uint32_t rewards = CtlViewGetPageFrame(FrameGetChild(page, VN_COLLECT_CHILD_REWARDS));
+    FrameNotify(CtlFrameListGetItemFrameId(rewards, COLLECT_REWARD), VN_ITEM_NOTIFY_DOUBLE_CLICKED, 0, nullptr);
+    Exchange(page);
+    Answer(UI_MSG_VENDOR_TRANSACT_FAILED, CHAR_TRANSACTION_CRAFT, 3);
+    Answer(UI_MSG_VENDOR_TRANSACT_DONE, CHAR_TRANSACTION_BUY, 0);
+    EXPECT_FALSE(ExchangeEnabled(page));
+    EXPECT_FALSE(FrameGetChild(page, VN_COLLECT_CHILD_ERROR));
+    ASSERT_EQ(VnTestRequests().size(), 1u);
+    Answer(UI_MSG_VENDOR_TRANSACT_FAILED, CHAR_TRANSACTION_COLLECT, 3);
+    const uint32_t dialog = FrameGetChild(page, VN_COLLECT_CHILD_ERROR);
+    ASSERT_TRUE(dialog);
+    TArray<wchar_t> text;
+    CtlTextMlGetCodedText(CtlViewGetPageFrame(FrameGetChild(FrameGetChild(dialog, 0), DLGMSG_CHILD_TEXT)), &text);
+    EXPECT_EQ(std::wstring(text.Ptr()), std::wstring(TextEncode(VnGetTransactErrorText(CHAR_TRANSACTION_COLLECT, 3))));
+    EXPECT_TRUE(ExchangeEnabled(page));
+    Exchange(page);
+    EXPECT_FALSE(ExchangeEnabled(page));
+    EXPECT_TRUE(VnTestDoneSounds().empty()) << "refusals and other services' answers";
+    Answer(UI_MSG_VENDOR_TRANSACT_DONE, CHAR_TRANSACTION_COLLECT, 0);
+    EXPECT_TRUE(ExchangeEnabled(page));
+    EXPECT_EQ(VnTestDoneSounds(), std::vector<uint32_t>{144760});
+    EXPECT_EQ(VnTestRequests(), std::vector<std::string>(2, Given({{COLLECT_STACK_FIRST, 5}})));
 }
 
 // Picking up the last missing trophy hides the still-needed line and lets the exchange go;
