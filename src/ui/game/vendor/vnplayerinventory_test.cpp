@@ -3,6 +3,7 @@
 // when its row goes.
 #include "ui/game/vendor/vnplayerinventory.h"
 
+#include "engine/event/event.h"
 #include "engine/frame/fr_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frcontent.h"
@@ -120,6 +121,26 @@ TEST_F(VnBagButtonDrawTest, EachBagButtonDrawsItsGroupsPicture) {
     } cases[] = {{VN_BAG_SELECT_GROUP_EQUIPPED, 16}, {0, 2}, {1, 6}, {2, 9}, {3, 13}, {4, 1}};
     for (const auto& c : cases)
         EXPECT_EQ(ImagesShown(BagButton(page, c.group)), std::vector<uint32_t>{c.image}) << c.group;
+}
+
+// The button under the mouse lays the highlight over its picture; the others show their picture alone.
+TEST_F(VnBagButtonDrawTest, TheButtonUnderTheMouseIsHighlighted) {
+    const uint32_t page = Offer(CHAR_TRANSACTION_SELL);
+    IFrameLayoutPass();
+    IFrameContentPass(0);
+    // The button's middle in root coordinates, from where the root's origin lies in the button's.
+    Vec2 size;
+    FrameGetRects(BagButton(page, 1), nullptr, &size, nullptr, nullptr);
+    const Vec2 origin = IFrameMouseToFrame(IFrameGet(BagButton(page, 1)), Vec2{0, 0});
+    const Vec2 root = FrameGetRootSize();
+    const EventMouse event = {0, 0, (size.x / 2 - origin.x) / root.x, (size.y / 2 - origin.y) / root.y, 0, 0};
+    const EventHdr hdr = {EVENT_MODE_SOURCE, EVENT_MOUSE_MOVE, sizeof(event), nullptr, nullptr};
+    IFrameOnMouseMove(&hdr, &event);
+    ASSERT_TRUE(FrameIsMouseOver(BagButton(page, 1)));
+    IFrameContentPass(0);
+    EXPECT_EQ(ImagesShown(BagButton(page, 1)).size(), 2u);
+    for (uint32_t group : {0u, 2u, VN_BAG_SELECT_GROUP_EQUIPPED})
+        EXPECT_EQ(ImagesShown(BagButton(page, group)).size(), 1u) << group;
 }
 
 // Hiding the selected item's group, or taking its item away, moves the selection to the next
