@@ -9,6 +9,7 @@
 
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlpage.h"
+#include "engine/text/text.h"
 #include "pref/pref_test.h"
 #include "testkit/logcapture.h"
 #include "ui/game/gmdoll_test.h"
@@ -23,6 +24,15 @@ std::vector<uint32_t> s_tabSwitchHeard;
 uint32_t TabSwitchRecorderProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (hdr->msgId == VN_PAGE_MSG_TAB_SWITCHED && !data)
         s_tabSwitchHeard.push_back(hdr->frameId);
+    return FrameDefProc(hdr, data, result);
+}
+
+std::vector<std::wstring> s_tabTitles;
+
+// Pushed over the pages control: notes the coded title of every tab added.
+uint32_t TabTitleRecorderProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == CTL_PAGE_MSG_ADD_PAGE && data)
+        s_tabTitles.emplace_back(static_cast<const CtlPageAdd*>(data)->caption);
     return FrameDefProc(hdr, data, result);
 }
 
@@ -80,6 +90,36 @@ TEST_F(VnFrameTest, EachOfferWithAPageAddsOneTab) {
     for (uint32_t kind = 0; kind < CHAR_TRANSACTIONS; ++kind)
         Offer(kind);
     EXPECT_EQ(PageCount(), 3u + CHAR_TRANSACTIONS - 1);
+}
+
+// Each kind's tab is titled with its service's text.
+TEST_F(VnFrameTest, EachTabIsTitledByItsKind) {
+    const struct {
+        uint32_t kind;
+        TextId title;
+    } cases[] = {{CHAR_TRANSACTION_ACCT_NAME_SET, 58765},
+                 {CHAR_TRANSACTION_BUY, 964},
+                 {CHAR_TRANSACTION_COLLECT, 968},
+                 {CHAR_TRANSACTION_CRAFT, 972},
+                 {CHAR_TRANSACTION_CUSTOMIZE, 977},
+                 {CHAR_TRANSACTION_GUILD_ADD_SERVICE, 980},
+                 {CHAR_TRANSACTION_GUILD_ADJUST_FACTION, 1008},
+                 {CHAR_TRANSACTION_GUILD_REGISTER, 1023},
+                 {CHAR_TRANSACTION_GUILD_TABARD, 1036},
+                 {CHAR_TRANSACTION_LEARN_SKILL, 1038},
+                 {CHAR_TRANSACTION_SELL, 1045},
+                 {CHAR_TRANSACTION_TRADE_BUY, 1049},
+                 {CHAR_TRANSACTION_TRADE_SELL, 1056},
+                 {CHAR_TRANSACTION_UNLOCK_HERO, 36206},
+                 {CHAR_TRANSACTION_UNLOCK_ITEM, 1071},
+                 {CHAR_TRANSACTION_UNLOCK_SKILL, 1077}};
+    s_tabTitles.clear();
+    FramePushClass(Pages(), TabTitleRecorderProc, 0);
+    for (const auto& c : cases) {
+        Offer(c.kind);
+        ASSERT_EQ(s_tabTitles.size(), PageCount()) << c.kind;
+        EXPECT_EQ(s_tabTitles.back(), std::wstring(TextEncode(c.title))) << c.kind;
+    }
 }
 
 // A page's close request ends the whole window with all its tabs; its other notifications do not.
