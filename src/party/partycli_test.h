@@ -161,6 +161,17 @@ inline void PartyCliTestBuild(uint32_t party, const std::vector<uint32_t>& playe
     PartyCliTestReceive({466, party});
 }
 
+// Henchman `agent` named "H" joins party `party`.
+inline void PartyCliTestHenchman(uint32_t party, uint32_t agent) {
+    std::vector<uint32_t> words = {446, party, agent};
+    std::vector<uint32_t> name = PartyTextWords(L"H");
+    name.resize(PARTY_NAME_CHARS / 2);
+    words.insert(words.end(), name.begin(), name.end());
+    words.push_back(5);
+    words.push_back(6);
+    PartyCliTestReceive(words);
+}
+
 class PartyCliTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -183,15 +194,7 @@ protected:
     }
 
     static void Receive(std::vector<uint32_t> words) { PartyCliTestReceive(std::move(words)); }
-    static void Henchman(uint32_t party, uint32_t agent) {
-        std::vector<uint32_t> words = {446, party, agent};
-        std::vector<uint32_t> name = PartyTextWords(L"H");
-        name.resize(PARTY_NAME_CHARS / 2);
-        words.insert(words.end(), name.begin(), name.end());
-        words.push_back(5);
-        words.push_back(6);
-        Receive(words);
-    }
+    static void Henchman(uint32_t party, uint32_t agent) { PartyCliTestHenchman(party, agent); }
     static void Build(uint32_t party, std::vector<uint32_t> players) { PartyCliTestBuild(party, players); }
     std::vector<std::string> Heard() {
         std::vector<std::string> heard;

@@ -364,3 +364,5 @@ GAME_CLIENT.update({i: parse_definition(t) for i, t in {
 # The feat board's request for a period, the observer browser's observe and list requests, and
 # the tournament window's request for the parties of an instance, as the game server reads them.
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {139: "u16 u8", 140: "u32", 141: "", 148: "u32 u16 u8"}.items()})
+# The deck builder's secondary profession request (agent, profession).
+GAME_CLIENT.update({63: parse_definition("w32.1 u8")})

@@ -34,6 +34,25 @@ inline void PtTestSearchEntry(uint32_t searchId, uint32_t type, uint32_t size, u
     PartyCliTestReceive(words);
 }
 
+// Makes outpost `map` of `maps` (one record for each mission, all zero) the current map and
+// `localPlayer` the local player, in the current property context; leaving clears both.
+inline void PtTestEnterOutpost(std::vector<ConstMissionClientData>* maps, uint32_t map, uint32_t localPlayer) {
+    maps->assign(MISSIONS, ConstMissionClientData{});
+    ConstMissionTestSetClientData(maps->data());
+    MissionCliContext* mission = IMissionCliGetContext();
+    mission->mapId = map;
+    mission->mapKind = MISSION_MAP_OUTPOST;
+    mission->playerId = localPlayer;
+}
+
+inline void PtTestLeaveOutpost() {
+    MissionCliContext* mission = IMissionCliGetContext();
+    mission->mapId = MISSIONS;
+    mission->mapKind = MISSION_MAPS;
+    mission->playerId = 0;
+    ConstMissionTestSetClientData(nullptr);
+}
+
 class PtTest : public PartyCliTest {
 protected:
     static const uint32_t MAP = 30;
@@ -46,19 +65,10 @@ protected:
         m_archive.emplace(L"party.dat");
         PrefTestInitializeOnce();
         PartyCliTest::SetUp();
-        m_maps.assign(MISSIONS, ConstMissionClientData{});
-        ConstMissionTestSetClientData(m_maps.data());
-        MissionCliContext* mission = IMissionCliGetContext();
-        mission->mapId = MAP;
-        mission->mapKind = MISSION_MAP_OUTPOST;
-        mission->playerId = LOCAL_PLAYER;
+        PtTestEnterOutpost(&m_maps, MAP, LOCAL_PLAYER);
     }
     void TearDown() override {
-        MissionCliContext* mission = IMissionCliGetContext();
-        mission->mapId = MISSIONS;
-        mission->mapKind = MISSION_MAPS;
-        mission->playerId = 0;
-        ConstMissionTestSetClientData(nullptr);
+        PtTestLeaveOutpost();
         PartyCliTest::TearDown();
         m_archive.reset();
     }

@@ -111,12 +111,14 @@ void PtFormation::OnCreate(void*) {
         FrameShow(search, !PartyCliIsMembershipLocked());
     }
     if (formation) {
-        uint32_t invite = FrameCreate(m_frameId, PANEL_STYLE, CHILD_INVITE, PtFormationInviteProc, nullptr, nullptr);
-        FramePushClass(invite, UiCtlBorderProc, 0);
+        // The invitation panel's roster reports the target among the members as selected while it
+        // is made: the remove button it goes to is there first.
         FrameCreate(m_frameId, PANEL_STYLE, CHILD_REMOVE, PtPartyButtonProc,
                     reinterpret_cast<void*>(uintptr_t(PARTY_BUTTON_REMOVE)), nullptr);
         FrameCreate(m_frameId, PANEL_STYLE, CHILD_LEAVE, PtPartyButtonProc,
                     reinterpret_cast<void*>(uintptr_t(PARTY_BUTTON_LEAVE)), nullptr);
+        uint32_t invite = FrameCreate(m_frameId, PANEL_STYLE, CHILD_INVITE, PtFormationInviteProc, nullptr, nullptr);
+        FramePushClass(invite, UiCtlBorderProc, 0);
         // The join panel's roster may report invitations while it is made: it shows from then on.
         uint32_t join = FrameCreate(m_frameId, PANEL_STYLE, CHILD_JOIN, PtJoinProc, nullptr, nullptr);
         FramePushClass(join, UiCtlBorderProc, 0);

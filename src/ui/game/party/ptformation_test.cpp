@@ -2,6 +2,8 @@
 // keeps, and the invitations as the loopback game server reads them.
 #include "ui/game/party/ptformation.h"
 
+#include "agentview/avselect.h"
+#include "agentview/avview_test.h"
 #include "engine/controls/ctledit.h"
 #include "mission/missioncliint.h"
 #include "net/gamelib/gcpeer_test.h"
@@ -93,6 +95,48 @@ TEST_F(PtFormationTest, AnIncomingInvitationShowsTheJoinPanel) {
     EXPECT_TRUE(FrameIsEnabled(FrameGetChild(join, 1))) << "the invitation is selected at once";
     Receive({454, 5});
     EXPECT_FALSE(Shown(CHILD_JOIN));
+}
+
+// The panel in a world of agents, where a member of the own party can be the target.
+class PtFormationTargetTest : public AvTest {
+protected:
+    static const uint32_t MAP = 30;
+    static const uint32_t LOCAL_PLAYER = 10;
+    static const AgentId HENCHMAN = 21;
+
+    void SetUp() override {
+        AvTest::SetUp();
+        IFrameUiScaleUpdate(1024, 768);
+        IFrameRootCreate();
+        PtTestEnterOutpost(&m_maps, MAP, LOCAL_PLAYER);
+        m_maps[MAP].kind = 1;
+        m_maps[MAP].partyMax = 4;
+    }
+    void TearDown() override {
+        if (m_panel)
+            FrameDestroy(m_panel);
+        PtTestLeaveOutpost();
+        IFrameRootDestroy();
+        IFrameReleaseParkedIds();
+        AvTest::TearDown();
+    }
+
+    std::vector<ConstMissionClientData> m_maps;
+    uint32_t m_panel = 0;
+};
+
+// The roster marks the target as selected while the invitation panel is being made: the remove
+// button is there by then and acts on it.
+TEST_F(PtFormationTargetTest, AMemberTargetedWhenThePanelOpensIsTheOneToRemove) {
+    AddChar(HENCHMAN);
+    PartyCliTestBuild(3, {LOCAL_PLAYER});
+    PartyCliTestReceive({433, 3, 1});
+    PartyCliTestHenchman(3, HENCHMAN);
+    SelectSetTargets(HENCHMAN, 0);
+    m_panel = FrameCreate(0, 0, 1, PtFormationProc, nullptr, nullptr);
+    uint32_t remove = FrameGetChild(m_panel, CHILD_REMOVE);
+    EXPECT_TRUE(FrameIsShown(remove));
+    EXPECT_TRUE(FrameIsEnabled(remove)) << "the targeted henchman is selected";
 }
 
 // The own party 2 led by the local player 1; invitations by a typed name from two panels: the
