@@ -327,6 +327,8 @@ GAME_CLIENT.update({84: parse_definition("u16 u32")})
 GAME_CLIENT.update({48: parse_definition("u8")})
 # The game view's item drops (the game-map request: item, count) and its trade request (agent).
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {42: "u32 u8", 71: "u32"}.items()})
+# The game view's item handed to a gadget (agent, item).
+GAME_CLIENT.update({80: parse_definition("u32 u32")})
 # The observer's automatic camera.
 GAME_CLIENT.update({30: parse_definition("u8")})
 # The trade requests, as the game server reads them.

@@ -973,6 +973,9 @@ void CharCliDropItem(uint32_t item);
 void CharCliDropItemQuantity(uint32_t item, uint32_t quantity);
 // The game view's request to trade with the player of `agent`, sent as its one-agent action.
 void CharCliRequestTrade(uint32_t agent);
+// The game view's hand-over of `item` to `agent` (a gadget that takes items), sent as its
+// agent-and-value action.
+void CharCliGiveItem(uint32_t item, uint32_t agent);
 // Only while the controlled character carries a bundle.
 void CharCliDropBundle();
 void CharCliEquipItem(uint32_t item);

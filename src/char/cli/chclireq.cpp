@@ -274,6 +274,10 @@ void CharCliRequestTrade(uint32_t agent) {
     CharCliGameViewActionA(agent);
 }
 
+void CharCliGiveItem(uint32_t item, uint32_t agent) {
+    CharCliGameViewActionB(agent, item);
+}
+
 void CharCliCompassDraw(uint32_t value, uint32_t count, const CharKnot* knots) {
     CharMsgSendCompassDraw(value, count, knots);
 }

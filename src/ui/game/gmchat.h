@@ -26,23 +26,16 @@ const uint32_t GM_CHAT_MSG_WHISPER = 75;
 // --- UI messages ---
 
 // Published by the window: a game master's examine of the manual target and the examine mode's
-// switch (no payload), the help's opening (no payload), a report of the whisper tab's player
-// (GmChatReport) and the opening of a build template named in a chat line (GmChatTemplateOpen).
+// switch (no payload), the help's opening (no payload) and a report of the whisper tab's player
+// (GmChatReport). A build template named in a chat line is opened with the template dialogs'
+// UI_MSG_TEMPLATES_CODE_OPEN (templates.h).
 const uint32_t UI_MSG_CHAT_EXAMINE_TARGET = 0x10000191;
 const uint32_t UI_MSG_CHAT_EXAMINE_TOGGLE = 0x10000192;
 const uint32_t UI_MSG_CHAT_HELP = 0x10000196;
 const uint32_t UI_MSG_CHAT_REPORT = 0x1000006D;
-const uint32_t UI_MSG_CHAT_TEMPLATE_OPEN = 0x100001B9;
 
 struct GmChatReport {
     uint32_t zero;
-    const wchar_t* name;
-};
-
-struct GmChatTemplateOpen {
-    uint32_t zero;
-    uint32_t templateType;  // ACCOUNT_TEMPLATE_TYPE_SKILL or _EQUIP
-    const wchar_t* code;
     const wchar_t* name;
 };
 

@@ -44,6 +44,7 @@
 #include "ui/game/gmchat.h"
 #include "ui/game/gmchatlog.h"
 #include "ui/game/gmforms_test.h"
+#include "ui/game/templates/templates.h"
 #include "ui/uiapi.h"
 
 // The chat's child codes and what its preferences are, as the in-game view and the options know them.
@@ -91,8 +92,8 @@ inline uint32_t GmChatTestListenerProc(const FrameMsgHdr* hdr, void* data, void*
         GmChatTestHeardList().push_back({hdr->msgId, report.name, report.zero});
         return 0;
     }
-    case UI_MSG_CHAT_TEMPLATE_OPEN: {
-        const GmChatTemplateOpen& open = *static_cast<const GmChatTemplateOpen*>(data);
+    case UI_MSG_TEMPLATES_CODE_OPEN: {
+        const TemplatesCodeOpen& open = *static_cast<const TemplatesCodeOpen*>(data);
         GmChatTestHeardList().push_back({hdr->msgId, std::wstring(open.name) + L"|" + open.code, open.templateType});
         return 0;
     }
@@ -138,9 +139,9 @@ protected:
         GcSetTerritory(0);
         GmChatTestHeardList().clear();
         m_listener = FrameCreate(0, 0, 0, GmChatTestListenerProc, nullptr, nullptr);
-        for (uint32_t msgId : {UI_MSG_CHAT_EXAMINE_TARGET, UI_MSG_CHAT_EXAMINE_TOGGLE, UI_MSG_CHAT_HELP,
-                               UI_MSG_MAP_LOAD, UI_MSG_CHAT_REPORT, UI_MSG_CHAT_TEMPLATE_OPEN, UI_MSG_OPEN_URL,
-                               UI_MSG_CHAT_PRINT})
+        for (uint32_t msgId :
+             {UI_MSG_CHAT_EXAMINE_TARGET, UI_MSG_CHAT_EXAMINE_TOGGLE, UI_MSG_CHAT_HELP, UI_MSG_MAP_LOAD,
+              UI_MSG_CHAT_REPORT, UI_MSG_TEMPLATES_CODE_OPEN, UI_MSG_OPEN_URL, UI_MSG_CHAT_PRINT})
             FrameSubscribe(m_listener, msgId);
     }
     void TearDown() override {

@@ -21,6 +21,7 @@
 #include "pref/pref.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gmchatlogint.h"
+#include "ui/game/templates/templates.h"
 
 namespace {
 
@@ -256,8 +257,8 @@ void OnLink(Line* line, uint32_t linkId, uintptr_t modifier) {
         if (link.linkId != linkId)
             continue;
         ASSERT_MSG(link.templateType < ACCOUNT_TEMPLATE_TYPES, "ptr->templateType < ACCOUNT_TEMPLATE_TYPES");
-        GmChatTemplateOpen open = {0, link.templateType, link.code.Ptr(), link.name.Ptr()};
-        FrameBroadcast(UI_MSG_CHAT_TEMPLATE_OPEN, &open, 0);
+        TemplatesCodeOpen open = {0, link.templateType, link.code.Ptr(), link.name.Ptr()};
+        FrameBroadcast(UI_MSG_TEMPLATES_CODE_OPEN, &open, 0);
         if (!FrameIsValid(frame))
             return;
     }

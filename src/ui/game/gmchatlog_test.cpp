@@ -223,8 +223,8 @@ TEST_F(GmChatLogTest, TemplateGroupsBecomeLinksWhereTheChannelAllowsThem) {
     // The name link opens the template it names.
     uint32_t item = Items()[0].second;
     FrameNotify(RichText(item), CTLTEXTML_NOTIFY_ANCHOR, 2, nullptr);
-    EXPECT_EQ(Heard(UI_MSG_CHAT_TEMPLATE_OPEN), std::vector<uint32_t>{0});
-    EXPECT_EQ(LastHeardText(UI_MSG_CHAT_TEMPLATE_OPEN), L"Mine|" + std::wstring(code.Ptr()));
+    EXPECT_EQ(Heard(UI_MSG_TEMPLATES_CODE_OPEN), std::vector<uint32_t>{0});
+    EXPECT_EQ(LastHeardText(UI_MSG_TEMPLATES_CODE_OPEN), L"Mine|" + std::wstring(code.Ptr()));
 }
 
 TEST_F(GmChatLogTest, ParagraphMarksOfTeamLinesEndQuotedRuns) {

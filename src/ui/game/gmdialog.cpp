@@ -3,11 +3,13 @@
 
 #include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
+#include "char/cli/chcliapi.h"
 #include "const/constkey.h"
 #include "engine/frame/frform.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frnonclient.h"
 #include "engine/text/text.h"
+#include "mission/missioncli.h"
 #include "pref/pref.h"
 #include "ui/game/attrib/attribframe.h"
 #include "ui/game/autotourn/atnwindow.h"
@@ -157,6 +159,7 @@ const uint32_t PREF_VENDOR_WINDOW = 92;
 const uint32_t INVENTORY_NOTIFY_CLOSE_AGGREGATE = 7;
 const uint32_t INVENTORY_NOTIFY_QUERY_AGGREGATE = 8;
 const uint32_t INVENTORY_NOTIFY_TOGGLE_EQUIP_SET = 9;
+const uint32_t INVENTORY_NOTIFY_TOGGLE_PVP_ITEM = 10;
 const uint32_t AGGREGATE_NOTIFY_FIRST = 2;  // 2 and 3 become inventory messages 70 and 71
 const uint32_t AGGREGATE_NOTIFY_LAST = 3;
 const uint32_t AGGREGATE_TO_INVENTORY_MSG = 68;  // notification n becomes message 68 + n
@@ -192,6 +195,9 @@ void NotifyInventory(uint32_t view, FrameNotifyRecord* notify) {
         break;
     case INVENTORY_NOTIFY_TOGGLE_EQUIP_SET:
         GmDialogToggle(view, DLG_INV_EQUIP_SET, nullptr);
+        break;
+    case INVENTORY_NOTIFY_TOGGLE_PVP_ITEM:
+        GmDialogTogglePvpItemCreate(view);
         break;
     default:
         return;
@@ -250,6 +256,11 @@ void NotifyTrade(uint32_t view, FrameNotifyRecord* notify) {
 }
 
 }  // namespace
+
+void GmDialogTogglePvpItemCreate(uint32_t view) {
+    if (MissionCliGetMap() == MISSION_MAP_OUTPOST && CharCliLocalPlayerIsPvp())
+        GmDialogToggle(view, DLG_PVP_ITEM_CREATE, nullptr);
+}
 
 uint32_t GmDialogGetFrame(uint32_t view, uint32_t row) {
     Row(row);

@@ -74,6 +74,9 @@ uint32_t GmDialogShow(uint32_t view, uint32_t row, bool show, void* createParam)
 uint32_t GmDialogToggle(uint32_t view, uint32_t row, void* createParam);
 // The dialog frame of `row`, 0 when it is not open.
 uint32_t GmDialogGetFrame(uint32_t view, uint32_t row);
+// Toggles the player-versus-player equipment creation window, only in outposts and for a character
+// that may create such equipment.
+void GmDialogTogglePvpItemCreate(uint32_t view);
 // Closes the interaction pair: the non-player-character window and the vendor service window.
 void GmDialogCloseInteraction(uint32_t view);
 // Closes politely every open dialog but the trade window, then tells the chat window.

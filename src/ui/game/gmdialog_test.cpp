@@ -1,14 +1,18 @@
 // The view's floating dialogs: opening, rebuilding and closing them, remembering them across maps,
-// and keeping the places the player moves them to.
+// keeping the places the player moves them to, and the bag keys that open the inventory.
 #include "ui/game/gmdialog.h"
 
 #include "agentview/avitem.h"
+#include "char/cli/chcliapi.h"
 #include "const/constmission.h"
+#include "mission/missioncliint.h"
 #include "pref/pref.h"
 #include "ui/game/dialog/gmtrade.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/game/gmstartmenu.h"
 #include "ui/game/gmview_test.h"
+#include "ui/game/gmviewinput.h"
+#include "ui/game/inventory/inv_test.h"
 #include "ui/uictldlg.h"
 
 namespace {
@@ -191,5 +195,70 @@ TEST_F(GmDialogTest, TheFirstItemPickedUpInTheFirstWorldOpensTheInventory) {
         EXPECT_EQ(PrefGetFlag(PREF_FLAG_FIRST_ITEM_AWAITED), c.awaitedAfter) << c.map << " " << c.item;
         GmDialogShow(m_view, DLG_INVENTORY, false, nullptr);
     }
+    mission->mapId = enteredMap;
+}
+
+// A bag key opens the closed inventory on its bag; with the inventory open the bag keys leave the
+// player's choice alone.
+TEST_F(GmDialogTest, BagKeysOpenTheClosedInventoryOnTheirBag) {
+    const uint32_t KEY_FIRST_BAG = 178;
+    const uint32_t BAGS = 4;
+    const uint32_t ITEM_TYPE_BAG = 3;
+    InvTestCreateInventory();
+    for (uint32_t bag = 0; bag < BAGS; ++bag) {
+        InvTestAddItem({60 + bag, ITEM_TYPE_BAG, 1, 0, ITEM_FORMULAS, 0, 0});
+        InvTestAddBag(INV_TEST_BAG_KIND_BASIC, bag, 40 + bag, 5, 60 + bag);
+    }
+    const auto shownBag = [this] {
+        const uint32_t inventory = GmDialogGetFrame(m_view, DLG_INVENTORY);
+        for (uint32_t bag = 0; inventory && bag < BAGS; ++bag) {
+            const uint32_t panel = FrameGetChild(inventory, bag);
+            if (panel && FrameIsShown(panel))
+                return int32_t(bag);
+        }
+        return -1;
+    };
+    for (uint32_t bag = 0; bag < BAGS; ++bag) {
+        EXPECT_TRUE(GmViewKeyDown(m_view, {KEY_FIRST_BAG + bag, 0, 0}));
+        EXPECT_EQ(shownBag(), int32_t(bag)) << "key " << KEY_FIRST_BAG + bag;
+        EXPECT_TRUE(GmViewKeyDown(m_view, {KEY_FIRST_BAG + (bag + 1) % BAGS, 0, 0}));
+        EXPECT_EQ(shownBag(), int32_t(bag)) << "open already";
+        GmDialogShow(m_view, DLG_INVENTORY, false, nullptr);
+    }
+    ItemCliReset();
+}
+
+// The player-versus-player equipment window opens by its key and by the inventory's button only in
+// an outpost and for a character that may create such equipment.
+TEST_F(GmDialogTest, ThePvpEquipmentWindowOpensOnlyInOutpostsForACharacterThatMayCreateIt) {
+    const uint32_t KEY_PVP_ITEM_CREATE = 218;
+    const uint32_t INVENTORY_NOTIFY_PVP_ITEM = 10;
+    const uint32_t PLAYER_FLAG_PVP = 0x800;
+    MissionCliContext* mission = IMissionCliGetContext();
+    const uint32_t enteredKind = mission->mapKind;
+    const uint32_t enteredMap = mission->mapId;
+    // The windows read the map's record.
+    mission->mapId = 300;
+    const struct {
+        uint32_t mapKind;
+        bool pvp, opens;
+    } cases[] = {
+        {MISSION_MAP_OUTPOST, true, true}, {MISSION_MAP_OUTPOST, false, false}, {MISSION_MAP_GAME, true, false}};
+    for (const auto& c : cases) {
+        CharCliClassInfo info = {};
+        info.word[4] = c.pvp ? PLAYER_FLAG_PVP : 0;
+        CharCliPlayerSet(VIEW_PLAYER, VIEW_AGENT, &info, L"Viewer");
+        mission->mapKind = c.mapKind;
+        GmViewKeyDown(m_view, {KEY_PVP_ITEM_CREATE, 0, 0});
+        EXPECT_EQ(GmDialogGetFrame(m_view, DLG_PVP_ITEM_CREATE) != 0, c.opens) << "key, map kind " << c.mapKind;
+        GmDialogShow(m_view, DLG_PVP_ITEM_CREATE, false, nullptr);
+        const uint32_t inventory = GmDialogShow(m_view, DLG_INVENTORY, true, nullptr);
+        ASSERT_NE(inventory, 0u);
+        FrameNotify(inventory, INVENTORY_NOTIFY_PVP_ITEM, 0, nullptr);
+        EXPECT_EQ(GmDialogGetFrame(m_view, DLG_PVP_ITEM_CREATE) != 0, c.opens) << "inventory, map kind " << c.mapKind;
+        GmDialogShow(m_view, DLG_PVP_ITEM_CREATE, false, nullptr);
+        GmDialogShow(m_view, DLG_INVENTORY, false, nullptr);
+    }
+    mission->mapKind = enteredKind;
     mission->mapId = enteredMap;
 }

@@ -1,10 +1,11 @@
 // The in-game view's key commands: target cycling and its Shift, the world map that stops every
-// other key, a game master's concise-text quick toggle held on Ctrl+Shift+D, and the commander
-// window keys of empty slots and missing pets.
+// other key, a game master's concise-text quick toggle held on Ctrl+Shift+D, the commander window
+// keys of empty slots and missing pets, and the template dialogs' keys.
 #include "ui/game/gmviewinput.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "agentview/avmanager.h"
@@ -19,10 +20,12 @@
 #include "ui/game/gmcam_test.h"
 #include "ui/game/gmcontext.h"
 #include "ui/game/gmherocommander.h"
+#include "ui/game/gmitem_test.h"
 #include "ui/game/gmpetcommander.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmweaponbar.h"
 #include "ui/game/gmweaponbarint.h"
+#include "ui/game/templates/templates.h"
 
 namespace {
 
@@ -57,6 +60,35 @@ uint32_t ToggleListenerProc(const FrameMsgHdr* hdr, void* data, void* result) {
         return 0;
     }
     return FrameDefProc(hdr, data, result);
+}
+
+// The template dialogs' messages the keys publish, and the one dialog the listener calls shown.
+std::vector<std::string> s_templateAsked;
+uint32_t s_templateShown = GM_INT_TEMPLATES_DIALOGS;
+
+uint32_t TemplateListenerProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    const auto word = [data](uint32_t index) { return std::to_string(static_cast<const uint32_t*>(data)[index]); };
+    switch (hdr->msgId) {
+    case UI_MSG_TEMPLATES_DIALOG_IS_SHOWN: {
+        const TemplatesShownQuery& query = *static_cast<const TemplatesShownQuery*>(data);
+        *query.shown = query.dialog == s_templateShown;
+        return 0;
+    }
+    case UI_MSG_TEMPLATES_DIALOG_CLOSE:
+        s_templateAsked.push_back("close " + word(0));
+        return 0;
+    case UI_MSG_TEMPLATES_LOAD_OPEN:
+        s_templateAsked.push_back("load " + word(0) + " " + word(1));
+        return 0;
+    case UI_MSG_TEMPLATES_MANAGE_OPEN:
+        s_templateAsked.push_back("manage " + word(0));
+        return 0;
+    case UI_MSG_TEMPLATES_SAVE_OPEN:
+        s_templateAsked.push_back("save " + word(0) + " " + word(1));
+        return 0;
+    default:
+        return FrameDefProc(hdr, data, result);
+    }
 }
 
 class GmKeysTest : public GmCamTest {
@@ -230,5 +262,50 @@ TEST_F(GmKeysTest, CommanderKeysOfEmptySlotsAndMissingPetsDoNothing) {
     EXPECT_TRUE(Down(223));
     PetRemove(9);
     EXPECT_EQ(s_toggles.back(), std::make_pair(UI_MSG_PET_COMMANDER_TOGGLE, 9u));
+    FrameDestroy(listener);
+}
+
+// Each template key opens its dialog for the controlled character, or closes it when shown; the
+// equipment keys wait for a character that may wear player-versus-player equipment.
+TEST_F(GmKeysTest, TemplateKeysOpenOrCloseTheirDialogs) {
+    const uint32_t listener = FrameCreate(0, 0, 7, TemplateListenerProc, nullptr, nullptr);
+    for (uint32_t msgId = UI_MSG_TEMPLATES_DIALOG_CLOSE; msgId <= UI_MSG_TEMPLATES_SAVE_OPEN; ++msgId)
+        FrameSubscribe(listener, msgId);
+    const uint32_t PLAYER_FLAGS = 0x40;
+    const uint32_t PLAYER_FLAG_PVP = 0x800;
+    const struct {
+        uint32_t player;  // 7 may not wear player-versus-player equipment, 8 may
+        uint32_t shown;
+        uint32_t key;
+        const char* asked;
+    } cases[] = {
+        {7, GM_INT_TEMPLATES_DIALOGS, 209, ""},
+        {7, GM_INT_TEMPLATES_DIALOGS, 210, "load 0 1"},
+        {7, GM_INT_TEMPLATES_DIALOGS, 211, "manage 2"},
+        {7, GM_INT_TEMPLATES_DIALOGS, 212, ""},
+        {7, GM_INT_TEMPLATES_DIALOGS, 213, "save 0 1"},
+        {7, TEMPLATES_DIALOG_LOAD_SKILL, 210, "close 3"},
+        {7, TEMPLATES_DIALOG_LOAD_SKILL, 213, "save 0 1"},
+        {7, TEMPLATES_DIALOG_MANAGE, 211, "close 4"},
+        {8, GM_INT_TEMPLATES_DIALOGS, 209, "load 1 1"},
+        {8, GM_INT_TEMPLATES_DIALOGS, 212, "save 1 1"},
+        {8, TEMPLATES_DIALOG_SAVE_EQUIP, 212, "close 5"},
+    };
+    for (uint32_t player : {7u, 8u}) {
+        const uint32_t flags = PLAYER_FLAGS | (player == 8 ? PLAYER_FLAG_PVP : 0);
+        GmItemTestReceive(CharMsgGetTables(), {88, player, 30 + player, 0, 6, flags, 0, 'K' | ('e' << 16), 0});
+        MissionCliSetMapInfo(player, KEYS_MAP, MISSION_MAP_OUTPOST, 1, 0, 0);
+        for (const auto& c : cases) {
+            if (c.player != player)
+                continue;
+            s_templateAsked.clear();
+            s_templateShown = c.shown;
+            EXPECT_TRUE(Down(c.key));
+            std::string asked;
+            for (const std::string& message : s_templateAsked)
+                asked += message;
+            EXPECT_EQ(asked, c.asked) << "key " << c.key << " of player " << player;
+        }
+    }
     FrameDestroy(listener);
 }

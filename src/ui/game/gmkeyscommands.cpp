@@ -16,6 +16,7 @@
 #include "ui/game/gmviewstartmenu.h"
 #include "ui/game/gmwalk.h"
 #include "ui/game/gmweaponbar.h"
+#include "ui/game/inventory/inv.h"
 
 namespace {
 
@@ -42,9 +43,9 @@ struct DialogKey {
     uint16_t row;
 };
 const DialogKey DIALOG_KEYS[] = {
-    {138, DLG_ATTRIBUTES},    {139, DLG_INVENTORY},     {142, DLG_QUEST},       {143, DLG_DECK_BUILDER},
-    {182, DLG_MAP_WINDOW},    {184, DLG_INV_AGGREGATE}, {185, DLG_FRIENDS},     {186, DLG_GUILD},
-    {189, DLG_SCORE_CHART},   {218, DLG_PVP_ITEM_CREATE}, {228, DLG_HELP_GUIDE},  {253, DLG_PARTY_MINIONS},
+    {138, DLG_ATTRIBUTES},  {139, DLG_INVENTORY},     {142, DLG_QUEST},         {143, DLG_DECK_BUILDER},
+    {182, DLG_MAP_WINDOW},  {184, DLG_INV_AGGREGATE}, {185, DLG_FRIENDS},       {186, DLG_GUILD},
+    {189, DLG_SCORE_CHART}, {228, DLG_HELP_GUIDE},    {253, DLG_PARTY_MINIONS},
 };
 
 typedef void (*Command)(uint32_t view, uint32_t index, const FrameMsgKey& key);
@@ -111,6 +112,10 @@ void ToggleDialog(uint32_t view, uint32_t, const FrameMsgKey& key) {
         if (entry.key == key.key)
             GmDialogToggle(view, entry.row, nullptr);
     }
+}
+
+void PvpItemCreate(uint32_t view, uint32_t, const FrameMsgKey&) {
+    GmDialogTogglePvpItemCreate(view);
 }
 
 // Without Ctrl the input line opens; with Ctrl a whisper to the targeted player's character starts.
@@ -272,6 +277,18 @@ void CancelAction(uint32_t view, uint32_t, const FrameMsgKey& key) {
     IGmKeyCommander(view, key.key);
 }
 
+// A bag key opens a closed inventory on its bag; an open one keeps the bag the player chose.
+void InventoryBag(uint32_t view, uint32_t bag, const FrameMsgKey&) {
+    if (GmDialogGetFrame(view, DLG_INVENTORY))
+        return;
+    if (const uint32_t inventory = GmDialogShow(view, DLG_INVENTORY, true, nullptr))
+        FrameSendMessage(inventory, INV_MSG_OPEN_BAG, reinterpret_cast<void*>(uintptr_t(bag)), nullptr);
+}
+
+void TemplateDialog(uint32_t, uint32_t index, const FrameMsgKey&) {
+    IGmKeyTemplateDialog(index);
+}
+
 void Commander(uint32_t view, uint32_t, const FrameMsgKey& key) {
     IGmKeyCommander(view, key.key);
 }
@@ -330,26 +347,36 @@ void OpenStartMenu(uint32_t view, uint32_t, const FrameMsgKey&) {
 
 // Ranges of keys and their commands; each command gets the key's index in its range.
 const CommandRange COMMANDS[] = {
-    {128, 128, Interact},          {129, 132, WeaponSet},         {133, 133, CloseDialogs},
-    {134, 134, WeaponCycle},       {136, 136, ChatOrWhisper},     {137, 137, LabelsFirst},
-    {138, 139, ToggleDialog},      {142, 143, ToggleDialog},      {182, 182, ToggleDialog},
-    {184, 186, ToggleDialog},      {189, 189, ToggleDialog},      {218, 218, ToggleDialog},
-    {228, 228, ToggleDialog},      {253, 253, ToggleDialog},
-    {144, 144, LookBehind},        {147, 147, HostileNearest},    {148, 148, LabelsSecond},
-    {149, 149, HostileNext},       {150, 157, PartySlotLow},      {158, 158, HostilePrevious},
-    {160, 160, SelectSelf},        {161, 161, ChatToggle},        {164, 171, UseSkill},
-    {175, 175, CancelAction},      {176, 176, FreeLook},          {188, 188, AllyNearest},
-    {190, 190, ChatReply},         {191, 191, PartySearchOrWindow}, {194, 194, ObserveSelect},
-    {195, 195, ItemNearest},       {196, 196, ItemNext},          {197, 197, ItemPrevious},
-    {198, 201, PartySlotHigh},     {202, 202, PartyNext},         {203, 203, PartyPrevious},
-    {204, 204, InteractForced},    {205, 205, DropBundle},        {206, 206, ZoomIn},
-    {207, 207, ZoomOut},           {208, 208, Suppress},          {214, 217, Commander},
-    {219, 219, Commander},         {220, 222, HeroWindowLow},     {223, 223, OwnPetWindow},
-    {224, 226, PetWindowLow},      {227, 227, ClearTarget},       {229, 252, HeroSkill},
-    {254, 257, PetWindowHigh},     {258, 261, Commander},         {262, 293, HeroSkillHigh},
-    {294, 297, HeroWindowHigh},    {300, 300, HostileSmart},      {301, 301, LookAtTarget},
-    {302, 302, ClearCycleOrClose}, {303, 303, OpenStartMenu},     {304, 304, LabelsBoth},
-    {305, 305, HostileStepNext},   {306, 306, HostileStepPrevious},
+    {128, 128, Interact},        {129, 132, WeaponSet},
+    {133, 133, CloseDialogs},    {134, 134, WeaponCycle},
+    {136, 136, ChatOrWhisper},   {137, 137, LabelsFirst},
+    {138, 139, ToggleDialog},    {142, 143, ToggleDialog},
+    {182, 182, ToggleDialog},    {184, 186, ToggleDialog},
+    {189, 189, ToggleDialog},    {218, 218, PvpItemCreate},
+    {228, 228, ToggleDialog},    {253, 253, ToggleDialog},
+    {144, 144, LookBehind},      {147, 147, HostileNearest},
+    {148, 148, LabelsSecond},    {149, 149, HostileNext},
+    {150, 157, PartySlotLow},    {158, 158, HostilePrevious},
+    {160, 160, SelectSelf},      {161, 161, ChatToggle},
+    {164, 171, UseSkill},        {175, 175, CancelAction},
+    {176, 176, FreeLook},        {188, 188, AllyNearest},
+    {190, 190, ChatReply},       {191, 191, PartySearchOrWindow},
+    {194, 194, ObserveSelect},   {195, 195, ItemNearest},
+    {196, 196, ItemNext},        {197, 197, ItemPrevious},
+    {198, 201, PartySlotHigh},   {202, 202, PartyNext},
+    {203, 203, PartyPrevious},   {204, 204, InteractForced},
+    {205, 205, DropBundle},      {206, 206, ZoomIn},
+    {207, 207, ZoomOut},         {208, 208, Suppress},
+    {214, 217, Commander},       {219, 219, Commander},
+    {220, 222, HeroWindowLow},   {223, 223, OwnPetWindow},
+    {224, 226, PetWindowLow},    {227, 227, ClearTarget},
+    {229, 252, HeroSkill},       {254, 257, PetWindowHigh},
+    {258, 261, Commander},       {262, 293, HeroSkillHigh},
+    {294, 297, HeroWindowHigh},  {300, 300, HostileSmart},
+    {301, 301, LookAtTarget},    {302, 302, ClearCycleOrClose},
+    {303, 303, OpenStartMenu},   {304, 304, LabelsBoth},
+    {305, 305, HostileStepNext}, {306, 306, HostileStepPrevious},
+    {178, 181, InventoryBag},    {209, 213, TemplateDialog},
 };
 
 }  // namespace

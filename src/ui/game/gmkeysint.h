@@ -22,3 +22,7 @@ void IGmKeyCommander(uint32_t view, uint32_t key);
 void IGmKeyToggleHeroWindow(uint32_t slot);
 void IGmKeyTogglePetWindow(uint32_t slot);
 void IGmKeyToggleOwnPetWindow();
+
+// Template dialog key 209 + `index` (0..4): opens its dialog, or closes it when shown; the
+// equipment ones only for a character that may wear player-versus-player equipment.
+void IGmKeyTemplateDialog(uint32_t index);

@@ -867,11 +867,11 @@ bool TemplateSaveOpen(uint32_t view, uint32_t, void* data) {
 }
 
 bool TemplateCodeOpen(uint32_t view, uint32_t, void* data) {
-    const GmChatTemplateOpen& open = *static_cast<const GmChatTemplateOpen*>(data);
+    const TemplatesCodeOpen& open = *static_cast<const TemplatesCodeOpen*>(data);
     // A build read off a character needs a character the view knows.
-    if (open.zero && !AvValidate(open.zero)) {
+    if (open.sourceAgent && !AvValidate(open.sourceAgent)) {
         LogMsg(LOG_WARNING, "GmView: a template code of agent %u, which the view does not know, is ignored",
-               open.zero);
+               open.sourceAgent);
         return true;
     }
     const uint32_t row = TemplateRow(open.templateType, DLG_TEMPLATE_CODE_SKILL, DLG_TEMPLATE_CODE_EQUIP);

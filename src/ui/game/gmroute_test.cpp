@@ -979,14 +979,14 @@ struct CameraQuery {
 std::vector<FuzzSample> FuzzSamples() {
     std::vector<FuzzSample> samples;
     for (const RouteCase& c : DIALOG_CASES) {
-        if (c.msgId != UI_MSG_CHAT_TEMPLATE_OPEN)
+        if (c.msgId != UI_MSG_TEMPLATES_CODE_OPEN)
             samples.push_back(Sample(c.msgId, c.words, {}));
     }
     // Payloads that hold texts or pointers to the view's answers keep them valid.
     for (uint32_t type : {ACCOUNT_TEMPLATE_TYPE_SKILL, ACCOUNT_TEMPLATE_TYPE_EQUIP}) {
-        const GmChatTemplateOpen code = {0, type, LINE_TEXT, LINE_TEXT};
-        samples.push_back(Sample(UI_MSG_CHAT_TEMPLATE_OPEN, code,
-                                 {offsetof(GmChatTemplateOpen, code), offsetof(GmChatTemplateOpen, name)}));
+        const TemplatesCodeOpen code = {0, type, LINE_TEXT, LINE_TEXT};
+        samples.push_back(Sample(UI_MSG_TEMPLATES_CODE_OPEN, code,
+                                 {offsetof(TemplatesCodeOpen, code), offsetof(TemplatesCodeOpen, name)}));
     }
     const CharCliGameDialogLine line = {PARTNER_AGENT, LINE_TEXT, LINE_TEXT, 0, 1};
     samples.push_back(

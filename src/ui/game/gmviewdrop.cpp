@@ -1,5 +1,6 @@
 // GmViewDragQuery and GmViewDrop of gmviewinput.h: what the world takes of what the player drags
 // over it, and the gold and items dropped on it.
+#include "agentview/avapi.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
 #include "cinematic/cinematiccli.h"
@@ -25,13 +26,19 @@ const uint32_t DRAG_TRADE_ITEM = 7;
 const uint32_t DRAG_SKILL = 8;
 const uint32_t DRAG_START_MENU_ENTRY = 9;
 const uint32_t DRAG_START_MENU_ICON = 10;
+// An item dragged over the world to hand it to what lies under the point.
+const uint32_t DRAG_GIVE_ITEM = 15;
 // A skill dragged from a list rather than from a bar.
 const uint32_t SKILL_FROM_LIST = 8;
 // Drop effects answered.
 const int32_t EFFECT_COMPASS = 1;
 const int32_t EFFECT_DROP = 5;
+const int32_t EFFECT_GIVE = 15;
 // Items with this data flag never leave the character.
 const uint32_t ITEM_FLAG_KEPT = 0x100;
+const uint32_t AGENT_KIND_GADGET = 512;
+// Gadgets whose definition has this flag take items handed to them.
+const uint32_t GADGET_FLAG_TAKES_ITEMS = 0x4;
 const uint32_t CHILD_COMPASS = 13;
 const uint32_t COMPASS_MSG_DROP = 70;
 const uint32_t TEXT_GOLD_DROP_PROMPT = 809;
@@ -54,6 +61,17 @@ bool ItemMayDrop(uint32_t item) {
     ItemCliData data;
     ItemCliGetData(item, &data);
     return !(data.flags & ITEM_FLAG_KEPT);
+}
+
+// While an item is dragged the hover test picks only gadgets, so what the point hovers is where
+// the item would go.
+int32_t GiveItemEffect(const FrameMsgDropTarget& query) {
+    IGmViewNoteMousePoint(Vec2{query.x, query.y});
+    IGmViewSetFlag(GM_VIEW_MOUSE_OVER | GM_VIEW_DRAG_OVER, true);
+    const AgentId hovered = AvSelectGetHighlight();
+    const bool takes = AvValidate(hovered) && AvAgentGetKind(hovered) == AGENT_KIND_GADGET &&
+                       (AvGadgetGetFlags(hovered) & GADGET_FLAG_TAKES_ITEMS);
+    return takes ? EFFECT_GIVE : 0;
 }
 
 // A second drop of gold asks again in a fresh dialog.
@@ -126,6 +144,9 @@ void GmViewDragQuery(uint32_t, const FrameMsgDropTarget& query) {
         break;
     case DRAG_START_MENU_ENTRY:
     case DRAG_START_MENU_ICON: effect = int32_t(query.dataWord); break;
+    case DRAG_GIVE_ITEM:
+        effect = GiveItemEffect(query);
+        break;
     default: break;
     }
 }
@@ -137,6 +158,13 @@ void GmViewDrop(uint32_t view, const FrameMsgDropTarget& drop) {
         FrameConvertPoint(&screen, view, Vec2{drop.x, drop.y}, 0);
         if (uint32_t compass = FrameGetChild(view, CHILD_COMPASS))
             FrameSendMessage(compass, COMPASS_MSG_DROP, &screen, nullptr);
+        return;
+    }
+    if (drop.dataWord == DRAG_GIVE_ITEM) {
+        // The gadget may have gone since the query answered.
+        const AgentId hovered = AvSelectGetHighlight();
+        if (*drop.dropResult == EFFECT_GIVE && AvValidate(hovered))
+            CharCliGiveItem(Word(drop, 0), hovered);
         return;
     }
     if (*drop.dropResult != EFFECT_DROP || !ItemCliHasPlayerInventory())

@@ -1,12 +1,14 @@
 // Items dropped on the world: a stack asks how many, a single item asks first while the player
-// trades or has just traded, and what the answers drop; the drops and the trade request as the
-// loopback game server reads them.
+// trades or has just traded, and what the answers drop; an item dragged over a gadget; the drops,
+// the hand-over and the trade request as the loopback game server reads them.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "agentview/avgadget.h"
 #include "base/rtl/time.h"
 #include "engine/controls/ctldlgmsg.h"
+#include "gadget/gadgetcli.h"
 #include "item/itemcli.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
@@ -32,6 +34,36 @@ const int32_t DROP_EFFECT = 5;
 // Another player's character to trade with.
 const AgentId DROP_PARTNER_AGENT = 8;
 const uint32_t DROP_PARTNER_PLAYER = 32;
+
+const uint32_t DRAG_KIND_GIVE = 15;
+const int32_t GIVE_EFFECT = 15;
+const uint32_t GADGET_TAKES_ITEMS = 0x4;
+const uint32_t GADGET_OTHER_FLAG = 0x2;
+// A gadget that takes items, one that does not, an item on the ground and an agent without a view.
+const AgentId GIVE_TAKER = 20;
+const AgentId GIVE_REFUSER = 21;
+const AgentId GIVE_GROUND_ITEM = 22;
+const AgentId GIVE_GONE = 23;
+
+// A gadget at (x, y) whose definition has `flags` and no model.
+struct GiveGadget : AvTest {
+    static void Add(AgentId agent, uint32_t flags, float x, float y) {
+        CreateArgs args;
+        args.agent = agent;
+        args.x = x;
+        args.y = y;
+        Create(args);
+        const GadgetDef def = {0, flags, 100, nullptr};
+        ManagerAddView(MemNewObject<CGadgetView>(__FILE__, __LINE__, agent, 7u, &def));
+    }
+};
+
+// Dragging an item over the world at `point`: the effect the view answers.
+int32_t DragGiveOverWorld(uint32_t view, Vec2 point, uint32_t item) {
+    int32_t effect = -1;
+    GmViewDragQuery(view, {point.x, point.y, DRAG_KIND_GIVE, &item, &effect, 0, 0});
+    return effect;
+}
 
 void DropAddItems() {
     InvTestCreateInventory();
@@ -126,6 +158,32 @@ TEST_F(GmViewDropTest, TheTradeWindowsEndStartsTheMinute) {
     EXPECT_EQ(GmViewTradeDropWarning(m_view), 0u);
 }
 
+// An item dragged over the world is offered to what the point hovers only when that is a gadget
+// whose definition takes items; the drag is the view's pointer, a new point lets the hover pick.
+TEST_F(GmViewDropTest, AnItemDraggedOverTheWorldIsOfferedOnlyToAGadgetThatTakesItems) {
+    GiveGadget::Add(GIVE_TAKER, GADGET_TAKES_ITEMS | GADGET_OTHER_FLAG, 60, 60);
+    GiveGadget::Add(GIVE_REFUSER, GADGET_OTHER_FLAG, 70, 60);
+    AddView(GIVE_GROUND_ITEM, 80, 60, AV_KIND_ITEM);
+    const struct {
+        AgentId hovered;
+        int32_t effect;
+    } cases[] = {{0, 0}, {GIVE_TAKER, GIVE_EFFECT}, {GIVE_REFUSER, 0}, {GIVE_GROUND_ITEM, 0}, {GIVE_GONE, 0}};
+    for (const auto& c : cases) {
+        AvSelectSetHighlight(c.hovered);
+        EXPECT_EQ(DragGiveOverWorld(m_view, {10, 20}, DROP_SINGLE_ITEM), c.effect) << "hovering " << c.hovered;
+    }
+    GmViewState* state = IGmViewGet();
+    state->flags &= ~(GM_VIEW_MOUSE_MOVED | GM_VIEW_MOUSE_OVER | GM_VIEW_DRAG_OVER);
+    DragGiveOverWorld(m_view, {10, 20}, DROP_SINGLE_ITEM);
+    EXPECT_EQ(state->flags & (GM_VIEW_MOUSE_MOVED | GM_VIEW_MOUSE_OVER | GM_VIEW_DRAG_OVER),
+              GM_VIEW_MOUSE_OVER | GM_VIEW_DRAG_OVER)
+        << "the same point";
+    DragGiveOverWorld(m_view, {11, 20}, DROP_SINGLE_ITEM);
+    EXPECT_NE(state->flags & GM_VIEW_MOUSE_MOVED, 0u) << "a new point";
+    EXPECT_EQ(state->mousePoint.x, 11);
+    AvSelectSetHighlight(0);
+}
+
 namespace {
 
 // The drops' answers and a trade request inside the program that a run against the loopback game
@@ -146,6 +204,7 @@ public:
         for (uint32_t answer : {DLGMSG_NOTIFY_BUTTON_4, DLGMSG_NOTIFY_BUTTON_6})
             GmViewDropNotify({box, GM_VIEW_CHILD_ITEM_DROP_CONFIRM, answer, 0, 0, 0});
         CharCliRequestTrade(VN_WIRE_AGENT);
+        CharCliGiveItem(DROP_SINGLE_ITEM, GIVE_TAKER);
         FrameDestroy(view);
         ItemCliReset();
         IMissionCliGetContext()->mapKind = MISSION_MAPS;
@@ -163,4 +222,9 @@ TEST(GmViewDropWireTest, DropsReachTheGameServerAsTheGameMapRequest) {
 // The trade request goes as the view's one-agent action.
 TEST(GmViewDropWireTest, ATradeRequestReachesTheGameServerWithItsAgent) {
     VnWireExpect<GmViewDropWire>(71, 71, "71 [3]|");
+}
+
+// The hand-over goes as the view's agent-and-value action: the gadget, then the item.
+TEST(GmViewDropWireTest, AnItemHandedToAGadgetReachesTheGameServer) {
+    VnWireExpect<GmViewDropWire>(80, 80, "80 [20, 900]|");
 }

@@ -92,6 +92,8 @@ struct GmViewMap {
 GmViewMap IGmViewGetMap();
 // Raises (`on`) or clears the view flags of `flag`.
 void IGmViewSetFlag(uint32_t flag, bool on);
+// The mouse, or a drag, is at `point` of the view: a new point lets the hover test pick again.
+void IGmViewNoteMousePoint(Vec2 point);
 
 // Shows the name labels the view flags ask for.
 void IGmViewApplyNameLabels();

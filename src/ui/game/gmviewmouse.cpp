@@ -97,15 +97,19 @@ void GmViewMouseUp(uint32_t, const FrameMsgMouse& mouse) {
     GmWalkMouseButtons(mouse.buttonState, false);
 }
 
-void GmViewMouseMove(uint32_t, const FrameMsgMouse& mouse) {
+void IGmViewNoteMousePoint(Vec2 point) {
     GmViewState* state = IGmViewGet();
-    const Vec2 point = {mouse.x, mouse.y};
     if (point.x != state->mousePoint.x || point.y != state->mousePoint.y) {
         state->flags |= GM_VIEW_MOUSE_MOVED;
         state->mousePoint = point;
     }
+}
+
+void GmViewMouseMove(uint32_t, const FrameMsgMouse& mouse) {
+    const Vec2 point = {mouse.x, mouse.y};
+    IGmViewNoteMousePoint(point);
     IGmViewSetFlag(GM_VIEW_MOUSE_OVER, mouse.over);
-    state->flags &= ~GM_VIEW_DRAG_OVER;
+    IGmViewSetFlag(GM_VIEW_DRAG_OVER, false);
     if (IsPlayer())
         GmWalkMouseMove(point);
 }

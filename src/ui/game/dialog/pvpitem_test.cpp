@@ -30,11 +30,9 @@
 #include "ui/game/dialog/dlgview_test.h"
 #include "ui/game/dialog/pvpitemint.h"
 #include "ui/game/gmitem_test.h"
-#include "ui/game/gmviewinput.h"
 
 namespace {
 
-const uint32_t PVP_WINDOW_KEY = 218;
 const uint32_t PVP_INVENTORY = 7;
 const uint32_t PROFESSION = 5;
 const uint32_t PLAYER_FLAG_PVP = 0x800;
@@ -95,9 +93,9 @@ protected:
         CharCliPlayerSet(VIEW_PLAYER, VIEW_AGENT, &info, L"Viewer");
     }
     uint32_t Open() {
-        const FrameMsgKey key = {PVP_WINDOW_KEY, 0, 0};
-        GmViewKeyDown(m_view, key);
-        m_dialog = Dialog(DLG_PVP_ITEM_CREATE);
+        // The window itself, for any character: its key waits for an outpost and a character
+        // that may create such equipment.
+        m_dialog = GmDialogShow(m_view, DLG_PVP_ITEM_CREATE, true, nullptr);
         return m_dialog;
     }
     uint32_t Child(uint32_t code) const { return FrameGetChild(m_dialog, code); }

@@ -48,6 +48,15 @@ struct TemplatesLoadOpen {
     uint32_t targetAgent;
 };
 
+// A template's code to show: read off `sourceAgent` when it is not 0, else `code` and `name` (a
+// chat line's link, or a stored template).
+struct TemplatesCodeOpen {
+    uint32_t sourceAgent;
+    uint32_t templateType;  // ACCOUNT_TEMPLATE_TYPE_SKILL or _EQUIP
+    const wchar_t* code;
+    const wchar_t* name;
+};
+
 struct TemplatesSaveOpen {
     uint32_t type;
     uint32_t sourceAgent;

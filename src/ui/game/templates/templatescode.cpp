@@ -47,12 +47,12 @@ const float CODE_EDIT_WIDTH = 300;
 class TemplatesCode : public CtlInstance {
 public:
     void OnCreate(void* createParam) override {
-        const GmChatTemplateOpen& open = *static_cast<const GmChatTemplateOpen*>(createParam);
+        const TemplatesCodeOpen& open = *static_cast<const TemplatesCodeOpen*>(createParam);
         m_type = open.templateType;
         ASSERT_MSG(m_type < ACCOUNT_TEMPLATE_TYPES, "m_templateType < ACCOUNT_TEMPLATE_TYPES");
         m_layout.SetFrame(m_frameId);
         CreateChildren();
-        m_sourceAgent = open.zero;
+        m_sourceAgent = open.sourceAgent;
         if (m_sourceAgent) {
             FrameSendMessage(Summary(), TEMPLATES_SUMMARY_MSG_SET_AGENT, reinterpret_cast<void*>(uintptr_t(m_sourceAgent)),
                              nullptr);

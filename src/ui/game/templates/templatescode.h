@@ -18,6 +18,6 @@ enum TemplatesCodeChild : uint32_t {
     TEMPLATES_CODE_CHILD_CODE_LABEL = 9,
 };
 
-// Create parameter: GmChatTemplateOpen (gmchat.h) with the source agent (0 for none), the type,
+// Create parameter: TemplatesCodeOpen (templates.h) with the source agent (0 for none), the type,
 // and for no source the code and the name to start from.
 uint32_t TemplatesCodeProc(const FrameMsgHdr* hdr, void* data, void* result);

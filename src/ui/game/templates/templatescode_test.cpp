@@ -90,7 +90,7 @@ protected:
     }
 
     void Open(uint32_t source, const wchar_t* code, const wchar_t* name, uint32_t type = ACCOUNT_TEMPLATE_TYPE_SKILL) {
-        GmChatTemplateOpen open = {source, type, code, name};
+        TemplatesCodeOpen open = {source, type, code, name};
         m_dialog = FrameCreate(0, 0, 0, TemplatesCodeProc, &open, nullptr);
     }
     uint32_t Child(uint32_t code) const { return FrameGetChild(m_dialog, code); }

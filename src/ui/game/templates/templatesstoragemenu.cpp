@@ -6,7 +6,6 @@
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
-#include "ui/game/gmchat.h"
 #include "ui/game/templates/templates.h"
 #include "ui/uictldropmenu.h"
 
@@ -101,7 +100,7 @@ private:
     // The opening messages carry their type first; the code dialog's after a word.
     void OnOpened(uint32_t msgId, void* data) const {
         const uint32_t type = msgId == UI_MSG_TEMPLATES_CODE_OPEN
-                                  ? static_cast<const GmChatTemplateOpen*>(data)->templateType
+                                  ? static_cast<const TemplatesCodeOpen*>(data)->templateType
                                   : *static_cast<const uint32_t*>(data);
         if (type == m_type)
             Refill();
@@ -143,7 +142,7 @@ private:
     void Choose(uint32_t action) const {
         switch (action) {
         case TEMPLATES_STORAGE_CODE: {
-            GmChatTemplateOpen open = {m_agent, m_type, L"", nullptr};
+            TemplatesCodeOpen open = {m_agent, m_type, L"", nullptr};
             FrameBroadcast(UI_MSG_TEMPLATES_CODE_OPEN, &open, 0);
             return;
         }

@@ -11,7 +11,6 @@
 
 #include "engine/controls/ctlframelist.h"
 #include "engine/frame/frameint.h"
-#include "ui/game/gmchat.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/game/templates/templates.h"
 #include "ui/uictldropmenu.h"
@@ -45,8 +44,8 @@ uint32_t ViewProc(const FrameMsgHdr* hdr, void* data, void* result) {
         s_menuAsked.push_back("manage " + std::to_string(*static_cast<const uint32_t*>(data)));
         return 0;
     case UI_MSG_TEMPLATES_CODE_OPEN: {
-        const auto& open = *static_cast<const GmChatTemplateOpen*>(data);
-        s_menuAsked.push_back("code " + std::to_string(open.templateType) + " " + std::to_string(open.zero) +
+        const auto& open = *static_cast<const TemplatesCodeOpen*>(data);
+        s_menuAsked.push_back("code " + std::to_string(open.templateType) + " " + std::to_string(open.sourceAgent) +
                               (open.code[0] ? " with code" : ""));
         return 0;
     }

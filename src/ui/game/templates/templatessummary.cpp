@@ -14,7 +14,6 @@
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
-#include "ui/game/gmchat.h"
 #include "ui/game/templates/templates.h"
 #include "ui/game/templates/templatesint.h"
 #include "ui/uictlbtn.h"
@@ -219,7 +218,7 @@ private:
             CtlTextGetDecodedText(title, &name);
         if (!name.Count())
             name.Add(L'\0');
-        GmChatTemplateOpen open = {0, m_shownType, code.Ptr(), name.Ptr()};
+        TemplatesCodeOpen open = {0, m_shownType, code.Ptr(), name.Ptr()};
         FrameBroadcast(UI_MSG_TEMPLATES_CODE_OPEN, &open, 0);
     }
 

@@ -32,13 +32,13 @@ const uint32_t SUMMARY_HERO = 50;
 const uint32_t SUMMARY_HERO_INVENTORY = 9;
 const uint32_t SUMMARY_WARRIOR = 1, SUMMARY_MONK = 3;
 
-std::vector<GmChatTemplateOpen> s_codeOpened;
+std::vector<TemplatesCodeOpen> s_codeOpened;
 std::vector<std::wstring> s_codes;
 
 uint32_t ListenerProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (hdr->msgId != UI_MSG_TEMPLATES_CODE_OPEN)
         return FrameDefProc(hdr, data, result);
-    s_codeOpened.push_back(*static_cast<const GmChatTemplateOpen*>(data));
+    s_codeOpened.push_back(*static_cast<const TemplatesCodeOpen*>(data));
     s_codes.emplace_back(s_codeOpened.back().code);
     return 0;
 }
@@ -233,7 +233,7 @@ TEST_F(TemplatesSummaryTest, TheCodeDialogPreviewsItsCode) {
     data.profPrimary = SUMMARY_WARRIOR;
     TArray<wchar_t> code;
     AccountCliTemplateEncodeSkill(data, &code);
-    GmChatTemplateOpen open = {0, ACCOUNT_TEMPLATE_TYPE_SKILL, code.Ptr(), L"Mine"};
+    TemplatesCodeOpen open = {0, ACCOUNT_TEMPLATE_TYPE_SKILL, code.Ptr(), L"Mine"};
     m_dialog = FrameCreate(0, 0, 0, TemplatesCodeProc, &open, nullptr);
     const uint32_t summary = FrameGetChild(m_dialog, TEMPLATES_CODE_CHILD_SUMMARY);
     ASSERT_NE(summary, 0u);
@@ -247,7 +247,7 @@ TEST_F(TemplatesSummaryTest, TheCodeDialogPreviewsItsCode) {
 
 // Opened for a character, the preview is titled with the character's name and shows its build.
 TEST_F(TemplatesSummaryTest, TheCodeDialogForACharacterTitlesThePreview) {
-    GmChatTemplateOpen open = {SUMMARY_AGENT, ACCOUNT_TEMPLATE_TYPE_SKILL, nullptr, nullptr};
+    TemplatesCodeOpen open = {SUMMARY_AGENT, ACCOUNT_TEMPLATE_TYPE_SKILL, nullptr, nullptr};
     m_dialog = FrameCreate(0, 0, 0, TemplatesCodeProc, &open, nullptr);
     const uint32_t summary = FrameGetChild(m_dialog, TEMPLATES_CODE_CHILD_SUMMARY);
     EXPECT_NE(FrameGetChild(summary, TEMPLATES_SUMMARY_CHILD_SKILLS), 0u);
