@@ -122,9 +122,6 @@ TEST(HeapTest, InPlaceReallocNeverReportsOutOfMemory) {
         ::testing::ExitedWithCode(0), "refused");
 }
 
-// An access violation ends a test program's child with the exception's code.
-const int HEAP_ACCESS_VIOLATION = int(0xC0000005);
-
 TEST(HeapGuardTest, GuardedBlocksBehaveAsHeapBlocks) {
     MemTestUseGuardPages(true);
     char* zeroed = static_cast<char*>(MemAlloc(5000, MEM_ZERO, __FILE__, __LINE__));
@@ -150,6 +147,36 @@ TEST(HeapGuardTest, GuardedBlocksBehaveAsHeapBlocks) {
     MemTestUseGuardPages(false);
 }
 
+// An access violation ends a test program's child with the exception's code.
+const int HEAP_ACCESS_VIOLATION = int(0xC0000005);
+
+// A small block's range, once out of the quarantine of freed ranges, serves a later block of its
+// size: that block must come as new, writable, zeroed when asked, and inaccessible once freed.
+TEST(HeapGuardTest, ARangeFreedLongAgoServesALaterBlockAsNew) {
+    MemTestUseGuardPages(true);
+    uint8_t* first = static_cast<uint8_t*>(MemAlloc(3000, 0, __FILE__, __LINE__));
+    std::memset(first, 0xAB, 3000);
+    MemFree(first);
+    for (int freed = 0; freed < 4096; ++freed)
+        MemFree(MemAlloc(5000, 0, __FILE__, __LINE__));
+    uint8_t* again = static_cast<uint8_t*>(MemAlloc(4000, MEM_ZERO, __FILE__, __LINE__));
+    EXPECT_TRUE(AllZero(again, 4000));
+    EXPECT_EQ(MemSize(again), 4000u);
+    std::memset(again, 0xAB, 4000);
+    MemFree(again);
+    MemTestUseGuardPages(false);
+    EXPECT_EXIT(
+        {
+            MemTestUseGuardPages(true);
+            for (int freed = 0; freed < 4096; ++freed)
+                MemFree(MemAlloc(5000, 0, __FILE__, __LINE__));
+            volatile uint8_t* block = static_cast<uint8_t*>(MemAlloc(5000, 0, __FILE__, __LINE__));
+            MemFree(const_cast<uint8_t*>(block));
+            std::fprintf(stderr, "%u", block[0]);
+        },
+        ::testing::ExitedWithCode(HEAP_ACCESS_VIOLATION), "");
+}
+
 TEST(HeapGuardTest, OverrunsAndUsesAfterFreeFaultAtOnce) {
     struct Case {
         const char* name;
@@ -165,6 +192,13 @@ TEST(HeapGuardTest, OverrunsAndUsesAfterFreeFaultAtOnce) {
          [] {
              MemTestUseGuardPages(true);
              volatile uint8_t* block = static_cast<uint8_t*>(MemAlloc(100, 0, __FILE__, __LINE__));
+             MemFree(const_cast<uint8_t*>(block));
+             std::fprintf(stderr, "%u", block[0]);
+         }},
+        {"read after free of a large block",
+         [] {
+             MemTestUseGuardPages(true);
+             volatile uint8_t* block = static_cast<uint8_t*>(MemAlloc(100000, 0, __FILE__, __LINE__));
              MemFree(const_cast<uint8_t*>(block));
              std::fprintf(stderr, "%u", block[0]);
          }},
