@@ -669,6 +669,18 @@ road_world_hud() {
   echo "run: road: the health bar's click made the agent the target, and the target panel's clear button cleared it"
 }
 
+# The district choice (road-world.png): the travel scripts put the player in district 4 of an
+# outpost, so the heads-up display shows the district control's drop list, enabled or not
+# (whether the district counts have come yet).
+road_world_district() {
+  if expect_art "$run/road-world.png" 134713 64 2>/dev/null || expect_art "$run/road-world.png" 300838 64; then
+    echo "run: road: road-world.png shows the district control in the outpost of district 4 (map 300)"
+    return 0
+  fi
+  echo "run: road: road-world.png shows no drop list (art 134713 or 300838), expected the district control of the outpost" >&2
+  return 1
+}
+
 # The chat: a new player's window opens in the outpost in its edit state, with the first-chat prompt
 # and the tabs (art 134756), where the state button closes it; a second click opens the full window
 # (its tabs in road-chat.png). A line typed into the message line with Return reaches the game peer
@@ -760,6 +772,7 @@ road_world() {
   if [ "$road_world_view" = 1 ]; then
     road_world_picture || ok=1
     road_world_hud || ok=1
+    road_world_district || ok=1
     road_world_chat || ok=1
     road_world_walk || ok=1
   fi
@@ -1335,8 +1348,32 @@ still_shots() {
   animation_mask "$1-mask.png" "${shots[@]}"
 }
 
+# The options dialog's tabs in picture $1: on the login screen the first page shows, and of the
+# other four tabs (art 134722, side by side, left to right) those of pages 3 and 4 (key bindings,
+# interface) are disabled: their captions grey (A0A0A0) where the others' are white. Each caption
+# is a run of columns holding light pixels, runs closer than 7 columns being one caption.
+road_options_tabs() {
+  local box states w h x y
+  box=$(art_box "$1" 134722) || { echo "run: road: $1 shows no tabs of pages not shown (art 134722)" >&2; return 1; }
+  read -r w h x y <<<"$box"
+  states=$(convert "$run/$1" -crop "${w}x${h}+${x}+${y}" +repage -alpha off -colorspace gray -depth 8 txt:- |
+    awk -F'[,: ]+' 'NR > 1 { v = substr($0, index($0, "gray(") + 5) + 0; if (v > max[$1]) max[$1] = v; if ($1 > last) last = $1 }
+      END {
+        gap = 99; n = 0
+        for (c = 0; c <= last; c++) {
+          if (max[c] > 120) { if (gap > 6) { n++; top[n] = 0 } if (max[c] > top[n]) top[n] = max[c]; gap = 0 } else gap++
+        }
+        for (i = 1; i <= n; i++) printf "%s ", (top[i] >= 220 ? "enabled" : "disabled")
+      }')
+  if [ "$states" != "enabled enabled disabled disabled " ]; then
+    echo "run: road: the captions of the options dialog's tabs of pages 1 to 4 in $1 read \"$states\", expected pages 3 and 4 disabled" >&2
+    return 1
+  fi
+  echo "run: road: the options dialog on the login screen shows pages 3 and 4 (key bindings, interface) disabled"
+}
+
 road_options_key() {
-  local key difference
+  local key difference tabs=0
   key=$(bound_key 141)
   still_shots road-options-still || return 1
   cp "$run/road-options-still-6.png" "$run/road-options-before.png"
@@ -1347,6 +1384,7 @@ road_options_key() {
     echo "run: road: the options key ($key) changed nothing on the login screen, expected the options dialog" >&2
     return 1
   fi
+  road_options_tabs road-options.png || tabs=1
   xdotool key "$key" && sleep 2
   screenshot road-options-closed.png >/dev/null
   without_animation road-options-before.png road-options-still-mask.png road-options-before-still.png
@@ -1357,6 +1395,7 @@ road_options_key() {
     return 1
   fi
   echo "run: road: the options key ($key) opened the options dialog on the login screen, a second press restored it"
+  return $tabs
 }
 
 # On the login screen, before signing in: the screenshot and options keys, after a click into the

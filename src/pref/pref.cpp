@@ -297,6 +297,9 @@ void IPrefLoadStoredValue(uint32_t pref, uint32_t stored) {
             }
         }
     }
+    uint32_t kept = Clamp(IPrefValueInfo(pref), value);
+    if (kept != value)
+        LogMsg(1, "Pref: value %u read as %u, out of the range of preference %u", value, kept, pref);
     IPrefStoreValue(pref, value);
 }
 

@@ -281,6 +281,20 @@ TEST_F(PrefTest, TheLocalFileIsReadBackWithBadEntriesTakingTheDefaults) {
     EXPECT_STREQ(PrefGetString(PREF_STRING_EMAIL), L"someone@example.org");
 }
 
+// The sound page's slider takes the stored master volume as it stands and asserts past its end.
+TEST_F(PrefTest, AMasterVolumeFromTheFileStaysWithinTheSlidersRange) {
+    const struct {
+        const char* line;
+        uint32_t kept;
+    } cases[] = {{"VolMaster=0", 0}, {"VolMaster=100", 100}, {"VolMaster=101", 0}, {"VolMaster=4294967295", 0}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteArchiveFile(3, Utf16Of(std::string("[Prefs]\r\n") + c.line + "\r\n")));
+        PrefSetValue(PREF_VALUE_VOL_MASTER, 50);
+        IPrefReadLocal();
+        EXPECT_EQ(PrefGetValue(PREF_VALUE_VOL_MASTER), c.kept) << c.line;
+    }
+}
+
 // --- Account and character blocks ---
 
 void SetAccountState() {

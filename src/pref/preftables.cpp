@@ -175,7 +175,9 @@ const PrefValueInfo s_valueInfo[] = {
     {L"CameraFov", 0, 36, PREF_LOCATION_LOCAL, RANGE, 50, 100, false},
     {L"CameraRotationSpeed", 0, 37, PREF_LOCATION_LOCAL, RANGE, 25, 175, false},
     {L"ScreenBorderless", 0, 38, PREF_LOCATION_LOCAL, NONE, 0, PREF_ANY, false},
-    {L"VolMaster", RC, 39, PREF_LOCATION_LOCAL, NONE, 0, PREF_ANY, false},
+    // Kept within the slider's range like the other volumes: the file is outside input, and the
+    // sound page's slider asserts on a value past its end.
+    {L"VolMaster", RC, 39, PREF_LOCATION_LOCAL, RANGE, 0, 100, false},
     {L"ClockMode", RC, 40, PREF_LOCATION_ACCT, RANGE, 0, 2, false},
 };
 

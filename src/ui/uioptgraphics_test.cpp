@@ -217,3 +217,35 @@ TEST_F(UiOptGraphicsFullScreenTest, GoingFullScreenAsksToKeepItThenRevertsOrKeep
 }
 
 }  // namespace
+
+namespace {
+
+// A device that cannot run full screen: the back end refuses every setting while the device's
+// mode is full screen, the refused settings being sent again with each later flush.
+class UiOptGraphicsRefusedTest : public UiOptGraphicsFullScreenTest {
+protected:
+    void SetUp() override {
+        m_ddi.m_hooks[DDI_CMD_SET_SETTINGS] = [this](uint32_t deviceId, const uint32_t*) {
+            uint32_t mode = GR_MODE_WINDOWED;
+            m_ddi.m_callbacks->deviceGetMode(deviceId, &mode);
+            m_ddi.m_answers[DDI_CMD_SET_SETTINGS] = mode == GR_MODE_FULLSCREEN ? DDI_RESULT_UNSUPPORTED : DDI_RESULT_OK;
+        };
+        UiOptGraphicsFullScreenTest::SetUp();
+    }
+};
+
+// A refused size tells the player so and brings the last good settings back, without asking
+// whether to keep anything.
+TEST_F(UiOptGraphicsRefusedTest, ARefusedFullScreenSizeShowsWhyAndBringsTheWindowBack) {
+    uint32_t windowed = CtlDropListGetSelection(Child(UI_OPT_GR_RESOLUTION));
+    ASSERT_LT(windowed, FIRST_FULL_SCREEN);
+    Choose(UI_OPT_GR_RESOLUTION, FIRST_FULL_SCREEN + 1);
+    EXPECT_NE(Child(UI_OPT_GR_ERROR), 0u);
+    EXPECT_EQ(Child(UI_OPT_GR_TIMEOUT), 0u);
+    EXPECT_EQ(GrDeviceGetMode(nullptr), GR_MODE_WINDOWED);
+    EXPECT_TRUE(GrDeviceApplySettings(nullptr));
+    EXPECT_EQ(CtlDropListGetSelection(Child(UI_OPT_GR_RESOLUTION)), windowed);
+    EXPECT_EQ(Remembered(), windowed);
+}
+
+}  // namespace

@@ -3,7 +3,6 @@
 
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
-#include "base/rtl/log.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlimglist.h"
@@ -159,19 +158,9 @@ private:
         Load();
     }
 
-    // The preference file keeps the master volume without a range: a value past the slider's end
-    // shows as its end.
-    static uint32_t StoredMasterVolume() {
-        uint32_t value = PrefGetValue(PREF_VALUE_VOL_MASTER);
-        if (value <= uint32_t(VOLUME_MAX))
-            return value;
-        LogMsg(1, "Sound options: master volume %u is out of range", value);
-        return uint32_t(VOLUME_MAX);
-    }
-
     void Load() {
         for (const Volume& volume : VOLUMES) {
-            uint32_t value = volume.type == TYPE_MASTER ? StoredMasterVolume() : TypeVolumePercent(volume.type);
+            uint32_t value = volume.type == TYPE_MASTER ? PrefGetValue(volume.pref) : TypeVolumePercent(volume.type);
             CtlSliderSetValue(Child(volume.slider), int32_t(value));
         }
         CtlBtnSetChecked(Child(UI_OPT_SOUND_STOP_IN_BACKGROUND), !SndGetPlayInBackground());

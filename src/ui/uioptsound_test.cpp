@@ -69,20 +69,6 @@ TEST_F(UiOptSoundTest, ChangesGoToTheSoundSystemAndThePreferences) {
     EXPECT_EQ(PrefGetFlag(PREF_FLAG_SOUND_OPTIMIZE_STEREO), 1u);
 }
 
-// The stored master volume comes from the preference file, which keeps it without a range.
-TEST_F(UiOptSoundTest, AStoredMasterVolumePastTheSlidersEndShowsAsItsEnd) {
-    const struct {
-        uint32_t stored;
-        int32_t shown;
-    } cases[] = {{0, 0}, {100, 100}, {101, 100}, {0xFFFFFFFF, 100}};
-    for (const auto& c : cases) {
-        PrefSetValue(PREF_VALUE_VOL_MASTER, c.stored);
-        Open();
-        EXPECT_EQ(CtlSliderGetValue(Child(UI_OPT_SOUND_MASTER)), c.shown) << c.stored;
-    }
-    PrefSetValue(PREF_VALUE_VOL_MASTER, 100);
-}
-
 TEST_F(UiOptSoundTest, ResetShowsAndStoresTheSoundSystemsDefaults) {
     SndSetTypeVolume(TYPE_INTERFACE, 0.3f);
     SndSetForceStereo(true);

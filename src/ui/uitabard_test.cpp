@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "engine/frame/frdevice_test.h"
+#include "engine/gr/ddi.h"
+#include "engine/gr/grtestddi_test.h"
 #include "engine/gr/grtexture.h"
 #include "ui/uipixels_test.h"
 #include "ui/uitabardregistry.h"
@@ -132,6 +137,39 @@ TEST_F(UiTabardPixels, TheTabardFillsItsColumnWithAndWithoutTheOverlay) {
         EXPECT_FALSE(NearColour(BACKGROUND, centre, 8)) << style;
         EXPECT_TRUE(NearColour(BACKGROUND, beside)) << style;
     }
+}
+
+// With the overlay the device is asked once, when the tabard is first kept, whether it draws the
+// one-pass material; refused, the tabard still gets the layered one. (Here both come out as the
+// same shader, so what is drawn cannot tell them apart.)
+TEST_F(UiTabardPixels, WithTheOverlayTheDeviceIsAskedAboutOnePassAndARefusalStillGivesAMaterial) {
+    UiPixelPutArchiveFile(OVERLAY_ART, UiPixelFlatArt("#ffffff", 16, "none"));
+    CGrTestDdi ddi(GR_INTERFACE_DX9);
+    HGrDevice device = ddi.CreateDevice();
+    GrDeviceSetDefault(device);
+    const struct {
+        uint32_t flags;
+        int32_t answer;
+        size_t questions;
+    } cases[] = {{UI_TABARD_FLAG_OVERLAY, DDI_RESULT_OK, 1},
+                 {UI_TABARD_FLAG_OVERLAY, DDI_RESULT_UNSUPPORTED, 1},
+                 {0, DDI_RESULT_OK, 0}};
+    uint32_t kind = 1;
+    for (const auto& c : cases) {
+        ddi.m_answers[DDI_CMD_VALIDATE_MATERIAL] = c.answer;
+        ddi.Take();
+        uint32_t id = UiTabardAcquire({kind++, c.flags, EMBLEM});
+        size_t questions = 0;
+        for (const std::vector<uint32_t>& record : ddi.TakeRecords())
+            questions += record.size() >= 2 && record[1] == DDI_CMD_VALIDATE_MATERIAL;
+        EXPECT_EQ(questions, c.questions) << c.flags << " " << c.answer;
+        HGrMaterial material = UiTabardGetMaterial(id);
+        EXPECT_TRUE(material) << c.flags << " " << c.answer;
+        HandleCloseSafe(material);
+        UiTabardRelease(id);
+    }
+    GrDeviceSetDefault(FrameTestSharedDevice());
+    HandleClose(device);
 }
 
 }  // namespace
