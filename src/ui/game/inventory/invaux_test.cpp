@@ -93,10 +93,10 @@ TEST_F(InvAuxTest, TheProgramsFormPutsTheButtonBelowTheSlots) {
     Open();
     FrameSetRect(m_window, Vec2{0, 0}, Vec2{162, 132});
     IFrameLayoutPass();
-    std::vector<InvTestPlacedChild> children = {{"AcceptAll", m_window, INV_AUX_CHILD_ACCEPT_ALL}};
+    std::vector<GmTestPlacedChild> children = {{"AcceptAll", m_window, INV_AUX_CHILD_ACCEPT_ALL}};
     for (uint32_t index = 0; index < 8; ++index)
         children.push_back({"slot", m_window, INV_AUX_SLOT_CHILD_FIRST + index});
-    EXPECT_EQ(InvTestMisplaced(children), "");
+    EXPECT_EQ(GmTestMisplaced(children), "");
 }
 
 TEST_F(InvAuxTest, TheWindowEndsWhenTheLastItemIsTakenOut) {

@@ -68,12 +68,12 @@ TEST_F(InvEquipSetTest, TheProgramsFormGivesTheTextAndEachBoxAPlace) {
     m_window = FrameCreate(0, 0x300, 0, InvEquipSetProc, nullptr, nullptr);
     FrameSetRect(m_window, Vec2{0, 0}, Vec2{220, 140});
     IFrameLayoutPass();
-    const std::vector<InvTestPlacedChild> children = {{"Text", m_window, INV_EQUIP_SET_CHILD_TEXT},
-                                                      {"CheckF1", m_window, 1},
-                                                      {"CheckF2", m_window, 2},
-                                                      {"CheckF3", m_window, 3},
-                                                      {"CheckF4", m_window, 4}};
-    EXPECT_EQ(InvTestMisplaced(children), "");
+    const std::vector<GmTestPlacedChild> children = {{"Text", m_window, INV_EQUIP_SET_CHILD_TEXT},
+                                                     {"CheckF1", m_window, 1},
+                                                     {"CheckF2", m_window, 2},
+                                                     {"CheckF3", m_window, 3},
+                                                     {"CheckF4", m_window, 4}};
+    EXPECT_EQ(GmTestMisplaced(children), "");
 }
 
 }  // namespace
