@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "engine/frame/frame.h"
 #include "engine/frame/frform.h"
 #include "testkit/child.h"
 #include "testkit/linux.h"
@@ -22,4 +24,38 @@ inline void GmTestLoadProgramForms() {
         return true;
     }();
     (void)s_loaded;
+}
+
+// A child of a laid-out window: its name for the messages, its parent and its child code.
+struct GmTestPlacedChild {
+    const char* name;
+    uint32_t parent, code;
+};
+
+// What is wrong with the places of `children` in their parents' client areas, a line each: a child
+// missing, without room, reaching past its parent or overlapping another of them. Empty when each
+// has a place of its own.
+inline std::string GmTestMisplaced(const std::vector<GmTestPlacedChild>& children) {
+    std::string wrong;
+    std::vector<MathRect> rects;
+    for (const GmTestPlacedChild& child : children) {
+        uint32_t frame = FrameGetChild(child.parent, child.code);
+        Vec2 position = {}, size = {}, parentSize = {};
+        if (frame)
+            FrameGetRects(frame, &position, &size, &parentSize, nullptr);
+        else
+            wrong += std::string(child.name) + " missing\n";
+        rects.push_back(MathRect{position.x, position.y, position.x + size.x, position.y + size.y});
+        if (frame && (size.x < 1 || size.y < 1 || position.x < 0 || position.y < 0 ||
+                      position.x + size.x > parentSize.x || position.y + size.y > parentSize.y))
+            wrong += std::string(child.name) + " at " + std::to_string(position.x) + ", " + std::to_string(position.y) +
+                     " size " + std::to_string(size.x) + " x " + std::to_string(size.y) + " in " +
+                     std::to_string(parentSize.x) + " x " + std::to_string(parentSize.y) + "\n";
+    }
+    for (size_t a = 0; a < rects.size(); ++a)
+        for (size_t b = a + 1; b < rects.size(); ++b)
+            if (rects[a].x1 < rects[b].x2 && rects[b].x1 < rects[a].x2 && rects[a].y1 < rects[b].y2 &&
+                rects[b].y1 < rects[a].y2)
+                wrong += std::string(children[a].name) + " overlaps " + children[b].name + "\n";
+    return wrong;
 }

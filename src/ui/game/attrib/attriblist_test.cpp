@@ -10,8 +10,10 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
+#include "engine/frame/frameint.h"
 #include "engine/text/text.h"
 #include "ui/game/attrib/attrib_test.h"
+#include "ui/game/gmforms_test.h"
 
 namespace {
 
@@ -68,6 +70,25 @@ TEST_F(AttribListTest, RowsFollowTheAgentsAttributes) {
     EXPECT_NE(CtlFrameListGetItemFrameId(Rows(), ATTRIB_TEST_PRIMARY), 0u) << "another agent's removal";
     Show(0);
     EXPECT_TRUE(Codes().empty());
+}
+
+// In the program the form file gives every row a line of its own, and in it the name, the level
+// and both buttons a place each.
+TEST_F(AttribListTest, TheProgramsFormGivesEachRowAndItsPartsAPlace) {
+    GmTestLoadProgramForms();
+    MakeAttribs(10);
+    Show(ATTRIB_TEST_AGENT);
+    FrameSetRect(m_list, Vec2{0, 0}, Vec2{300, 400});
+    IFrameLayoutPass();
+    // A row's child code in the list is its attribute.
+    const uint32_t primary = CtlFrameListGetItemFrameId(Rows(), ATTRIB_TEST_PRIMARY);
+    const std::vector<GmTestPlacedChild> rows = {{"primary row", Rows(), ATTRIB_TEST_PRIMARY},
+                                                 {"common row", Rows(), ATTRIB_TEST_COMMON}};
+    const std::vector<GmTestPlacedChild> parts = {{"BtnDec", primary, ATTRIB_ROW_CHILD_DECREASE},
+                                                  {"BtnInc", primary, ATTRIB_ROW_CHILD_INCREASE},
+                                                  {"Level", primary, ATTRIB_ROW_CHILD_LEVEL},
+                                                  {"Name", primary, ATTRIB_ROW_CHILD_NAME}};
+    EXPECT_EQ(GmTestMisplaced(rows) + GmTestMisplaced(parts), "");
 }
 
 TEST_F(AttribListTest, ButtonsAreOfferedAndEnabledByLevelPointsAndMap) {

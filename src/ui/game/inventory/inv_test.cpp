@@ -16,7 +16,9 @@
 #include "pref/pref.h"
 #include "pref/pref_test.h"
 #include "ui/game/gmdoll_test.h"
+#include "ui/game/gmforms_test.h"
 #include "ui/game/inventory/inv_test.h"
+#include "ui/game/inventory/invequipment.h"
 #include "ui/game/inventory/invslot.h"
 
 namespace {
@@ -182,6 +184,44 @@ TEST_F(InvWindowTest, TheTrashAsksFirstAndLeavesAnItemTheServerTookMeanwhile) {
     ASSERT_FALSE(ItemCliValidate(WINDOW_PLAIN));
     // Destroying what is gone would be a fatal assertion in the item client.
     FrameNotify(question, DLGMSG_NOTIFY_BUTTON_5, 0, nullptr);
+}
+
+// The program's form file gives the tab row and the equipment panel their size in the window and
+// every tab, the trash, slot, menu and the doll a place of its own in them: without it the player
+// could neither reach a bag nor throw an item away.
+TEST_F(InvWindowTest, TheProgramsFormsGiveEveryTabSlotAndTheTrashAPlaceOfItsOwn) {
+    GmTestLoadProgramForms();
+    Open(2, 0);
+    FrameSetRect(m_window, Vec2{0, 0}, Vec2{400, 800});
+    IFrameLayoutPass();
+    const uint32_t bags = FrameGetChild(m_window, INV_CHILD_BAGS);
+    const uint32_t equipment = FrameGetChild(m_window, INV_CHILD_EQUIPMENT);
+    const std::vector<GmTestPlacedChild> parts = {{"tab row", m_window, INV_CHILD_BAGS},
+                                                  {"equipment", m_window, INV_CHILD_EQUIPMENT},
+                                                  {"bag panel", m_window, 1}};
+    const std::vector<GmTestPlacedChild> tabs = {{"Slot1", bags, 0}, {"Slot2", bags, 1},
+                                                 {"Slot3", bags, 2}, {"Slot4", bags, 3},
+                                                 {"Slot5", bags, 4}, {"Trash", bags, INV_BAGS_CHILD_TRASH}};
+    const uint32_t slot = INV_EQUIPMENT_SLOT_CHILD_FIRST, menu = INV_EQUIPMENT_CHILD_VIS_CAPE;
+    const std::vector<GmTestPlacedChild> equipped = {{"PrimaryHand", equipment, slot},
+                                                     {"SecondaryHand", equipment, slot + 1},
+                                                     {"ChestArmor", equipment, slot + 2},
+                                                     {"LegArmor", equipment, slot + 3},
+                                                     {"Helm", equipment, slot + 4},
+                                                     {"Boots", equipment, slot + 5},
+                                                     {"Gloves", equipment, slot + 6},
+                                                     {"Costume1", equipment, slot + 7},
+                                                     {"Costume2", equipment, slot + 8},
+                                                     {"Cape", equipment, INV_EQUIPMENT_CHILD_CAPE},
+                                                     {"Doll", equipment, INV_EQUIPMENT_CHILD_DOLL},
+                                                     {"VisCape", equipment, menu},
+                                                     {"VisHelm", equipment, menu + 1},
+                                                     {"VisCostume1", equipment, menu + 2},
+                                                     {"VisCostume2", equipment, menu + 3},
+                                                     {"Gold", equipment, INV_EQUIPMENT_CHILD_GOLD},
+                                                     {"SaveLoad", equipment, INV_EQUIPMENT_CHILD_TEMPLATES},
+                                                     {"ConfigEquipSets", equipment, INV_EQUIPMENT_CHILD_SET_BUTTON}};
+    EXPECT_EQ(GmTestMisplaced(parts) + GmTestMisplaced(tabs) + GmTestMisplaced(equipped), "");
 }
 
 // The trash inside the program that a run against the loopback game server starts: an item dropped

@@ -12,6 +12,7 @@
 #include "item/itemcli.h"
 #include "item/itemmsg.h"
 #include "net/gamelib/gcpeer_test.h"
+#include "ui/game/gmforms_test.h"
 #include "ui/game/inventory/inv_test.h"
 
 namespace {
@@ -83,6 +84,19 @@ TEST_F(InvAuxTest, SlotsShowTheBagInRowsOfFourFromTheTop) {
         EXPECT_FLOAT_EQ(size.y, 48) << slot.index;
     }
     EXPECT_FALSE(Slot(6));
+}
+
+// In the program the form file puts the button at the window's foot, below two rows of slots.
+TEST_F(InvAuxTest, TheProgramsFormPutsTheButtonBelowTheSlots) {
+    GmTestLoadProgramForms();
+    AuxTestBuildBag(8, {0, 7});
+    Open();
+    FrameSetRect(m_window, Vec2{0, 0}, Vec2{162, 132});
+    IFrameLayoutPass();
+    std::vector<GmTestPlacedChild> children = {{"AcceptAll", m_window, INV_AUX_CHILD_ACCEPT_ALL}};
+    for (uint32_t index = 0; index < 8; ++index)
+        children.push_back({"slot", m_window, INV_AUX_SLOT_CHILD_FIRST + index});
+    EXPECT_EQ(GmTestMisplaced(children), "");
 }
 
 TEST_F(InvAuxTest, TheWindowEndsWhenTheLastItemIsTakenOut) {

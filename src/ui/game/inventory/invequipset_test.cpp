@@ -7,8 +7,10 @@
 
 #include "base/rtl/time.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/frame/frameint.h"
 #include "pref/pref.h"
 #include "pref/pref_test.h"
+#include "ui/game/gmforms_test.h"
 #include "ui/game/inventory/inv_test.h"
 
 namespace {
@@ -58,6 +60,20 @@ TEST_F(InvEquipSetTest, TheBoxesShowAndKeepTheWeaponSetFlags) {
         FrameNotify(FrameGetChild(m_window, step.box), step.notifyId, 0, nullptr);
         EXPECT_EQ(Flags(), step.flags) << step.box << " " << step.notifyId;
     }
+}
+
+// In the program the form file puts the text above the four boxes, each with a place of its own.
+TEST_F(InvEquipSetTest, TheProgramsFormGivesTheTextAndEachBoxAPlace) {
+    GmTestLoadProgramForms();
+    m_window = FrameCreate(0, 0x300, 0, InvEquipSetProc, nullptr, nullptr);
+    FrameSetRect(m_window, Vec2{0, 0}, Vec2{220, 140});
+    IFrameLayoutPass();
+    const std::vector<GmTestPlacedChild> children = {{"Text", m_window, INV_EQUIP_SET_CHILD_TEXT},
+                                                     {"CheckF1", m_window, 1},
+                                                     {"CheckF2", m_window, 2},
+                                                     {"CheckF3", m_window, 3},
+                                                     {"CheckF4", m_window, 4}};
+    EXPECT_EQ(GmTestMisplaced(children), "");
 }
 
 }  // namespace
