@@ -243,7 +243,8 @@ public:
     explicit PartWriter(CMdlInstance* instance) : m_instance(instance) {}
 
     void Add(const GrMatrixCols& matrix, uint32_t flags) {
-        GrMatrixColsStore(matrix, flags, &m_run[m_count]);
+        m_run[m_count] = matrix;
+        m_flags[m_count] = flags;
         if (++m_count == STORED_RUN)
             Flush();
     }
@@ -252,16 +253,17 @@ public:
     void Flush() {
         if (!m_count)
             return;
-        GrModelSetTransforms(m_instance->m_grModel, m_first, m_count, m_run);
+        GrModelSetTransforms(m_instance->m_grModel, m_first, m_count, m_run, m_flags);
         if ((m_instance->m_state & 0x400) && m_instance->m_grEffectModel)
-            GrModelSetTransforms(m_instance->m_grEffectModel, m_first, m_count, m_run);
+            GrModelSetTransforms(m_instance->m_grEffectModel, m_first, m_count, m_run, m_flags);
         m_first += m_count;
         m_count = 0;
     }
 
 private:
     CMdlInstance* m_instance;
-    GrMatrix m_run[STORED_RUN];
+    GrMatrixCols m_run[STORED_RUN];
+    uint32_t m_flags[STORED_RUN];
     uint32_t m_first = 0;
     uint32_t m_count = 0;
 };
