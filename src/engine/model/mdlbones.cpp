@@ -288,13 +288,14 @@ public:
     // The primary tracks are sampled four bones at a time, ahead of the bones that use them.
     void Run() {
         const uint32_t count = m_instance->m_skel->m_geoAnimCount;
+        MdlKeyCursor cursor(m_instance->m_primary.time);
         for (uint32_t first = 0; first < count; first += MDL_BONE_LANES) {
             const uint32_t run = std::min(MDL_BONE_LANES, count - first);
             const MdlGeoAnim* anims[MDL_BONE_LANES] = {};
             for (uint32_t lane = 0; lane < run; ++lane)
                 anims[lane] = AnimOf(m_skel1, first + lane);
             MdlBoneLanes lanes;
-            IMdlBoneLanesSample(anims, m_instance->m_primary.time, &lanes);
+            IMdlBoneLanesSample(anims, &cursor, &lanes);
             Bone<0>(first, anims[0], lanes);
             if (run > 1)
                 Bone<1>(first + 1, anims[1], lanes);
