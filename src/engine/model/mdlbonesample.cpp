@@ -29,6 +29,15 @@ inline KeyAt FindPair(const uint8_t* times, uint32_t count, MdlKeyCursor* last) 
     return {index, last->fraction};
 }
 
+// Key count `track` (position, rotation, scale) of a key block, read where it is: a copy of the
+// three counts on the stack was read back in halves, which waits for the copy's store to finish
+// instead of taking the value from it, on the path of every bone.
+inline uint32_t KeyCount(const uint8_t* keys, uint32_t track) {
+    uint16_t count;
+    std::memcpy(&count, keys + 2 * track, sizeof(count));
+    return count;
+}
+
 // Three floats, which files give unaligned and which may end their block; lane 3 is zero.
 inline __m128 Load3(const void* at) {
     __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(static_cast<const __m128i*>(at)));
@@ -145,10 +154,8 @@ void IMdlBoneLanesSample(const MdlGeoAnim* const anims[MDL_BONE_LANES], MdlKeyCu
     uint32_t oneByOne = 0;
     for (uint32_t j = 0; j < MDL_BONE_LANES; ++j) {
         const MdlGeoAnim* anim = anims[j];
-        uint16_t counts[3] = {0, 0, 0};
-        if (anim)
-            std::memcpy(counts, anim->keys, sizeof(counts));
-        if (counts[0] < 2 || counts[1] < 2 || counts[2]) {
+        const uint32_t counts[2] = {anim ? KeyCount(anim->keys, 0) : 0, anim ? KeyCount(anim->keys, 1) : 0};
+        if (counts[0] < 2 || counts[1] < 2 || KeyCount(anim->keys, 2)) {
             oneByOne |= 1u << j;
             rest[j] = anim ? Load3(anim->rest) : _mm_setzero_ps();
             posA[j] = posB[j] = _mm_setzero_ps();
