@@ -264,35 +264,34 @@ void GrCombinerRefresh(GrCombiner* combiner, uint32_t partCount, GrSubmodel* par
         GrCombinerCombine(combiner, partCount, parts, userData);
 }
 
-void IGrCombinerSetTransform(GrCombiner* combiner, uint32_t index, const GrMatrix& m, uint32_t userData) {
-    ASSERT_MSG(!(m.flags & GR_MATRIX_SHEAR), "!(m.flags & GR_MATRIX_SHEAR)");
-    // Every bone of every animated model passes here: the rows' squared lengths and translations
-    // are checked in the lanes of the column form.
-    GrMatrixCols cols = GrMatrixColsFrom(m);
+void IGrCombinerSetTransform(GrCombiner* combiner, uint32_t index, const GrMatrixCols& cols, uint32_t flags,
+                             uint32_t userData) {
+    ASSERT_MSG(!(flags & GR_MATRIX_SHEAR), "!(m.flags & GR_MATRIX_SHEAR)");
+    // Every bone of every animated model passes here, in the column form its pass composed it in:
+    // lane r of the columns is row r, so the rows' squared lengths and translations are checked in
+    // lanes, and the matrix turns into rows once, as it is stored.
     __m128 squares = _mm_add_ps(_mm_mul_ps(cols.c[0], cols.c[0]), _mm_mul_ps(cols.c[1], cols.c[1]));
     squares = _mm_add_ps(squares, _mm_mul_ps(cols.c[2], cols.c[2]));
     __m128 offsets = _mm_andnot_ps(_mm_set1_ps(-0.0f), cols.c[3]);
     __m128 badLanes =
         _mm_or_ps(_mm_cmpeq_ps(squares, _mm_set1_ps(INFINITY)), _mm_cmpge_ps(offsets, _mm_set1_ps(GR_COMBINER_FAR)));
     bool bad = (_mm_movemask_ps(badLanes) & 7) != 0;
-    float lengths[4];
-    _mm_storeu_ps(lengths, squares);
-    if (bad) {
-        if (s_badMatrices++ < GR_COMBINER_LOGGED_BAD) {
-            LogMsg(2, "Bad transform (index %d) set on model 0x%x. (%f, %f, %f)", int(index), unsigned(userData),
-                   double(lengths[0]), double(lengths[1]), double(lengths[2]));
-            for (uint32_t r = 0; r < 3; ++r)
-                LogMsg(2, "(%f, %f, %f, %f)", double(m.m[r][0]), double(m.m[r][1]), double(m.m[r][2]),
-                       double(m.m[r][3]));
-        }
-    }
     ASSERT_MSG(index < combiner->m_worldToCombined.Count(), "index < m_worldToCombined.Count()");
     GrMatrix* stored = &combiner->m_matrices[combiner->m_worldToCombined[index]];
-    if (bad)
-        GrMatrixIdentity(stored);
-    else
-        *stored = m;
+    GrMatrixColsStore(cols, flags, stored);
     combiner->m_combinedDirty = 1;
+    if (!bad)
+        return;
+    if (s_badMatrices++ < GR_COMBINER_LOGGED_BAD) {
+        float lengths[4];
+        _mm_storeu_ps(lengths, squares);
+        LogMsg(2, "Bad transform (index %d) set on model 0x%x. (%f, %f, %f)", int(index), unsigned(userData),
+               double(lengths[0]), double(lengths[1]), double(lengths[2]));
+        for (uint32_t r = 0; r < 3; ++r)
+            LogMsg(2, "(%f, %f, %f, %f)", double(stored->m[r][0]), double(stored->m[r][1]), double(stored->m[r][2]),
+                   double(stored->m[r][3]));
+    }
+    GrMatrixIdentity(stored);
 }
 
 void IGrCombinerSetTransformIdentity(GrCombiner* combiner, uint32_t index) {

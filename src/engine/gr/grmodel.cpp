@@ -118,14 +118,14 @@ void SetTexTransform(CIGrModel* model, TArray<GrMatrix>* set, uint32_t index, in
     (*set)[index] = *GrTransformGetCurrent(slot);
 }
 
-void SetTransform(CIGrModel* model, uint32_t index, const GrMatrix& matrix) {
+void SetTransform(CIGrModel* model, uint32_t index, const GrMatrixCols& matrix, uint32_t flags) {
     // Bone indices come with model and animation files.
     if (index >= model->m_combiner.m_worldToCombined.Count()) {
         LogMsgOnceA(2, __FILE__, __LINE__, "Transform %u set on model 0x%x of %u transforms", unsigned(index),
                     unsigned(model->m_userData), unsigned(model->m_combiner.m_worldToCombined.Count()));
         return;
     }
-    IGrCombinerSetTransform(&model->m_combiner, index, matrix, model->m_userData);
+    IGrCombinerSetTransform(&model->m_combiner, index, matrix, flags, model->m_userData);
 }
 
 void SetZone(CIGrLightZone** held, CIGrLightZone* zone) {
@@ -397,13 +397,15 @@ void GrModelSetPartVisible(HGrModel model, uint32_t part, uint32_t visible) {
 }
 
 void GrModelSetTransform(HGrModel model, uint32_t index) {
-    SetTransform(ModelOf(model), index, *GrTransformGetCurrent(GR_TRANSFORM_WORLD));
+    const GrMatrix& current = *GrTransformGetCurrent(GR_TRANSFORM_WORLD);
+    SetTransform(ModelOf(model), index, GrMatrixColsFrom(current), current.flags);
 }
 
-void GrModelSetTransforms(HGrModel model, uint32_t first, uint32_t count, const GrMatrix* matrices) {
+void GrModelSetTransforms(HGrModel model, uint32_t first, uint32_t count, const GrMatrixCols* matrices,
+                          const uint32_t* flags) {
     CIGrModel* ptr = ModelOf(model);
     for (uint32_t i = 0; i < count; ++i)
-        SetTransform(ptr, first + i, matrices[i]);
+        SetTransform(ptr, first + i, matrices[i], flags[i]);
 }
 
 void GrModelLoadTransform(HGrModel model, uint32_t index) {

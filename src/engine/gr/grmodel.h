@@ -13,6 +13,7 @@
 #include "engine/gr/grlight.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grmatrix.h"
+#include "engine/gr/grmatrixcols.h"
 
 typedef HHandle HGrModel;
 typedef HHandle HGrGeometry;  // a geoset or dynamic geometry (access key 'grgm')
@@ -61,8 +62,10 @@ void GrModelSetPartVisible(HGrModel model, uint32_t part, uint32_t visible);
 // infinite rows or a translation of a million or more becomes identity (logged for the first 8).
 // An index the model has no matrix for is logged and ignored.
 void GrModelSetTransform(HGrModel model, uint32_t index);
-// Stores `count` matrices as world matrices `first` on, each as GrModelSetTransform stores one.
-void GrModelSetTransforms(HGrModel model, uint32_t first, uint32_t count, const GrMatrix* matrices);
+// Stores `count` matrices in column form with their flags as world matrices `first` on, each as
+// GrModelSetTransform stores one.
+void GrModelSetTransforms(HGrModel model, uint32_t first, uint32_t count, const GrMatrixCols* matrices,
+                          const uint32_t* flags);
 // Loads world matrix `index` into transform slot 2.
 void GrModelLoadTransform(HGrModel model, uint32_t index);
 // Stores the current matrix of transform slot 3 (4) as entry `index` of the first (second)

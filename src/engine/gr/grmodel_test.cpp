@@ -356,6 +356,25 @@ TEST_F(GrModel, FarTranslationsBecomeIdentity) {
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(GrModel, ColumnFormStoresTheRowsUnderTheSameChecks) {
+    HGrMaterial material = Material({0}, 0, 0);
+    HGrModel model = Model({Keep(Grouped({{0}, {1}, {2}}))}, {material});
+    GrMatrix rotation = Rotation(0.7f, {1, -2, 3});
+    rotation.flags = GR_MATRIX_ROTATE | GR_MATRIX_SCALE;
+    GrMatrix far = Translation(0, -1000000, 0);
+    far.flags = 0;
+    const GrMatrixCols matrices[3] = {GrMatrixColsFrom(rotation), GrMatrixColsFrom(far),
+                                      GrMatrixColsFrom(Translation(0, 0, 999999))};
+    const uint32_t flags[3] = {rotation.flags, 0, 0};
+    GrModelSetTransforms(model, 0, 3, matrices, flags);
+    CIGrModel* object = IGrModelGet(model);
+    EXPECT_EQ(0, std::memcmp(&rotation, IGrModelGetWorldMatrix(object, 0), sizeof(GrMatrix)));
+    GrMatrix identity;
+    GrMatrixIdentity(&identity);
+    EXPECT_EQ(0, std::memcmp(&identity, IGrModelGetWorldMatrix(object, 1), sizeof(GrMatrix)));
+    EXPECT_EQ(999999.0f, IGrModelGetWorldMatrix(object, 2)->m[2][3]);
+}
+
 TEST_F(GrModel, BadInstructionsAreReportedAndTheCombinerRebuilt) {
     HGrMaterial material = Material({0}, 0, 0);
     HGrModel model = Model({Keep(Grouped({{0, 1}, {2}}))}, {material});

@@ -11,6 +11,7 @@
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grlight.h"
 #include "engine/gr/grmaterialint.h"
+#include "engine/gr/grmatrixcols.h"
 #include "engine/gr/grmodel.h"
 
 // One parameter of a part for the back end: an object address and four floats.
@@ -65,8 +66,10 @@ void GrCombinerBuild(GrCombiner* combiner, uint32_t partCount, GrSubmodel* parts
 void GrCombinerCombine(GrCombiner* combiner, uint32_t partCount, GrSubmodel* parts, uint32_t userData);
 // Combines when the matrices changed or dynamic geometry may have moved.
 void GrCombinerRefresh(GrCombiner* combiner, uint32_t partCount, GrSubmodel* parts, uint32_t userData);
-// Stores `matrix` as world matrix `index`, checked (see GrModelSetTransform).
-void IGrCombinerSetTransform(GrCombiner* combiner, uint32_t index, const GrMatrix& matrix, uint32_t userData);
+// Stores the matrix of columns `cols` and flags `flags` as world matrix `index`, checked (see
+// GrModelSetTransform).
+void IGrCombinerSetTransform(GrCombiner* combiner, uint32_t index, const GrMatrixCols& cols, uint32_t flags,
+                             uint32_t userData);
 void IGrCombinerSetTransformIdentity(GrCombiner* combiner, uint32_t index);
 // The matrix stored for world matrix `index`.
 const GrMatrix* IGrCombinerGetWorld(const GrCombiner* combiner, uint32_t index);

@@ -243,7 +243,8 @@ public:
     explicit PartWriter(CMdlInstance* instance) : m_instance(instance) {}
 
     void Add(const GrMatrixCols& matrix, uint32_t flags) {
-        GrMatrixColsStore(matrix, flags, &m_run[m_count]);
+        m_run[m_count] = matrix;
+        m_flags[m_count] = flags;
         if (++m_count == STORED_RUN)
             Flush();
     }
@@ -252,16 +253,17 @@ public:
     void Flush() {
         if (!m_count)
             return;
-        GrModelSetTransforms(m_instance->m_grModel, m_first, m_count, m_run);
+        GrModelSetTransforms(m_instance->m_grModel, m_first, m_count, m_run, m_flags);
         if ((m_instance->m_state & 0x400) && m_instance->m_grEffectModel)
-            GrModelSetTransforms(m_instance->m_grEffectModel, m_first, m_count, m_run);
+            GrModelSetTransforms(m_instance->m_grEffectModel, m_first, m_count, m_run, m_flags);
         m_first += m_count;
         m_count = 0;
     }
 
 private:
     CMdlInstance* m_instance;
-    GrMatrix m_run[STORED_RUN];
+    GrMatrixCols m_run[STORED_RUN];
+    uint32_t m_flags[STORED_RUN];
     uint32_t m_first = 0;
     uint32_t m_count = 0;
 };
@@ -286,13 +288,14 @@ public:
     // The primary tracks are sampled four bones at a time, ahead of the bones that use them.
     void Run() {
         const uint32_t count = m_instance->m_skel->m_geoAnimCount;
+        MdlKeyCursor cursor(m_instance->m_primary.time);
         for (uint32_t first = 0; first < count; first += MDL_BONE_LANES) {
             const uint32_t run = std::min(MDL_BONE_LANES, count - first);
             const MdlGeoAnim* anims[MDL_BONE_LANES] = {};
             for (uint32_t lane = 0; lane < run; ++lane)
                 anims[lane] = AnimOf(m_skel1, first + lane);
             MdlBoneLanes lanes;
-            IMdlBoneLanesSample(anims, m_instance->m_primary.time, &lanes);
+            IMdlBoneLanesSample(anims, &cursor, &lanes);
             Bone<0>(first, anims[0], lanes);
             if (run > 1)
                 Bone<1>(first + 1, anims[1], lanes);

@@ -1,22 +1,9 @@
 // The bone samples of mdlbonesample.h.
 #include "engine/model/mdlbonesample.h"
 
-#include <climits>
-
 namespace {
 
 alignas(16) const float NO_ROTATION[4] = {0, 0, 0, 1};
-
-// The key pair last found inside a track at the sample's time. A skeleton's tracks are mostly
-// keyed at the same times: a track whose keys at the pair's index are at the pair's times, with
-// the time inside the track, has its pair there, at the same fraction, without a search.
-struct KeyPair {
-    uint32_t index = 0;
-    // Times no pair inside a track has (its first time is below the last) until one is found.
-    int32_t t0 = INT_MAX;
-    int32_t t1 = INT_MIN;
-    float fraction = 0.0f;
-};
 
 struct KeyAt {
     uint32_t index;
@@ -24,7 +11,8 @@ struct KeyAt {
 };
 
 // IMdlAnimKeyFind of a track of two keys or more.
-inline KeyAt FindPair(const uint8_t* times, uint32_t count, int32_t t, KeyPair* last) {
+inline KeyAt FindPair(const uint8_t* times, uint32_t count, MdlKeyCursor* last) {
+    const int32_t t = last->t;
     if (IMdlAnimKeyTime(times, 0) >= t)
         return {0, 0.0f};
     if (t >= IMdlAnimKeyTime(times, count - 1))
@@ -39,6 +27,15 @@ inline KeyAt FindPair(const uint8_t* times, uint32_t count, int32_t t, KeyPair* 
         last->fraction = IMdlAnimKeyFraction(t, last->t0, last->t1);
     }
     return {index, last->fraction};
+}
+
+// Key count `track` (position, rotation, scale) of a key block, read where it is: a copy of the
+// three counts on the stack was read back in halves, which waits for the copy's store to finish
+// instead of taking the value from it, on the path of every bone.
+inline uint32_t KeyCount(const uint8_t* keys, uint32_t track) {
+    uint16_t count;
+    std::memcpy(&count, keys + 2 * track, sizeof(count));
+    return count;
 }
 
 // Three floats, which files give unaligned and which may end their block; lane 3 is zero.
@@ -146,16 +143,19 @@ MdlBoneSample IMdlBoneSample(const MdlGeoAnim& anim, int32_t t) {
 }
 
 void IMdlBoneLanesSample(const MdlGeoAnim* const anims[MDL_BONE_LANES], int32_t t, MdlBoneLanes* lanes) {
+    MdlKeyCursor cursor(t);
+    IMdlBoneLanesSample(anims, &cursor, lanes);
+}
+
+void IMdlBoneLanesSample(const MdlGeoAnim* const anims[MDL_BONE_LANES], MdlKeyCursor* cursor, MdlBoneLanes* lanes) {
+    const int32_t t = cursor->t;
     __m128 posA[4], posB[4], rotA[4], rotB[4], rest[4];
     alignas(16) float posFraction[MDL_BONE_LANES], rotFraction[MDL_BONE_LANES];
     uint32_t oneByOne = 0;
-    KeyPair last;
     for (uint32_t j = 0; j < MDL_BONE_LANES; ++j) {
         const MdlGeoAnim* anim = anims[j];
-        uint16_t counts[3] = {0, 0, 0};
-        if (anim)
-            std::memcpy(counts, anim->keys, sizeof(counts));
-        if (counts[0] < 2 || counts[1] < 2 || counts[2]) {
+        const uint32_t counts[2] = {anim ? KeyCount(anim->keys, 0) : 0, anim ? KeyCount(anim->keys, 1) : 0};
+        if (counts[0] < 2 || counts[1] < 2 || KeyCount(anim->keys, 2)) {
             oneByOne |= 1u << j;
             rest[j] = anim ? Load3(anim->rest) : _mm_setzero_ps();
             posA[j] = posB[j] = _mm_setzero_ps();
@@ -165,13 +165,13 @@ void IMdlBoneLanesSample(const MdlGeoAnim* const anims[MDL_BONE_LANES], int32_t 
         }
         rest[j] = Load3(anim->rest);
         const uint8_t* times = anim->keys + 6;
-        KeyAt key = FindPair(times, counts[0], t, &last);
+        KeyAt key = FindPair(times, counts[0], cursor);
         const uint8_t* value = times + 4 * size_t(counts[0]) + 12 * size_t(key.index);
         posA[j] = Load3(value);
         posB[j] = Load3(value + 12);
         posFraction[j] = key.fraction;
         times += 16 * size_t(counts[0]);
-        key = FindPair(times, counts[1], t, &last);
+        key = FindPair(times, counts[1], cursor);
         value = times + 4 * size_t(counts[1]) + 16 * size_t(key.index);
         rotA[j] = Load4(value);
         rotB[j] = Load4(value + 16);

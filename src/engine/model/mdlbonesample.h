@@ -5,6 +5,7 @@
 
 #include <emmintrin.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -67,8 +68,25 @@ struct MdlBoneLanes {
     uint32_t hasScale;
 };
 
-// Samples the key blocks of `anims` at time `t` into `lanes`, each lane as IMdlBoneSample; a null
-// record leaves its lane without keys at a rest position of 0.
+// A sample time and the key pair last found inside a track at it. A skeleton's tracks are mostly
+// keyed at the same times: a track whose keys at the pair's index are at the pair's times, with
+// the time inside the track, has its pair there, at the same fraction, without a search. A bone
+// pass keeps one for all its bones, so that an instance's tracks search once, not once a bone.
+struct MdlKeyCursor {
+    explicit MdlKeyCursor(int32_t time) : t(time) {}
+
+    int32_t t;
+    uint32_t index = 0;
+    // Times no pair inside a track has (its first time is below the last) until one is found.
+    int32_t t0 = INT_MAX;
+    int32_t t1 = INT_MIN;
+    float fraction = 0.0f;
+};
+
+// Samples the key blocks of `anims` at the cursor's time into `lanes`, each lane as
+// IMdlBoneSample; a null record leaves its lane without keys at a rest position of 0.
+void IMdlBoneLanesSample(const MdlGeoAnim* const anims[MDL_BONE_LANES], MdlKeyCursor* cursor, MdlBoneLanes* lanes);
+// The same at time `t`, searching afresh.
 void IMdlBoneLanesSample(const MdlGeoAnim* const anims[MDL_BONE_LANES], int32_t t, MdlBoneLanes* lanes);
 
 // Lane `LANE` of `values` in every lane.

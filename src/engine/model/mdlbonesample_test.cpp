@@ -79,4 +79,36 @@ TEST(MdlBoneSample, FourBonesMatchTheOneBoneSampleBitForBit) {
     }
 }
 
+TEST(MdlBoneSample, ACursorKeptAcrossBonesMatchesAFreshSearch) {
+    // Bones whose tracks are keyed at other times than the pair the cursor holds must search
+    // again; bones keyed alike take the pair as it is.
+    const uint16_t counts[3] = {4, 4, 0};
+    const std::vector<int32_t> timesTable[] = {
+        {0, 100, 250, 900}, {0, 100, 250, 900}, {-50, 0, 300, 301}, {10, 20, 30, 40}};
+    const int32_t samples[] = {-60, 0, 5, 15, 99, 100, 260, 300, 600, 1000};
+    std::mt19937 random(12);
+    for (int round = 0; round < 100; ++round) {
+        const int32_t t = samples[random() % std::size(samples)];
+        MdlKeyCursor cursor(t);
+        for (int group = 0; group < 6; ++group) {
+            std::vector<uint8_t> blocks[MDL_BONE_LANES];
+            MdlGeoAnim records[MDL_BONE_LANES];
+            const MdlGeoAnim* anims[MDL_BONE_LANES];
+            for (uint32_t j = 0; j < MDL_BONE_LANES; ++j) {
+                blocks[j] = KeyBlock(counts, timesTable[random() % std::size(timesTable)], &random);
+                records[j] = {{0.5f, -1.0f, float(j)}, 0, blocks[j].data()};
+                anims[j] = &records[j];
+            }
+            MdlBoneLanes kept, fresh;
+            IMdlBoneLanesSample(anims, &cursor, &kept);
+            IMdlBoneLanesSample(anims, t, &fresh);
+            SCOPED_TRACE(testing::Message() << "round " << round << " group " << group << " t " << t);
+            EXPECT_EQ(0, std::memcmp(kept.pos, fresh.pos, sizeof(kept.pos)));
+            EXPECT_EQ(0, std::memcmp(kept.rot, fresh.rot, sizeof(kept.rot)));
+            EXPECT_EQ(0, std::memcmp(kept.axes, fresh.axes, sizeof(kept.axes)));
+            EXPECT_EQ(fresh.hasRot, kept.hasRot);
+        }
+    }
+}
+
 }  // namespace
