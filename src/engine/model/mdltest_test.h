@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,13 +18,21 @@
 #include "testkit/gameclock.h"
 #include "testkit/linux.h"
 
-// The downloaded model file the writer makes of the JSON description `json`.
+// The downloaded model file the writer makes of the JSON description `json`. The writer's file
+// depends on the description alone, and each run of it is a Linux process started through Wine,
+// while many fixtures write the same model for every test: a program runs it once per description.
 inline std::string MdlTestWrite(const std::string& json) {
+    static std::map<std::string, std::string> s_written;
+    const auto written = s_written.find(json);
+    if (written != s_written.end())
+        return written->second;
     LinuxResult result = LinuxRun({"python3"},
                                   "python3 " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/mdlwriter/mdlwriter.py") +
                                       " - -",
                                   json);
     EXPECT_EQ(0, result.exitCode) << result.err;
+    if (result.exitCode == 0)
+        s_written.emplace(json, result.out);
     return result.out;
 }
 
