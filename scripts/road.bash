@@ -1064,9 +1064,9 @@ road_guild() {
 # (road_map_canvas). The map scene (tools/peers/worldscenes.py) lets the player travel to the
 # outpost beside the one the player stands in; the key bound to the world map (control key 140)
 # opens the map over the world, which hides the heads-up panels, and shows that outpost's location
-# tag (road-map.png). A click on the tag's icon opens the travel dialog beside it with its Travel
-# button (road-map-travel.png). A click on that button asked the login peer for nothing in the
-# walks so far, not yet explained: the walk stops at the dialog.
+# tag (road-map.png). A click on the tag's icon opens the travel dialog beside it
+# (road-map-travel.png), whose Travel button makes the login peer log a travel request (41 or 37)
+# for that map (its third field).
 road_map_face=143015
 # An outpost's tag icon zoomed in on the player, and the icons of the whole world (a world map that
 # finds no place for the player opens on the whole world).
@@ -1082,8 +1082,13 @@ await_map_loads() {
   return 1
 }
 
+# The login peer's travel requests (37 and 41) for map $1, counted.
+map_travels() {
+  { peer_field "$run/peer" login 37 2; peer_field "$run/peer" login 41 2; } 2>/dev/null | grep -cx "$1"
+}
+
 road_map() {
-  local key mission ok=0
+  local key mission button ok=0
   await_map_loads 2 || return 1
   # The loading screen fades out over 1.5 s after the map is taken.
   sleep 5
@@ -1124,11 +1129,21 @@ road_map() {
   sleep 1
   screenshot road-map-travel.png
   # The dialog's Travel button is its default button (art 134702), beside Cancel.
-  if ! art_box road-map-travel.png 134702 >/dev/null; then
+  if ! button=$(art_box road-map-travel.png 134702); then
     echo "run: road: road-map-travel.png shows no default button (art 134702), expected the travel dialog's Travel button" >&2
     return 1
   fi
-  echo "run: road: the location tag's icon opened the travel dialog of map $mission with its Travel button"
+  click_box "$button"
+  for _ in $(seq 150); do
+    [ "$(map_travels "$mission")" -gt 0 ] && break
+    sleep 0.1
+  done
+  if [ "$(map_travels "$mission")" -eq 0 ]; then
+    screenshot road-map-traveled.png
+    echo "run: road: the login peer logged no travel request (37 or 41) for map $mission within 15 s of the travel dialog's Travel (road-map-traveled.png)" >&2
+    return 1
+  fi
+  echo "run: road: the travel dialog's Travel asked the login peer for the journey to map $mission"
   return $ok
 }
 

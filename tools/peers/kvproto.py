@@ -309,6 +309,8 @@ GAME_CLIENT.update({i: parse_definition(t) for i, t in {
     12: "w32.1 u32 u32", 13: "w32.1 u32 u32", 17: "", 28: "u16", 29: "u16", 31: "w32.1 u32", 37: "w32.1 u32 u32 u8", 38: "", 49: "w32.1",
     68: "u32 u32 w32.1 u8", 24: "w32.1 v2.1 u32", 52: "u32 s[32] s[6]", 54: "u32 u8 u8 u8 u8 u8 u16 u8",
     83: "u32", 190: "s[32] u8", 191: "w32.1 w32.1"}.items()})
+# The compass's flag point of all heroes.
+GAME_CLIENT.update({25: parse_definition("v2.1 u32")})
 # The vendor window's requests: a guild hall service (service, choice, words), a faction
 # contribution, and the dialogue answer of the skill trainer's and the unlock pages.
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {50: "u32 u8 u32[0-4]", 51: "u32 u8 u32", 57: "u32"}.items()})

@@ -57,8 +57,10 @@ from peerkit import Events, accept_until, guarded, listen, receive_exactly, writ
 
 AUTH_HELLO = 0x000C0400
 # Requests answered at once with message 3 and no error: validation, password reset, preferences,
-# character request, play, rename, login code, and the friend requests (by GUID, by name, rename).
-ANSWERED_REQUESTS = {23, 24, 33, 7, 10, 42, 50, 12, 26, 27}
+# character request, play, rename, login code, the friend requests (by GUID, by name, rename) and
+# the character summary the client stores on each arrival (the client sends its next request, a
+# travel too, only once the one before is answered).
+ANSWERED_REQUESTS = {23, 24, 33, 7, 10, 42, 50, 12, 26, 27, 9}
 # Travel requests, answered with the game server's address.
 TRAVEL_REQUESTS = {37, 41}
 GAME_HELLO = 0x000C0500

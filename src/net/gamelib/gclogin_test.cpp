@@ -494,6 +494,34 @@ std::string RenameFact(uint32_t code, const std::string& data) {
 
 }  // namespace
 
+// The character summary stored on an arrival is answered, and a journey asked for behind it then
+// goes out: requests wait for the one before them.
+TEST(GcLoginTest, AJourneyAskedBehindTheStoredSummaryGoesOutOnceTheSummaryIsAnswered) {
+    auto statement = [] {
+        static Scenario scenario;
+        scenario.begin = [] { GcLogin(L"player@example.com", L"secret", L"Kest Ravel"); };
+        scenario.onResult = [](uint32_t code, const std::string& data) {
+            if (code == GC_EVENT_LOGIN) {
+                Fact(LoginFact(data));
+                const uint8_t id[GC_ID_BYTES] = {1, 2, 3};
+                const uint8_t summary[8] = {6, 0, 44, 1};
+                GcStoreCharacterSummary(L"Kest Ravel", id, sizeof(summary), summary);
+                GcTravel(5, 301, 0, -3, L"Kest Ravel", id, nullptr, 0);
+            } else if (code == GC_EVENT_CHARACTER_SUMMARY) {
+                Fact("summary " + std::to_string(Word(data)));
+            } else if (code == GC_EVENT_TRAVEL) {
+                Fact("travel " + std::to_string(Word(data)));
+                Fact("peer " + PeerSummary());
+                Finish();
+            }
+        };
+        RunScenario("--seconds 60", &scenario);
+    };
+    EXPECT_SCENARIO_TRACE(statement,
+                          "login 0 Kest Ravel|peer login-hello:c0400,91f7,1,4 l1 l2:37367:16 l0 l35 l56:Kest Ravel "
+                          "l15:92:16 l9:2 l41|summary 0|travel 0|");
+}
+
 // The rename the player asks for and the forced one go out as the same request; each answer comes
 // as its own event, and the listed character takes the new name.
 TEST(GcLoginTest, BothRenamesRenameTheListedCharacterEachAnsweredByItsOwnEvent) {

@@ -1,19 +1,28 @@
 // The compass canvas against the loopback game server, which reads the request by its own field
 // list: a click on the disc without a controlled agent (the compass then looks east from (0, 0))
-// sends a drawing of one point, the cell under the click, at the next packet.
+// sends a drawing of one point, the cell under the click, at the next packet; a flag placed on the
+// disc for all heroes goes as the party's flag point.
+#include <cmath>
+
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
 #include "engine/frame/frameint.h"
+#include "mission/missioncli.h"
 #include "net/gamelib/gcpeer_test.h"
 #include "ui/game/compass/compasscanvas.h"
 
 namespace {
 
 const uint32_t CANVAS_WIRE_DRAW = 41;
+const uint32_t CANVAS_WIRE_HERO_FLAG = 24;
+const uint32_t CANVAS_WIRE_PARTY_FLAG = 25;
+const uint32_t CANVAS_WIRE_ALL_HEROES = 0;
+const uint32_t CANVAS_WIRE_FIRST_HERO = 1;
 
-// The canvas in a frame world of its own inside the program the run starts, with a game clock of
-// its own; the program's context, whose event layer runs the connection, is current afterwards.
-void CanvasWireScript() {
+// Runs `act` on a canvas in a frame world of its own inside the program the run starts, with a
+// game clock of its own; the program's context, whose event layer runs the connection, is current
+// afterwards.
+void WithCanvas(void (*act)(CompassCanvas* canvas)) {
     PropContext* program = PropContextGet();
     PropContext* world = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
     PropContextSet(world);
@@ -23,11 +32,7 @@ void CanvasWireScript() {
     const uint32_t frame = FrameCreate(0, 0, 0, FrameDefProc, nullptr, nullptr);
     FrameSetRect(frame, Vec2{0, 0}, Vec2{100, 110});
     CompassCanvas* canvas = CompassCanvasCreate(frame, MathRect{0, 10, 100, 110}, nullptr);
-    // A fifth of the square right of the centre: 2215 units south when looking east, cell (0, -23).
-    CompassCanvasMouseDown(canvas, Vec2{70, 60}, COMPASS_CANVAS_BEGIN_STROKE, COMPASS_COMMAND_NONE);
-    CompassCanvasMouseUp(canvas, Vec2{70, 60});
-    TimeAdvance(300);
-    CompassCanvasUpdate(canvas, Vec2{0, 0}, Vec2{1, 0});
+    act(canvas);
     CompassCanvasDestroy(canvas);
     FrameDestroy(frame);
     IFrameRootDestroy();
@@ -36,12 +41,38 @@ void CanvasWireScript() {
     PropContextDestroy(world);
 }
 
-void CanvasWireNoTables() {}
+void CanvasWireScript() {
+    WithCanvas([](CompassCanvas* canvas) {
+        // A fifth of the square right of the centre: 2215 units south when looking east, cell (0, -23).
+        CompassCanvasMouseDown(canvas, Vec2{70, 60}, COMPASS_CANVAS_BEGIN_STROKE, COMPASS_COMMAND_NONE);
+        CompassCanvasMouseUp(canvas, Vec2{70, 60});
+        TimeAdvance(300);
+        CompassCanvasUpdate(canvas, Vec2{0, 0}, Vec2{1, 0});
+    });
+}
 
+// In a game map: the flag of all heroes at a world point goes out; the first hero's, with no hero in
+// the party, and one at no usable point do not.
+void FlagWireScript() {
+    WithCanvas([](CompassCanvas* canvas) {
+        MissionCliSetMapInfo(1, 300, MISSION_MAP_GAME, 0, 0, 0);
+        CompassCanvasPlaceFlagAtWorld(canvas, Vec2{960, -480}, CANVAS_WIRE_FIRST_HERO);
+        CompassCanvasPlaceFlagAtWorld(canvas, Vec2{NAN, 0}, CANVAS_WIRE_ALL_HEROES);
+        CompassCanvasPlaceFlagAtWorld(canvas, Vec2{960, -480}, CANVAS_WIRE_ALL_HEROES);
+    });
+}
+
+void CanvasWireNoTables() {}
 
 }  // namespace
 
 TEST(CompassCanvasWireTest, AClickOnTheDiscSendsItsCellAsADrawingOfOnePoint) {
     EXPECT_EXIT(TestGameRequestsRun({CanvasWireNoTables, CanvasWireScript, CANVAS_WIRE_DRAW, CANVAS_WIRE_DRAW}),
                 ::testing::ExitedWithCode(0), TestLiteralPattern("trace: 41 [7, [4293459968]]|\n"));
+}
+
+TEST(CompassCanvasWireTest, AFlagForAllHeroesGoesAsThePartysFlagPoint) {
+    EXPECT_EXIT(
+        TestGameRequestsRun({CanvasWireNoTables, FlagWireScript, CANVAS_WIRE_HERO_FLAG, CANVAS_WIRE_PARTY_FLAG}),
+        ::testing::ExitedWithCode(0), TestLiteralPattern("trace: 25 [[960.0, -480.0], 0]|\n"));
 }

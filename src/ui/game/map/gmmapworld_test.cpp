@@ -335,6 +335,27 @@ TEST_F(GmMapWorldTest, ATagOpensTheTravelDialogWhoseTravelIsRequested) {
     EXPECT_EQ(WorldHeard().notes, (std::vector<uint32_t>{Note(WORLD_TEST_CODE, GM_MAP_WORLD_NOTIFY_CLOSE)}));
 }
 
+// The same through the mouse events as the window gives them: a click on the tag's icon opens the
+// dialog, which outlasts the time a held press takes to zoom out, and a click on its Travel
+// button asks for the journey to the place.
+TEST_F(GmMapWorldTest, ClicksOnATagAndOnTravelAskForTheJourney) {
+    EnterMap(MISSION_MAP_OUTPOST, 0);
+    MakePlace(PLACE_A, WORLD_ZOOMABLE, 2200, 1900);
+    OpenWorld(WORLD_ZOOMABLE);
+    ZoomInOnTheMiddle();
+    ASSERT_NE(Tag(PLACE_A), 0u);
+    ClickOn(FrameGetChild(Tag(PLACE_A), GM_MAP_LOCATION_TAG_CHILD_ICON));
+    const uint32_t dialog = Child(GM_MAP_WORLD_CHILD_TRAVEL);
+    ASSERT_NE(dialog, 0u);
+    Steps(4, STEP);
+    IFrameTimersTick(0.3f);
+    Steps(4, STEP);
+    ASSERT_TRUE(FrameIsValid(dialog));
+    ClickOn(FrameGetChild(dialog, GM_MAP_INFO_CHILD_TRAVEL));
+    ASSERT_EQ(WorldHeard().travels.size(), 1u);
+    EXPECT_EQ(WorldHeard().travels[0].map, PLACE_A);
+}
+
 // A double press on a tag travels at once to the place, or to its successor; the mission dialog's
 // choice is travelled to as chosen: a guild hall by the guild's key, a map reached by ship never.
 TEST_F(GmMapWorldTest, DirectTravelAndTheMissionDialogsChoiceAreRequested) {

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "engine/event/event.h"
+#include "engine/frame/frameint.h"
 #include "engine/frame/frtimer.h"
 #include "pref/pref.h"
 #include "pref/pref_test.h"
@@ -96,6 +98,28 @@ protected:
         FrameMsgMouse mouse = {button, 0, pixel.x / WORLD_TEST_SIZE.x * 2 - 1, pixel.y / WORLD_TEST_SIZE.y * 2 - 1, 1,
                                held, 0};
         IFrameSend(IFrameGet(m_map), msgId, &mouse, nullptr);
+    }
+    // A click of the primary button at root point `point`, through the mouse events as the window
+    // gives them: the frame under the mouse gets it.
+    void ClickAt(Vec2 point) {
+        const Vec2 root = FrameGetRootSize();
+        const struct {
+            uint32_t id;
+            EventHandler handler;
+            uint32_t buttons;
+        } steps[] = {{EVENT_MOUSE_MOVE, IFrameOnMouseMove, 0},
+                     {EVENT_BUTTON_DOWN, IFrameOnButtonDown, 1},
+                     {EVENT_BUTTON_UP, IFrameOnButtonUp, 0}};
+        for (const auto& step : steps) {
+            const EventMouse event = {0, 0, point.x / root.x, point.y / root.y, step.buttons, 0};
+            const EventHdr hdr = {EVENT_MODE_SOURCE, step.id, sizeof(event), nullptr, nullptr};
+            step.handler(&hdr, &event);
+        }
+    }
+    // A click in the middle of frame `frameId` where it shows on the screen.
+    void ClickOn(uint32_t frameId) {
+        const MathRect shown = IFrameGet(frameId)->rect.window;
+        ClickAt(Vec2{(shown.x1 + shown.x2) / 2, (shown.y1 + shown.y2) / 2});
     }
     void Key(uint32_t key, uint32_t modifiers = 0) {
         FrameMsgKey msg = {key, 0, modifiers};
