@@ -26,6 +26,7 @@
 #include "net/gamelib/gcint.h"
 #include "ui/game/gmcam_test.h"
 #include "ui/game/gmchat.h"
+#include "ui/game/gmclick_test.h"
 #include "ui/game/gmcontext.h"
 #include "ui/game/gmview.h"
 #include "ui/game/gmviewint.h"
@@ -116,21 +117,7 @@ protected:
     }
 
     // The mouse moved to `point` of the root and clicked there, as the window's input brings it.
-    static void Click(Vec2 point) {
-        const Vec2 root = FrameGetRootSize();
-        const struct {
-            uint32_t id;
-            EventHandler handler;
-            uint32_t buttons;
-        } steps[] = {{EVENT_MOUSE_MOVE, IFrameOnMouseMove, 0},
-                     {EVENT_BUTTON_DOWN, IFrameOnButtonDown, 1},
-                     {EVENT_BUTTON_UP, IFrameOnButtonUp, 0}};
-        for (const auto& step : steps) {
-            const EventMouse event = {0, 0, point.x / root.x, point.y / root.y, step.buttons, 0};
-            const EventHdr hdr = {EVENT_MODE_SOURCE, step.id, sizeof(event), nullptr, nullptr};
-            step.handler(&hdr, &event);
-        }
-    }
+    static void Click(Vec2 point) { GmTestClickAt(point); }
 
     std::optional<CTestContentArchive> m_content;
     HGrDevice m_device = nullptr;

@@ -10,6 +10,7 @@
 #include "engine/frame/frtimer.h"
 #include "pref/pref.h"
 #include "pref/pref_test.h"
+#include "ui/game/gmclick_test.h"
 #include "ui/game/gmforms_test.h"
 #include "ui/game/map/gmmapwindow_test.h"
 #include "ui/game/map/gmmapworld.h"
@@ -99,27 +100,10 @@ protected:
                                held, 0};
         IFrameSend(IFrameGet(m_map), msgId, &mouse, nullptr);
     }
-    // A click of the primary button at root point `point`, through the mouse events as the window
-    // gives them: the frame under the mouse gets it.
-    void ClickAt(Vec2 point) {
-        const Vec2 root = FrameGetRootSize();
-        const struct {
-            uint32_t id;
-            EventHandler handler;
-            uint32_t buttons;
-        } steps[] = {{EVENT_MOUSE_MOVE, IFrameOnMouseMove, 0},
-                     {EVENT_BUTTON_DOWN, IFrameOnButtonDown, 1},
-                     {EVENT_BUTTON_UP, IFrameOnButtonUp, 0}};
-        for (const auto& step : steps) {
-            const EventMouse event = {0, 0, point.x / root.x, point.y / root.y, step.buttons, 0};
-            const EventHdr hdr = {EVENT_MODE_SOURCE, step.id, sizeof(event), nullptr, nullptr};
-            step.handler(&hdr, &event);
-        }
-    }
     // A click in the middle of frame `frameId` where it shows on the screen.
     void ClickOn(uint32_t frameId) {
         const MathRect shown = IFrameGet(frameId)->rect.window;
-        ClickAt(Vec2{(shown.x1 + shown.x2) / 2, (shown.y1 + shown.y2) / 2});
+        GmTestClickAt(Vec2{(shown.x1 + shown.x2) / 2, (shown.y1 + shown.y2) / 2});
     }
     void Key(uint32_t key, uint32_t modifiers = 0) {
         FrameMsgKey msg = {key, 0, modifiers};
