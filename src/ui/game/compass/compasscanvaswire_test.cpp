@@ -1,7 +1,7 @@
 // The compass canvas against the loopback game server, which reads the request by its own field
 // list: a click on the disc without a controlled agent (the compass then looks east from (0, 0))
 // sends a drawing of one point, the cell under the click, at the next packet; a flag placed on the
-// disc for all heroes goes as the party's flag point.
+// disc for all heroes goes as the party's flag point, one for a hero of the party as that hero's.
 #include <cmath>
 
 #include "base/rtl/prop.h"
@@ -9,6 +9,7 @@
 #include "engine/frame/frameint.h"
 #include "mission/missioncli.h"
 #include "net/gamelib/gcpeer_test.h"
+#include "ui/game/compass/compass_test.h"
 #include "ui/game/compass/compasscanvas.h"
 
 namespace {
@@ -62,6 +63,16 @@ void FlagWireScript() {
     });
 }
 
+// In a game map with one hero in the party: the first hero's flag goes out for that hero's agent;
+// the second hero's, whom the party lacks, does not.
+void HeroFlagWireScript() {
+    WithCanvas([](CompassCanvas* canvas) {
+        CompassTestEnterMap(MISSION_MAP_GAME, 1);
+        CompassCanvasPlaceFlagAtWorld(canvas, Vec2{-192, 288}, CANVAS_WIRE_FIRST_HERO + 1);
+        CompassCanvasPlaceFlagAtWorld(canvas, Vec2{-192, 288}, CANVAS_WIRE_FIRST_HERO);
+    });
+}
+
 void CanvasWireNoTables() {}
 
 }  // namespace
@@ -75,4 +86,12 @@ TEST(CompassCanvasWireTest, AFlagForAllHeroesGoesAsThePartysFlagPoint) {
     EXPECT_EXIT(
         TestGameRequestsRun({CanvasWireNoTables, FlagWireScript, CANVAS_WIRE_HERO_FLAG, CANVAS_WIRE_PARTY_FLAG}),
         ::testing::ExitedWithCode(0), TestLiteralPattern("trace: 25 [[960.0, -480.0], 0]|\n"));
+}
+
+TEST(CompassCanvasWireTest, AFlagForAHeroOfThePartyGoesAsThatHerosFlagPoint) {
+    EXPECT_EXIT(
+        TestGameRequestsRun({CanvasWireNoTables, HeroFlagWireScript, CANVAS_WIRE_HERO_FLAG, CANVAS_WIRE_PARTY_FLAG}),
+        ::testing::ExitedWithCode(0),
+        TestLiteralPattern("trace: 24 [" + std::to_string(COMPASS_TEST_HERO_AGENT + CANVAS_WIRE_FIRST_HERO) +
+                           ", [-192.0, 288.0], 0]|\n"));
 }
