@@ -1,7 +1,7 @@
 // The compass's ground picture: which picture each map texel of the cached window holds (the
-// world map's chunks, the map's own image, the fallback pattern beyond the map), compared block
-// for block with the DXT1 art ImageMagick encoded; when the window moves; and art that does not
-// fit being shown as the fallback.
+// world map's chunks, the map's own image, the fallback pattern beyond the map), the window and the
+// DXT1 art ImageMagick encoded both decoded by libsquish and compared texel for texel; when the
+// window moves; and art that does not fit being shown as the fallback.
 #include "ui/game/compass/compassmap.h"
 
 #include <gtest/gtest.h>
@@ -28,13 +28,33 @@ const uint32_t MAP_TEST_FALLBACK_ART = 9153;
 const uint32_t MAP_TEST_OWN_ART = 4321;
 // The default map spans (-3072, -3072) to (3072, 3072): 64 x 64 texels; world point (0, 0) is
 // its texel (32, 32).
+const int32_t MAP_TEST_TEXELS = 64;
 const Vec2 MAP_TEST_MIDDLE = {0, 0};
 // The map's area on the world map: its texel (32, 32) is the corner of four chunks.
 const uint32_t MAP_TEST_AREA_CORNER = 480;
+const uint32_t MAP_TEST_CHUNK_TEXELS = 512;
 // A DDS file's header comes before its first block.
 const size_t DDS_HEADER_BYTES = 128;
+const uint32_t DXT1_BLOCK_BYTES = 8;
+const uint32_t RGBA_BYTES = 4;
 
+// The RGBA texels of one 4 x 4 block, as libsquish decodes it.
 typedef std::string Block;
+
+// libsquish's RGBA texels of DXT1 `blocks` making a picture `width` x `height`, rows from the top.
+std::string Decoded(const std::string& blocks, uint32_t width, uint32_t height) {
+    LinuxResult decoded = LinuxRun({"python3", "libsquish-dev"},
+                                   "python3 " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/imgref/squish.py") +
+                                       " decompress dxt1 " + std::to_string(width) + " " + std::to_string(height),
+                                   blocks);
+    EXPECT_EQ(0, decoded.exitCode) << decoded.err;
+    return decoded.out;
+}
+
+// Texel (`x`, `y`) of RGBA `texels` `width` wide.
+std::string TexelAt(const std::string& texels, uint32_t width, uint32_t x, uint32_t y) {
+    return texels.substr((size_t(y) * width + x) * RGBA_BYTES, RGBA_BYTES);
+}
 
 // A one-colour DXT1 picture of ImageMagick's making, with `draw` drawn over it.
 std::string MapTestArt(const std::string& colour, uint32_t width, uint32_t height, const std::string& draw = "") {
@@ -45,21 +65,30 @@ std::string MapTestArt(const std::string& colour, uint32_t width, uint32_t heigh
     return made.out;
 }
 
-// The block at texel (`x`, `y`) of a DXT1 DDS file `width` texels wide.
-Block BlockAt(const std::string& dds, uint32_t width, uint32_t x, uint32_t y) {
-    size_t offset = DDS_HEADER_BYTES + (size_t(y / 4) * (width / 4) + x / 4) * 8;
-    return dds.size() >= offset + 8 ? dds.substr(offset, 8) : Block();
+// The texels of a DXT1 DDS file `width` x `height`.
+std::string DecodedArt(const std::string& dds, uint32_t width, uint32_t height) {
+    return Decoded(dds.substr(DDS_HEADER_BYTES), width, height);
 }
 
 Block FirstBlock(const std::string& dds) {
-    return BlockAt(dds, 4, 0, 0);
+    return Decoded(dds.substr(DDS_HEADER_BYTES, DXT1_BLOCK_BYTES), 4, 4);
+}
+
+// Art whose every block differs from its neighbours a few blocks away: red `base`, blue growing
+// downwards, green growing to the right.
+std::string MapTestGradient(const std::string& base, uint32_t width, uint32_t height) {
+    const std::string size = "-size " + std::to_string(width) + "x" + std::to_string(height);
+    return MapTestArt(base, width, height,
+                      "\\( " + size + " gradient:'#000000-#0000FF' \\) -compose plus -composite \\( " + size +
+                          " gradient:'#00FF00-#000000' -rotate 90 \\) -compose plus -composite");
 }
 
 uint32_t ChunkFileId(uint32_t cx, uint32_t cy) {
     return ExtractArchiveFileId(ConstWorldMapGetChunkFile(0, ConstTile{cx, cy}), nullptr);
 }
 
-const Block TRANSPARENT_BLOCK(8, '\xFF');
+// Each texel transparent black.
+const Block TRANSPARENT_BLOCK(16 * RGBA_BYTES, '\0');
 
 class CompassMapTest : public CompassTest {
 protected:
@@ -94,38 +123,64 @@ protected:
     }
     void Open() { m_map = CompassMapCreate(MAP_TEST_SQUARE); }
     void Show(Vec2 centre) const { CompassMapUpdate(m_map, centre, MAP_TEST_NORTH_UP); }
-    Block At(int32_t x, int32_t y) const {
-        uint8_t block[8];
+    std::string RawBlock(int32_t x, int32_t y) const {
+        uint8_t block[DXT1_BLOCK_BYTES];
         CompassMapTestGetBlock(m_map, x, y, block);
-        return Block(reinterpret_cast<const char*>(block), 8);
+        return std::string(reinterpret_cast<const char*>(block), DXT1_BLOCK_BYTES);
+    }
+    Block At(int32_t x, int32_t y) const { return Decoded(RawBlock(x, y), 4, 4); }
+    // The whole buffer, decoded, as the window over map texels (x0, y0) onwards.
+    std::string Window(int32_t x0, int32_t y0) const {
+        std::string blocks;
+        for (int32_t y = y0; y < y0 + int32_t(COMPASS_MAP_TEXELS); y += 4) {
+            for (int32_t x = x0; x < x0 + int32_t(COMPASS_MAP_TEXELS); x += 4)
+                blocks += RawBlock(x, y);
+        }
+        return Decoded(blocks, COMPASS_MAP_TEXELS, COMPASS_MAP_TEXELS);
     }
 
     std::vector<ConstMissionClientData> m_records;
     CompassMap* m_map = nullptr;
 };
 
+// The window over the map's middle reaches 32 texels beyond the map on each side: every texel is
+// its chunk's texel at its world map texel mod 512 inside the map, the fallback's, tiled, beyond it.
 TEST_F(CompassMapTest, TheMapShowsTheWorldMapChunksUnderItAndTheFallbackBeyondIt) {
-    const Block fallback = PutArt(MAP_TEST_FALLBACK_ART, "#0000FF", 16, 16);
-    const Block chunks[4] = {PutArt(ChunkFileId(0, 0), "#FF0000"), PutArt(ChunkFileId(1, 0), "#00FF00"),
-                             PutArt(ChunkFileId(0, 1), "#FFFF00"), PutArt(ChunkFileId(1, 1), "#FF00FF")};
-    ASSERT_NE(fallback, chunks[0]);
-    // The map lies in the lower right corner of chunk (0, 0): its right half a colour of its own.
-    const std::string split = MapTestArt("#FF0000", 512, 512, "-fill '#800000' -draw 'rectangle 256,0 511,511'");
-    UiPixelPutArchiveFile(ChunkFileId(0, 0), split);
-    const Block corner = BlockAt(split, 512, MAP_TEST_AREA_CORNER, MAP_TEST_AREA_CORNER);
-    ASSERT_NE(chunks[0], corner);
+    const uint32_t FALLBACK_SIDE = 16;
+    const std::string fallbackArt = MapTestGradient("#000000", FALLBACK_SIDE, FALLBACK_SIDE);
+    UiPixelPutArchiveFile(MAP_TEST_FALLBACK_ART, fallbackArt);
+    const std::string fallback = DecodedArt(fallbackArt, FALLBACK_SIDE, FALLBACK_SIDE);
+    const char* bases[2][2] = {{"#400000", "#800000"}, {"#C00000", "#FF0000"}};
+    std::string chunks[2][2];
+    for (uint32_t cy = 0; cy < 2; ++cy) {
+        for (uint32_t cx = 0; cx < 2; ++cx) {
+            const std::string art = MapTestGradient(bases[cy][cx], MAP_TEST_CHUNK_TEXELS, MAP_TEST_CHUNK_TEXELS);
+            UiPixelPutArchiveFile(ChunkFileId(cx, cy), art);
+            chunks[cy][cx] = DecodedArt(art, MAP_TEST_CHUNK_TEXELS, MAP_TEST_CHUNK_TEXELS);
+        }
+    }
     Open();
     Show(MAP_TEST_MIDDLE);
-    const struct {
-        int32_t x, y;
-        const Block& expected;
-    } cases[] = {
-        {0, 0, corner},       {28, 28, corner}, {32, 0, chunks[1]},  {60, 28, chunks[1]},
-        {0, 32, chunks[2]},   {28, 60, chunks[2]}, {32, 32, chunks[3]}, {60, 60, chunks[3]},
-        {-4, 0, fallback},    {64, 8, fallback},   {8, -32, fallback},  {92, 92, fallback},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.expected, At(c.x, c.y)) << c.x << ", " << c.y;
+    const int32_t x0 = -32, y0 = -32;
+    const std::string window = Window(x0, y0);
+    ASSERT_EQ(window.size(), size_t(COMPASS_MAP_TEXELS) * COMPASS_MAP_TEXELS * RGBA_BYTES);
+    uint32_t wrong = 0;
+    for (int32_t y = y0; y < y0 + int32_t(COMPASS_MAP_TEXELS); ++y) {
+        for (int32_t x = x0; x < x0 + int32_t(COMPASS_MAP_TEXELS); ++x) {
+            std::string expected;
+            if (x >= 0 && x < MAP_TEST_TEXELS && y >= 0 && y < MAP_TEST_TEXELS) {
+                const uint32_t wx = MAP_TEST_AREA_CORNER + x, wy = MAP_TEST_AREA_CORNER + y;
+                expected = TexelAt(chunks[wy / MAP_TEST_CHUNK_TEXELS][wx / MAP_TEST_CHUNK_TEXELS],
+                                   MAP_TEST_CHUNK_TEXELS, wx % MAP_TEST_CHUNK_TEXELS, wy % MAP_TEST_CHUNK_TEXELS);
+            } else {
+                expected = TexelAt(fallback, FALLBACK_SIDE, uint32_t(x - x0) % FALLBACK_SIDE,
+                                   uint32_t(y - y0) % FALLBACK_SIDE);
+            }
+            if (TexelAt(window, COMPASS_MAP_TEXELS, x - x0, y - y0) != expected && !wrong++)
+                ADD_FAILURE() << "first wrong texel " << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(0u, wrong);
 }
 
 TEST_F(CompassMapTest, TheWindowMovesOnlyWhenTheCentreCrossesAStrip) {
