@@ -1,6 +1,7 @@
 // The in-game view's key commands: target cycling and its Shift, the world map that stops every
 // other key, a game master's concise-text quick toggle held on Ctrl+Shift+D, the commander window
-// keys of empty slots and missing pets, and the template dialogs' keys.
+// keys of empty slots and missing pets, the template dialogs' keys, and the cancel key's requests
+// as the loopback game server reads them.
 #include "ui/game/gmviewinput.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include "ui/game/gmweaponbar.h"
 #include "ui/game/gmweaponbarint.h"
 #include "ui/game/templates/templates.h"
+#include "ui/game/vendor/vnwire_test.h"
 
 namespace {
 
@@ -308,4 +310,29 @@ TEST_F(GmKeysTest, TemplateKeysOpenOrCloseTheirDialogs) {
         }
     }
     FrameDestroy(listener);
+}
+
+namespace {
+
+const uint32_t KEY_CANCEL = 175;
+const uint32_t WIRE_CANCEL_ACTION = 38;
+const uint32_t WIRE_STOP_AT = 69;
+
+// The cancel key pressed twice with the player's character alive and standing.
+class CancelKeyWire : public VnWireWorld<GmItemWindowTest> {
+public:
+    void Act() override {
+        const uint32_t view = FrameCreate(0, 0, 6, FrameDefProc, nullptr, L"GmView");
+        for (int press = 0; press < 2; ++press)
+            GmViewKeyDown(view, {KEY_CANCEL, 0, 0});
+        FrameDestroy(view);
+    }
+};
+
+}  // namespace
+
+// A cancel also stops the character where it stands; the server hears of the stop only when the
+// character moved since the last one.
+TEST(GmKeysWireTest, TheCancelKeyStopsTheCharacterWhereItStands) {
+    VnWireExpect<CancelKeyWire>(WIRE_CANCEL_ACTION, WIRE_STOP_AT, "38 []|69 [[1000.0, 1000.0], 0]|38 []|");
 }

@@ -271,8 +271,10 @@ void HeroSkillHigh(uint32_t, uint32_t index, const FrameMsgKey&) {
     GmViewHeroUseSkill(COMMANDER_SLOTS_LOW + index / SKILL_KEYS, index % SKILL_KEYS);
 }
 
+// Cancelling also halts the character where it stands, so the server stops it where the player sees it.
 void CancelAction(uint32_t view, uint32_t, const FrameMsgKey& key) {
     CharCliGameViewRequestD();
+    CharCliSyncPosition();
     GmWalkSuspend();
     IGmKeyCommander(view, key.key);
 }

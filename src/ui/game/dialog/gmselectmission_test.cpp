@@ -1,6 +1,7 @@
 // The mission selection dialog in the in-game view: the entries it offers of a server's list, the
 // choice it sends for a chosen and for a random mission and foe option, the double click that
-// confirms, the lists that offer nothing, and its layout.
+// confirms, the lists that offer nothing, what the view hands on to the party window, and its
+// layout.
 #include "ui/game/dialog/gmselectmission.h"
 
 #include <set>
@@ -19,7 +20,9 @@
 #include "engine/text/text.h"
 #include "testkit/logcapture.h"
 #include "ui/game/dialog/dlgview_test.h"
+#include "ui/game/gmviewint.h"
 #include "ui/game/party/ptformation.h"
+#include "ui/game/party/ptframe.h"
 
 namespace {
 
@@ -206,6 +209,53 @@ TEST_F(GmSelectMissionTest, AListThatOffersNothingIsRefused) {
         EXPECT_FALSE(GmSelectMissionIsOffered(list));
         EXPECT_TRUE(log.Has(c.logged));
     }
+}
+
+namespace {
+
+// What the view hands on to its party window: the choice, then that the selection is over.
+std::vector<std::string> s_partyHeard;
+
+uint32_t PartyListenerProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == PT_FRAME_MSG_ENTER_MISSION) {
+        const auto& choice = *static_cast<const PtFormationMission*>(data);
+        s_partyHeard.push_back("enter " + std::to_string(choice.mission) + " " + std::to_string(choice.option));
+        return 0;
+    }
+    if (hdr->msgId == PT_FRAME_MSG_SELECTION_OPEN) {
+        s_partyHeard.push_back("selecting " + std::to_string(uintptr_t(data)));
+        return 0;
+    }
+    return FrameDefProc(hdr, data, result);
+}
+
+}  // namespace
+
+// In the view, a confirmed choice reaches the party window with its mission and foe option, and
+// the dialog's end, confirmed or cancelled, tells it the selection is over.
+TEST_F(GmSelectMissionTest, TheViewHandsTheChoiceAndTheDialogsEndToThePartyWindow) {
+    if (const uint32_t shown = FrameGetChild(m_view, GM_VIEW_CHILD_PARTY))
+        FrameDestroy(shown);
+    const uint32_t party = FrameCreate(m_view, 0, GM_VIEW_CHILD_PARTY, PartyListenerProc, nullptr, nullptr);
+    m_list.missions.Set(std::initializer_list<uint32_t>{12, 7}.begin(), 2);
+    const struct {
+        bool confirm;
+        std::vector<std::string> heard;
+    } cases[] = {{true, {"enter 7 22", "selecting 0"}}, {false, {"selecting 0"}}};
+    for (const auto& c : cases) {
+        s_partyHeard.clear();
+        m_dialog = GmDialogShow(m_view, DLG_SELECT_MISSION, true, &m_list);
+        ASSERT_NE(m_dialog, 0u);
+        if (c.confirm) {
+            ChooseOption(2);
+            MouseDown(7, true);
+        } else {
+            Press(GM_SELECT_MISSION_CHILD_CANCEL);
+        }
+        EXPECT_FALSE(FrameIsValid(m_dialog));
+        EXPECT_EQ(s_partyHeard, c.heard) << (c.confirm ? "confirmed" : "cancelled");
+    }
+    FrameDestroy(party);
 }
 
 // In the view: the buttons share the bottom row at the right, the foe panel 160 high above them
