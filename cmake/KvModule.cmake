@@ -12,11 +12,6 @@ function(kv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
-# Libraries whose files still define the same file-local names: compiled file by file until
-# their names are kept apart too.
-set(KV_FILE_BY_FILE
-    ui_game)
-
 # kv_module(<name> [IN <library>] [DEPS libs...] [SYSLIBS libs...] [TEST_DEPS libs...]
 #           [TEST_TOOLS programs...] [SHARDS n])
 # Builds the *.cpp files of the calling folder (tests excepted) into library <name>. With IN the
@@ -55,9 +50,7 @@ function(kv_module name)
   # for both targets: a folder's files compiled eight at a time parse them once per batch. So
   # product files, like test files, keep their file-local names apart (a helper two files need is
   # declared once in the folder's internal header), and a macro a file defines ends with the file.
-  if(NOT name IN_LIST KV_FILE_BY_FILE)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
 
   if(test_sources AND KV_RUN_TESTS)
     add_executable(${name}_test ${test_sources})
