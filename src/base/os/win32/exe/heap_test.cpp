@@ -207,7 +207,7 @@ TEST(HeapGuardTest, OverrunsAndUsesAfterFreeFaultAtOnce) {
         EXPECT_EXIT(c.misuse(), ::testing::ExitedWithCode(HEAP_ACCESS_VIOLATION), "") << c.name;
 }
 
-TEST(HeapGuardTest, OverrunWithinTheAlignmentAndDoubleFreeAreReported) {
+TEST(HeapGuardTest, OverrunWithinTheAlignmentIsReported) {
     EXPECT_ASSERTION(
         {
             MemTestUseGuardPages(true);
@@ -216,12 +216,55 @@ TEST(HeapGuardTest, OverrunWithinTheAlignmentAndDoubleFreeAreReported) {
             MemFree(block);
         },
         "Heap block overrun");
-    EXPECT_ASSERTION(
-        {
-            MemTestUseGuardPages(true);
-            void* block = MemAlloc(13, 0, __FILE__, __LINE__);
-            MemFree(block);
-            MemFree(block);
-        },
-        "Heap block freed twice");
+}
+
+TEST(HeapGuardTest, DoubleFreeIsReported) {
+    struct Case {
+        const char* name;
+        size_t bytes;
+        size_t freedAgainAt;  // from the block's start
+    } cases[] = {
+        {"small block", 13, 0},
+        {"large block", 100000, 0},
+        {"inside a large block, past its range's first 64 KB", 100000, 70000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_ASSERTION(
+            {
+                MemTestUseGuardPages(true);
+                uint8_t* block = static_cast<uint8_t*>(MemAlloc(c.bytes, 0, __FILE__, __LINE__));
+                MemFree(block);
+                MemFree(block + c.freedAgainAt);
+            },
+            "Heap block freed twice")
+            << c.name;
+    }
+}
+
+// The guard tells its blocks from others by its own table of ranges: the table must answer for
+// every live block while it grows, and never for an address that is not a guarded block's start.
+TEST(HeapGuardTest, TellsItsBlocksFromOthers) {
+    void* plain = MemAlloc(64, 0, __FILE__, __LINE__);
+    MemTestUseGuardPages(true);
+    // More ranges than the table's first size holds; every fifth spans two allocation granules.
+    const size_t BLOCKS = 3000;
+    static uint8_t* blocks[BLOCKS];
+    auto sizeOf = [](size_t i) { return i % 5 ? 1 + i % 300 * 13 : 70000 + i; };
+    for (size_t i = 0; i < BLOCKS; ++i)
+        blocks[i] = static_cast<uint8_t*>(MemAlloc(sizeOf(i), 0, __FILE__, __LINE__));
+    for (size_t i = 0; i < BLOCKS; ++i)
+        ASSERT_EQ(MemSize(blocks[i]), sizeOf(i)) << i;
+    int local = 0;
+    EXPECT_EQ(MemSize(blocks[5] + 16), 0u) << "inside a guarded block";
+    EXPECT_EQ(MemSize(blocks[5] + 66000), 0u) << "inside a guarded block, past its first 64 KB";
+    EXPECT_EQ(MemSize(&local), 0u) << "on the stack";
+    EXPECT_GE(MemSize(plain), 64u) << "a plain heap block";
+    for (size_t i = 0; i < BLOCKS; i += 2)
+        MemFree(blocks[i]);
+    for (size_t i = 1; i < BLOCKS; i += 2)
+        EXPECT_EQ(MemSize(blocks[i]), sizeOf(i)) << i;
+    for (size_t i = 1; i < BLOCKS; i += 2)
+        MemFree(blocks[i]);
+    MemFree(plain);
+    MemTestUseGuardPages(false);
 }
