@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
+#include "base/os/win32/exe/heapint.h"
 #include "testkit/death.h"
 
 namespace {
@@ -259,12 +262,49 @@ TEST(HeapGuardTest, TellsItsBlocksFromOthers) {
     EXPECT_EQ(MemSize(blocks[5] + 66000), 0u) << "inside a guarded block, past its first 64 KB";
     EXPECT_EQ(MemSize(&local), 0u) << "on the stack";
     EXPECT_GE(MemSize(plain), 64u) << "a plain heap block";
+    // The freed ranges leave the quarantine and the table between the ranges still in use.
     for (size_t i = 0; i < BLOCKS; i += 2)
         MemFree(blocks[i]);
+    for (int freed = 0; freed < 4096; ++freed)
+        MemFree(MemAlloc(40000, 0, __FILE__, __LINE__));
     for (size_t i = 1; i < BLOCKS; i += 2)
         EXPECT_EQ(MemSize(blocks[i]), sizeOf(i)) << i;
     for (size_t i = 1; i < BLOCKS; i += 2)
         MemFree(blocks[i]);
     MemFree(plain);
     MemTestUseGuardPages(false);
+}
+
+// The guard's table of ranges, driven with made-up ranges far above any real one: ranges at random
+// places share probe runs, and forgetting half of them in a scrambled order must leave every other
+// one found, from its first byte to its last.
+TEST(HeapGuardTest, RangeTableFindsEveryRangeBetweenForgottenOnes) {
+    const size_t RANGES = 20000;
+    const uintptr_t GRANULE = 0x10000;
+    static HeapGuardRange* ranges[RANGES];
+    std::mt19937_64 random(11);
+    for (size_t i = 0; i < RANGES; ++i) {
+        uint8_t* base;
+        do
+            base =
+                reinterpret_cast<uint8_t*>((uintptr_t(0x5000) << 32) + random() % (uintptr_t(1) << 22) * 4 * GRANULE);
+        while (IHeapGuardRangeFind(base));
+        size_t reserved = (1 + i % 3) * GRANULE - i % 2 * 4096;
+        ranges[i] = IHeapGuardRangeAdd(base, reserved, reserved - 4096);
+        ASSERT_NE(ranges[i], nullptr);
+    }
+    std::shuffle(std::begin(ranges), std::end(ranges), random);
+    for (size_t i = 0; i < RANGES / 2; ++i) {
+        uint8_t* base = ranges[i]->base;
+        IHeapGuardRangeRemove(ranges[i]);
+        EXPECT_EQ(IHeapGuardRangeFind(base), nullptr);
+    }
+    for (size_t i = RANGES / 2; i < RANGES; ++i) {
+        const HeapGuardRange* range = ranges[i];
+        ASSERT_EQ(IHeapGuardRangeFind(range->base), range) << i;
+        ASSERT_EQ(IHeapGuardRangeFind(range->base + range->reserved - 1), range) << i;
+        EXPECT_EQ(IHeapGuardRangeFind(range->base + range->reserved), nullptr) << i;
+    }
+    for (size_t i = RANGES / 2; i < RANGES; ++i)
+        IHeapGuardRangeRemove(ranges[i]);
 }
