@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
+#include "base/os/win32/exe/heapint.h"
 #include "testkit/death.h"
 
 namespace {
@@ -207,7 +210,7 @@ TEST(HeapGuardTest, OverrunsAndUsesAfterFreeFaultAtOnce) {
         EXPECT_EXIT(c.misuse(), ::testing::ExitedWithCode(HEAP_ACCESS_VIOLATION), "") << c.name;
 }
 
-TEST(HeapGuardTest, OverrunWithinTheAlignmentAndDoubleFreeAreReported) {
+TEST(HeapGuardTest, OverrunWithinTheAlignmentIsReported) {
     EXPECT_ASSERTION(
         {
             MemTestUseGuardPages(true);
@@ -216,12 +219,92 @@ TEST(HeapGuardTest, OverrunWithinTheAlignmentAndDoubleFreeAreReported) {
             MemFree(block);
         },
         "Heap block overrun");
-    EXPECT_ASSERTION(
-        {
-            MemTestUseGuardPages(true);
-            void* block = MemAlloc(13, 0, __FILE__, __LINE__);
-            MemFree(block);
-            MemFree(block);
-        },
-        "Heap block freed twice");
+}
+
+TEST(HeapGuardTest, DoubleFreeIsReported) {
+    struct Case {
+        const char* name;
+        size_t bytes;
+        size_t freedAgainAt;  // from the block's start
+    } cases[] = {
+        {"small block", 13, 0},
+        {"large block", 100000, 0},
+        {"inside a large block, past its range's first 64 KB", 100000, 70000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_ASSERTION(
+            {
+                MemTestUseGuardPages(true);
+                uint8_t* block = static_cast<uint8_t*>(MemAlloc(c.bytes, 0, __FILE__, __LINE__));
+                MemFree(block);
+                MemFree(block + c.freedAgainAt);
+            },
+            "Heap block freed twice")
+            << c.name;
+    }
+}
+
+// The guard tells its blocks from others by its own table of ranges: the table must answer for
+// every live block while it grows, and never for an address that is not a guarded block's start.
+TEST(HeapGuardTest, TellsItsBlocksFromOthers) {
+    void* plain = MemAlloc(64, 0, __FILE__, __LINE__);
+    MemTestUseGuardPages(true);
+    // More ranges than the table's first size holds; every fifth spans two allocation granules.
+    const size_t BLOCKS = 3000;
+    static uint8_t* blocks[BLOCKS];
+    auto sizeOf = [](size_t i) { return i % 5 ? 1 + i % 300 * 13 : 70000 + i; };
+    for (size_t i = 0; i < BLOCKS; ++i)
+        blocks[i] = static_cast<uint8_t*>(MemAlloc(sizeOf(i), 0, __FILE__, __LINE__));
+    for (size_t i = 0; i < BLOCKS; ++i)
+        ASSERT_EQ(MemSize(blocks[i]), sizeOf(i)) << i;
+    int local = 0;
+    EXPECT_EQ(MemSize(blocks[5] + 16), 0u) << "inside a guarded block";
+    EXPECT_EQ(MemSize(blocks[5] + 66000), 0u) << "inside a guarded block, past its first 64 KB";
+    EXPECT_EQ(MemSize(&local), 0u) << "on the stack";
+    EXPECT_GE(MemSize(plain), 64u) << "a plain heap block";
+    // The freed ranges leave the quarantine and the table between the ranges still in use.
+    for (size_t i = 0; i < BLOCKS; i += 2)
+        MemFree(blocks[i]);
+    for (int freed = 0; freed < 4096; ++freed)
+        MemFree(MemAlloc(40000, 0, __FILE__, __LINE__));
+    for (size_t i = 1; i < BLOCKS; i += 2)
+        EXPECT_EQ(MemSize(blocks[i]), sizeOf(i)) << i;
+    for (size_t i = 1; i < BLOCKS; i += 2)
+        MemFree(blocks[i]);
+    MemFree(plain);
+    MemTestUseGuardPages(false);
+}
+
+// The guard's table of ranges, driven with made-up ranges far above any real one: ranges at random
+// places share probe runs, and forgetting half of them in a scrambled order must leave every other
+// one found, from its first byte to its last.
+TEST(HeapGuardTest, RangeTableFindsEveryRangeBetweenForgottenOnes) {
+    const size_t RANGES = 20000;
+    const uintptr_t GRANULE = 0x10000;
+    static HeapGuardRange* ranges[RANGES];
+    std::mt19937_64 random(11);
+    for (size_t i = 0; i < RANGES; ++i) {
+        uint8_t* base;
+        do
+            base =
+                reinterpret_cast<uint8_t*>((uintptr_t(0x5000) << 32) + random() % (uintptr_t(1) << 22) * 4 * GRANULE);
+        while (IHeapGuardRangeFind(base));
+        size_t reserved = (1 + i % 3) * GRANULE - i % 2 * 4096;
+        ranges[i] = IHeapGuardRangeAdd(base, reserved, reserved - 4096);
+        ASSERT_NE(ranges[i], nullptr);
+    }
+    std::shuffle(std::begin(ranges), std::end(ranges), random);
+    for (size_t i = 0; i < RANGES / 2; ++i) {
+        uint8_t* base = ranges[i]->base;
+        IHeapGuardRangeRemove(ranges[i]);
+        EXPECT_EQ(IHeapGuardRangeFind(base), nullptr);
+    }
+    for (size_t i = RANGES / 2; i < RANGES; ++i) {
+        const HeapGuardRange* range = ranges[i];
+        ASSERT_EQ(IHeapGuardRangeFind(range->base), range) << i;
+        ASSERT_EQ(IHeapGuardRangeFind(range->base + range->reserved - 1), range) << i;
+        EXPECT_EQ(IHeapGuardRangeFind(range->base + range->reserved), nullptr) << i;
+    }
+    for (size_t i = RANGES / 2; i < RANGES; ++i)
+        IHeapGuardRangeRemove(ranges[i]);
 }

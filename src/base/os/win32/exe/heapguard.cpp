@@ -4,9 +4,11 @@
 // page that is never accessible. The block ends at that last page, moved back only as far as its
 // alignment asks; those few bytes hold a pattern that is checked when the block is freed.
 //
-// Guarding is for tests, whose fuzz runs make and free blocks by the thousand: reserving,
-// committing and first touching new pages is most of a block's cost, so a small block's range is
-// made inaccessible when freed and, once out of the quarantine, kept for a later block of its size.
+// Guarding is for tests, whose fuzz runs make and free blocks by the thousand, and every question
+// to or change of the address space is dear there. So the guard tells its blocks from others by its
+// own table of its ranges, and a small block's range costs one protection change each way: its
+// data pages are made inaccessible when freed and, once out of the quarantine, made writable again
+// for a later block of their size. The header page stays read-only from the range's making on.
 #include "base/os/win32/exe/heapint.h"
 
 #include <windows.h>
@@ -19,7 +21,6 @@
 
 namespace {
 
-const uint64_t GUARD_MAGIC = 0x4B76477561726442ull;
 const uint8_t GUARD_TAIL_FILL = 0xFD;
 const uint8_t GUARD_NEW_FILL = 0xCD;
 // Freed ranges stay inaccessible until this many later blocks were freed: long enough for a use
@@ -30,20 +31,14 @@ const size_t GUARD_QUARANTINE = 4096;
 const size_t GUARD_KEPT_PAGES = 8;
 const size_t GUARD_KEPT_PER_SIZE = 256;
 
-struct GuardHeader {
-    uint64_t magic;
-    void* block;
-    size_t bytes;
-    size_t committed;  // header page and data pages
-};
-
 std::atomic<bool> s_on;
 std::atomic<bool> s_everOn;
-SRWLOCK s_quarantineLock = SRWLOCK_INIT;
-void* s_quarantine[GUARD_QUARANTINE];
+// Guards the range table, the quarantine, the kept ranges and the fields of every range record.
+SRWLOCK s_lock = SRWLOCK_INIT;
+HeapGuardRange* s_quarantine[GUARD_QUARANTINE];
 size_t s_quarantineNext;
-// Inaccessible committed ranges left by the quarantine, by their count of committed pages.
-void* s_kept[GUARD_KEPT_PAGES + 1][GUARD_KEPT_PER_SIZE];
+// Freed ranges left by the quarantine with their pages committed, by their count of committed pages.
+HeapGuardRange* s_kept[GUARD_KEPT_PAGES + 1][GUARD_KEPT_PER_SIZE];
 size_t s_keptCount[GUARD_KEPT_PAGES + 1];
 
 size_t PageSize() {
@@ -55,70 +50,77 @@ size_t PageSize() {
     return s_page;
 }
 
-GuardHeader* HeaderOf(const void* block) {
-    MEMORY_BASIC_INFORMATION info;
-    if (!VirtualQuery(block, &info, sizeof(info)) || info.State != MEM_COMMIT || !info.AllocationBase)
-        return nullptr;
-    MEMORY_BASIC_INFORMATION base;
-    if (!VirtualQuery(info.AllocationBase, &base, sizeof(base)) || base.State != MEM_COMMIT ||
-        !(base.Protect & (PAGE_READONLY | PAGE_READWRITE)))
-        return nullptr;
-    GuardHeader* header = static_cast<GuardHeader*>(info.AllocationBase);
-    return header->magic == GUARD_MAGIC && header->block == block ? header : nullptr;
+uint8_t* DataOf(const HeapGuardRange* range) {
+    return range->base + PageSize();
 }
 
-uint8_t* TailOf(const GuardHeader* header) {
-    return static_cast<uint8_t*>(header->block) + header->bytes;
+size_t DataBytesOf(const HeapGuardRange* range) {
+    return range->committed - PageSize();
 }
 
-uint8_t* EndOf(const GuardHeader* header) {
-    return reinterpret_cast<uint8_t*>(const_cast<GuardHeader*>(header)) + header->committed;
+// Forgets the range before giving its addresses back, so that no later reservation there is taken
+// for a guarded block.
+void Release(HeapGuardRange* range) {
+    AcquireSRWLockExclusive(&s_lock);
+    void* base = range->base;
+    IHeapGuardRangeRemove(range);
+    ReleaseSRWLockExclusive(&s_lock);
+    VirtualFree(base, 0, MEM_RELEASE);
 }
 
-// Committed pages of `range` while it is still committed, else 0.
-size_t KeptPagesOf(void* range) {
-    MEMORY_BASIC_INFORMATION info;
-    if (!VirtualQuery(range, &info, sizeof(info)) || info.State != MEM_COMMIT)
-        return 0;
-    return info.RegionSize / PageSize();
-}
-
-void Quarantine(void* range) {
-    AcquireSRWLockExclusive(&s_quarantineLock);
-    void* oldest = s_quarantine[s_quarantineNext];
+void Quarantine(HeapGuardRange* range, bool keepable) {
+    AcquireSRWLockExclusive(&s_lock);
+    range->freed = true;
+    range->keepable = keepable;
+    HeapGuardRange* oldest = s_quarantine[s_quarantineNext];
     s_quarantine[s_quarantineNext] = range;
     s_quarantineNext = (s_quarantineNext + 1) % GUARD_QUARANTINE;
-    size_t pages = oldest ? KeptPagesOf(oldest) : 0;
-    bool kept = pages && pages <= GUARD_KEPT_PAGES && s_keptCount[pages] < GUARD_KEPT_PER_SIZE;
-    if (kept)
-        s_kept[pages][s_keptCount[pages]++] = oldest;
-    ReleaseSRWLockExclusive(&s_quarantineLock);
-    if (oldest && !kept)
-        VirtualFree(oldest, 0, MEM_RELEASE);
+    void* released = nullptr;
+    if (oldest) {
+        size_t pages = oldest->committed / PageSize();
+        if (oldest->keepable && s_keptCount[pages] < GUARD_KEPT_PER_SIZE) {
+            s_kept[pages][s_keptCount[pages]++] = oldest;
+        } else {
+            released = oldest->base;
+            IHeapGuardRangeRemove(oldest);
+        }
+    }
+    ReleaseSRWLockExclusive(&s_lock);
+    if (released)
+        VirtualFree(released, 0, MEM_RELEASE);
 }
 
-// A kept range of `committed` bytes made writable again, or null when none is kept.
-uint8_t* TakeKeptRange(size_t committed) {
+// A kept range of `committed` bytes with its data pages made writable again, or null when none is kept.
+HeapGuardRange* TakeKeptRange(size_t committed) {
     size_t pages = committed / PageSize();
     if (pages > GUARD_KEPT_PAGES)
         return nullptr;
-    AcquireSRWLockExclusive(&s_quarantineLock);
-    void* range = s_keptCount[pages] ? s_kept[pages][--s_keptCount[pages]] : nullptr;
-    ReleaseSRWLockExclusive(&s_quarantineLock);
+    AcquireSRWLockExclusive(&s_lock);
+    HeapGuardRange* range = s_keptCount[pages] ? s_kept[pages][--s_keptCount[pages]] : nullptr;
+    ReleaseSRWLockExclusive(&s_lock);
     DWORD old;
-    if (range && !VirtualProtect(range, committed, PAGE_READWRITE, &old)) {
-        VirtualFree(range, 0, MEM_RELEASE);
+    if (range && !VirtualProtect(DataOf(range), DataBytesOf(range), PAGE_READWRITE, &old)) {
+        Release(range);
         return nullptr;
     }
-    return static_cast<uint8_t*>(range);
+    return range;
 }
 
-uint8_t* NewRange(size_t committed) {
-    uint8_t* range = static_cast<uint8_t*>(VirtualAlloc(nullptr, committed + PageSize(), MEM_RESERVE, PAGE_NOACCESS));
-    if (range && !VirtualAlloc(range, committed, MEM_COMMIT, PAGE_READWRITE)) {
-        VirtualFree(range, 0, MEM_RELEASE);
+HeapGuardRange* NewRange(size_t committed) {
+    size_t page = PageSize();
+    size_t reserved = committed + page;
+    uint8_t* base = static_cast<uint8_t*>(VirtualAlloc(nullptr, reserved, MEM_RESERVE, PAGE_NOACCESS));
+    if (!base)
         return nullptr;
+    HeapGuardRange* range = nullptr;
+    if (VirtualAlloc(base, page, MEM_COMMIT, PAGE_READONLY) &&
+        VirtualAlloc(base + page, committed - page, MEM_COMMIT, PAGE_READWRITE)) {
+        AcquireSRWLockExclusive(&s_lock);
+        range = IHeapGuardRangeAdd(base, reserved, committed);
+        ReleaseSRWLockExclusive(&s_lock);
     }
+    if (!range)
+        VirtualFree(base, 0, MEM_RELEASE);
     return range;
 }
 
@@ -140,45 +142,56 @@ void* IHeapGuardAlloc(size_t bytes, uint32_t flags) {
     if (!dataBytes)
         dataBytes = page;
     size_t committed = page + dataBytes;
-    uint8_t* range = TakeKeptRange(committed);
+    HeapGuardRange* range = TakeKeptRange(committed);
     if (!range)
         range = NewRange(committed);
     if (!range)
         return nullptr;
-    uint8_t* end = range + committed;
-    // An empty block still lies before the guard page, so that freeing it finds its header.
+    uint8_t* end = range->base + committed;
+    // An empty block still lies before the guard page, so that its address is inside its range.
     uint8_t* block = reinterpret_cast<uint8_t*>(uintptr_t(end - (bytes ? bytes : 1)) & ~uintptr_t(MEM_ALIGNMENT - 1));
     std::memset(block, (flags & MEM_ZERO) ? 0 : GUARD_NEW_FILL, bytes);
     std::memset(block + bytes, GUARD_TAIL_FILL, size_t(end - block) - bytes);
-    *reinterpret_cast<GuardHeader*>(range) = GuardHeader{GUARD_MAGIC, block, bytes, committed};
-    DWORD old;
-    VirtualProtect(range, page, PAGE_READONLY, &old);
+    AcquireSRWLockExclusive(&s_lock);
+    range->block = block;
+    range->bytes = bytes;
+    range->freed = false;
+    range->keepable = false;
+    ReleaseSRWLockExclusive(&s_lock);
     return block;
 }
 
 bool IHeapGuardOwns(const void* block) {
     if (!s_everOn.load(std::memory_order_relaxed))
         return false;
-    // No heap block lies in reserved or inaccessible pages: only a guarded block freed before.
-    MEMORY_BASIC_INFORMATION info;
-    bool freed = VirtualQuery(block, &info, sizeof(info)) &&
-                 (info.State == MEM_RESERVE || (info.State == MEM_COMMIT && info.Protect == PAGE_NOACCESS));
+    AcquireSRWLockShared(&s_lock);
+    const HeapGuardRange* range = IHeapGuardRangeFind(block);
+    // No heap block lies in a freed range or in a guard page: only a guarded block freed before.
+    bool freed = range && (range->freed || static_cast<const uint8_t*>(block) >= range->base + range->committed);
+    bool owns = range && !freed && range->block == block;
+    ReleaseSRWLockShared(&s_lock);
     ASSERT_MSG(!freed, "Heap block freed twice");
-    return HeaderOf(block) != nullptr;
+    return owns;
 }
 
 size_t IHeapGuardSize(const void* block) {
-    return HeaderOf(block)->bytes;
+    AcquireSRWLockShared(&s_lock);
+    size_t bytes = IHeapGuardRangeFind(block)->bytes;
+    ReleaseSRWLockShared(&s_lock);
+    return bytes;
 }
 
 void IHeapGuardFree(void* block) {
-    GuardHeader* header = HeaderOf(block);
-    for (const uint8_t* tail = TailOf(header); tail < EndOf(header); ++tail)
+    AcquireSRWLockShared(&s_lock);
+    HeapGuardRange* range = IHeapGuardRangeFind(block);
+    ReleaseSRWLockShared(&s_lock);
+    const uint8_t* end = range->base + range->committed;
+    for (const uint8_t* tail = static_cast<const uint8_t*>(block) + range->bytes; tail < end; ++tail)
         ASSERT_MSG(*tail == GUARD_TAIL_FILL, "Heap block overrun");
-    void* range = header;
-    size_t committed = header->committed;
     DWORD old;
-    if (committed / PageSize() > GUARD_KEPT_PAGES || !VirtualProtect(range, committed, PAGE_NOACCESS, &old))
-        VirtualFree(range, committed, MEM_DECOMMIT);
-    Quarantine(range);
+    bool keepable = range->committed / PageSize() <= GUARD_KEPT_PAGES &&
+                    VirtualProtect(DataOf(range), DataBytesOf(range), PAGE_NOACCESS, &old);
+    if (!keepable)
+        VirtualFree(range->base, range->committed, MEM_DECOMMIT);
+    Quarantine(range, keepable);
 }
