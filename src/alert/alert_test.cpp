@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/rtl/url.h"
 #include "testkit/linux.h"
+#include "testkit/sync.h"
+#include "testkit/winui.h"
 
 namespace {
 
@@ -20,42 +23,54 @@ void RecordUrl(uint32_t urlId) {
     s_opened.push_back(urlId);
 }
 
-// Runs the xdotool `actions` on the alert window once it shows, while `answer` waits on this
-// thread. Within the actions $WINDOW is the window, and $B and $T the offsets of its client area
-// (600 x 200) inside the frame, for pointing at client pixels. A click on the background first
-// makes sure the keys reach the window.
+// How often a case is played before it counts as lost: a loaded X server has been seen to lose
+// every key of a play, or to withhold the focus from it.
+const int PLAYS = 3;
+// How long the alert may take to answer once a play has pressed its keys.
+const uint32_t ANSWER_WAIT_MS = 20000;
+
+// One play of the xdotool `actions` on the alert window once it shows. Within the actions $WINDOW
+// is the window, and $B and $T the offsets of its client area (600 x 200) inside the frame, for
+// pointing at client pixels. A click on the background first makes sure the keys reach the window.
+std::string PlayCommand(const std::string& actions) {
+    return "eval $(xdotool search --sync --onlyvisible --name Kestravel getwindowgeometry --shell %1) && "
+           "B=$(((WIDTH - 600) / 2)) && T=$((HEIGHT - 200 - B)) && xdotool windowfocus --sync $WINDOW "
+           "mousemove --window $WINDOW $((B + 4)) $((T + 4)) click 1 sleep 0.5 " +
+           actions;
+}
+
+// Plays `actions` on the alert window while `answer` waits on this thread, again while the alert
+// has not answered ANSWER_WAIT_MS after a play (or a play's wait for the X server ran out), at most
+// PLAYS times. Nothing when every play was lost: the alert is then closed, so that the case ends.
 template <typename Answer>
-auto WithPlayer(const std::string& actions, Answer answer) {
+auto WithPlayer(const std::string& actions, Answer answer) -> std::optional<decltype(answer())> {
     // Out of the way first: the pointer left at the screen's centre rests where the alert shows its
     // link, and a link hovered long enough takes the focus, which a loaded machine gives it before
     // the player's first move.
-    LinuxResult away = LinuxRun({"xdotool"}, "xdotool mousemove --sync 0 0");
-    EXPECT_EQ(0, away.exitCode) << away.err;
-    std::thread player([actions] {
-        // A loaded X server has been seen to lose every key of a case, leaving the alert waiting for
-        // good: a case the alert has not answered 20 seconds after its keys is played once more.
-        const std::string play =
-            "eval $(xdotool search --sync --onlyvisible --name Kestravel getwindowgeometry --shell %1) && "
-            "B=$(((WIDTH - 600) / 2)) && T=$((HEIGHT - 200 - B)) && xdotool windowfocus --sync $WINDOW "
-            "mousemove --window $WINDOW $((B + 4)) $((T + 4)) click 1 sleep 0.5 " +
-            actions;
-        const std::string answered =
-            "for i in $(seq 200); do xdotool search --onlyvisible --name Kestravel "
-            ">/dev/null || exit 0; sleep 0.1; done; exit 1";
-        LinuxResult result = LinuxRun({"xdotool"}, play);
-        EXPECT_EQ(0, result.exitCode) << result.err;
-        if (LinuxRun({"xdotool"}, answered).exitCode != 0) {
-            std::fprintf(stderr, "alert test: no answer 20 s after the keys \"%s\"; played again\n", actions.c_str());
-            result = LinuxRun({"xdotool"}, play);
-            EXPECT_EQ(0, result.exitCode) << result.err;
+    LinuxResult away = LinuxRunX({"xdotool"}, "xdotool mousemove --sync 0 0");
+    if (away.exitCode != 0)
+        std::fprintf(stderr, "alert test: the pointer stayed (xdotool exit %d)\n", away.exitCode);
+    CTestEvent answered;
+    bool lost = false;
+    std::thread player([&] {
+        for (int play = 1; play <= PLAYS; ++play) {
+            LinuxResult result = LinuxRunX({"xdotool"}, PlayCommand(actions));
+            if (answered.Wait(ANSWER_WAIT_MS))
+                return;
+            std::fprintf(stderr, "alert test: play %d of \"%s\" lost (xdotool exit %d%s%s)\n", play, actions.c_str(),
+                         result.exitCode, result.err.empty() ? "" : ": ", result.err.c_str());
         }
+        lost = true;
+        TestWindowCloseFromTitleBar(TestFindVisibleWindow(nullptr, L"Kestravel"));
     });
     auto result = answer();
+    answered.Set();
     player.join();
     // The next case's player must not find this window on its way out.
-    LinuxRun({"xdotool"}, "for i in $(seq 50); do xdotool search --onlyvisible --name Kestravel >/dev/null || exit 0; "
-                          "sleep 0.1; done; exit 1");
-    return result;
+    LinuxRunX({"xdotool"},
+              "for i in $(seq 50); do xdotool search --onlyvisible --name Kestravel >/dev/null || "
+              "exit 0; sleep 0.1; done; exit 1");
+    return lost ? std::nullopt : std::optional<decltype(answer())>(result);
 }
 
 class AlertTest : public testing::Test {
@@ -82,20 +97,24 @@ TEST_F(AlertTest, KeysChooseTheAnswer) {
     };
     for (const auto& c : cases) {
         s_opened.clear();
-        bool yes = WithPlayer(c.keys, [] { return AlertAsk("Your graphics card is not supported.",
-                                                           "Do you want to continue?", URL_ID_GRAPHICS_HELP); });
-        EXPECT_EQ(c.yes, yes) << c.keys;
+        std::optional<bool> yes = WithPlayer(c.keys, [] {
+            return AlertAsk("Your graphics card is not supported.", "Do you want to continue?", URL_ID_GRAPHICS_HELP);
+        });
+        ASSERT_TRUE(yes) << "every one of " << PLAYS << " plays of \"" << c.keys << "\" was lost";
+        EXPECT_EQ(c.yes, *yes) << c.keys;
         EXPECT_EQ(c.linksOpened, s_opened.size()) << c.keys;
     }
 }
 
 TEST_F(AlertTest, ClickingTheLinkOpensItsAddressAndKeepsTheAlert) {
-    WithPlayer("mousemove --window $WINDOW $((B + 40)) $((T + 136)) sleep 0.2 click 1 sleep 0.3 "
-               "mousemove --window $WINDOW $((B + 300)) $((T + 178)) sleep 0.2 click 1",
-               [] {
-                   AlertShow("Driver internal error encountered.", URL_ID_SYSTEM_REQUIREMENTS);
-                   return 0;
-               });
+    std::optional<int> shown = WithPlayer(
+        "mousemove --window $WINDOW $((B + 40)) $((T + 136)) sleep 0.2 click 1 sleep 0.3 "
+        "mousemove --window $WINDOW $((B + 300)) $((T + 178)) sleep 0.2 click 1",
+        [] {
+            AlertShow("Driver internal error encountered.", URL_ID_SYSTEM_REQUIREMENTS);
+            return 0;
+        });
+    ASSERT_TRUE(shown) << "every one of " << PLAYS << " plays on the alert was lost";
     EXPECT_EQ(std::vector<uint32_t>{URL_ID_SYSTEM_REQUIREMENTS}, s_opened);
 }
 

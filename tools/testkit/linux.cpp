@@ -82,6 +82,17 @@ const char* PackageSetupLacks(LinuxPackages packages) {
     return nullptr;
 }
 
+// Whether scripts/setup installs every one of `packages`; when not, fails the running test naming the
+// package and says so in `result`.
+bool SetupInstalls(LinuxPackages packages, LinuxResult* result) {
+    const char* lacking = PackageSetupLacks(packages);
+    if (!lacking)
+        return true;
+    result->err = std::string("the package ") + lacking + " is not among the packages scripts/setup installs";
+    ADD_FAILURE() << "this test uses " << lacking << ": " << result->err;
+    return false;
+}
+
 }  // namespace
 
 std::string LinuxQuote(const std::string& text) {
@@ -109,14 +120,22 @@ std::string LinuxPathOf(const std::wstring& windowsPath) {
     return result;
 }
 
+LinuxResult LinuxRunX(LinuxPackages packages, const std::string& command, unsigned seconds) {
+    LinuxResult result;
+    if (!SetupInstalls(packages, &result))
+        return result;
+    // timeout leads a process group of its own and signals all of it, so an xdotool waiting in a
+    // pipeline or a subshell of the command ends with it; one deaf to the signal is killed soon after.
+    // Our own wait outlasts both, so that the command's exit code is what we read.
+    return LinuxRun({"coreutils"}, "timeout -k 5 " + std::to_string(seconds) + " sh -c " + LinuxQuote(command),
+                    std::string(), (seconds + 30) * 1000);
+}
+
 LinuxResult LinuxRun(LinuxPackages packages, const std::string& command, const std::string& input,
                      unsigned timeoutMs) {
     LinuxResult result;
-    if (const char* lacking = PackageSetupLacks(packages)) {
-        result.err = std::string("the package ") + lacking + " is not among the packages scripts/setup installs";
-        ADD_FAILURE() << "this test uses " << lacking << ": " << result.err;
+    if (!SetupInstalls(packages, &result))
         return result;
-    }
     std::wstring folder = TestScratchFolder();
     std::string unixFolder = LinuxPathOf(folder);
     if (unixFolder.empty())

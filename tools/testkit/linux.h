@@ -24,6 +24,17 @@ using LinuxPackages = std::initializer_list<const char*>;
 LinuxResult LinuxRun(LinuxPackages packages, const std::string& command, const std::string& input = std::string(),
                      unsigned timeoutMs = 300000);
 
+// How long one command driving the X server (xdotool, xwininfo) may wait for it: a window to show,
+// the focus to arrive. Generous, as a loaded X server has been seen to take seconds, yet well
+// inside a test program's own time limit.
+const unsigned LINUX_X_WAIT_SECONDS = 30;
+
+// Runs `command`, which drives the X server with the programs of `packages`, as LinuxRun does, but
+// ends it on the Linux side, with every program it started, once it has run `seconds`: xdotool's
+// waits for a window or the focus have no bound of their own, and a focus that never comes must
+// not hold the test. A command ended so exits with 124.
+LinuxResult LinuxRunX(LinuxPackages packages, const std::string& command, unsigned seconds = LINUX_X_WAIT_SECONDS);
+
 // Quotes `text` for /bin/sh so that it reaches the command as one argument, unchanged.
 std::string LinuxQuote(const std::string& text);
 

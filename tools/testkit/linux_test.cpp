@@ -28,3 +28,16 @@ TEST(LinuxRunTest, APackageSetupDoesNotInstallFailsTheTestByNameAndRunsNothing) 
     EXPECT_EQ(listed.exitCode, 0) << listed.err;
     EXPECT_NE(GetFileAttributesW(mark.c_str()), INVALID_FILE_ATTRIBUTES);
 }
+
+TEST(LinuxRunTest, AnXCommandPastItsBoundEndsWithEverythingItStarted) {
+    // The sleep stands for an xdotool waiting in a subshell for a window that never shows.
+    LinuxResult held =
+        LinuxRunX({}, "(sleep 600) & echo $! >" + LinuxQuote(LinuxPathOf(TestScratchFile(L"held"))) + "; wait", 1);
+    EXPECT_EQ(held.exitCode, 124) << held.err;
+    std::string pid = LinuxQuote(LinuxPathOf(TestScratchFile(L"held")));
+    LinuxResult gone = LinuxRun(
+        {}, "for i in $(seq 100); do kill -0 $(cat " + pid + ") 2>/dev/null || exit 0; sleep 0.1; done; exit 1");
+    EXPECT_EQ(gone.exitCode, 0) << "the subshell of an X command outlived its bound";
+
+    EXPECT_EQ(LinuxRunX({}, "exit 3").exitCode, 3);
+}
