@@ -89,7 +89,7 @@ TEST_F(ArchiveRefTest, TheRepairWindowShowsHowFarTheRepairGotAndGoesWhenDone) {
     ArchiveRepairProgress(2, 4);
     void* window = OsWindowGetActive();
     ASSERT_TRUE(window);
-    LinuxResult shown = LinuxRun({"xdotool"}, "xdotool search --sync --onlyvisible --name Kestravel");
+    LinuxResult shown = LinuxRunX({"xdotool"}, "xdotool search --sync --onlyvisible --name Kestravel");
     EXPECT_EQ(shown.exitCode, 0) << shown.err;
     for (int pump = 0; pump < 20; ++pump) {
         OsWindowPumpMessages(false);
@@ -126,9 +126,10 @@ TEST_F(ArchiveRefTest, AnArchiveThatCannotBeOpenedIsTriedTenTimesThenShown) {
     ArchiveTestSetPath(folder.c_str(), 1);
     CTestLogCapture log;
     std::thread player([] {
-        LinuxResult result = LinuxRun({"xdotool"}, "xdotool search --sync --onlyvisible --name Kestravel "
-                                                   "windowfocus --sync %1 mousemove --window %1 10 40 click 1 "
-                                                   "sleep 0.5 key Return");
+        LinuxResult result = LinuxRunX({"xdotool"},
+                                       "xdotool search --sync --onlyvisible --name Kestravel "
+                                       "windowfocus --sync %1 mousemove --window %1 10 40 click 1 "
+                                       "sleep 0.5 key Return");
         EXPECT_EQ(0, result.exitCode) << result.err;
     });
     EXPECT_FALSE(ArchiveOpenRef(true));

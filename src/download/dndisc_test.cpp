@@ -92,11 +92,11 @@ TEST_F(DiscInstallTest, WrongDiscAsksAgainAndTheFirstDescriptionHolds) {
     WriteText(Ini(), "[CDROM]\r\nBytes=50,100\r\nDisc=2,1\r\nChapter=4\r\n");
     std::string ini = LinuxQuote(LinuxPathOf(Ini()));
     std::thread player([ini] {
-        LinuxResult result = LinuxRun(
-            {"xdotool"}, "xdotool search --sync --onlyvisible --name Kestravel windowfocus --sync %1 "
-                         "mousemove --window %1 10 40 click 1 sleep 1 && "
-                         "printf '[CDROM]\\nBytes=100,777\\nDisc=1,5\\nChapter=4\\n' > " + ini +
-                         " && xdotool search --onlyvisible --name Kestravel key Return");
+        LinuxResult result = LinuxRunX({"xdotool"},
+                                       "xdotool search --sync --onlyvisible --name Kestravel windowfocus --sync %1 "
+                                       "mousemove --window %1 10 40 click 1 sleep 1 && "
+                                       "printf '[CDROM]\\nBytes=100,777\\nDisc=1,5\\nChapter=4\\n' > " +
+                                           ini + " && xdotool search --onlyvisible --name Kestravel key Return");
         EXPECT_EQ(0, result.exitCode) << result.err;
     });
     EXPECT_TRUE(InstallFromDisc());

@@ -11,9 +11,10 @@ namespace {
 
 TEST(DownloadErrorWindow, EnterOnItsButtonClosesIt) {
     std::thread player([] {
-        LinuxResult result = LinuxRun({"xdotool"}, "xdotool search --sync --onlyvisible --name Kestravel "
-                                                   "windowfocus --sync %1 mousemove --window %1 10 40 click 1 sleep 0.5 "
-                                                   "key Tab sleep 0.1 key Return");
+        LinuxResult result = LinuxRunX({"xdotool"},
+                                       "xdotool search --sync --onlyvisible --name Kestravel "
+                                       "windowfocus --sync %1 mousemove --window %1 10 40 click 1 sleep 0.5 "
+                                       "key Tab sleep 0.1 key Return");
         EXPECT_EQ(0, result.exitCode) << result.err;
     });
     DownloadErrorShow("Unable To Open Archive File\n\nKestravel is unable to access its archive file. Please verify "

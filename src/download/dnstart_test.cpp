@@ -140,11 +140,11 @@ TEST(InstallConnectingBar, FillsQuicklyAtFirstThenEverMoreSlowlyAndStopsFull) {
 // from its title bar for "close".
 uint32_t ChooseWith(bool uninstall, const std::string& keys) {
     std::thread player([keys] {
-        LinuxResult result = LinuxRun({"xdotool"},
-                                      "xdotool search --sync --onlyvisible --name Kestravel "
-                                      "windowfocus --sync %1 mousemove --window %1 10 40 click 1 "
-                                      "sleep 0.5" +
-                                          (keys == "close" ? "" : " key --delay 150 " + keys));
+        LinuxResult result = LinuxRunX({"xdotool"},
+                                       "xdotool search --sync --onlyvisible --name Kestravel "
+                                       "windowfocus --sync %1 mousemove --window %1 10 40 click 1 "
+                                       "sleep 0.5" +
+                                           (keys == "close" ? "" : " key --delay 150 " + keys));
         EXPECT_EQ(0, result.exitCode) << result.err;
         if (keys == "close")
             TestWindowCloseFromTitleBar(OsWindowGetActive());
@@ -337,8 +337,8 @@ struct StartPlayer {
             GiveUp();
             return false;
         }
-        LinuxRun({"xdotool"},
-                 "xdotool search --sync --onlyvisible --name Kestravel windowfocus --sync %1 key --delay 100 " + keys);
+        LinuxRunX({"xdotool"},
+                  "xdotool search --sync --onlyvisible --name Kestravel windowfocus --sync %1 key --delay 100 " + keys);
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         return true;
     }

@@ -48,7 +48,7 @@ bool CloseGameWindow(bool (*closed)(void* param), void* param) {
     // Each attempt is bounded well below the program's own limit: a search that finds no window
     // waits for one.
     for (int attempt = 0; attempt < 10; ++attempt) {
-        LinuxRun({"xdotool", "coreutils"}, close, std::string(), 15000);
+        LinuxRunX({"xdotool"}, close, 15);
         for (int wait = 0; wait < 40; ++wait) {
             if (closed(param))
                 return true;
@@ -223,9 +223,9 @@ TEST(ClientTest, TheProgramShowsItsWindowAndEndsWhenItIsClosed) {
     // them (the program's start-up makes and ends windows of its own): it is asked again.
     LinuxResult shown;
     for (int attempt = 0; attempt < 3 && shown.exitCode != 0; ++attempt) {
-        shown = LinuxRun({"xdotool", "x11-utils"}, std::string("xdotool search --sync --onlyvisible --name ") +
-                                                       GAME_WINDOW_TITLE + " >/dev/null && xwininfo -name " +
-                                                       GAME_WINDOW_TITLE);
+        shown = LinuxRunX({"xdotool", "x11-utils"}, std::string("xdotool search --sync --onlyvisible --name ") +
+                                                        GAME_WINDOW_TITLE + " >/dev/null && xwininfo -name " +
+                                                        GAME_WINDOW_TITLE);
     }
     EXPECT_EQ(shown.exitCode, 0) << shown.err;
     // The window preference's default is a borderless window over the whole screen. The start-up
@@ -415,14 +415,15 @@ TEST(ClientTest, ADriverErrorShowsItsAlertAndEndsTheProgram) {
     // the program says it posted the error, as its start-up window is of that size too.
     const std::string log = LinuxQuote(LinuxPathOf(folder + L"stdout.txt"));
     std::thread player([log] {
-        LinuxResult answer = LinuxRun(
+        LinuxResult answer = LinuxRunX(
             {"xdotool"},
-            "for i in $(seq 1200); do grep -q 'driver error posted' " + log + " && break; sleep 0.1; done; "
-            "for i in $(seq 600); do for w in $(xdotool search --onlyvisible --name Kestravel); do "
-            "eval $(xdotool getwindowgeometry --shell $w); if [ $WIDTH -lt 700 ] && [ $HEIGHT -lt 300 ]; then "
-            "xdotool windowfocus --sync $w mousemove --window $w 10 40 click 1 sleep 0.5 key Return; exit 0; fi; "
-            "done; sleep 0.1; done; exit 1",
-            std::string(), PROGRAM_TIMEOUT_MS);
+            "for i in $(seq 1200); do grep -q 'driver error posted' " + log +
+                " && break; sleep 0.1; done; "
+                "for i in $(seq 600); do for w in $(xdotool search --onlyvisible --name Kestravel); do "
+                "eval $(xdotool getwindowgeometry --shell $w); if [ $WIDTH -lt 700 ] && [ $HEIGHT -lt 300 ]; then "
+                "xdotool windowfocus --sync $w mousemove --window $w 10 40 click 1 sleep 0.5 key Return; exit 0; fi; "
+                "done; sleep 0.1; done; exit 1",
+            PROGRAM_TIMEOUT_MS / 1000);
         EXPECT_EQ(0, answer.exitCode) << answer.err;
     });
     uint32_t ended = TestChildWait(&child, PROGRAM_TIMEOUT_MS);

@@ -65,7 +65,7 @@ void Drive() {
     std::string x = "xdotool search --sync --onlyvisible --name " + LinuxQuote(DRIVE_WINDOW) +
                     " mousemove --window %1 100 100 sleep 0.3 key Tab sleep 0.2 key Tab sleep 0.2 key shift+Tab"
                     " sleep 0.2 key Escape";
-    LinuxResult result = LinuxRun({"xdotool"}, x);
+    LinuxResult result = LinuxRunX({"xdotool"}, x);
     if (result.exitCode != 0)
         std::fprintf(stderr, "xdotool: %d %s\n", result.exitCode, result.err.c_str());
     Sleep(20000);

@@ -81,7 +81,7 @@ std::string EditDriveClipboardOut() {
 void EditDriveKeys(const std::string& keys) {
     std::string command = "xdotool search --sync --onlyvisible --name " + LinuxQuote(EDIT_DRIVE_WINDOW) +
                           " mousemove --window %1 5 5 sleep 0.3 " + keys;
-    LinuxResult result = LinuxRun({"xdotool"}, command);
+    LinuxResult result = LinuxRunX({"xdotool"}, command);
     if (result.exitCode != 0)
         std::fprintf(stderr, "xdotool: %d %s\n", result.exitCode, result.err.c_str());
 }

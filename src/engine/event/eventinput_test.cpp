@@ -263,7 +263,7 @@ void Drive() {
                     " mousemove --window %1 100 50 sleep 0.3 key --clearmodifiers shift+w ctrl+shift+a"
                     " click 1 mousemove --window %1 200 100 sleep 0.3 key Escape";
     for (int attempt = 0; attempt < 3; ++attempt) {
-        LinuxResult result = LinuxRun({"xdotool"}, x);
+        LinuxResult result = LinuxRunX({"xdotool"}, x);
         if (result.exitCode == 0)
             break;
         std::fprintf(stderr, "xdotool: %d %s\n", result.exitCode, result.err.c_str());

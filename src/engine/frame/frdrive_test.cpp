@@ -66,7 +66,7 @@ void Drive() {
                     " mousemove --window %1 350 100 sleep 0.3 click 1 sleep 0.2 key b"
                     " mousemove --window %1 50 100 sleep 0.3 mousedown 1 sleep 0.2 mousemove --window %1 350 100"
                     " sleep 0.3 mouseup 1 sleep 0.2 key Escape";
-    LinuxResult result = LinuxRun({"xdotool"}, x);
+    LinuxResult result = LinuxRunX({"xdotool"}, x);
     if (result.exitCode != 0)
         std::fprintf(stderr, "xdotool: %d %s\n", result.exitCode, result.err.c_str());
     Sleep(20000);
