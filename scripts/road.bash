@@ -322,7 +322,8 @@ road_play() {
 walk_road() {
   local ok=0
   road_login_keys || ok=1
-  road_sign_in && road_select && road_password_gone && road_play && road_world && road_party && road_guild &&
+  road_sign_in && road_select && road_password_gone && road_play && road_world && road_party && road_merchant &&
+    road_guild &&
     road_map || ok=1
   return $ok
 }
@@ -879,6 +880,103 @@ road_party() {
   sleep 3
   road_party_invite || ok=1
   road_party_search || ok=1
+  return $ok
+}
+
+# The merchant scene (tools/peers/worldscenes.py): a named merchant speaks to the player and offers
+# a good to buy, then to take what the player sells. One window opens where its form places it
+# (road-merchant.png), titled with the merchant's name, with a tab per offer (the shown tab's art
+# 134721, the other's 134722) read "Buy" and "Sell"; the good's row shows its icon (art 183501). A
+# double click on the row buys one: the game peer logs one buy request (72, or 75 with 8-bit
+# quantities) of kind 1 with the price and the good. The window's close button closes it again.
+road_merchant_icon=183501
+
+# The buy request's fields the game peer logged, as "kind gold item", one line each (72 and 75).
+merchant_buys() {
+  "$python" - "$run/filepeer/events" <<'PYTHON'
+import json
+import sys
+
+# Where each request keeps the items the player receives.
+RECEIVED = {72: 4, 75: 5}
+for line in open(sys.argv[1]):
+    event = json.loads(line)
+    if event.get("server") == "game" and event.get("msg") in RECEIVED:
+        values = event["values"]
+        print(values[0], values[1], " ".join(map(str, values[RECEIVED[event["msg"]]])))
+PYTHON
+}
+
+# Waits up to 30 s until picture $1 shows the good's icon in the vendor window's place.
+await_merchant_window() {
+  local window
+  for _ in $(seq 30); do
+    screenshot "$1" >/dev/null
+    window=$(form_box GmView-Vendor Vendor "$1")
+    [ -n "$(art_pieces "$1" "$road_merchant_icon" | boxes_within "$window")" ] && return 0
+    sleep 1
+  done
+  echo "run: road: $1 shows no icon of the merchant's good (art $road_merchant_icon) in the vendor window's place within 30 s" >&2
+  return 1
+}
+
+road_merchant_window() {
+  local picture=road-merchant.png window w h x y tabs shown name ok=0
+  await_merchant_window "$picture" || return 1
+  window=$(form_box GmView-Vendor Vendor "$picture")
+  read -r w h x y <<<"$window"
+  name=$(scene_field merchant vendor | tr -d '"')
+  expect_read "$picture" "$name" "$(box_words "$picture" "$w 100 $x $((y > 30 ? y - 30 : 0))")" \
+    "the vendor window's title" || ok=1
+  shown=$(art_pieces "$picture" 134721 | boxes_within "$window" | wc -l)
+  tabs=$(art_pieces "$picture" 134722 | boxes_within "$window" | wc -l)
+  if [ "$shown" -ne 1 ] || [ "$tabs" -ne 1 ]; then
+    echo "run: road: $picture shows $shown shown and $tabs other tabs in the vendor window, expected one of each: a tab per offer" >&2
+    ok=1
+  fi
+  expect_words "$picture" "Buy" 134721 "the shown tab" || ok=1
+  expect_words "$picture" "Sell" 134722 "the other tab" || ok=1
+  return $ok
+}
+
+# A double click on the good's row, right of its icon on its name, buys one.
+road_merchant_buy() {
+  local picture=road-merchant.png icon w h x y window expected buys
+  icon=$(art_pieces "$picture" "$road_merchant_icon" | boxes_within "$(form_box GmView-Vendor Vendor "$picture")" |
+    head -n 1)
+  read -r w h x y <<<"$icon"
+  window=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | tail -n 1)
+  xdotool mousemove --window "$window" $((x + w + 40)) $((y + h / 2)) && sleep 0.3 &&
+    xdotool click --repeat 2 --delay 80 1
+  for _ in $(seq 100); do
+    [ -n "$(merchant_buys)" ] && break
+    sleep 0.1
+  done
+  # A second request would come right behind the first.
+  sleep 1
+  buys=$(merchant_buys)
+  expected="1 $(scene_field merchant price) $(scene_field merchant good)"
+  if [ "$buys" != "$expected" ]; then
+    screenshot road-merchant-bought.png
+    echo "run: road: the game peer logged the buy requests (72, 75: kind gold item) \"$buys\" after the double click on the good's row, expected one: \"$expected\"" >&2
+    return 1
+  fi
+  echo "run: road: a double click on the good's row bought one (kind gold item: $buys)"
+}
+
+road_merchant_close() {
+  local picture=road-merchant-close.png button
+  screenshot "$picture"
+  button=$(art_pieces "$picture" 134733 | boxes_within "$(form_box GmView-Vendor Vendor "$picture")" | head -n 1)
+  [ -n "$button" ] && click_box "$button"
+}
+
+road_merchant() {
+  local ok=0
+  road_cue_scene merchant || return 1
+  road_merchant_window || ok=1
+  road_merchant_buy || ok=1
+  road_merchant_close
   return $ok
 }
 
