@@ -886,10 +886,11 @@ road_party() {
 # The merchant scene (tools/peers/worldscenes.py): a named merchant speaks to the player and offers
 # a good to buy, then to take what the player sells. One window opens where its form places it
 # (road-merchant.png), titled with the merchant's name, with a tab per offer (the shown tab's art
-# 134721, the other's 134722) read "Buy" and "Sell"; the good's row shows its icon (art 183501). A
-# double click on the row buys one: the game peer logs one buy request (72, or 75 with 8-bit
-# quantities) of kind 1 with the price and the good. The window's close button closes it again.
-road_merchant_icon=183501
+# 134721, the other's 134722) read "Buy" and "Sell"; its list selects the good's row at once (the
+# selected entry's highlight, art 122681). A double click on the row buys one: the game peer logs
+# one buy request (72, or 75 with 8-bit quantities) of kind 1 with the price and the good. The
+# page's Exit button closes the window again.
+road_merchant_row=122681
 
 # The buy request's fields the game peer logged, as "kind gold item", one line each (72 and 75).
 merchant_buys() {
@@ -907,16 +908,30 @@ for line in open(sys.argv[1]):
 PYTHON
 }
 
-# Waits up to 30 s until picture $1 shows the good's icon in the vendor window's place.
+# The words tesseract reads in box $2 ("width height left top") of picture $1 where only light
+# pixels count, on one line in lower case: the window's title is drawn light across the sky and the
+# window's edge, which the grey reading of box_words loses.
+light_words() {
+  local w h x y
+  read -r w h x y <<<"$2"
+  convert "$run/$1" -crop "${w}x$h+$x+$y" +repage -alpha off -colorspace gray -threshold 75% -negate -resize 200% \
+    png:- 2>/dev/null |
+    OMP_THREAD_LIMIT=1 tesseract stdin stdout --psm 11 2>/dev/null | tr -s '\n ' ' ' | tr '[:upper:]' '[:lower:]'
+}
+
+# The good's row in picture $1: the selected entry in the vendor window's place.
+merchant_row() {
+  art_pieces "$1" "$road_merchant_row" | boxes_within "$(form_box GmView-Vendor Vendor "$1")" | head -n 1
+}
+
+# Waits up to 30 s until picture $1 shows the good's row in the vendor window's place.
 await_merchant_window() {
-  local window
   for _ in $(seq 30); do
     screenshot "$1" >/dev/null
-    window=$(form_box GmView-Vendor Vendor "$1")
-    [ -n "$(art_pieces "$1" "$road_merchant_icon" | boxes_within "$window")" ] && return 0
+    [ -n "$(merchant_row "$1")" ] && return 0
     sleep 1
   done
-  echo "run: road: $1 shows no icon of the merchant's good (art $road_merchant_icon) in the vendor window's place within 30 s" >&2
+  echo "run: road: $1 shows no selected entry (art $road_merchant_row) in the vendor window's place within 30 s, expected the good's row" >&2
   return 1
 }
 
@@ -926,27 +941,26 @@ road_merchant_window() {
   window=$(form_box GmView-Vendor Vendor "$picture")
   read -r w h x y <<<"$window"
   name=$(scene_field merchant vendor | tr -d '"')
-  expect_read "$picture" "$name" "$(box_words "$picture" "$w 100 $x $((y > 30 ? y - 30 : 0))")" \
+  expect_read "$picture" "$name" "$(light_words "$picture" "$w 100 $x $((y > 30 ? y - 30 : 0))")" \
     "the vendor window's title" || ok=1
-  shown=$(art_pieces "$picture" 134721 | boxes_within "$window" | wc -l)
-  tabs=$(art_pieces "$picture" 134722 | boxes_within "$window" | wc -l)
-  if [ "$shown" -ne 1 ] || [ "$tabs" -ne 1 ]; then
-    echo "run: road: $picture shows $shown shown and $tabs other tabs in the vendor window, expected one of each: a tab per offer" >&2
-    ok=1
+  shown=$(art_pieces "$picture" 134721 | boxes_within "$window")
+  tabs=$(art_pieces "$picture" 134722 | boxes_within "$window")
+  if [ "$(grep -c . <<<"$shown")" -ne 1 ] || [ "$(grep -c . <<<"$tabs")" -ne 1 ]; then
+    echo "run: road: $picture shows the tabs \"$shown\" (shown) and \"$tabs\" (not shown) in the vendor window, expected one of each: a tab per offer" >&2
+    return 1
   fi
-  expect_words "$picture" "Buy" 134721 "the shown tab" || ok=1
-  expect_words "$picture" "Sell" 134722 "the other tab" || ok=1
+  # The tabs' captions, read along their row of the window.
+  read -r _ h _ y <<<"$shown"
+  expect_read "$picture" "Buy Sell" "$(box_words "$picture" "$w $((h + 8)) $x $((y - 4))")" "the tabs" || ok=1
   return $ok
 }
 
-# A double click on the good's row, right of its icon on its name, buys one.
+# A double click on the good's row buys one.
 road_merchant_buy() {
-  local picture=road-merchant.png icon w h x y window expected buys
-  icon=$(art_pieces "$picture" "$road_merchant_icon" | boxes_within "$(form_box GmView-Vendor Vendor "$picture")" |
-    head -n 1)
-  read -r w h x y <<<"$icon"
+  local picture=road-merchant.png w h x y window expected buys
+  read -r w h x y <<<"$(merchant_row "$picture")"
   window=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | tail -n 1)
-  xdotool mousemove --window "$window" $((x + w + 40)) $((y + h / 2)) && sleep 0.3 &&
+  xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) && sleep 0.3 &&
     xdotool click --repeat 2 --delay 80 1
   for _ in $(seq 100); do
     [ -n "$(merchant_buys)" ] && break
@@ -964,11 +978,25 @@ road_merchant_buy() {
   echo "run: road: a double click on the good's row bought one (kind gold item: $buys)"
 }
 
+# The page's Exit button, the leftmost regular button (art 134705) in the window, closes the window:
+# the good's row goes within 10 s.
 road_merchant_close() {
   local picture=road-merchant-close.png button
   screenshot "$picture"
-  button=$(art_pieces "$picture" 134733 | boxes_within "$(form_box GmView-Vendor Vendor "$picture")" | head -n 1)
-  [ -n "$button" ] && click_box "$button"
+  button=$(art_pieces "$picture" 134705 | boxes_within "$(form_box GmView-Vendor Vendor "$picture")" | sort -k3,3n |
+    head -n 1)
+  if [ -z "$button" ]; then
+    echo "run: road: $picture shows no regular button (art 134705) in the vendor window, expected its Exit button" >&2
+    return 1
+  fi
+  click_box "$button"
+  for _ in $(seq 10); do
+    screenshot "$picture" >/dev/null
+    [ -z "$(merchant_row "$picture")" ] && echo "run: road: the vendor window's Exit button closed it" && return 0
+    sleep 1
+  done
+  echo "run: road: $picture still shows the vendor window 10 s after a click on its Exit button" >&2
+  return 1
 }
 
 road_merchant() {
@@ -976,7 +1004,7 @@ road_merchant() {
   road_cue_scene merchant || return 1
   road_merchant_window || ok=1
   road_merchant_buy || ok=1
-  road_merchant_close
+  road_merchant_close || ok=1
   return $ok
 }
 

@@ -83,7 +83,8 @@ def world_map(events, channel, number, player):
 
 # The merchant: a character of a player of its own beside the player, named by the agent name
 # message; the gold the player carries for it. Its one good: item, icon file (the road's art),
-# type, value and name; the merchant asks 1.5 times the value.
+# type, value and name. The merchant's price list multiplies the value by 1.5, and a merchant
+# sells at twice the multiplied value.
 MERCHANT_AGENT = 6
 MERCHANT_PLAYER = 13
 MERCHANT_NAME = "Hesk Marrow"
@@ -120,7 +121,7 @@ def merchant(events, channel, number, player):
     channel.send(201, OFFER_BUY, worldstay.float_bits(PRICE_MULTIPLIER))
     channel.send(194, OFFER_SELL, 0)
     events.add(conn=number, server="game", scene="merchant", vendor=MERCHANT_NAME, good=GOOD, goodName=GOOD_NAME,
-               price=round(GOOD_VALUE * PRICE_MULTIPLIER), tabs=["Buy", "Sell"])
+               price=round(2 * GOOD_VALUE * PRICE_MULTIPLIER), tabs=["Buy", "Sell"])
 
 
 SCENES = {"party": party, "guild": guild, "map": world_map, "merchant": merchant}
