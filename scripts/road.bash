@@ -322,7 +322,8 @@ road_play() {
 walk_road() {
   local ok=0
   road_login_keys || ok=1
-  road_sign_in && road_select && road_password_gone && road_play && road_world && road_party && road_guild &&
+  road_sign_in && road_select && road_password_gone && road_play && road_world && road_party && road_merchant &&
+    road_guild &&
     road_map || ok=1
   return $ok
 }
@@ -879,6 +880,131 @@ road_party() {
   sleep 3
   road_party_invite || ok=1
   road_party_search || ok=1
+  return $ok
+}
+
+# The merchant scene (tools/peers/worldscenes.py): a named merchant speaks to the player and offers
+# a good to buy, then to take what the player sells. One window opens where its form places it
+# (road-merchant.png), titled with the merchant's name, with a tab per offer (the shown tab's art
+# 134721, the other's 134722) read "Buy" and "Sell"; its list selects the good's row at once (the
+# selected entry's highlight, art 122681). A double click on the row buys one: the game peer logs
+# one buy request (72, or 75 with 8-bit quantities) of kind 1 with the price and the good. The
+# page's Exit button closes the window again.
+road_merchant_row=122681
+
+# The buy request's fields the game peer logged, as "kind gold item", one line each (72 and 75).
+merchant_buys() {
+  "$python" - "$run/filepeer/events" <<'PYTHON'
+import json
+import sys
+
+# Where each request keeps the items the player receives.
+RECEIVED = {72: 4, 75: 5}
+for line in open(sys.argv[1]):
+    event = json.loads(line)
+    if event.get("server") == "game" and event.get("msg") in RECEIVED:
+        values = event["values"]
+        print(values[0], values[1], " ".join(map(str, values[RECEIVED[event["msg"]]])))
+PYTHON
+}
+
+# The words tesseract reads in box $2 ("width height left top") of picture $1 where only light
+# pixels count, on one line in lower case: the window's title is drawn light across the sky and the
+# window's edge, which the grey reading of box_words loses.
+light_words() {
+  local w h x y
+  read -r w h x y <<<"$2"
+  convert "$run/$1" -crop "${w}x$h+$x+$y" +repage -alpha off -colorspace gray -threshold 75% -negate -resize 200% \
+    png:- 2>/dev/null |
+    OMP_THREAD_LIMIT=1 tesseract stdin stdout --psm 11 2>/dev/null | tr -s '\n ' ' ' | tr '[:upper:]' '[:lower:]'
+}
+
+# The good's row in picture $1: the selected entry in the vendor window's place.
+merchant_row() {
+  art_pieces "$1" "$road_merchant_row" | boxes_within "$(form_box GmView-Vendor Vendor "$1")" | head -n 1
+}
+
+# Waits up to 30 s until picture $1 shows the good's row in the vendor window's place.
+await_merchant_window() {
+  for _ in $(seq 30); do
+    screenshot "$1" >/dev/null
+    [ -n "$(merchant_row "$1")" ] && return 0
+    sleep 1
+  done
+  echo "run: road: $1 shows no selected entry (art $road_merchant_row) in the vendor window's place within 30 s, expected the good's row" >&2
+  return 1
+}
+
+road_merchant_window() {
+  local picture=road-merchant.png window w h x y tabs shown name ok=0
+  await_merchant_window "$picture" || return 1
+  window=$(form_box GmView-Vendor Vendor "$picture")
+  read -r w h x y <<<"$window"
+  name=$(scene_field merchant vendor | tr -d '"')
+  expect_read "$picture" "$name" "$(light_words "$picture" "$w 100 $x $((y > 30 ? y - 30 : 0))")" \
+    "the vendor window's title" || ok=1
+  shown=$(art_pieces "$picture" 134721 | boxes_within "$window")
+  tabs=$(art_pieces "$picture" 134722 | boxes_within "$window")
+  if [ "$(grep -c . <<<"$shown")" -ne 1 ] || [ "$(grep -c . <<<"$tabs")" -ne 1 ]; then
+    echo "run: road: $picture shows the tabs \"$shown\" (shown) and \"$tabs\" (not shown) in the vendor window, expected one of each: a tab per offer" >&2
+    return 1
+  fi
+  # The tabs' captions, read along their row of the window.
+  read -r _ h _ y <<<"$shown"
+  expect_read "$picture" "Buy Sell" "$(box_words "$picture" "$w $((h + 8)) $x $((y - 4))")" "the tabs" || ok=1
+  return $ok
+}
+
+# A double click on the good's row buys one.
+road_merchant_buy() {
+  local picture=road-merchant.png w h x y window expected buys
+  read -r w h x y <<<"$(merchant_row "$picture")"
+  window=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | tail -n 1)
+  xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) && sleep 0.3 &&
+    xdotool click --repeat 2 --delay 80 1
+  for _ in $(seq 100); do
+    [ -n "$(merchant_buys)" ] && break
+    sleep 0.1
+  done
+  # A second request would come right behind the first.
+  sleep 1
+  buys=$(merchant_buys)
+  expected="1 $(scene_field merchant price) $(scene_field merchant good)"
+  if [ "$buys" != "$expected" ]; then
+    screenshot road-merchant-bought.png
+    echo "run: road: the game peer logged the buy requests (72, 75: kind gold item) \"$buys\" after the double click on the good's row, expected one: \"$expected\"" >&2
+    return 1
+  fi
+  echo "run: road: a double click on the good's row bought one (kind gold item: $buys)"
+}
+
+# The page's Exit button, the leftmost regular button (art 134705) in the window, closes the window:
+# the good's row goes within 10 s.
+road_merchant_close() {
+  local picture=road-merchant-close.png button
+  screenshot "$picture"
+  button=$(art_pieces "$picture" 134705 | boxes_within "$(form_box GmView-Vendor Vendor "$picture")" | sort -k3,3n |
+    head -n 1)
+  if [ -z "$button" ]; then
+    echo "run: road: $picture shows no regular button (art 134705) in the vendor window, expected its Exit button" >&2
+    return 1
+  fi
+  click_box "$button"
+  for _ in $(seq 10); do
+    screenshot "$picture" >/dev/null
+    [ -z "$(merchant_row "$picture")" ] && echo "run: road: the vendor window's Exit button closed it" && return 0
+    sleep 1
+  done
+  echo "run: road: $picture still shows the vendor window 10 s after a click on its Exit button" >&2
+  return 1
+}
+
+road_merchant() {
+  local ok=0
+  road_cue_scene merchant || return 1
+  road_merchant_window || ok=1
+  road_merchant_buy || ok=1
+  road_merchant_close || ok=1
   return $ok
 }
 

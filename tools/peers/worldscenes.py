@@ -9,7 +9,10 @@ so that the road can tell what the program's answers must name.
           carries gold enough for an invitation.
   map     the player may travel to an outpost beside the one the player stands in, so that the
           world map shows its location tag.
+  merchant  a named merchant beside the player, who carries gold, offers goods to buy and to take
+          what the player sells.
 """
+import worldstay
 
 # The player's own party, and the search entries of the other parties: id, description, leader,
 # party size and order word. The window lists the entries of a type by rising order word, so the
@@ -78,4 +81,47 @@ def world_map(events, channel, number, player):
     events.add(conn=number, server="game", scene="map", mission=NEIGHBOUR_MAP)
 
 
-SCENES = {"party": party, "guild": guild, "map": world_map}
+# The merchant: a character of a player of its own beside the player, named by the agent name
+# message; the gold the player carries for it. Its one good: item, icon file (the road's art),
+# type, value and name. The merchant's price list multiplies the value by 1.5, and a merchant
+# sells at twice the multiplied value.
+MERCHANT_AGENT = 6
+MERCHANT_PLAYER = 13
+MERCHANT_NAME = "Hesk Marrow"
+MERCHANT_POINT = (101.0, 2.0)
+MERCHANT_GOLD = 500
+GOOD = 901
+GOOD_ICON = 183501
+GOOD_TYPE = 2
+GOOD_VALUE = 40
+GOOD_NAME = "Ember Lantern"
+PRICE_MULTIPLIER = 1.5
+# The offers' kinds: buy (a price list) and sell (a value).
+OFFER_BUY = 1
+OFFER_SELL = 11
+
+
+def coded(text):
+    """`text` as a coded literal, as names travel."""
+    return "\u0108\u0107" + text + "\u0001"
+
+
+def merchant(events, channel, number, player):
+    """The player's inventory and gold, the merchant standing beside the player with its name, the
+    good described, then the dialogue: the merchant speaks, offers the good at its price list (a
+    new transaction: the window opens) and offers to buy, a second tab of the same window."""
+    channel.send(323, player, 0)
+    channel.send(319, player, MERCHANT_GOLD)
+    worldstay.appear(channel, MERCHANT_PLAYER, MERCHANT_AGENT, MERCHANT_POINT)
+    channel.send(154, MERCHANT_AGENT, coded(MERCHANT_NAME))
+    channel.send(349, GOOD, GOOD_ICON, GOOD_TYPE, 0, 0, 0, 0, 0, GOOD_VALUE)
+    channel.send(351, GOOD, GOOD, 1, coded(GOOD_NAME), [])
+    channel.send(195, MERCHANT_AGENT)
+    channel.send(131, [GOOD])
+    channel.send(201, OFFER_BUY, worldstay.float_bits(PRICE_MULTIPLIER))
+    channel.send(194, OFFER_SELL, 0)
+    events.add(conn=number, server="game", scene="merchant", vendor=MERCHANT_NAME, good=GOOD, goodName=GOOD_NAME,
+               price=round(2 * GOOD_VALUE * PRICE_MULTIPLIER), tabs=["Buy", "Sell"])
+
+
+SCENES = {"party": party, "guild": guild, "map": world_map, "merchant": merchant}

@@ -41,12 +41,17 @@ def float_bits(value):
     return struct.unpack("<I", struct.pack("<f", value))[0]
 
 
-def arrive(channel, player, agent, name, point):
-    """The player's agent standing at `point`, its record and its control, as the client needs
-    them to show the world."""
+def appear(channel, player, agent, point):
+    """Character agent `agent` of player `player` standing at `point`."""
     x, y = point
     channel.send(32, agent, PLAYER_CLASS_BASE + player, CHARACTER_DEFINITION, 0, [x, y], 0, [1.0, 0.0], 0, MAX_SPEED,
                  1.0, float_bits(BOUNDING_RADIUS), 0, float_bits(0.0), 0, 0, 0, 0, [0.0, 0.0], [x, y], 0, 0, [x, y], 0)
+
+
+def arrive(channel, player, agent, name, point):
+    """The player's agent standing at `point`, its record and its control, as the client needs
+    them to show the world."""
+    appear(channel, player, agent, point)
     channel.send(88, player, agent, 0, 0, 0, 0, name)
     channel.send(34, agent, CONTROL_RESET_AND_CONTROL)
     show_on_hud(channel, agent)

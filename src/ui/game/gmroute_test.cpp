@@ -4,15 +4,19 @@
 #include "ui/game/gmroute.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "account/accountcli.h"
 #include "agentview/avcharview.h"
 #include "agentview/avmanagerint.h"
+#include "base/rtl/file.h"
+#include "char/cli/chcliapi.h"
 #include "char/cli/chcliui.h"
 #include "cinematic/cinematiccli.h"
 #include "comm/commcli.h"
@@ -20,10 +24,14 @@
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/frame/frcontent.h"
+#include "engine/frame/frnonclient.h"
 #include "engine/services/postproc/postproc.h"
+#include "engine/text/text.h"
 #include "item/itemcli.h"
+#include "lang/lang.h"
 #include "party/partycli_test.h"
 #include "pref/pref.h"
+#include "strfile/strfile.h"
 #include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 #include "ui/game/agenttext/atfloat.h"
@@ -947,6 +955,42 @@ TEST_P(GmRouteTest, VendorOffersAreTabsOfOneWindow) {
     FrameBroadcast(0x100000B3, &buy, 0);
     EXPECT_FALSE(FrameIsValid(vendor));
     EXPECT_EQ(tabs(GmDialogGetFrame(view, DLG_VENDOR)), 1u);
+}
+
+// The vendor's window and the service window bear the name of the one who offers (the name the
+// character client gives the speaker), not the text of an unknown agent.
+TEST_P(GmRouteTest, VendorWindowsAreTitledWithTheVendorsName) {
+    const uint32_t view = m_view;
+    // Names travel as literals of text 8: a language of one string file holds it.
+    const uint32_t stringsFile = 0x7300, stringsPerFile = 16;
+    PutArchiveFile(stringsFile, StrFileBuild({{8, L"%str1%"}}, 0, stringsPerFile));
+    wchar_t fileName[FILE_ID_NAME_CHARS];
+    FileMakeIdName(stringsFile, fileName);
+    const wchar_t* files[] = {fileName};
+    // The file is in the archive already: nothing to download.
+    TextSetDownloadFunc([](uint32_t) {}, stringsPerFile);
+    TextSetLanguageFiles(LANGUAGE_ENGLISH, 1, files);
+    TextSetLanguage(LANGUAGE_ENGLISH);
+    CharCliAgentSetNameOverride(PARTNER_AGENT,
+                                L"\x108\x107"
+                                L"Hesk Marrow\x1");
+    PriceListOffer buy = Offer(CHAR_TRANSACTION_BUY, 1);
+    uint32_t service[] = {6, PARTNER_AGENT, 0, 1};
+    const struct {
+        const void* offer;
+        uint32_t row;
+    } cases[] = {{&buy, DLG_VENDOR}, {service, DLG_VENDOR_SERVICE}};
+    for (const auto& c : cases) {
+        FrameBroadcast(0x100000B3, const_cast<void*>(c.offer), 0);
+        const uint32_t window = GmDialogGetFrame(view, c.row);
+        ASSERT_NE(window, 0u) << c.row;
+        for (int i = 0; i < 4000 && !*FrameGetTitle(window); ++i) {
+            TextUpdate(32);
+            if (!*FrameGetTitle(window))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(std::wstring(FrameGetTitle(window)), L"Hesk Marrow") << c.row;
+    }
 }
 
 namespace {
