@@ -370,3 +370,8 @@ GAME_CLIENT.update({i: parse_definition(t) for i, t in {
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {139: "u16 u8", 140: "u32", 141: "", 148: "u32 u16 u8"}.items()})
 # The deck builder's secondary profession request (agent, profession).
 GAME_CLIENT.update({63: parse_definition("w32.1 u8")})
+# The player's bags and the items in them: an item's general record and its details, a bag made
+# in a bag slot and an item placed in a bag's slot.
+GAME_SERVER.update({i: parse_definition(t) for i, t in {
+    349: "u32 u32 u8 u8 u16 u16 u8 u32 u32", 351: "u32 u32 u32 s[64] {0-64: u32}",
+    318: "u16 u8 u8 u16 u8 u32", 317: "u16 u32 u16 u8"}.items()})
