@@ -887,9 +887,9 @@ road_party() {
 # first bag slot, an item in its first slot, and gold. The start menu's Inventory item opens the
 # inventory window, whose first tab shows the bag's icon beside the other tabs' background art; a
 # click on it opens the bag (open already when the profile remembers it), which shows the item's
-# icon below the tabs, and the equipment panel above the tabs shows the gold as platinum and gold. The window's close button
-# closes it again. The scene's items name pictures, not models: both show the icon of models
-# without one (art 54560).
+# icon below the tabs, and the equipment panel above the tabs shows the gold as platinum and gold.
+# The window's close button should close it again (on the road it did not yet). The scene's items
+# name pictures, not models: both show the icon of models without one (art 54560).
 road_inventory_icon=54560
 road_inventory_wait=10
 
