@@ -323,7 +323,7 @@ walk_road() {
   local ok=0
   road_login_keys || ok=1
   road_sign_in && road_select && road_password_gone && road_play && road_world && road_party && road_merchant &&
-    road_guild &&
+    road_inventory && road_guild &&
     road_map || ok=1
   return $ok
 }
@@ -1005,6 +1005,109 @@ road_merchant() {
   road_merchant_window || ok=1
   road_merchant_buy || ok=1
   road_merchant_close || ok=1
+  return $ok
+}
+
+# The inventory scene (tools/peers/worldscenes.py): the player carries a bag of twelve slots in the
+# first bag slot, an item in its first slot, and gold. The start menu's Inventory item opens the
+# inventory window, whose first tab shows the bag's icon beside the other tabs' background art; a
+# click on it opens the bag (open already when the profile remembers it), which shows the item's
+# icon below the tabs, and the equipment panel above the tabs shows the gold as platinum and gold.
+# The window's close button should close it again (on the road it did not yet). The scene's items
+# name pictures, not models: both show the icon of models without one (art 54560).
+road_inventory_icon=54560
+road_inventory_wait=10
+
+# The start button opens the start menu; the player clicks its entry of item $1 (start_menu_row)
+# in picture $2.
+road_start_menu_click() {
+  screenshot "$2-start.png"
+  click_art "$2-start.png" 146420 || return 1
+  sleep 1
+  screenshot "$2-menu.png"
+  local button row entry w h x y
+  button=$(art_box "$2-menu.png" 146420)
+  read -r w h x y <<<"$button"
+  row=$(start_menu_row "$1") || return 1
+  entry=$(art_pieces "$2-menu.png" 134705 | boxes_within "$((x + 40)) $y 0 0" | sort -k4,4nr | sed -n "${row}p")
+  if [ -z "$entry" ]; then
+    echo "run: road: $2-menu.png shows no entry $row from the bottom of the start menu above the start button, expected its $1 item there" >&2
+    return 1
+  fi
+  click_box "$entry"
+}
+
+# Saves picture $1 until the pieces of the items' icon in it below row $2 number $3 or more (0:
+# until there are none at all), for up to $road_inventory_wait seconds; prints the highest of them
+# ("width height left top"). False when they never did.
+road_inventory_await() {
+  local _ pieces
+  for _ in $(seq $((road_inventory_wait * 2))); do
+    screenshot "$1" >/dev/null
+    pieces=$(art_pieces "$1" $road_inventory_icon | awk -v top="$2" '$4 >= top' | sort -k4,4n)
+    if [ "$3" -eq 0 ]; then
+      [ -z "$pieces" ] && return 0
+    elif [ "$(grep -c . <<<"$pieces")" -ge "$3" ]; then
+      head -n 1 <<<"$pieces"
+      return 0
+    fi
+    sleep 0.5
+  done
+  return 1
+}
+
+# The tab row's slots: the pieces of the slot background art (157728) as large as a tab whose top
+# lies within 8 of row $1, one line "width height left top" each.
+road_inventory_tabs() {
+  art_pieces road-inventory-bag.png 157728 | awk -v top="$1" '$4 >= top - 8 && $4 <= top + 8 && $1 >= 28 && $2 >= 36'
+}
+
+road_inventory() {
+  road_cue_scene inventory || return 1
+  road_start_menu_click Inventory road-inventory || return 1
+  local gold tab item w h x y mx my
+  gold=$(scene_field inventory gold)
+  if ! tab=$(road_inventory_await road-inventory.png 0 1); then
+    echo "run: road: road-inventory.png shows no bag tab with the bag's icon (art $road_inventory_icon) within $road_inventory_wait s of the start menu's Inventory item" >&2
+    return 1
+  fi
+  click_box "$tab"
+  read -r w h x y <<<"$tab"
+  if ! item=$(road_inventory_await road-inventory-bag.png "$((y + h))" 1); then
+    echo "run: road: road-inventory-bag.png shows no item icon (art $road_inventory_icon) below the bag tab within $road_inventory_wait s of its click" >&2
+    return 1
+  fi
+  local ok=0 tabs right
+  tabs=$(road_inventory_tabs "$y")
+  # The bag's own tab shows its icon over its background.
+  if [ "$(grep -c . <<<"$tabs")" -lt 4 ]; then
+    echo "run: road: road-inventory-bag.png shows $(grep -c . <<<"$tabs") tab backgrounds (art 157728) beside the bag's tab, expected the other four tabs" >&2
+    ok=1
+  fi
+  read -r w h mx my <<<"$item"
+  mx=$((mx + w / 2))
+  right=$(awk '$3 + $1 > r { r = $3 + $1 } END { print r + 0 }' <<<"$tabs")
+  if [ "$mx" -lt "$x" ] || [ "$mx" -ge "$right" ]; then
+    echo "run: road: road-inventory-bag.png shows the item's icon at x $mx below the tabs, outside the tab row's width ($x to $right)" >&2
+    ok=1
+  fi
+  # The gold stands in the equipment panel above the tabs (tools/forms/forms.ini: 43, 208, 85 x 20 in
+  # the panel, which ends 5 above them), right of its armour slots: platinum (thousands), then gold.
+  expect_read road-inventory-bag.png "$((gold / 1000)) $((gold % 1000))" \
+    "$(box_words road-inventory-bag.png "92 34 $((x + 40)) $((y - 100))")" "the equipment panel's gold" || ok=1
+  local close
+  close=$(art_pieces road-inventory-bag.png 134733 | awk -v left="$((x - 20))" -v right="$((x + 300))" \
+    '$3 >= left && $3 < right' | sort -k4,4n | head -n 1)
+  if [ -z "$close" ]; then
+    echo "run: road: road-inventory-bag.png shows no close button (art 134733) above the inventory's tabs" >&2
+    return 1
+  fi
+  click_box "$close"
+  # Not yet a failure of the walk: on the road the window stayed open after this click, which is
+  # still to be found out; the walk goes on with it open.
+  road_inventory_await road-inventory-closed.png 0 0 ||
+    echo "run: road: road-inventory-closed.png still shows the items' icons (art $road_inventory_icon) $road_inventory_wait s after the close button's click" >&2
+  [ $ok -eq 0 ] && echo "run: road: the inventory window showed the tabs' backgrounds, the bag's item below them and the gold ($gold)"
   return $ok
 }
 

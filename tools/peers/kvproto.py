@@ -372,6 +372,8 @@ GAME_CLIENT.update({i: parse_definition(t) for i, t in {139: "u16 u8", 140: "u32
 GAME_CLIENT.update({63: parse_definition("w32.1 u8")})
 # The merchant scene: an agent's name (154), an item's record and its details (349, 351), the
 # goods of a dialogue (131), its speaker (195), an offer of a value (194) and of a price list (201).
+# The inventory scene: a bag made in a bag slot (318) and an item placed in a bag's slot (317).
 GAME_SERVER.update({i: parse_definition(t) for i, t in {
     154: "w32.1 s[32]", 349: "u32 u32 u8 u8 u16 u16 u8 u32 u32", 351: "u32 u32 u32 s[64] {0-64: u32}",
-    131: "u32[0-16]", 194: "u8 u32", 195: "w32.1", 201: "u8 u32"}.items()})
+    131: "u32[0-16]", 194: "u8 u32", 195: "w32.1", 201: "u8 u32",
+    318: "u16 u8 u8 u16 u8 u32", 317: "u16 u32 u16 u8"}.items()})

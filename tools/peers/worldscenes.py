@@ -125,3 +125,40 @@ def merchant(events, channel, number, player):
 
 
 SCENES = {"party": party, "guild": guild, "map": world_map, "merchant": merchant}
+# The player's carried bag and what it holds: the bag item and an item in the bag's first slot,
+# each with its archive file (tools/uiart/uiart.txt: pictures, not models, so that both show the
+# icon of models without one), and the gold the equipment panel shows as
+# platinum (thousands) and gold. The bag is a basic bag (kind 1) in the first bag slot, of twelve
+# slots, which the bag panel lays out in rows of five.
+INVENTORY_BAG_ITEM, INVENTORY_ITEM = 1, 2
+INVENTORY_BAG, INVENTORY_BAG_SLOT, INVENTORY_BAG_KIND, INVENTORY_BAG_SLOTS = 10, 0, 1, 12
+INVENTORY_ITEM_SLOT = 0
+INVENTORY_BAG_FILE, INVENTORY_ITEM_FILE = 410001, 410002
+INVENTORY_GOLD = 12345
+# Item types: a bag and a plain item; the base name is the coded text of string 0.
+ITEM_TYPE_BAG, ITEM_TYPE_PLAIN = 3, 11
+ITEM_BASE_NAME = chr(0x100)
+
+
+def carry_item(channel, item, file_id, item_type):
+    """An item the game server describes: its general record (model file, type, no material,
+    colour or formula, no flags) and its details (definition, one of it, its base name, no
+    modifiers)."""
+    channel.send(349, item, file_id, item_type, 0, 0, 0, 0, 0, 0)
+    channel.send(351, item, item, 1, ITEM_BASE_NAME, [])
+
+
+def inventory(events, channel, number, player):
+    """The player's inventory (its owner the player), the bag in its bag slot, the item in the
+    bag's first slot, and the gold."""
+    channel.send(323, player, 0)
+    carry_item(channel, INVENTORY_BAG_ITEM, INVENTORY_BAG_FILE, ITEM_TYPE_BAG)
+    carry_item(channel, INVENTORY_ITEM, INVENTORY_ITEM_FILE, ITEM_TYPE_PLAIN)
+    channel.send(318, player, INVENTORY_BAG_KIND, INVENTORY_BAG_SLOT, INVENTORY_BAG, INVENTORY_BAG_SLOTS,
+                 INVENTORY_BAG_ITEM)
+    channel.send(317, player, INVENTORY_ITEM, INVENTORY_BAG, INVENTORY_ITEM_SLOT)
+    channel.send(319, player, INVENTORY_GOLD)
+    events.add(conn=number, server="game", scene="inventory", gold=INVENTORY_GOLD, slots=INVENTORY_BAG_SLOTS)
+
+
+SCENES["inventory"] = inventory

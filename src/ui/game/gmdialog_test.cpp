@@ -2,16 +2,21 @@
 // keeping the places the player moves them to, and the bag keys that open the inventory.
 #include "ui/game/gmdialog.h"
 
+#include <algorithm>
+
 #include "agentview/avitem.h"
 #include "char/cli/chcliapi.h"
 #include "const/constmission.h"
+#include "engine/frame/frameint.h"
 #include "mission/missioncliint.h"
 #include "pref/pref.h"
 #include "ui/game/dialog/gmtrade.h"
+#include "ui/game/gmforms_test.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/game/gmstartmenu.h"
 #include "ui/game/gmview_test.h"
 #include "ui/game/gmviewinput.h"
+#include "ui/game/inventory/inv.h"
 #include "ui/game/inventory/inv_test.h"
 #include "ui/uictldlg.h"
 
@@ -261,4 +266,33 @@ TEST_F(GmDialogTest, ThePvpEquipmentWindowOpensOnlyInOutpostsForACharacterThatMa
     }
     mission->mapKind = enteredKind;
     mission->mapId = enteredMap;
+}
+
+// The inventory measures itself: opened in the program's forms it stands at its place in the view,
+// its equipment panel at its designed width and the window as wide as that or the open bag. Its
+// divider takes any width it is offered; counted among the panels it stretched the window and the
+// panels across the whole view.
+TEST_F(GmDialogTest, TheInventoryOpensAtItsPlaceAsWideAsItsPanels) {
+    const uint32_t EQUIPMENT_DESIGNED_WIDTH = 211, FORM_LEFT = 16, FORM_TOP = 40;
+    const uint32_t ITEM_TYPE_BAG = 3, PREF_VALUE_INVENTORY_BAG = 9;
+    GmTestLoadProgramForms();
+    InvTestCreateInventory();
+    InvTestAddItem({60, ITEM_TYPE_BAG, 1, 0, ITEM_FORMULAS, 0, 0});
+    InvTestAddBag(INV_TEST_BAG_KIND_BASIC, 0, 40, 12, 60);
+    PrefSetValue(PREF_VALUE_INVENTORY_BAG, 1);
+    // Where the player has not moved it.
+    PrefResetWindow(PREF_INVENTORY);
+    const uint32_t inventory = GmDialogShow(m_view, DLG_INVENTORY, true, nullptr);
+    IFrameLayoutPass();
+    EXPECT_EQ(GmTestMisplaced({{"Inventory", m_view, GM_DIALOG_FIRST_CODE + DLG_INVENTORY}}), "");
+    Vec2 position = {}, window = {}, view = {}, equipment = {}, client = {}, bag = {};
+    FrameGetRects(inventory, &position, &window, &view, nullptr);
+    FrameGetRects(FrameGetChild(inventory, INV_CHILD_EQUIPMENT), nullptr, &equipment, &client, nullptr);
+    FrameGetRects(FrameGetChild(inventory, 0), nullptr, &bag, nullptr, nullptr);
+    EXPECT_EQ(position.x, float(FORM_LEFT));
+    EXPECT_EQ(view.y - position.y - window.y, float(FORM_TOP));
+    EXPECT_EQ(equipment.x, float(EQUIPMENT_DESIGNED_WIDTH));
+    EXPECT_EQ(client.x, std::max(equipment.x, bag.x));
+    PrefSetValue(PREF_VALUE_INVENTORY_BAG, 0);
+    ItemCliReset();
 }

@@ -240,7 +240,9 @@ void Arrange(const Window* window, MathRect margins, Vec2* occupied) {
     };
     float fullRight = margins.x2;
     float widest = 0;
-    for (uint32_t code : {INV_CHILD_BAGS, INV_CHILD_EQUIPMENT, INV_CHILD_DIVIDER}) {
+    // The divider takes whatever width it is offered: counting it would stretch a window that
+    // measures itself across its whole parent.
+    for (uint32_t code : {INV_CHILD_BAGS, INV_CHILD_EQUIPMENT}) {
         Vec2 size = {0, 0};
         FrameMeasure(&size, WindowChild(window, code), Vec2{margins.x2 - margins.x1, margins.y2 - margins.y1});
         widest = size.x > widest ? size.x : widest;
