@@ -1009,9 +1009,9 @@ road_merchant() {
 }
 
 # The inventory scene (tools/peers/worldscenes.py): the player carries a bag of twelve slots in the
-# first bag slot, an item in its first slot, and gold. The start menu's Inventory item opens the
-# inventory window, whose first tab shows the bag's icon beside the other tabs' background art; a
-# click on it opens the bag (open already when the profile remembers it), which shows the item's
+# first bag slot, an item in its first slot, and gold, which adds to what the merchant scene gave.
+# The start menu's Inventory item opens the inventory window, whose first tab shows the bag's icon
+# beside the other tabs' background art; a click on it opens the bag (open already when the profile remembers it), which shows the item's
 # icon below the tabs, and the equipment panel above the tabs shows the gold as platinum and gold.
 # The window's close button should close it again (on the road it did not yet). The scene's items
 # name pictures, not models: both show the icon of models without one (art 54560).
@@ -1066,7 +1066,9 @@ road_inventory() {
   road_cue_scene inventory || return 1
   road_start_menu_click Inventory road-inventory || return 1
   local gold tab item w h x y mx my
-  gold=$(scene_field inventory gold)
+  # Gold arrives as an amount added (319): the gold an earlier scene gave the player counts too.
+  gold=$(scene_field merchant gold)
+  gold=$((${gold:-0} + $(scene_field inventory gold)))
   if ! tab=$(road_inventory_await road-inventory.png 0 1); then
     echo "run: road: road-inventory.png shows no bag tab with the bag's icon (art $road_inventory_icon) within $road_inventory_wait s of the start menu's Inventory item" >&2
     return 1

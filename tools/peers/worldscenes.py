@@ -121,7 +121,7 @@ def merchant(events, channel, number, player):
     channel.send(201, OFFER_BUY, worldstay.float_bits(PRICE_MULTIPLIER))
     channel.send(194, OFFER_SELL, 0)
     events.add(conn=number, server="game", scene="merchant", vendor=MERCHANT_NAME, good=GOOD, goodName=GOOD_NAME,
-               price=round(2 * GOOD_VALUE * PRICE_MULTIPLIER), tabs=["Buy", "Sell"])
+               price=round(2 * GOOD_VALUE * PRICE_MULTIPLIER), tabs=["Buy", "Sell"], gold=MERCHANT_GOLD)
 
 
 SCENES = {"party": party, "guild": guild, "map": world_map, "merchant": merchant}
