@@ -1187,20 +1187,8 @@ PYTHON
 # item's entry (start_menu_row); the guild window, where its form places it, shows the guild's name
 # in its header, in its top 80 rows (road-guild.png).
 road_guild_open() {
-  screenshot road-guild-start.png
-  click_art road-guild-start.png 146420 || return 1
-  sleep 1
-  screenshot road-guild-menu.png
-  local button row entry window w h x y
-  button=$(art_box road-guild-menu.png 146420)
-  read -r w h x y <<<"$button"
-  row=$(start_menu_row Guild) || return 1
-  entry=$(art_pieces road-guild-menu.png 134705 | boxes_within "$((x + 40)) $y 0 0" | sort -k4,4nr | sed -n "${row}p")
-  if [ -z "$entry" ]; then
-    echo "run: road: road-guild-menu.png shows no entry $row from the bottom of the start menu above the start button, expected its Guild item there" >&2
-    return 1
-  fi
-  click_box "$entry"
+  road_start_menu_click Guild road-guild || return 1
+  local window w h x y
   sleep 2
   screenshot road-guild.png
   window=$(form_box GmView-Dialog Guild road-guild.png)
