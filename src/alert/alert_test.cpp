@@ -44,12 +44,17 @@ std::string PlayCommand(const std::string& actions) {
 // PLAYS times. Nothing when every play was lost: the alert is then closed, so that the case ends.
 template <typename Answer>
 auto WithPlayer(const std::string& actions, Answer answer) -> std::optional<decltype(answer())> {
-    // Out of the way first: the pointer left at the screen's centre rests where the alert shows its
-    // link, and a link hovered long enough takes the focus, which a loaded machine gives it before
-    // the player's first move.
-    LinuxResult away = LinuxRunX({"xdotool"}, "xdotool mousemove --sync 0 0");
+    // Out of the way first: the pointer at the screen's centre rests on the question's link, which
+    // takes the focus half a second after the window shows under it, so that the keys press the link
+    // when a loaded machine delays the player's first move that long. An X server left without
+    // clients resets, which puts the pointer back at the centre: this program stays its client, and
+    // the pointer is read again once xdotool has left.
+    TestHoldDisplay();
+    LinuxResult away = LinuxRunX({"xdotool"}, "xdotool mousemove --sync 0 0 && xdotool getmouselocation --shell");
     if (away.exitCode != 0)
         std::fprintf(stderr, "alert test: the pointer stayed (xdotool exit %d)\n", away.exitCode);
+    else if (away.out.rfind("X=0\nY=0\n", 0) != 0)
+        ADD_FAILURE() << "the pointer did not stay out of the alert's way:\n" << away.out;
     CTestEvent answered;
     bool lost = false;
     std::thread player([&] {

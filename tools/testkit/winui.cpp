@@ -58,6 +58,11 @@ void TestWindowPost(void* window, unsigned message) {
     PostMessageW(static_cast<HWND>(window), message, 0, 0);
 }
 
+void TestHoldDisplay() {
+    // The first call loads the display driver, whose connection lasts as long as the process.
+    GetDesktopWindow();
+}
+
 void* TestDesktopWindow() {
     return GetDesktopWindow();
 }

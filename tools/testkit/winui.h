@@ -38,6 +38,11 @@ void TestWindowCloseFromTitleBar(void* window);
 // Posts the window message `message` with zero arguments to `window`, as a program's own code does.
 void TestWindowPost(void* window, unsigned message);
 
+// Keeps this program connected to its X display until it ends. An X server without clients resets,
+// which puts the pointer back at the middle of the screen: where another program (xdotool) put the
+// pointer before this program's first window, it stays only while this program is connected.
+void TestHoldDisplay();
+
 // The desktop window: an owner for outputs that bind to a window (sound) in tests without one.
 void* TestDesktopWindow();
 
