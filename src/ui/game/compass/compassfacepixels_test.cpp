@@ -1,6 +1,6 @@
 // The compass face as Wine's Direct3D 9 device draws it: the face fills the compass square of the
-// frame, no more, in the colour of its ring under the neutral glass; ImageMagick finds it in the
-// read-back picture.
+// frame, no more, in the colour of its ring under the neutral glass (ImageMagick finds it in the
+// read-back picture), and its rose turns about its middle with the heading.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "download/dnarchive_test.h"
+#include "engine/frame/frcontent.h"
 #include "engine/gr/grdx9_test.h"
 #include "pref/pref_test.h"
 #include "testkit/gameclock.h"
 #include "ui/game/compass/compass.h"
 #include "ui/game/compass/compassgeom.h"
+#include "ui/game/compass/compassmodel.h"
 #include "ui/uipixels_test.h"
 
 namespace {
@@ -128,6 +130,69 @@ TEST_F(CompassFacePixelTest, TheFaceFillsTheCompassSquareInTheRingsColour) {
         EXPECT_NEAR(expected.h, face.first.h, 1) << at;
         // Filled: every pixel of its box but a row and a column of edges.
         EXPECT_GE(face.second, (face.first.w - 1) * (face.first.h - 1)) << at;
+    }
+}
+
+// A frame that shows one face, turned to a heading, as the compass frame shows its own.
+CompassModel* s_turnedFace = nullptr;
+
+uint32_t TurnedFaceProc(const FrameMsgHdr* hdr, void* data, void*) {
+    if (hdr->msgId == FRAME_MSG_DRAWN && s_turnedFace)
+        CompassModelAddContent(s_turnedFace,
+                               CompassContent{hdr->frameId, static_cast<const FrameMsgDraw*>(data)->invalidLayers});
+    return 0;
+}
+
+// A rose of four quarters under a clear ring: the face shows the whole rose, turned so that the
+// heading points up. Looking east (+x), north (the rose's top) lies to the left.
+TEST_F(CompassFacePixelTest, TheRoseTurnsAboutItsMiddleSoThatTheHeadingPointsUp) {
+    const char* const quarterColours[4] = {"#C03030", "#30C030", "#3030C0", "#C0C030"};
+    const uint32_t quarterPixels[4] = {0xC03030, 0x30C030, 0x3030C0, 0xC0C030};
+    enum { TOP_LEFT, TOP_RIGHT, BOTTOM_LEFT, BOTTOM_RIGHT };
+    const std::string side = std::to_string(FACE_ART_TEXELS), half = std::to_string(FACE_ART_TEXELS / 2);
+    const std::string last = std::to_string(FACE_ART_TEXELS - 1), middle = std::to_string(FACE_ART_TEXELS / 2 - 1);
+    LinuxResult rose =
+        LinuxRun({"imagemagick"},
+                 "convert -size " + side + "x" + side + " xc:'" + quarterColours[TOP_LEFT] + "' -fill '" +
+                     quarterColours[TOP_RIGHT] + "' -draw 'rectangle " + half + ",0 " + last + "," + middle +
+                     "' -fill '" + quarterColours[BOTTOM_LEFT] + "' -draw 'rectangle 0," + half + " " + middle + "," +
+                     last + "' -fill '" + quarterColours[BOTTOM_RIGHT] + "' -draw 'rectangle " + half + "," + half +
+                     " " + last + "," + last + "' -alpha set -define dds:compression=none -define dds:mipmaps=0 dds:-");
+    ASSERT_EQ(0, rose.exitCode) << rose.err;
+    UiPixelPutArchiveFile(FACE_ART[0].file, rose.out);
+    LinuxResult clear = LinuxRun({"imagemagick"}, "convert -size " + side + "x" + side +
+                                                      " xc:'rgba(0,0,0,0)' -alpha set -define dds:compression=none "
+                                                      "-define dds:mipmaps=0 dds:-");
+    ASSERT_EQ(0, clear.exitCode) << clear.err;
+    UiPixelPutArchiveFile(FACE_ART[1].file, clear.out);
+    // The rose's quarter each quarter of the face shows: top left, top right, bottom left, bottom right.
+    const struct {
+        Vec2 heading;
+        int shown[4];
+    } cases[] = {
+        {{0, 1}, {TOP_LEFT, TOP_RIGHT, BOTTOM_LEFT, BOTTOM_RIGHT}},
+        {{1, 0}, {TOP_RIGHT, BOTTOM_RIGHT, TOP_LEFT, BOTTOM_LEFT}},
+        {{0, -1}, {BOTTOM_RIGHT, BOTTOM_LEFT, TOP_RIGHT, TOP_LEFT}},
+        {{-1, 0}, {BOTTOM_LEFT, TOP_LEFT, BOTTOM_RIGHT, TOP_RIGHT}},
+    };
+    const MathRect square = {100, 100, 500, 500};
+    const Vec2 quarters[4] = {{200, 400}, {400, 400}, {200, 200}, {400, 200}};
+    for (const auto& c : cases) {
+        s_turnedFace = CompassModelCreate(MathRect{0, 0, square.x2 - square.x1, square.y2 - square.y1});
+        ASSERT_TRUE(s_turnedFace->quad);
+        CompassModelRotate(s_turnedFace, c.heading);
+        m_compass = FrameCreate(0, 0, 13, TurnedFaceProc, nullptr, L"Face");
+        FrameSetRect(m_compass, Vec2{square.x1, square.y1}, Vec2{square.x2 - square.x1, square.y2 - square.y1});
+        IFrameLayoutPass();
+        const std::vector<uint32_t> pixels = DrawInterface(FACE_GROUND);
+        FrameDestroy(m_compass);
+        m_compass = 0;
+        CompassModelDestroy(s_turnedFace);
+        s_turnedFace = nullptr;
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            EXPECT_TRUE(NearColour(quarterPixels[c.shown[quarter]], PixelAt(pixels, quarters[quarter]), 8))
+                << "heading " << c.heading.x << ", " << c.heading.y << ", quarter " << quarter;
+        }
     }
 }
 
