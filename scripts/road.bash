@@ -1389,78 +1389,75 @@ packets = [json.loads(line) for line in sys.stdin]
 sys.exit(0 if len(packets) == 1 and len(packets[0][1]) == 1 else 1)'
 }
 
-# What the drawings logged after the first $1 tell of a stroke drawn for $2 seconds: a packet every
-# 250 ms give or take a frame (on average within 30 ms of it, each gap within 125 ms: a frame of
-# the program under Wine on a loaded machine, where the game peer reads what arrived), at
-# most 16 cells each, cells (y << 16 | x of the signed halves) within the compass's reach of 4,500
-# units (47 cells of 96 units) from the player standing at cell (0, 0), each a short step (at most
-# 8 cells: a frame's worth of the stroke on a loaded machine) from the one before. Says what it found; non-zero when the stroke broke a rule.
-canvas_stroke_sent() {
-  canvas_packets | tail -n +$(($1 + 1)) | "$python" -c '
-import json, statistics, sys
-seconds = float(sys.argv[1])
-packets = [json.loads(line) for line in sys.stdin]
-def cell(word):
-    x, y = word & 0xFFFF, word >> 16
-    return (x - 0x10000 if x >= 0x8000 else x, y - 0x10000 if y >= 0x8000 else y)
-cells = [cell(word) for _, words in packets for word in words]
-gaps = [round(b[0] - a[0], 3) for a, b in zip(packets, packets[1:])]
-faults = []
-if len(packets) < seconds / 0.25 - 2:
-    faults.append("%d packets, expected about %d" % (len(packets), seconds / 0.25))
-if any(not words or len(words) > 16 for _, words in packets):
-    faults.append("packets of %s cells, expected 1 to 16" % sorted({len(words) for _, words in packets}))
-if gaps and (abs(statistics.mean(gaps) - 0.25) > 0.03 or max(abs(gap - 0.25) for gap in gaps) > 0.125):
-    faults.append("gaps of %s s, expected 0.25 s give or take a frame" % gaps)
-if any(abs(x) > 47 or abs(y) > 47 for x, y in cells):
-    faults.append("cells %s beyond the compass reach" % cells)
-if any(abs(a[0] - b[0]) > 8 or abs(a[1] - b[1]) > 8 for a, b in zip(cells, cells[1:])):
-    faults.append("cells %s jump, expected a stroke" % cells)
-print("%d packets, %d cells, gaps %s" % (len(packets), len(cells), gaps))
-if faults:
-    print("; ".join(faults), file=sys.stderr)
-    sys.exit(1)' "$2"
+# Waits up to 10 s until the drawings logged after the first $1 have stopped coming for a second.
+await_canvas_still() {
+  local count last=-1 still=0
+  for _ in $(seq 100); do
+    count=$(canvas_packets | wc -l)
+    if [ "$count" -gt "$1" ] && [ "$count" = "$last" ]; then
+      still=$((still + 1))
+      [ $still -ge 10 ] && return 0
+    else
+      still=0
+    fi
+    last=$count
+    sleep 0.1
+  done
+  return 1
 }
 
 # The compass canvas, where the face shows in picture $1: a click inside the disc sends its cell
-# (41 with one cell), then a stroke drawn for 2 s around the disc's middle sends its cells every
-# 250 ms.
+# (41 with one cell: the drawing of one point that players see as a ping), then a stroke drawn for
+# 2 s around the disc's middle sends its cells every 250 ms. While the walk draws, the game peer
+# probes the program's frames (the "frames" cue); scripts/road-compass judges what the peer logged
+# against the walk's pointer positions and those frames.
 road_map_canvas() {
-  local box w h x y cx cy r window before found
+  local box w h x y cx cy r window click_before stroke_before stroke found
   box=$(art_box "$1" "$road_map_face") || return 1
   read -r w h x y <<<"$box"
   # The face's quad is the disc's square: the disc reaches 0.4 of its side from its middle.
   cx=$((x + w / 2)) cy=$((y + h / 2)) r=$((w / 5))
   window=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | tail -n 1)
-  before=$(canvas_packets | wc -l)
+  mkdir -p "$run/filepeer/cues" && touch "$run/filepeer/cues/frames"
+  click_before=$(canvas_packets | wc -l)
   xdotool mousemove --window "$window" $((cx + r)) "$cy" && sleep 0.3 && xdotool mousedown 1 && sleep 0.1 &&
     xdotool mouseup 1
   for _ in $(seq 30); do
-    canvas_click_sent "$before" && break
+    canvas_click_sent "$click_before" && break
     sleep 0.1
   done
-  if ! canvas_click_sent "$before"; then
+  if ! canvas_click_sent "$click_before"; then
+    rm -f "$run/filepeer/cues/frames"
     echo "run: road: a click on the compass disc sent no drawing of one cell (41) within 3 s" >&2
     return 1
   fi
-  echo "run: road: a click on the compass disc sent a drawing of one cell (41)"
   # Past the click's last packet.
   sleep 1
-  before=$(canvas_packets | wc -l)
+  stroke_before=$(canvas_packets | wc -l)
   # Once around the middle in 40 steps of 50 ms, in one run of xdotool's commands.
-  # shellcheck disable=SC2046
-  xdotool mousemove --window "$window" $((cx + r)) "$cy" mousedown 1 $("$python" -c "
+  stroke=$("$python" -c "
 import math
-for i in range(1, 41):
+for i in range(41):
     a = i * math.pi / 20
-    print('sleep 0.05 mousemove --window $window %d %d' % (round($cx + $r * math.cos(a)), round($cy + $r * math.sin(a))))
-") mouseup 1
-  sleep 1
-  found=$(canvas_stroke_sent "$before" 2) || {
-    echo "run: road: the stroke drawn on the compass for 2 s: $found" >&2
+    print(round($cx + $r * math.cos(a)), round($cy + $r * math.sin(a)))
+")
+  # shellcheck disable=SC2046
+  xdotool mousemove --window "$window" $(head -n 1 <<<"$stroke") mousedown 1 $(tail -n +2 <<<"$stroke" |
+    sed "s/^/sleep 0.05 mousemove --window $window /") mouseup 1
+  await_canvas_still "$stroke_before"
+  rm -f "$run/filepeer/cues/frames"
+  "$python" -c '
+import json, sys
+w, h, x, y, cx, cy, r, click_before, stroke_before = map(int, sys.argv[1:10])
+stroke = [list(map(int, line.split())) for line in sys.argv[10].splitlines()]
+json.dump({"box": [w, h, x, y], "click": [cx + r, cy], "stroke": stroke, "before": [click_before, stroke_before]},
+          sys.stdout)' "$w" "$h" "$x" "$y" "$cx" "$cy" "$r" "$click_before" "$stroke_before" "$stroke" \
+    >"$run/road-canvas-walk.json"
+  found=$("$root/scripts/road-compass" "$run/filepeer/events" "$run/road-canvas-walk.json") || {
+    echo "run: road: the click and the stroke drawn on the compass for 2 s: $found" >&2
     return 1
   }
-  echo "run: road: a stroke drawn on the compass for 2 s reached the game peer as drawings (41): $found"
+  echo "run: road: a click on the compass disc sent its cell as a drawing of one point (41), and a stroke drawn on it for 2 s its positions' cells as drawings (41): $found"
 }
 
 # The screenshots' folder in the data folder.

@@ -273,6 +273,7 @@ def serve_travel(events, channel, number, send_info=True, hold=None, world=False
                 channel.send(0x194, TRAVEL_MAP_FILE, list(TRAVEL_POINT), 7, 128, TRAVEL_CONNECT_FLAGS, bytes(8))
             elif message_id == 0x8E and world:
                 worldstay.arrive(channel, TRAVEL_MAP_INFO[1], PLAYER_AGENT, CHARACTER_NAME, TRAVEL_POINT)
+                events.add(conn=number, server="game", arrived=list(TRAVEL_POINT))
                 worldstay.stay(events, channel, number, TRAVEL_MAP_INFO[1], seconds - (time.monotonic() - began), cues)
                 return
             elif message_id in (0x8A, 0x8E):

@@ -34,6 +34,14 @@ ENERGY_FRACTION, HEALTH_FRACTION = 0.8, 0.9
 # 327680 + its id.
 SKILLS = [1, 2, 3, 4, 5, 6, 7, 8]
 BUFF_SKILL, BUFF_ID, BUFF_SECONDS = 9, 1, 60.0
+# The program's frames as the game server sees them: while the road's cue file "frames" stands,
+# the server asks for the client's frame time (12) every 10 ms, at most for a minute after it first
+# saw the cue. The client queues its answers (9) with whatever else it sends and sends the queue
+# once a frame, so every frame's send arrives with an answer: the arrival times of its messages
+# are its frames'.
+FRAME_PROBE_CUE = "frames"
+FRAME_PROBE_INTERVAL = 0.01
+FRAME_PROBE_SECONDS = 60.0
 
 
 def float_bits(value):
@@ -76,21 +84,49 @@ def play_cued(events, channel, number, player, cues, played):
             scene(events, channel, number, player)
 
 
+class FrameProbe:
+    """Asks for the client's frame time (12) every FRAME_PROBE_INTERVAL while the cue stands."""
+
+    def __init__(self, cues):
+        self.cue = os.path.join(cues, FRAME_PROBE_CUE) if cues else None
+        self.first_seen = None
+        self.next_query = 0.0
+
+    def probing(self, now):
+        if not self.cue or not os.path.exists(self.cue):
+            return False
+        if self.first_seen is None:
+            self.first_seen = now
+        return now - self.first_seen < FRAME_PROBE_SECONDS
+
+    def wait(self, now, longest):
+        """How long the stay may wait for the client before the next query is due."""
+        return min(longest, max(self.next_query - now, 0.0)) if self.probing(now) else longest
+
+    def query(self, channel, now):
+        if self.probing(now) and now >= self.next_query:
+            channel.send(12)
+            self.next_query = now + FRAME_PROBE_INTERVAL
+
+
 def stay(events, channel, number, player, seconds, cues=None):
     """Keeps the agent clock going, records the client's messages and, with a cue folder, plays
-    the scenes cued there for `player`."""
+    the scenes cued there for `player` and probes the client's frames while the road asks."""
     start = time.monotonic()
     told_ms = 0
     played = set()
+    probe = FrameProbe(cues)
     while time.monotonic() - start < seconds:
         if cues:
             play_cued(events, channel, number, player, cues, played)
-        readable, _, _ = select.select([channel.connection], [], [], CLOCK_INTERVAL)
+        probe.query(channel, time.monotonic())
+        readable, _, _ = select.select([channel.connection], [], [], probe.wait(time.monotonic(), CLOCK_INTERVAL))
         if readable:
+            # When it arrived, in seconds of the stay, the same for all that one read brought: the
+            # compass's drawings come at a pace, and the program's sends at its frames.
+            arrived = round(time.monotonic() - start, 3)
             for message_id, values in channel.receive():
-                # When it arrived, in seconds of the stay: the compass's drawings come at a pace.
-                events.add(conn=number, server="game", msg=message_id, values=values,
-                           t=round(time.monotonic() - start, 3))
+                events.add(conn=number, server="game", msg=message_id, values=values, t=arrived)
         # The elapsed time in whole milliseconds, none lost to rounding from one tick to the next.
         now_ms = int((time.monotonic() - start) * 1000)
         if now_ms - told_ms >= CLOCK_INTERVAL * 1000:

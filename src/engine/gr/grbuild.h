@@ -16,6 +16,7 @@ const uint32_t GR_BUILD_FVF = 0x105;
 // Mapping mode 1: texture 0 to 1 with the top at y1 (quads) or the disc inside the unit square;
 // every other value selects -1 to 1 (quads) or the unit circle (discs).
 const uint32_t GR_BUILD_MAP_UNIT = 1;
+const uint32_t GR_BUILD_MAP_CENTRED = 0;
 
 // A rectangle in the plane z, normal -z, as two triangles.
 HGrGeoset GrBuildQuadGeoset(const MathRect& rect, float z, uint32_t mapping);

@@ -144,7 +144,7 @@ HGrModel RingCreate() {
     HGrTexture texture = GrTextureCreateFromFile(art, BUTTON_RING_TEXTURE_FLAGS);
     HGrMaterial material = GrMaterialCreate(1, &texture, &BUTTON_RING_TEX_OP, &BUTTON_RING_LAYER_FLAGS, nullptr,
                                             &BUTTON_RING_TEX_TRANSFORM, 0, BUTTON_RING_SORT_ORDER);
-    HGrModel ring = material ? GrBuildQuadModel(MathRect{0, 0, 1, 1}, 0, GR_BUILD_MAP_UNIT, material) : nullptr;
+    HGrModel ring = material ? GrBuildQuadModel(MathRect{0, 0, 1, 1}, 0, COMPASS_ORIENTED_MAPPING, material) : nullptr;
     HandleCloseSafe(material);
     HandleCloseSafe(texture);
     if (!ring)

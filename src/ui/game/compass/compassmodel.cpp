@@ -37,7 +37,7 @@ HGrModel FaceCreateQuad() {
     HGrMaterial material = loaded ? GrMaterialCreate(FACE_LAYERS, textures, FACE_TEX_OPS, FACE_LAYER_FLAGS, nullptr,
                                                      FACE_TEX_TRANSFORMS, 0, FACE_SORT_ORDER)
                                   : nullptr;
-    HGrModel quad = material ? GrBuildQuadModel(MathRect{0, 0, 1, 1}, 0, GR_BUILD_MAP_UNIT, material) : nullptr;
+    HGrModel quad = material ? GrBuildQuadModel(MathRect{0, 0, 1, 1}, 0, COMPASS_ORIENTED_MAPPING, material) : nullptr;
     HandleCloseSafe(material);
     for (HGrTexture texture : textures)
         HandleCloseSafe(texture);

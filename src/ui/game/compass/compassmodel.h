@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/rtl/math.h"
+#include "engine/gr/grbuild.h"
 #include "engine/gr/grmodel.h"
 #include "ui/game/compass/compasscontent.h"
 
@@ -18,6 +19,11 @@ void CompassModelDestroy(CompassModel* model);
 void CompassModelSetRect(CompassModel* model, const MathRect& square);
 // Turns the rose so that unit `direction` points up.
 void CompassModelRotate(CompassModel* model, Vec2 direction);
+// The texture mapping of a quad that CompassOrientTexture turns: -1 to 1 across it, so that the
+// turn goes about the texture's centre and shows the whole picture (0 to 1 would show one quarter,
+// turning about a corner).
+const uint32_t COMPASS_ORIENTED_MAPPING = GR_BUILD_MAP_CENTRED;
+
 // Texture transform `index` of a quad over the unit square: its texture turned about its centre
 // so that unit `direction` points up. The face's rose and ring and the command buttons' ring use it.
 void CompassOrientTexture(HGrModel quad, uint32_t index, Vec2 direction);
