@@ -63,14 +63,23 @@ void ApplyFacingAndScale(BoneMatrix* matrix, uint32_t boneFlags, const GrVec3* s
     }
 }
 
+// The billboard and scale of bone `lane` of the sampled primary tracks, which few bones have: kept
+// out of line, so that the common path of a bone inlines into the pass without it.
+void ApplyPrimaryFacingAndScale(BoneMatrix* matrix, uint32_t boneFlags, const MdlBoneLanes& lanes, uint32_t lane) {
+    const GrVec3 scale = {lanes.scale[0][lane], lanes.scale[1][lane], lanes.scale[2][lane]};
+    ApplyFacingAndScale(matrix, boneFlags, (lanes.hasScale >> lane) & 1 ? &scale : nullptr);
+}
+
 // Multiplies bone LANE of the sampled primary tracks onto `matrix`, as they are at their time: the
 // rotation rows with their offsets, or the offsets alone for a bone without rotation keys.
 template <uint32_t LANE>
-void ApplyPrimary(BoneMatrix* matrix, const MdlGeoAnim& anim, const MdlBoneLanes& lanes) {
+inline void ApplyPrimary(BoneMatrix* matrix, const MdlGeoAnim& anim, const MdlBoneLanes& lanes) {
     const float(*axes)[MDL_BONE_LANES] = lanes.axes;
     if ((lanes.hasRot >> LANE) & 1) {
         __m128 rows[3][4];
+#pragma GCC unroll 3
         for (int r = 0; r < 3; ++r) {
+#pragma GCC unroll 4
             for (int j = 0; j < 4; ++j)
                 rows[r][j] = IMdlBoneLaneSplat<LANE>(axes[4 * r + j]);
         }
@@ -80,11 +89,8 @@ void ApplyPrimary(BoneMatrix* matrix, const MdlGeoAnim& anim, const MdlBoneLanes
         GrMatrixColsPostTranslateSplat(&matrix->cols, IMdlBoneLaneSplat<LANE>(axes[3]),
                                        IMdlBoneLaneSplat<LANE>(axes[7]), IMdlBoneLaneSplat<LANE>(axes[11]));
     }
-    bool scales = (lanes.hasScale >> LANE) & 1;
-    if (scales || (anim.flags & (BONE_BILLBOARD | BONE_UPRIGHT))) {
-        const GrVec3 scale = {lanes.scale[0][LANE], lanes.scale[1][LANE], lanes.scale[2][LANE]};
-        ApplyFacingAndScale(matrix, anim.flags, scales ? &scale : nullptr);
-    }
+    if (((lanes.hasScale >> LANE) & 1) || (anim.flags & (BONE_BILLBOARD | BONE_UPRIGHT)))
+        ApplyPrimaryFacingAndScale(matrix, anim.flags, lanes, LANE);
 }
 
 // Bone `lane` of the sampled primary tracks as a sample to blend.
