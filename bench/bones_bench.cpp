@@ -52,11 +52,12 @@ std::vector<uint8_t> KeyBlock(uint32_t bone) {
     return block;
 }
 
-// The GLM program of the same work, timed on its own; prints bones per microsecond.
+// The GLM program of the same work, timed by its CPU time as ours is, so that a loaded machine
+// does not count against either; prints bones per microsecond.
 const char* GLM_PROGRAM = R"(
-#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -73,7 +74,12 @@ int main() {
     std::vector<glm::mat4> out(bones);
     double done = 0, seconds = 0;
     float sink = 0;
-    auto start = std::chrono::steady_clock::now();
+    auto cpuSeconds = [] {
+        timespec now;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+    };
+    const double start = cpuSeconds();
     for (int round = 0; seconds < 1.0; ++round) {
         for (int i = 0; i < instances; ++i) {
             int t = (round * 97 + i * 13) % ((keys - 1) * span);
@@ -95,7 +101,7 @@ int main() {
             sink += out[bones - 1][3][0];
         }
         done += double(instances) * bones;
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds = cpuSeconds() - start;
     }
     std::printf("%f %f\n", done / seconds / 1e6, sink);
     return 0;

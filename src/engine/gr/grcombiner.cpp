@@ -264,8 +264,25 @@ void GrCombinerRefresh(GrCombiner* combiner, uint32_t partCount, GrSubmodel* par
         GrCombinerCombine(combiner, partCount, parts, userData);
 }
 
-void IGrCombinerSetTransform(GrCombiner* combiner, uint32_t index, const GrMatrixCols& cols, uint32_t flags,
-                             uint32_t userData) {
+namespace {
+
+// A matrix with an infinite row or a translation beyond reach replaces its slot's with the
+// identity; the first of a run are logged.
+[[gnu::noinline]] void ReplaceBadTransform(GrMatrix* stored, uint32_t index, __m128 squares, uint32_t userData) {
+    if (s_badMatrices++ < GR_COMBINER_LOGGED_BAD) {
+        float lengths[4];
+        _mm_storeu_ps(lengths, squares);
+        LogMsg(2, "Bad transform (index %d) set on model 0x%x. (%f, %f, %f)", int(index), unsigned(userData),
+               double(lengths[0]), double(lengths[1]), double(lengths[2]));
+        for (uint32_t r = 0; r < 3; ++r)
+            LogMsg(2, "(%f, %f, %f, %f)", double(stored->m[r][0]), double(stored->m[r][1]), double(stored->m[r][2]),
+                   double(stored->m[r][3]));
+    }
+    GrMatrixIdentity(stored);
+}
+
+inline void StoreTransform(GrCombiner* combiner, uint32_t index, const GrMatrixCols& cols, uint32_t flags,
+                           uint32_t userData) {
     ASSERT_MSG(!(flags & GR_MATRIX_SHEAR), "!(m.flags & GR_MATRIX_SHEAR)");
     // Every bone of every animated model passes here, in the column form its pass composed it in:
     // lane r of the columns is row r, so the rows' squared lengths and translations are checked in
@@ -279,19 +296,23 @@ void IGrCombinerSetTransform(GrCombiner* combiner, uint32_t index, const GrMatri
     ASSERT_MSG(index < combiner->m_worldToCombined.Count(), "index < m_worldToCombined.Count()");
     GrMatrix* stored = &combiner->m_matrices[combiner->m_worldToCombined[index]];
     GrMatrixColsStore(cols, flags, stored);
+    if (bad)
+        ReplaceBadTransform(stored, index, squares, userData);
+}
+
+}  // namespace
+
+void IGrCombinerSetTransform(GrCombiner* combiner, uint32_t index, const GrMatrixCols& cols, uint32_t flags,
+                             uint32_t userData) {
+    StoreTransform(combiner, index, cols, flags, userData);
     combiner->m_combinedDirty = 1;
-    if (!bad)
-        return;
-    if (s_badMatrices++ < GR_COMBINER_LOGGED_BAD) {
-        float lengths[4];
-        _mm_storeu_ps(lengths, squares);
-        LogMsg(2, "Bad transform (index %d) set on model 0x%x. (%f, %f, %f)", int(index), unsigned(userData),
-               double(lengths[0]), double(lengths[1]), double(lengths[2]));
-        for (uint32_t r = 0; r < 3; ++r)
-            LogMsg(2, "(%f, %f, %f, %f)", double(stored->m[r][0]), double(stored->m[r][1]), double(stored->m[r][2]),
-                   double(stored->m[r][3]));
-    }
-    GrMatrixIdentity(stored);
+}
+
+void IGrCombinerSetTransforms(GrCombiner* combiner, uint32_t first, uint32_t count, const GrMatrixCols* cols,
+                              const uint32_t* flags, uint32_t userData) {
+    for (uint32_t i = 0; i < count; ++i)
+        StoreTransform(combiner, first + i, cols[i], flags[i], userData);
+    combiner->m_combinedDirty = 1;
 }
 
 void IGrCombinerSetTransformIdentity(GrCombiner* combiner, uint32_t index) {

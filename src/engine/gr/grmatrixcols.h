@@ -46,6 +46,7 @@ inline __m128 IGrMatrixColsProductColumn(const GrMatrixCols& source, __m128 r0, 
 inline void GrMatrixColsPostMultiplySplat(GrMatrixCols* cols, const __m128 rows[3][4]) {
     const GrMatrixCols source = *cols;
     const __m128 zero = _mm_setzero_ps();
+#pragma GCC unroll 3
     for (int j = 0; j < 3; ++j)
         cols->c[j] = IGrMatrixColsProductColumn(source, rows[0][j], rows[1][j], rows[2][j], zero);
     cols->c[3] = IGrMatrixColsProductColumn(source, rows[0][3], rows[1][3], rows[2][3], source.c[3]);
@@ -54,6 +55,7 @@ inline void GrMatrixColsPostMultiplySplat(GrMatrixCols* cols, const __m128 rows[
 // `cols` = `cols` · R, R having rows `rows[0..2]` (GrMatrixPostMultiply; the caller ors the flags).
 inline void GrMatrixColsPostMultiply(GrMatrixCols* cols, const GrAxis rows[3]) {
     __m128 splat[3][4];
+#pragma GCC unroll 3
     for (int r = 0; r < 3; ++r) {
         splat[r][0] = _mm_set1_ps(rows[r].x);
         splat[r][1] = _mm_set1_ps(rows[r].y);

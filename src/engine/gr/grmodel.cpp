@@ -19,6 +19,13 @@ CIGrModel* ModelOf(HGrModel model) {
     return ptr;
 }
 
+// The cache lines of `bytes` bytes from `data`, asked for without waiting on them.
+void PrefetchBytes(const void* data, size_t bytes) {
+    const char* at = static_cast<const char*>(data);
+    for (size_t offset = 0; offset < bytes; offset += 64)
+        _mm_prefetch(at + offset, _MM_HINT_T0);
+}
+
 void CheckNotQueued(const CIGrModel* model) {
     ASSERT_MSG(model->m_renderRefCount == 0, "m_renderRefCount == 0");
 }
@@ -401,9 +408,23 @@ void GrModelSetTransform(HGrModel model, uint32_t index) {
     SetTransform(ModelOf(model), index, GrMatrixColsFrom(current), current.flags);
 }
 
+void GrModelPrefetchTransforms(HGrModel model) {
+    const CIGrModel* ptr = IGrModelGet(model);
+    if (!ptr)
+        return;
+    const GrCombiner& combiner = ptr->m_combiner;
+    PrefetchBytes(combiner.m_worldToCombined.Ptr(), combiner.m_worldToCombined.Bytes());
+    PrefetchBytes(combiner.m_matrices.Ptr(), combiner.m_matrices.Bytes());
+}
+
 void GrModelSetTransforms(HGrModel model, uint32_t first, uint32_t count, const GrMatrixCols* matrices,
                           const uint32_t* flags) {
     CIGrModel* ptr = ModelOf(model);
+    const uint32_t known = ptr->m_combiner.m_worldToCombined.Count();
+    if (first <= known && count <= known - first) {
+        IGrCombinerSetTransforms(&ptr->m_combiner, first, count, matrices, flags, ptr->m_userData);
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i)
         SetTransform(ptr, first + i, matrices[i], flags[i]);
 }

@@ -66,6 +66,10 @@ void GrModelSetTransform(HGrModel model, uint32_t index);
 // GrModelSetTransform stores one.
 void GrModelSetTransforms(HGrModel model, uint32_t first, uint32_t count, const GrMatrixCols* matrices,
                           const uint32_t* flags);
+// Asks the cache for the memory the world matrices are stored in, so that a pass about to store
+// them all has its misses overlap its own work instead of waiting on them one store at a time. A
+// null model is left alone.
+void GrModelPrefetchTransforms(HGrModel model);
 // Loads world matrix `index` into transform slot 2.
 void GrModelLoadTransform(HGrModel model, uint32_t index);
 // Stores the current matrix of transform slot 3 (4) as entry `index` of the first (second)

@@ -375,6 +375,23 @@ TEST_F(GrModel, ColumnFormStoresTheRowsUnderTheSameChecks) {
     EXPECT_EQ(999999.0f, IGrModelGetWorldMatrix(object, 2)->m[2][3]);
 }
 
+TEST_F(GrModel, ARunOfTransformsPastTheWorldMatricesStoresThoseTheModelHas) {
+    HGrMaterial material = Material({0}, 0, 0);
+    HGrModel model = Model({Keep(Grouped({{0}, {1}, {2}}))}, {material});
+    GrModelPrefetchTransforms(nullptr);
+    GrModelPrefetchTransforms(model);
+    SetWorld(model, 0, Translation(7, 0, 0));
+    GrMatrixCols matrices[4];
+    uint32_t flags[4] = {};
+    for (uint32_t i = 0; i < 4; ++i)
+        matrices[i] = GrMatrixColsFrom(Translation(0, float(i + 1), 0));
+    GrModelSetTransforms(model, 1, 4, matrices, flags);
+    CIGrModel* object = IGrModelGet(model);
+    EXPECT_EQ(7.0f, IGrModelGetWorldMatrix(object, 0)->m[0][3]);
+    EXPECT_EQ(1.0f, IGrModelGetWorldMatrix(object, 1)->m[1][3]);
+    EXPECT_EQ(2.0f, IGrModelGetWorldMatrix(object, 2)->m[1][3]);
+}
+
 TEST_F(GrModel, BadInstructionsAreReportedAndTheCombinerRebuilt) {
     HGrMaterial material = Material({0}, 0, 0);
     HGrModel model = Model({Keep(Grouped({{0, 1}, {2}}))}, {material});

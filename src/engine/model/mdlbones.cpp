@@ -63,14 +63,24 @@ void ApplyFacingAndScale(BoneMatrix* matrix, uint32_t boneFlags, const GrVec3* s
     }
 }
 
+// `matrix` with the billboard and scale of bone `lane` of the sampled primary tracks, which few
+// bones have. Out of line and by value, so that the common path keeps its matrix in registers.
+BoneMatrix PrimaryFacingAndScale(BoneMatrix matrix, uint32_t boneFlags, const MdlBoneLanes& lanes, uint32_t lane) {
+    const GrVec3 scale = {lanes.scale[0][lane], lanes.scale[1][lane], lanes.scale[2][lane]};
+    ApplyFacingAndScale(&matrix, boneFlags, (lanes.hasScale >> lane) & 1 ? &scale : nullptr);
+    return matrix;
+}
+
 // Multiplies bone LANE of the sampled primary tracks onto `matrix`, as they are at their time: the
 // rotation rows with their offsets, or the offsets alone for a bone without rotation keys.
 template <uint32_t LANE>
-void ApplyPrimary(BoneMatrix* matrix, const MdlGeoAnim& anim, const MdlBoneLanes& lanes) {
+[[gnu::always_inline]] inline void ApplyPrimary(BoneMatrix* matrix, const MdlGeoAnim& anim, const MdlBoneLanes& lanes) {
     const float(*axes)[MDL_BONE_LANES] = lanes.axes;
     if ((lanes.hasRot >> LANE) & 1) {
         __m128 rows[3][4];
+#pragma GCC unroll 3
         for (int r = 0; r < 3; ++r) {
+#pragma GCC unroll 4
             for (int j = 0; j < 4; ++j)
                 rows[r][j] = IMdlBoneLaneSplat<LANE>(axes[4 * r + j]);
         }
@@ -80,11 +90,8 @@ void ApplyPrimary(BoneMatrix* matrix, const MdlGeoAnim& anim, const MdlBoneLanes
         GrMatrixColsPostTranslateSplat(&matrix->cols, IMdlBoneLaneSplat<LANE>(axes[3]),
                                        IMdlBoneLaneSplat<LANE>(axes[7]), IMdlBoneLaneSplat<LANE>(axes[11]));
     }
-    bool scales = (lanes.hasScale >> LANE) & 1;
-    if (scales || (anim.flags & (BONE_BILLBOARD | BONE_UPRIGHT))) {
-        const GrVec3 scale = {lanes.scale[0][LANE], lanes.scale[1][LANE], lanes.scale[2][LANE]};
-        ApplyFacingAndScale(matrix, anim.flags, scales ? &scale : nullptr);
-    }
+    if (((lanes.hasScale >> LANE) & 1) || (anim.flags & (BONE_BILLBOARD | BONE_UPRIGHT)))
+        *matrix = PrimaryFacingAndScale(*matrix, anim.flags, lanes, LANE);
 }
 
 // Bone `lane` of the sampled primary tracks as a sample to blend.
@@ -268,6 +275,13 @@ private:
     uint32_t m_count = 0;
 };
 
+// Where a bone pass stands: its nesting depth and the current matrix, which a child bone takes
+// from here, in registers, rather than from the stack's copy just stored.
+struct BoneChain {
+    uint32_t depth;
+    BoneMatrix current;
+};
+
 // One instance's bone pass. Bones compose in registers on a stack of their own: level k holds the
 // matrix current when nesting level k opened, level depth + 1 the current one. Slot 2 takes a
 // bone's matrix only for the lights and action points that read it there.
@@ -280,6 +294,7 @@ public:
           m_weight(weight),
           m_primaryOnly(weight == 0.0f && !instance->m_deformers.Count()),
           m_parts(instance) {
+        GrModelPrefetchTransforms(instance->m_grModel);
         const GrMatrix& placement = *GrTransformGetCurrent(GR_TRANSFORM_WORLD);
         m_levels[1] = GrMatrixColsFrom(placement);
         m_levelFlags[1] = placement.flags;
@@ -289,6 +304,7 @@ public:
     void Run() {
         const uint32_t count = m_instance->m_skel->m_geoAnimCount;
         MdlKeyCursor cursor(m_instance->m_primary.time);
+        BoneChain chain = {0, {m_levels[1], m_levelFlags[1]}};
         for (uint32_t first = 0; first < count; first += MDL_BONE_LANES) {
             const uint32_t run = std::min(MDL_BONE_LANES, count - first);
             const MdlGeoAnim* anims[MDL_BONE_LANES] = {};
@@ -296,13 +312,13 @@ public:
                 anims[lane] = AnimOf(m_skel1, first + lane);
             MdlBoneLanes lanes;
             IMdlBoneLanesSample(anims, &cursor, &lanes);
-            Bone<0>(first, anims[0], lanes);
+            Bone<0>(first, anims[0], lanes, &chain);
             if (run > 1)
-                Bone<1>(first + 1, anims[1], lanes);
+                Bone<1>(first + 1, anims[1], lanes, &chain);
             if (run > 2)
-                Bone<2>(first + 2, anims[2], lanes);
+                Bone<2>(first + 2, anims[2], lanes, &chain);
             if (run > 3)
-                Bone<3>(first + 3, anims[3], lanes);
+                Bone<3>(first + 3, anims[3], lanes, &chain);
         }
         m_parts.Flush();
     }
@@ -310,33 +326,42 @@ public:
 private:
     // Bone `bone`, lane LANE of `lanes`, `anim1` its record in the primary skeleton.
     template <uint32_t LANE>
-    void Bone(uint32_t bone, const MdlGeoAnim* anim1, const MdlBoneLanes& lanes) {
+    [[gnu::always_inline]] void Bone(uint32_t bone, const MdlGeoAnim* anim1, const MdlBoneLanes& lanes,
+                                     BoneChain* chain) {
         const MdlGeoAnim& own = m_instance->m_skel->m_geoAnims[bone];
         // Stack levels come from the file: never leave more than this pass opened, nor open too many.
-        uint32_t leave = std::min(own.flags & BONE_POP_MASK, m_depth);
-        if (m_depth >= MAX_BONE_DEPTH)
+        uint32_t depth = chain->depth;
+        uint32_t leave = std::min(own.flags & BONE_POP_MASK, depth);
+        if (depth >= MAX_BONE_DEPTH)
             leave = std::max(leave, 1u);
-        m_depth = m_depth + 1 - leave;
-        BoneMatrix matrix = {m_levels[m_depth], m_levelFlags[m_depth]};
+        depth = depth + 1 - leave;
+        BoneMatrix matrix = leave ? BoneMatrix{m_levels[depth], m_levelFlags[depth]} : chain->current;
         if (!m_primaryOnly)
-            Animate<LANE>(&matrix, bone, lanes);
+            matrix = Animated<LANE>(matrix, bone, lanes);
         else if (anim1)
             ApplyPrimary<LANE>(&matrix, *anim1, lanes);
         const uint32_t flags = own.flags;
         if (flags & (BONE_PLACES_LIGHT | BONE_POINTS))
             PlaceLightAndPoints(matrix, flags);
         GrMatrixColsPostTranslate(&matrix.cols, {-own.rest[0], -own.rest[1], -own.rest[2]});
-        m_levels[m_depth + 1] = matrix.cols;
-        m_levelFlags[m_depth + 1] = matrix.flags;
+        m_levels[depth + 1] = matrix.cols;
+        m_levelFlags[depth + 1] = matrix.flags;
+        *chain = {depth, matrix};
         // Bones' parts count from 0, over the placement stored there: the root-attached slot is the
         // one after the last part a mesh names.
         if (!(flags & BONE_NO_PART))
             m_parts.Add(matrix.cols, matrix.flags);
     }
 
-    // Multiplies the bone's local transform onto `matrix` where other tracks than the primary one
-    // take part: the deformers' blends, else the primary track alone or its blend with the
-    // secondary track.
+    // `matrix` with the bone's local transform multiplied on where other tracks than the primary
+    // one take part: the deformers' blends, else the primary track alone or its blend with the
+    // secondary track. By value, as PrimaryFacingAndScale.
+    template <uint32_t LANE>
+    BoneMatrix Animated(BoneMatrix matrix, uint32_t bone, const MdlBoneLanes& lanes) {
+        Animate<LANE>(&matrix, bone, lanes);
+        return matrix;
+    }
+
     template <uint32_t LANE>
     void Animate(BoneMatrix* matrix, uint32_t bone, const MdlBoneLanes& lanes) {
         const MdlGeoAnim* anim1 = AnimOf(m_skel1, bone);
@@ -363,7 +388,7 @@ private:
     }
 
     // The light the bone places and its action points, which read its matrix on slot 2.
-    void PlaceLightAndPoints(const BoneMatrix& matrix, uint32_t flags) {
+    void PlaceLightAndPoints(BoneMatrix matrix, uint32_t flags) {
         uint32_t points = (flags & BONE_POINTS) >> 8;
         if (!(flags & BONE_PLACES_LIGHT) && !m_instance->m_actionPoints)
             return;
@@ -386,7 +411,6 @@ private:
     bool m_primaryOnly;
     GrMatrixCols m_levels[MAX_BONE_DEPTH + 2];
     uint32_t m_levelFlags[MAX_BONE_DEPTH + 2];
-    uint32_t m_depth = 0;
     PartWriter m_parts;
     uint32_t m_lightIndex = 0;
     uint32_t m_pointIndex = 0;

@@ -65,6 +65,7 @@ void QuatBlend(const __m128 a[4], const __m128 b[4], __m128 x, __m128 out[4]) {
     __m128 keep = _mm_sub_ps(one, x);
     __m128 take = _mm_mul_ps(x, s);
     __m128 r[4];
+#pragma GCC unroll 4
     for (uint32_t c = 0; c < 4; ++c)
         r[c] = _mm_add_ps(_mm_mul_ps(keep, a[c]), _mm_mul_ps(take, b[c]));
     __m128 n = _mm_add_ps(_mm_mul_ps(r[0], r[0]), _mm_mul_ps(r[1], r[1]));
@@ -75,6 +76,7 @@ void QuatBlend(const __m128 a[4], const __m128 b[4], __m128 x, __m128 out[4]) {
         __m128 exact = _mm_and_ps(_mm_cmpgt_ps(n, _mm_setzero_ps()), _mm_div_ps(one, _mm_sqrt_ps(n)));
         k = _mm_or_ps(_mm_and_ps(far, exact), _mm_andnot_ps(far, k));
     }
+#pragma GCC unroll 4
     for (uint32_t c = 0; c < 4; ++c)
         out[c] = _mm_mul_ps(r[c], k);
 }
@@ -102,6 +104,7 @@ void QuatToAxes(const __m128 q[4], const __m128 p[3], float axes[12][MDL_BONE_LA
         _mm_sub_ps(one, twice(_mm_add_ps(xx, yy))),
         p[2],
     };
+#pragma GCC unroll 12
     for (uint32_t e = 0; e < 12; ++e)
         _mm_store_ps(axes[e], rows[e]);
 }
@@ -150,8 +153,10 @@ void IMdlBoneLanesSample(const MdlGeoAnim* const anims[MDL_BONE_LANES], int32_t 
 void IMdlBoneLanesSample(const MdlGeoAnim* const anims[MDL_BONE_LANES], MdlKeyCursor* cursor, MdlBoneLanes* lanes) {
     const int32_t t = cursor->t;
     __m128 posA[4], posB[4], rotA[4], rotB[4], rest[4];
-    alignas(16) float posFraction[MDL_BONE_LANES], rotFraction[MDL_BONE_LANES];
+    float posFraction[MDL_BONE_LANES], rotFraction[MDL_BONE_LANES];
     uint32_t oneByOne = 0;
+    // Unrolled, the lanes' loads stay in registers for the transposes below.
+#pragma GCC unroll 4
     for (uint32_t j = 0; j < MDL_BONE_LANES; ++j) {
         const MdlGeoAnim* anim = anims[j];
         const uint32_t counts[2] = {anim ? KeyCount(anim->keys, 0) : 0, anim ? KeyCount(anim->keys, 1) : 0};
@@ -183,33 +188,32 @@ void IMdlBoneLanesSample(const MdlGeoAnim* const anims[MDL_BONE_LANES], MdlKeyCu
     _MM_TRANSPOSE4_PS(rotB[0], rotB[1], rotB[2], rotB[3]);
     _MM_TRANSPOSE4_PS(rest[0], rest[1], rest[2], rest[3]);
     __m128 pos[3], rot[4];
-    const __m128 posX = _mm_load_ps(posFraction);
+    const __m128 posX = _mm_setr_ps(posFraction[0], posFraction[1], posFraction[2], posFraction[3]);
+#pragma GCC unroll 3
     for (uint32_t c = 0; c < 3; ++c)
         pos[c] = _mm_add_ps(posA[c], _mm_mul_ps(posX, _mm_sub_ps(posB[c], posA[c])));
-    QuatBlend(rotA, rotB, _mm_load_ps(rotFraction), rot);
+    QuatBlend(rotA, rotB, _mm_setr_ps(rotFraction[0], rotFraction[1], rotFraction[2], rotFraction[3]), rot);
     lanes->hasRot = ~oneByOne & 0xF;
     lanes->hasScale = 0;
+#pragma GCC unroll 3
+    for (uint32_t c = 0; c < 3; ++c) {
+        _mm_store_ps(lanes->pos[c], pos[c]);
+        _mm_store_ps(lanes->scale[c], _mm_set1_ps(1.0f));
+    }
+#pragma GCC unroll 4
+    for (uint32_t c = 0; c < 4; ++c)
+        _mm_store_ps(lanes->rot[c], rot[c]);
     if (oneByOne) {
-        for (uint32_t c = 0; c < 3; ++c) {
-            _mm_store_ps(lanes->pos[c], pos[c]);
-            _mm_store_ps(lanes->scale[c], _mm_set1_ps(1.0f));
-        }
-        for (uint32_t c = 0; c < 4; ++c)
-            _mm_store_ps(lanes->rot[c], rot[c]);
         SampleOneByOne(anims, t, oneByOne, lanes);
+#pragma GCC unroll 3
         for (uint32_t c = 0; c < 3; ++c)
             pos[c] = _mm_load_ps(lanes->pos[c]);
+#pragma GCC unroll 4
         for (uint32_t c = 0; c < 4; ++c)
             rot[c] = _mm_load_ps(lanes->rot[c]);
-    } else {
-        for (uint32_t c = 0; c < 3; ++c) {
-            _mm_store_ps(lanes->pos[c], pos[c]);
-            _mm_store_ps(lanes->scale[c], _mm_set1_ps(1.0f));
-        }
-        for (uint32_t c = 0; c < 4; ++c)
-            _mm_store_ps(lanes->rot[c], rot[c]);
     }
     __m128 p[3];
+#pragma GCC unroll 3
     for (uint32_t c = 0; c < 3; ++c)
         p[c] = _mm_add_ps(rest[c], pos[c]);
     QuatToAxes(rot, p, lanes->axes);
