@@ -28,6 +28,10 @@ const uint32_t AGENT_DOLL_MSG_SET_INTERACTION = 88;  // DollInteraction
 const uint32_t AGENT_DOLL_MSG_SET_EMBLEM = 89;       // DollEmblem of its own, or null for the guild's
 const uint32_t AGENT_DOLL_MSG_SET_VIEW = 90;         // DollView
 
+// The command panels' and the posse roster's dolls: fixed, never zoomed, the whole figure at once.
+const DollInteraction AGENT_DOLL_PANEL_INTERACTION = {0, 0, DOLL_VIEWS};
+const DollView AGENT_DOLL_PANEL_VIEW = {DOLL_VIEW_WHOLE, 1};
+
 // Notifications to the parent: a press on the doll (value: the FrameMsgMouse) and the mouse
 // entering or leaving it (value: 1 or 0).
 const uint32_t AGENT_DOLL_NOTIFY_MOUSE_DOWN = 8;

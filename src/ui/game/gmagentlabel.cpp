@@ -21,7 +21,7 @@
 namespace {
 
 const uint32_t LABEL_CHILD_STYLE = 0x2300;
-const uint32_t LABEL_TEXT_STYLE = 0x10;
+const uint32_t AGENT_LABEL_TEXT_STYLE = 0x10;
 const uint32_t LABEL_PLACEMENT = 134;
 const float LABEL_GAP = 6;
 const float LABEL_FADED_OPACITY = 0.5f;
@@ -66,7 +66,7 @@ void GmAgentLabel::OnCreate(void*) {
         if (code == AGENT_LABEL_CHILD_NAME && !named)
             continue;
         const uint32_t text = FrameCreate(frame, LABEL_CHILD_STYLE, code, CtlTextMlProc, nullptr, nullptr);
-        CtlTextMlSetStyleFlags(text, LABEL_TEXT_STYLE);
+        CtlTextMlSetStyleFlags(text, AGENT_LABEL_TEXT_STYLE);
         FrameSetMouseFlags(text, 0, ~0u);
     }
     if (FrameTestStyles(frame, AGENT_LABEL_STYLE_FADED))

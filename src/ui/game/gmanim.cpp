@@ -11,11 +11,11 @@
 #include "ui/uictldivider.h"
 #include "ui/uictldlg.h"
 #include "ui/uictlskins.h"
+#include "ui/uiint.h"
 
 namespace {
 
 const uint32_t ANIM_CLASS_FLAGS = 0x20;
-const uint32_t TEXT_LITERAL = 8;
 const wchar_t* const TITLE = L"Animation Monitor";
 const wchar_t* const HEADERS[GM_ANIM_COLUMNS] = {L"Agent", L"Name", L"Sequence", L"Animation"};
 const float HEADER_X[GM_ANIM_COLUMNS] = {0, 0.1f, 0.45f, 0.625f};
@@ -23,21 +23,21 @@ const uint32_t HEADER_STYLE = 0x80300;
 const uint32_t HEADER_COLOR = 0xFF80FFFF;
 const uint32_t HEADER_TEXT_FLAGS = 8;
 const uint32_t DIVIDER_STYLE = 768;
-const uint32_t VIEW_STYLE = 0x20300;
+const uint32_t ANIM_VIEW_STYLE = 0x20300;
 const uint32_t ROW_STYLE = 768;
 const uint32_t DIALOG_CLASS_FLAGS = 25;
 const uint32_t DIVIDER_PLACE = FRAME_PLACE_TAKE_HEIGHT | FRAME_PLACE_TOP | FRAME_PLACE_FILL_WIDTH;
 const uint32_t VIEW_PLACE = FRAME_PLACE_FILL_WIDTH | FRAME_PLACE_FILL_HEIGHT;
 
 const wchar_t* Literal(const wchar_t* text) {
-    return TextEncodeArgs(TEXT_LITERAL, TEXT_PARAM_STR1, text, TEXT_PARAM_END);
+    return TextEncodeArgs(UI_TEXT_LITERAL, TEXT_PARAM_STR1, text, TEXT_PARAM_END);
 }
 
-uint32_t View(uint32_t window) {
+uint32_t AnimView(uint32_t window) {
     return FrameGetChild(window, GM_ANIM_CHILD_VIEW);
 }
 
-void OnCreate(const FrameMsgHdr* hdr) {
+void AnimOnCreate(const FrameMsgHdr* hdr) {
     const uint32_t window = hdr->frameId;
     FrameSetTitle(window, Literal(TITLE));
     for (uint32_t column = 0; column < GM_ANIM_COLUMNS; ++column) {
@@ -47,7 +47,7 @@ void OnCreate(const FrameMsgHdr* hdr) {
         CtlTextSetTextStyle(header, HEADER_TEXT_FLAGS);
     }
     FrameCreate(window, DIVIDER_STYLE, GM_ANIM_CHILD_DIVIDER, UiCtlDividerProc, nullptr, nullptr);
-    const uint32_t view = FrameCreate(window, VIEW_STYLE, GM_ANIM_CHILD_VIEW, UiCtlViewProc, nullptr, nullptr);
+    const uint32_t view = FrameCreate(window, ANIM_VIEW_STYLE, GM_ANIM_CHILD_VIEW, UiCtlViewProc, nullptr, nullptr);
     FrameSetMouseFlags(view, 0, ~0u);
     CtlViewCreatePage(view, CtlViewChild{0, CtlFrameListProc, nullptr});
     FramePushClass(window, UiCtlDlgProc, DIALOG_CLASS_FLAGS);
@@ -58,7 +58,7 @@ void OnCreate(const FrameMsgHdr* hdr) {
 
 // A report for an agent without a row adds one, and brings the window back.
 void OnReport(uint32_t window, const GmAnimReport& report) {
-    const uint32_t view = View(window);
+    const uint32_t view = AnimView(window);
     uint32_t row = CtlFrameListGetItemFrameId(view, report.agent);
     if (!row) {
         row = CtlFrameListAddItem(view, ROW_STYLE, report.agent, GmAnimRowProc, const_cast<GmAnimReport*>(&report));
@@ -68,7 +68,7 @@ void OnReport(uint32_t window, const GmAnimReport& report) {
 }
 
 void OnAgentRemoved(uint32_t window, uint32_t agent) {
-    const uint32_t view = View(window);
+    const uint32_t view = AnimView(window);
     if (!CtlFrameListGetItemFrameId(view, agent))
         return;
     CtlFrameListRemoveItem(view, agent);
@@ -76,7 +76,7 @@ void OnAgentRemoved(uint32_t window, uint32_t agent) {
 }
 
 // The headers stand along the upper edge; the divider under them, the rows in the rest.
-void OnLayout(uint32_t window, const FrameMsgLayout& layout) {
+void AnimOnLayout(uint32_t window, const FrameMsgLayout& layout) {
     const float width = layout.clientWidth;
     const float height = layout.clientHeight;
     const float font = FrameGetFontHeight(FrameGetChild(window, GM_ANIM_CHILD_HEADER_FIRST));
@@ -89,7 +89,7 @@ void OnLayout(uint32_t window, const FrameMsgLayout& layout) {
     MathRect margins = {0, 0, width, height};
     FrameMarginsAdjust(font, FRAME_EDGE_TOP, &margins);
     FrameMarginsPlace(FrameGetChild(window, GM_ANIM_CHILD_DIVIDER), DIVIDER_PLACE, &margins, nullptr);
-    FrameMarginsPlace(View(window), VIEW_PLACE, &margins, nullptr);
+    FrameMarginsPlace(AnimView(window), VIEW_PLACE, &margins, nullptr);
 }
 
 }  // namespace
@@ -101,8 +101,12 @@ uint32_t GmAnimProc(const FrameMsgHdr* hdr, void* data, void* result) {
         FrameShow(hdr->frameId, false);
         *static_cast<uint32_t*>(result) = 1;
         return 0;
-    case FRAME_MSG_CREATE: OnCreate(hdr); break;
-    case FRAME_MSG_LAYOUT: OnLayout(hdr->frameId, *static_cast<const FrameMsgLayout*>(data)); return 0;
+    case FRAME_MSG_CREATE:
+        AnimOnCreate(hdr);
+        break;
+    case FRAME_MSG_LAYOUT:
+        AnimOnLayout(hdr->frameId, *static_cast<const FrameMsgLayout*>(data));
+        return 0;
     case UI_MSG_ANIM_REPORT:
         if (data)
             OnReport(hdr->frameId, *static_cast<const GmAnimReport*>(data));

@@ -41,7 +41,7 @@ void Fill(uint32_t row, const GmAnimReport& report) {
     CtlTextSetCodedText(FrameGetChild(row, ROW_ANIMATION), OrEmpty(report.animation));
 }
 
-void OnCreate(const FrameMsgHdr* hdr, const GmAnimReport* report) {
+void RowOnCreate(const FrameMsgHdr* hdr, const GmAnimReport* report) {
     ASSERT_MSG(report, "msg.createParam");
     const uint32_t row = GmPanelRecordCreate<Row>(hdr)->frameId;
     for (uint32_t code = 0; code < GM_ANIM_COLUMNS; ++code) {
@@ -59,14 +59,14 @@ void OnCreate(const FrameMsgHdr* hdr, const GmAnimReport* report) {
     FrameSetMouseFlags(row, 0, ~0u);
 }
 
-void OnLayout(uint32_t row, const FrameMsgLayout& layout) {
+void RowOnLayout(uint32_t row, const FrameMsgLayout& layout) {
     const float width = layout.clientWidth;
     for (uint32_t code = 0; code < GM_ANIM_COLUMNS; ++code)
         FrameSetRect(FrameGetChild(row, code), {COLUMN_X[code] * width, 0},
                      {COLUMN_WIDTH[code] * width, layout.clientHeight});
 }
 
-void OnMeasure(Row* row, const FrameMsgMeasure& measure) {
+void RowOnMeasure(Row* row, const FrameMsgMeasure& measure) {
     for (uint32_t code = 0; code < GM_ANIM_COLUMNS; ++code) {
         Vec2 size = {0, 0};
         FrameMeasure(&size, FrameGetChild(row->frameId, code), {COLUMN_WIDTH[code] * measure.availWidth, MEASURE_HEIGHT});
@@ -79,7 +79,7 @@ void OnMeasure(Row* row, const FrameMsgMeasure& measure) {
 
 uint32_t GmAnimRowProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (hdr->msgId == FRAME_MSG_CREATE) {
-        OnCreate(hdr, *static_cast<const GmAnimReport* const*>(data));
+        RowOnCreate(hdr, *static_cast<const GmAnimReport* const*>(data));
         return FrameDefProc(hdr, data, result);
     }
     Row* row = GmPanelRecordGet<Row>(hdr);
@@ -87,8 +87,12 @@ uint32_t GmAnimRowProc(const FrameMsgHdr* hdr, void* data, void* result) {
         return FrameDefProc(hdr, data, result);
     switch (hdr->msgId) {
     case FRAME_MSG_DESTROY: GmPanelRecordDestroy<Row>(hdr); break;
-    case FRAME_MSG_LAYOUT: OnLayout(row->frameId, *static_cast<const FrameMsgLayout*>(data)); return 0;
-    case FRAME_MSG_MEASURE: OnMeasure(row, *static_cast<const FrameMsgMeasure*>(data)); return 0;
+    case FRAME_MSG_LAYOUT:
+        RowOnLayout(row->frameId, *static_cast<const FrameMsgLayout*>(data));
+        return 0;
+    case FRAME_MSG_MEASURE:
+        RowOnMeasure(row, *static_cast<const FrameMsgMeasure*>(data));
+        return 0;
     case UI_MSG_ANIM_REPORT: Fill(row->frameId, *static_cast<const GmAnimReport*>(data)); return 0;
     default: break;
     }

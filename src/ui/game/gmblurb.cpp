@@ -10,6 +10,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
+#include "ui/game/gmint.h"
 #include "ui/uiapi.h"
 #include "ui/uictlbase.h"
 #include "ui/uictltip.h"
@@ -24,7 +25,6 @@ const float BLURB_FADE_SECONDS = 1;
 const float BLURB_SHOWN_SECONDS = 21;
 const float BLURB_MAX_WIDTH = 500;
 const uint32_t SOUND_BLURB = 144773;
-const uint32_t MOUSE_BUTTON_FIRST = 0;
 
 // Card flags.
 const uint32_t FLAG_CLEAR_BEFORE_NEXT = 0x1;
@@ -158,7 +158,7 @@ void GmBlurb::PutAway() const {
 
 void GmBlurb::OnMouseDown(void* data) {
     const FrameMsgMouse& mouse = *static_cast<const FrameMsgMouse*>(data);
-    if (mouse.button == MOUSE_BUTTON_FIRST && (mouse.doubleClick & 1))
+    if (mouse.button == GM_MOUSE_BUTTON_LEFT && (mouse.doubleClick & 1))
         PutAway();
 }
 

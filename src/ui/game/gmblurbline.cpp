@@ -18,7 +18,7 @@ const uint32_t LINE_TEXT_PLACE = FRAME_PLACE_FILL_WIDTH | FRAME_PLACE_FILL_HEIGH
 const uint32_t LINE_TEXT_MEASURE = FRAME_PLACE_TOP | FRAME_PLACE_LEFT;
 const MathRect LINE_MARGINS = {0, 2, 0, 2};
 
-void OnCreate(uint32_t frame, const CharCliBlurbLine* line) {
+void BlurbLineOnCreate(uint32_t frame, const CharCliBlurbLine* line) {
     ASSERT_MSG(line, "msg.createParam");
     FrameSetMouseFlags(frame, 0, ~0u);
     const uint32_t text = FrameCreate(frame, LINE_TEXT_STYLE, GM_BLURB_LINE_CHILD_TEXT, CtlTextMlProc,
@@ -40,14 +40,14 @@ uint32_t ShownBullet(uint32_t frame) {
     return bullet && FrameIsShown(bullet) ? bullet : 0;
 }
 
-void OnLayout(uint32_t frame, const FrameMsgLayout& layout) {
+void BlurbLineOnLayout(uint32_t frame, const FrameMsgLayout& layout) {
     MathRect margins = {0, 0, layout.clientWidth, layout.clientHeight};
     if (uint32_t bullet = ShownBullet(frame))
         FrameMarginsPlace(bullet, LINE_BULLET_PLACE, &margins, nullptr);
     FrameMarginsPlace(FrameGetChild(frame, GM_BLURB_LINE_CHILD_TEXT), LINE_TEXT_PLACE, &margins, nullptr);
 }
 
-void OnMeasure(uint32_t frame, const FrameMsgMeasure& measure) {
+void BlurbLineOnMeasure(uint32_t frame, const FrameMsgMeasure& measure) {
     MathRect margins = {0, 0, measure.availWidth, measure.availHeight};
     Vec2 occupied = {0, 0};
     if (uint32_t bullet = ShownBullet(frame))
@@ -66,10 +66,16 @@ void OnShowBullet(uint32_t frame, bool show) {
 
 uint32_t GmBlurbLineProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: OnCreate(hdr->frameId, *static_cast<const CharCliBlurbLine* const*>(data)); break;
+    case FRAME_MSG_CREATE:
+        BlurbLineOnCreate(hdr->frameId, *static_cast<const CharCliBlurbLine* const*>(data));
+        break;
     case FRAME_MSG_NC_MARGINS: *static_cast<MathRect*>(result) = LINE_MARGINS; return 0;
-    case FRAME_MSG_LAYOUT: OnLayout(hdr->frameId, *static_cast<const FrameMsgLayout*>(data)); return 0;
-    case FRAME_MSG_MEASURE: OnMeasure(hdr->frameId, *static_cast<const FrameMsgMeasure*>(data)); return 0;
+    case FRAME_MSG_LAYOUT:
+        BlurbLineOnLayout(hdr->frameId, *static_cast<const FrameMsgLayout*>(data));
+        return 0;
+    case FRAME_MSG_MEASURE:
+        BlurbLineOnMeasure(hdr->frameId, *static_cast<const FrameMsgMeasure*>(data));
+        return 0;
     case GM_BLURB_LINE_MSG_SHOW_BULLET: OnShowBullet(hdr->frameId, data != nullptr); return 0;
     default: break;
     }

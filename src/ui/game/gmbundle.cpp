@@ -40,7 +40,7 @@ void SetItem(Bundle* bundle, uint32_t item) {
     bundle->item = item;
 }
 
-void OnCreate(const FrameMsgHdr* hdr) {
+void BundleOnCreate(const FrameMsgHdr* hdr) {
     Bundle* bundle = GmPanelRecordCreate<Bundle>(hdr);
     FrameSetMouseFlags(bundle->frameId, 0, ~0u);
     const uint32_t button = FrameCreate(bundle->frameId, BUNDLE_BUTTON_STYLE, GM_BUNDLE_CHILD_BUTTON, UiCtlTipButtonProc,
@@ -53,7 +53,7 @@ void OnCreate(const FrameMsgHdr* hdr) {
     FrameSubscribe(bundle->frameId, UI_MSG_AGENT_BUNDLE_CLEARED);
 }
 
-void OnMeasure(const Bundle* bundle, const FrameMsgMeasure& measure) {
+void BundleOnMeasure(const Bundle* bundle, const FrameMsgMeasure& measure) {
     Vec2 button = {0, 0};
     FrameMeasure(&button, Button(bundle), {0, 0});
     *measure.result = {std::max(measure.availWidth, button.x), button.y};
@@ -63,7 +63,7 @@ void OnMeasure(const Bundle* bundle, const FrameMsgMeasure& measure) {
 
 uint32_t GmBundleProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (hdr->msgId == FRAME_MSG_CREATE) {
-        OnCreate(hdr);
+        BundleOnCreate(hdr);
         return FrameDefProc(hdr, data, result);
     }
     Bundle* bundle = GmPanelRecordGet<Bundle>(hdr);
@@ -77,7 +77,9 @@ uint32_t GmBundleProc(const FrameMsgHdr* hdr, void* data, void* result) {
             CharCliDropBundle();
         break;
     }
-    case FRAME_MSG_MEASURE: OnMeasure(bundle, *static_cast<const FrameMsgMeasure*>(data)); return 0;
+    case FRAME_MSG_MEASURE:
+        BundleOnMeasure(bundle, *static_cast<const FrameMsgMeasure*>(data));
+        return 0;
     case UI_MSG_AGENT_BUNDLE_SET: {
         const uint32_t* record = static_cast<const uint32_t*>(data);
         if (record[0] == AvGetControlledAgent())

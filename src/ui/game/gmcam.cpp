@@ -23,8 +23,6 @@ const uint32_t EFFECT_SLOTS = 16;
 const uint32_t SKILL_NONE = 3433;
 // The start view: 80 above the ground, 400 away, pitched 0.224 down.
 const float START_HEIGHT = 80.0f;
-const float START_DISTANCE = 400.0f;
-const float START_PITCH = 0.224f;
 
 uint32_t s_mode[GM_CAM_MODES];
 GmCamGlobals s_globals = {0, 0, 0, START_FOV, 1.0f, 1.0f};
@@ -333,9 +331,9 @@ void GmCamComputeStartView(const Vec2& point, float yaw, Vec3* eye, Vec3* target
         altitude = 0;
     }
     *target = {point.x, point.y, altitude - START_HEIGHT};
-    const float across = START_DISTANCE * std::cos(START_PITCH);
+    const float across = GM_CAM_VIEW_START_DISTANCE * std::cos(GM_CAM_VIEW_START_PITCH);
     *eye = {target->x - across * std::cos(yaw), target->y - across * std::sin(yaw),
-            target->z - START_DISTANCE * std::sin(START_PITCH)};
+            target->z - GM_CAM_VIEW_START_DISTANCE * std::sin(GM_CAM_VIEW_START_PITCH)};
 }
 
 void GmCamTestReset() {

@@ -10,8 +10,6 @@
 
 namespace {
 
-// Radians of turn per unit of mouse drag: pi / 2250.
-const float TURN_PER_DRAG = -0.0013962634f;
 const float ZOOM_PER_DRAG = 750.0f;
 const float ZOOM_PER_STEP = 93.75f;
 // A zoom drag closes in more slowly near the character: full speed from 400, a fifth at 100.
@@ -37,7 +35,7 @@ void GmCamController::OnZoomStep(GmCamView* view, int32_t steps) {
 }
 
 void GmCamInputStandard(GmCamView* view, uint32_t flags, float a, float b) {
-    const float turn = TURN_PER_DRAG * IGmCamGlobals()->rotateSpeed;
+    const float turn = GM_CAM_TURN_PER_DRAG * IGmCamGlobals()->rotateSpeed;
     if (flags & GM_CAM_INPUT_ROTATE) {
         if (a != 0)
             GmCamViewAddYaw(view, a * turn, true);

@@ -19,14 +19,11 @@ namespace {
 const uint32_t PREF_FLAG_CAMERA_BEHIND = 91;
 // The character flag of a small character, looked at lower.
 const uint32_t CHAR_FLAG_SMALL = 0x2000;
-const float EYE_LEVEL = 0.92f;
 const float EYE_LEVEL_SMALL = 0.33f;
 const float OVERHEAD_HEIGHT = 180.0f;
 const float OVERHEAD_AHEAD = 150.0f;
 const float LOW_HEIGHT = 80.0f;
-const float STEER_DELAY = 0.25f;
 const float HOLD_DELAY = 1.0f;
-const float TURN_PER_DRAG = -0.0013962634f;
 // After a minute without clicks, selections or zooming the camera closes in to 275, 5 a second.
 const float IDLE_SECONDS = 60.0f;
 const float IDLE_DISTANCE = 275.0f;
@@ -124,7 +121,7 @@ protected:
         return 1;
     }
     // The share of the agent's height at which it is looked at.
-    virtual float EyeLevel(AgentId) const { return EYE_LEVEL; }
+    virtual float EyeLevel(AgentId) const { return GM_CAM_EYE_LEVEL; }
     // The point looked at on `agent`, and its facing.
     Vec3 TargetPoint(AgentId agent, float eyeLevel, Vec2* facing) const {
         Vec3 point;
@@ -182,7 +179,7 @@ private:
 class GmCamFollow : public GmCamFollowBase {
 public:
     GmCamFollow(GmCamView* view, AgentId lookAt) : GmCamFollowBase(view), m_lookAt(lookAt) {
-        if (TimersAtLeast(*view, STEER_DELAY)) {
+        if (TimersAtLeast(*view, GM_CAM_STEER_DELAY)) {
             const Vec2 heading = Heading();
             GmCamViewSetTargetYaw(view, std::atan2(heading.y, heading.x));
         }
@@ -214,7 +211,7 @@ public:
 
 private:
     float EyeLevel(AgentId agent) const override {
-        return AvCharGetFlags(agent) & CHAR_FLAG_SMALL ? EYE_LEVEL_SMALL : EYE_LEVEL;
+        return AvCharGetFlags(agent) & CHAR_FLAG_SMALL ? EYE_LEVEL_SMALL : GM_CAM_EYE_LEVEL;
     }
     // Behind the character once it heads where the camera looks, or always with the option.
     void SwingBehind(GmCamView* view, const Vec2& facing) {
@@ -241,7 +238,7 @@ public:
         Vec2 facing;
         if (!Aim(view, dt, agent, false, &point, &facing))
             return 0;
-        if (TimersAtLeast(*view, STEER_DELAY))
+        if (TimersAtLeast(*view, GM_CAM_STEER_DELAY))
             GmCamViewSetYawFromDirection(view, facing);
         IdleZoom(view, dt);
         return Solve(view, dt, RATE_FACING, point, facing);
@@ -279,7 +276,7 @@ public:
     void OnInput(GmCamView* view, uint32_t, float a, float b) override {
         if (m_lookAt)
             return;
-        const float turn = TURN_PER_DRAG * IGmCamGlobals()->rotateSpeed;
+        const float turn = GM_CAM_TURN_PER_DRAG * IGmCamGlobals()->rotateSpeed;
         GmCamViewAddYaw(view, a * turn, false);
         if (b != 0)
             GmCamViewAddPitch(view, b * turn, false);
@@ -299,7 +296,7 @@ public:
         if (!Aim(view, dt, agent, true, &point, &facing))
             return 0;
         const Vec2 heading = Heading();
-        if (TimersAtLeast(*view, STEER_DELAY) && !(view->m_flags & GM_CAM_VIEW_FREE_LOOK))
+        if (TimersAtLeast(*view, GM_CAM_STEER_DELAY) && !(view->m_flags & GM_CAM_VIEW_FREE_LOOK))
             GmCamViewSetYawFromDirection(view, heading);
         IdleZoom(view, dt);
         return Solve(view, dt, RATE_MOVE, point, heading);

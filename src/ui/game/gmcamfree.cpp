@@ -15,6 +15,7 @@
 #include "ui/game/gmcam.h"
 #include "ui/game/gmcamint.h"
 #include "ui/game/gmcamsolve.h"
+#include "ui/uiint.h"
 
 namespace {
 
@@ -59,7 +60,6 @@ const uint32_t TERRAIN_BUDGET_FREE = 1;
 const float DEGREES = 57.295776f;
 const float FREE_PI = 3.14159265f;
 const uint32_t CHAT_CHANNEL_NOTICE = 10;
-const TextId TEXT_LITERAL = 8;
 
 // Speeds grow while their keys are held and fall back to the least when none is.
 float NextSpeed(float speed, bool held, float dt, float scale) {
@@ -82,7 +82,7 @@ void PrintDebugText(const GmCamView& view) {
               L"ViewDistance: (%.0f)    Fov: (%.0f)",
               double(t.x), double(t.y), double(t.z), double(c.x), double(c.y), double(c.z), double(yaw),
               double(pitch), double(length), double(view.m_fov.current * DEGREES));
-    CommCliPrint(CHAT_CHANNEL_NOTICE, TextEncodeArgs(TEXT_LITERAL, TEXT_PARAM_STR1, text, TEXT_PARAM_END));
+    CommCliPrint(CHAT_CHANNEL_NOTICE, TextEncodeArgs(UI_TEXT_LITERAL, TEXT_PARAM_STR1, text, TEXT_PARAM_END));
 }
 
 class GmCamFree : public GmCamController {

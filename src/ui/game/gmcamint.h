@@ -13,6 +13,13 @@
 const uint32_t GM_CAM_SKILL_OVERHEAD = 2504;  // looks from above and ahead, zoom 400..550
 const uint32_t GM_CAM_SKILL_LOW = 3401;       // looks at a point 80 above the feet
 
+// Where the follow cameras look, as a share of the character's height; and the seconds the view's
+// timers must reach before a follow camera steers by itself.
+const float GM_CAM_EYE_LEVEL = 0.92f;
+const float GM_CAM_STEER_DELAY = 0.25f;
+// Radians of turn per unit of mouse drag: pi / 2250.
+const float GM_CAM_TURN_PER_DRAG = -0.0013962634f;
+
 // Settings and states that belong to no controller and survive the camera's resets.
 struct GmCamGlobals {
     uint32_t firstPerson;       // set by the follow cameras' zoom

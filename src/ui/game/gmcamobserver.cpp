@@ -34,7 +34,6 @@ const float OVERVIEW_FAR_DISTANCE = 2250.0f;
 const float OVERVIEW_FAR_AWAY = 2000.0f;
 const float TURN_THRESHOLD = 0.19634955f;  // pi / 16
 const float RAMP_MAX = 2.0f;
-const float PITCH_LIMIT = 0.9424779f;
 // The player's own input holds the overview off for 2 s, then lets it in over 5 s.
 const float INPUT_HOLD = 2.0f;
 const float INPUT_FREE = 7.0f;
@@ -49,7 +48,7 @@ struct ObserverShape {
     float pitchFar;
     float start;
 };
-const ObserverShape OBSERVER = {150, 1400, OBSERVER_PI / 12, 0.6283f, 700};
+const ObserverShape OBSERVER_SHAPE = {150, 1400, OBSERVER_PI / 12, 0.6283f, 700};
 const ObserverShape OVERVIEW = {500, 2250, OBSERVER_PI / 8, OBSERVER_PI / 4, 500};
 
 // Where the observed marker stands; false, logged, for a marker the character client does not
@@ -226,7 +225,7 @@ GmCamController* GmCamCreateObserver(GmCamView* view, AgentId agent, uint32_t ma
     Vec3 point;
     if (!ObservedPoint(agent, marker, &point))
         return nullptr;
-    return MemNewObject<GmCamObserver>(__FILE__, __LINE__, view, agent, point, OBSERVER);
+    return MemNewObject<GmCamObserver>(__FILE__, __LINE__, view, agent, point, OBSERVER_SHAPE);
 }
 
 GmCamController* GmCamCreateObserverOverview(GmCamView* view, AgentId agent, uint32_t marker) {

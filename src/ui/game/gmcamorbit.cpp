@@ -19,13 +19,11 @@ const float ORBIT_RATE = 0.2f;
 const float ORBIT_NEAR = 150.0f;
 const float ORBIT_FAR = 700.0f;
 const uint32_t STATUS_DEAD = 0x10;
-const float EYE_LEVEL = 0.92f;
 const float PARTNER_RATE = 6.0f;
 const float PARTNER_NEAR = 600.0f;
 const float PARTNER_FAR = 800.0f;
 // The pair is seen turned 11.5 degrees off the line between them.
 const float PARTNER_TURN = -0.20071286f;
-const float STEER_DELAY = 0.25f;
 // Agent view kinds searched for the partner, and the team token (the bytes "cnon") that marks it.
 const uint32_t PARTNER_KINDS_FIRST = 128;
 const uint32_t PARTNER_KINDS_ELSE = 8;
@@ -64,7 +62,7 @@ public:
         AvCharStatInfo health;
         AvCharGetHealthStat(agent, &health);
         // A dead body lies on the ground.
-        const float goal = health.status & STATUS_DEAD ? 0.0f : -EYE_LEVEL * AvAgentGetHeight(agent);
+        const float goal = health.status & STATUS_DEAD ? 0.0f : -GM_CAM_EYE_LEVEL * AvAgentGetHeight(agent);
         const float reach = ORBIT_HEIGHT_SPEED * dt;
         m_height += std::clamp(goal - m_height, -reach, reach);
         view->m_targetHeight = m_height;
@@ -103,7 +101,7 @@ public:
     int Update(GmCamView* view, float dt, AgentId agent) override {
         if (!AvValidate(agent))
             return 0;
-        const float lift = EYE_LEVEL * AvAgentGetHeight(agent);
+        const float lift = GM_CAM_EYE_LEVEL * AvAgentGetHeight(agent);
         Vec3 point;
         Vec2 facing;
         AvAgentGetPosition(&point, agent);
@@ -130,7 +128,7 @@ public:
         const float dx = other.x - point.x, dy = other.y - point.y;
         const Vec2 across = {dx * std::cos(PARTNER_TURN) - dy * std::sin(PARTNER_TURN),
                              dx * std::sin(PARTNER_TURN) + dy * std::cos(PARTNER_TURN)};
-        if (walking && view->m_inputTimer >= STEER_DELAY && view->m_resetTimer >= STEER_DELAY)
+        if (walking && view->m_inputTimer >= GM_CAM_STEER_DELAY && view->m_resetTimer >= GM_CAM_STEER_DELAY)
             GmCamViewSetYawFromDirection(view, across);
         GmCamSolve(view, dt, PARTNER_RATE, middle, across, IGmCamGlobals()->fov);
         return 1;

@@ -10,9 +10,6 @@ namespace {
 
 const float VIEW_PI = 3.14159265f;
 const float VIEW_TWO_PI = 6.28318531f;
-const float PITCH_LIMIT = 0.9424779f;  // 54 degrees either way
-const float START_PITCH = 0.224f;
-const float START_DISTANCE = 400.0f;
 const float ZOOM_NEAR = 25.0f;
 const float ZOOM_FAR = 900.0f;
 const float CURVE_EXPONENT = 0.35f;
@@ -32,20 +29,20 @@ void GmCamViewInit(GmCamView* view, float fov) {
     view->m_curveFar = ZOOM_FAR;
     view->m_curveNear = ZOOM_NEAR;
     view->m_pitch = 0;
-    view->m_distance = START_DISTANCE;
+    view->m_distance = GM_CAM_VIEW_START_DISTANCE;
     view->m_height = 0;
     view->m_flags = 0;
     view->m_inputYaw = 0;
-    view->m_persistentPitch = START_PITCH;
-    view->m_persistentDistance = START_DISTANCE;
+    view->m_persistentPitch = GM_CAM_VIEW_START_PITCH;
+    view->m_persistentDistance = GM_CAM_VIEW_START_DISTANCE;
     view->m_walkTimer = GM_CAM_UNSET;
     view->m_inputTimer = GM_CAM_UNSET;
     view->m_clickTimer = GM_CAM_UNSET;
     view->m_selectionTimer = GM_CAM_UNSET;
     view->m_wheelTimer = GM_CAM_UNSET;
     view->m_targetYaw = GM_CAM_UNSET;
-    view->m_targetPitch = START_PITCH;
-    view->m_targetDistance = START_DISTANCE;
+    view->m_targetPitch = GM_CAM_VIEW_START_PITCH;
+    view->m_targetDistance = GM_CAM_VIEW_START_DISTANCE;
     view->m_zoomFar = ZOOM_FAR;
     view->m_zoomNear = ZOOM_NEAR;
     view->m_lineList.SetCount(0);
@@ -84,7 +81,7 @@ void GmCamViewAddYaw(GmCamView* view, float angle, bool snap) {
 
 void GmCamViewAddPitch(GmCamView* view, float angle, bool snap) {
     view->m_manual = 1;
-    view->m_targetPitch = std::clamp(view->m_targetPitch + angle, -PITCH_LIMIT, PITCH_LIMIT);
+    view->m_targetPitch = std::clamp(view->m_targetPitch + angle, -GM_CAM_VIEW_PITCH_LIMIT, GM_CAM_VIEW_PITCH_LIMIT);
     if (Persists(*view))
         view->m_persistentPitch = view->m_targetPitch;
     if (snap)

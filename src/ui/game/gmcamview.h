@@ -17,6 +17,12 @@ const uint32_t GM_CAM_VIEW_OBSERVER = 0x8;     // the eyes stay 100 above the gr
 const uint32_t GM_CAM_VIEW_NO_CLEARANCE = 0x10;
 const uint32_t GM_CAM_VIEW_PERSIST = 0x20;     // goal changes are copied to the persistent values
 
+// A view's pitch stays within 54 degrees either way; a reset view looks from this distance and
+// pitch.
+const float GM_CAM_VIEW_PITCH_LIMIT = 0.9424779f;
+const float GM_CAM_VIEW_START_DISTANCE = 400.0f;
+const float GM_CAM_VIEW_START_PITCH = 0.224f;
+
 // +infinity: a yaw or point not set yet, an event that never happened.
 const float GM_CAM_UNSET = __builtin_huge_valf();
 

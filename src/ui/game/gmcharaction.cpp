@@ -10,6 +10,7 @@
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
+#include "ui/game/gmint.h"
 #include "ui/uiart.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictltip.h"
@@ -18,7 +19,6 @@ namespace {
 
 const uint32_t ACTION_TEXTS[CHAR_ACTIONS] = {443, 439, 440, 441, 442, 445};
 const uint32_t ALL_ACTIONS = (1u << CHAR_ACTIONS) - 1;
-const uint32_t LEFT_BUTTON = 0;
 const uint32_t LEFT_BUTTON_HELD = 0x1;
 // Four units of travel tell a drag from a shaky click.
 const float DRAG_DISTANCE_SQUARED = 16;
@@ -75,7 +75,7 @@ void MenuOpen(uint32_t frameId, const CharActionButton& button) {
 }
 
 void OnPress(uint32_t frameId, CharActionButton* button, const FrameMsgMouse& mouse) {
-    if (mouse.button != LEFT_BUTTON)
+    if (mouse.button != GM_MOUSE_BUTTON_LEFT)
         return;
     if (uint32_t menu = FrameGetChild(frameId, CHAR_ACTION_CHILD_MENU))
         FrameDestroy(menu);
@@ -130,7 +130,7 @@ void OnMove(uint32_t frameId, CharActionButton* button, const FrameMsgMouse& mou
 void Choose(uint32_t frameId, uint32_t action);
 
 void OnRelease(uint32_t frameId, CharActionButton* button, const FrameMsgMouse& mouse) {
-    if (mouse.button != LEFT_BUTTON || !button->dragging)
+    if (mouse.button != GM_MOUSE_BUTTON_LEFT || !button->dragging)
         return;
     button->dragging = false;
     uint32_t action = ActionUnder(frameId, mouse.x, mouse.y);
@@ -199,7 +199,7 @@ uint32_t GmCharActionEntryProc(const FrameMsgHdr* hdr, void* data, void* result)
     case FRAME_MSG_MOUSE_OVER: EntrySetHighlight(entry, FrameGetUserData(entry) != 0); break;
     case FRAME_MSG_NC_MARGINS: *static_cast<MathRect*>(result) = MathRect{1, 0, 1, 2}; return 0;
     case FRAME_MSG_MOUSE_UP:
-        if (static_cast<const FrameMsgMouse*>(data)->button == LEFT_BUTTON)
+        if (static_cast<const FrameMsgMouse*>(data)->button == GM_MOUSE_BUTTON_LEFT)
             FrameNotify(entry, ENTRY_NOTIFY_RELEASED, 0, nullptr);
         break;
     case FRAME_MSG_DRAWN: {

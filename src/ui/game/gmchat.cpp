@@ -61,7 +61,7 @@ bool IsTabFilterPref(uint32_t pref) {
     return pref == 4 || (pref >= 7 && pref <= 10);
 }
 
-GmChat* Record(const FrameMsgHdr* hdr) {
+GmChat* ChatRecord(const FrameMsgHdr* hdr) {
     return static_cast<GmChat*>(*hdr->param);
 }
 
@@ -150,7 +150,7 @@ void SetNameCandidates(uint32_t nameLine, const TArray<wchar_t>& names) {
     CtlEditAutoCompleteSetWords(nameLine, names.Ptr(), names.Count());
 }
 
-void Create(const FrameMsgHdr* hdr) {
+void ChatCreate(const FrameMsgHdr* hdr) {
     ASSERT_MSG(!*hdr->param, "!obj");
     if (*hdr->param)
         return;
@@ -206,8 +206,8 @@ void Create(const FrameMsgHdr* hdr) {
         FrameSubscribe(frame, msgId);
 }
 
-void Destroy(const FrameMsgHdr* hdr) {
-    MemDeleteObject(Record(hdr));
+void ChatDestroy(const FrameMsgHdr* hdr) {
+    MemDeleteObject(ChatRecord(hdr));
     *hdr->param = nullptr;
 }
 
@@ -232,7 +232,7 @@ void KeepFragment(uint32_t code, uint32_t line) {
         ChatCliSetWhisperFragment(text.Ptr(), hadFocus);
 }
 
-void OnLineNotify(GmChat* chat, const FrameNotifyRecord& record) {
+void ChatOnLineNotify(GmChat* chat, const FrameNotifyRecord& record) {
     switch (record.notifyId) {
     case FRAME_NOTIFY_DESTROYING:
         KeepFragment(record.childCode, record.childId);
@@ -264,7 +264,7 @@ void OnTabChosen(GmChat* chat, uint32_t page) {
     FrameSetFocus(GmChatChild(chat, nameWanted ? GM_CHAT_CHILD_NAME : GM_CHAT_CHILD_MESSAGE));
 }
 
-void OnNotify(GmChat* chat, const FrameNotifyRecord& record) {
+void ChatOnNotify(GmChat* chat, const FrameNotifyRecord& record) {
     switch (record.childCode) {
     case GM_CHAT_CHILD_STATE_BUTTON:
         if (record.notifyId == CTLBTN_NOTIFY_CLICK)
@@ -272,7 +272,7 @@ void OnNotify(GmChat* chat, const FrameNotifyRecord& record) {
         break;
     case GM_CHAT_CHILD_MESSAGE:
     case GM_CHAT_CHILD_NAME:
-        OnLineNotify(chat, record);
+        ChatOnLineNotify(chat, record);
         break;
     case GM_CHAT_CHILD_LOG:
         if (record.notifyId == GM_CHAT_LOG_NOTIFY_NAME)
@@ -293,7 +293,7 @@ void OnGuild(GmChat* chat, uint32_t guild) {
 }
 
 // The window's own messages and the UI messages it subscribed to.
-void OnMessage(GmChat* chat, uint32_t msgId, void* data, void* result) {
+void ChatOnMessage(GmChat* chat, uint32_t msgId, void* data, void* result) {
     switch (msgId) {
     case GM_CHAT_MSG_CLOSE:
         GmChatSetState(chat, GM_CHAT_CLOSED, chat->tab);
@@ -449,20 +449,20 @@ void GmChatStartWhisper(GmChat* chat, const wchar_t* name) {
 uint32_t GmChatProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_CREATE:
-        Create(hdr);
+        ChatCreate(hdr);
         break;
     case FRAME_MSG_DESTROY:
-        Destroy(hdr);
+        ChatDestroy(hdr);
         break;
     case FRAME_MSG_CHAR:
         // The character of a tab key that chose its tab: nobody types it.
         FrameUnregisterChars(hdr->frameId);
         break;
     case FRAME_MSG_KEY_DOWN:
-        GmChatOnWindowKey(Record(hdr), *static_cast<const FrameMsgKey*>(data));
+        GmChatOnWindowKey(ChatRecord(hdr), *static_cast<const FrameMsgKey*>(data));
         break;
     case FRAME_MSG_NOTIFY:
-        OnNotify(Record(hdr), *static_cast<const FrameNotifyRecord*>(data));
+        ChatOnNotify(ChatRecord(hdr), *static_cast<const FrameNotifyRecord*>(data));
         break;
     case FRAME_MSG_MEASURE: {
         const FrameMsgMeasure& measure = *static_cast<const FrameMsgMeasure*>(data);
@@ -471,7 +471,7 @@ uint32_t GmChatProc(const FrameMsgHdr* hdr, void* data, void* result) {
     }
     default:
         if (hdr->msgId >= FRAME_MSG_EX && hdr->param && *hdr->param)
-            OnMessage(Record(hdr), hdr->msgId, data, result);
+            ChatOnMessage(ChatRecord(hdr), hdr->msgId, data, result);
         break;
     }
     return FrameDefProc(hdr, data, result);

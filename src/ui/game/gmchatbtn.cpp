@@ -22,7 +22,7 @@ struct StateButton {
     uint32_t state = GM_CHAT_UNSET;
 };
 
-StateButton* Create() {
+StateButton* StateButtonCreate() {
     StateButton* button = MemNewObject<StateButton>(__FILE__, __LINE__);
     wchar_t art[FILE_ID_NAME_CHARS];
     FileMakeIdName(STATE_ART, art);
@@ -30,7 +30,7 @@ StateButton* Create() {
     return button;
 }
 
-void Destroy(StateButton* button) {
+void StateButtonDestroy(StateButton* button) {
     if (button->images)
         HandleClose(button->images);
     MemDeleteObject(button);
@@ -51,10 +51,10 @@ uint32_t GmChatBtnProc(const FrameMsgHdr* hdr, void* data, void* result) {
         static_cast<FrameBaseQuery*>(data)->baseProc = UiCtlBtnProc;
         return 0;
     case FRAME_MSG_CREATE:
-        *hdr->param = Create();
+        *hdr->param = StateButtonCreate();
         break;
     case FRAME_MSG_DESTROY:
-        Destroy(static_cast<StateButton*>(*hdr->param));
+        StateButtonDestroy(static_cast<StateButton*>(*hdr->param));
         *hdr->param = nullptr;
         break;
     case GM_CHAT_BTN_MSG_SET_STATE:

@@ -24,7 +24,7 @@ const FilterButton FILTER_BUTTONS[] = {
 };
 const uint32_t FILTER_COUNT = uint32_t(std::size(FILTER_BUTTONS));
 
-void Create(uint32_t frameId) {
+void FiltersCreate(uint32_t frameId) {
     bool observer = MissionCliIsObserver();
     for (uint32_t code = FILTER_COUNT; code-- > 0;) {
         const FilterButton& filter = FILTER_BUTTONS[code];
@@ -36,7 +36,7 @@ void Create(uint32_t frameId) {
 }
 
 // A box checked shows its channel, one unchecked hides it.
-void OnNotify(const FrameNotifyRecord& record) {
+void FiltersOnNotify(const FrameNotifyRecord& record) {
     if (record.childCode >= FILTER_COUNT ||
         (record.notifyId != CTLBTN_NOTIFY_CHECKED && record.notifyId != CTLBTN_NOTIFY_UNCHECKED))
         return;
@@ -47,7 +47,7 @@ void OnNotify(const FrameNotifyRecord& record) {
 }
 
 // Equal columns over the whole height, in code order.
-void Layout(uint32_t frameId, const FrameMsgLayout& layout) {
+void FiltersLayout(uint32_t frameId, const FrameMsgLayout& layout) {
     float width = layout.clientWidth / FILTER_COUNT;
     for (uint32_t code = 0; code < FILTER_COUNT; ++code) {
         if (uint32_t button = FrameGetChild(frameId, code))
@@ -60,13 +60,13 @@ void Layout(uint32_t frameId, const FrameMsgLayout& layout) {
 uint32_t GmChatFiltersProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_CREATE:
-        Create(hdr->frameId);
+        FiltersCreate(hdr->frameId);
         break;
     case FRAME_MSG_NOTIFY:
-        OnNotify(*static_cast<const FrameNotifyRecord*>(data));
+        FiltersOnNotify(*static_cast<const FrameNotifyRecord*>(data));
         break;
     case FRAME_MSG_LAYOUT:
-        Layout(hdr->frameId, *static_cast<const FrameMsgLayout*>(data));
+        FiltersLayout(hdr->frameId, *static_cast<const FrameMsgLayout*>(data));
         break;
     default:
         break;

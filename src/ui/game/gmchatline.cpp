@@ -22,17 +22,17 @@
 #include "ui/game/gmchat.h"
 #include "ui/game/gmchatlogint.h"
 #include "ui/game/templates/templates.h"
+#include "ui/uiint.h"
 
 namespace {
 
 const uint32_t TEXT_CHILD = 0;
-const uint32_t TEXT_STYLE = CTLTEXTML_STYLE_ANCHOR_ON_PRESS | FRAME_STYLE_PARENT_UPDATE;
+const uint32_t CHAT_LINE_TEXT_STYLE = CTLTEXTML_STYLE_ANCHOR_ON_PRESS | FRAME_STYLE_PARENT_UPDATE;
 const uint32_t TEXT_STYLE_FLAGS = 24;
 const uint32_t ANCHOR_STYLE = 24;
 const uint32_t ANCHOR_HOVER_COLOR = 0xFFFF0000;
 
 const TextId TEXT_NOTHING = 1;
-const TextId TEXT_LITERAL = 8;
 const TextId TEXT_TIME_STAMP = 100270;  // {7 = colour, 11 = clock}
 const TextId TEXT_EMOTE = 57736;
 const uint32_t TIME_STAMP_COLOR = 0xC8FFFFFF;
@@ -285,7 +285,7 @@ void SetText(Line* line, const GmChatLineText& set) {
         uint64_t time = uint64_t(set.timeHigh) << 32 | set.timeLow;
         coded = TextEncodeArgs(TEXT_TIME_STAMP, TEXT_PARAM_STR1, color, TEXT_PARAM_SEG2,
                                ConstTimeGetClockText(time, OsTimeGetLocaleClockFlags()), TEXT_PARAM_END);
-        coded = TextConcatArgs(coded, TEXT_LITERAL, TEXT_PARAM_STR1, L" ", TEXT_PARAM_END);
+        coded = TextConcatArgs(coded, UI_TEXT_LITERAL, TEXT_PARAM_STR1, L" ", TEXT_PARAM_END);
     }
     if (set.channel == CHANNEL_EMOTE)
         coded = TextConcat(coded, TEXT_EMOTE);
@@ -302,11 +302,11 @@ float LineGap() {
     return language == 1 || (language >= 6 && language <= 8) ? 6.0f : 2.0f;
 }
 
-void Create(const FrameMsgHdr* hdr) {
+void LineCreate(const FrameMsgHdr* hdr) {
     Line* line = MemNewObject<Line>(__FILE__, __LINE__);
     line->frame = hdr->frameId;
     *hdr->param = line;
-    uint32_t text = FrameCreate(hdr->frameId, TEXT_STYLE, TEXT_CHILD, CtlTextMlProc, nullptr, nullptr);
+    uint32_t text = FrameCreate(hdr->frameId, CHAT_LINE_TEXT_STYLE, TEXT_CHILD, CtlTextMlProc, nullptr, nullptr);
     FrameSetMouseFlags(text, 0, ~0u);
     CtlTextMlSetRewrite(text, true);
     CtlTextMlSetStyleFlags(text, TEXT_STYLE_FLAGS);
@@ -322,7 +322,7 @@ void Create(const FrameMsgHdr* hdr) {
 
 uint32_t GmChatLogLineProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (hdr->msgId == FRAME_MSG_CREATE) {
-        Create(hdr);
+        LineCreate(hdr);
         return FrameDefProc(hdr, data, result);
     }
     Line* line = hdr->param ? static_cast<Line*>(*hdr->param) : nullptr;

@@ -21,14 +21,15 @@
 #include "engine/text/text.h"
 #include "pref/pref.h"
 #include "ui/game/gmchatlogint.h"
+#include "ui/game/gmint.h"
 #include "ui/uichatline.h"
 #include "ui/uictlskins.h"
 
 namespace {
 
 const uint32_t VIEW_CHILD = 0;
-const uint32_t VIEW_STYLE = FRAME_STYLE_FILL_PARENT | CTL_VIEW_STYLE_PAGE_BOTTOM | CTL_VIEW_STYLE_SCROLL_ON_LEFT |
-                            CTL_VIEW_STYLE_SCROLL_ALWAYS;
+const uint32_t LOG_VIEW_STYLE =
+    FRAME_STYLE_FILL_PARENT | CTL_VIEW_STYLE_PAGE_BOTTOM | CTL_VIEW_STYLE_SCROLL_ON_LEFT | CTL_VIEW_STYLE_SCROLL_ALWAYS;
 const MathRect PAGE_MARGINS = {12, 0, 0, 0};
 // While open in full the player scrolls the list and clicks its links.
 const uint32_t INTERACTIVE_MOUSE_FLAGS = FRAME_MOUSE_LEFT | FRAME_MOUSE_HOVER | FRAME_MOUSE_DROP | FRAME_MOUSE_WHEEL;
@@ -36,7 +37,6 @@ const uint32_t INTERACTIVE_MOUSE_FLAGS = FRAME_MOUSE_LEFT | FRAME_MOUSE_HOVER | 
 const float LINE_SHOWN_SECONDS = 18.5f;
 const float LINE_FADE_SECONDS = 2.5f;
 
-const uint32_t CHANNEL_SYSTEM = 7;
 const uint32_t FIRST_FILTER_PREF = 4;
 const uint32_t LAST_FILTER_PREF = 10;
 
@@ -56,16 +56,16 @@ struct Log {
     int32_t pageEnd = 0;
 };
 
-Log* Record(const FrameMsgHdr* hdr) {
+Log* LogRecord(const FrameMsgHdr* hdr) {
     return static_cast<Log*>(*hdr->param);
 }
 
-uint32_t View(const Log* log) {
+uint32_t LogView(const Log* log) {
     return FrameGetChild(log->frame, VIEW_CHILD);
 }
 
 uint32_t List(const Log* log) {
-    return CtlViewGetPageFrame(View(log));
+    return CtlViewGetPageFrame(LogView(log));
 }
 
 uint32_t PageProc(const FrameMsgHdr* hdr, void* data, void* result) {
@@ -137,7 +137,7 @@ uint32_t TakeItem(Log* log, uint32_t* code) {
     if (!item)
         return 0;
     // A reader of older lines keeps them where they are while the oldest leaves the top.
-    uint32_t view = View(log);
+    uint32_t view = LogView(log);
     CtlViewScrollData scroll = CtlViewGetVertScrollData(view);
     if (log->interactive && CtlFrameListIsItemShown(list, *code) && !IsAtEnd(scroll)) {
         Vec2 size = {0, 0};
@@ -159,7 +159,7 @@ void AddLine(Log* log, uint32_t channel, const wchar_t* codedText, uint64_t time
     SendToItem(item, GM_CHAT_LINE_MSG_SET_EXPIRED, restored);
     SetOpacityNow(item, restored ? 0.0f : 1.0f);
     if (!log->interactive)
-        ScrollToEnd(View(log));
+        ScrollToEnd(LogView(log));
     FrameSetUserData(item, channel);
     FrameKillTimer(log->frame, code);
     FrameSetTimer(log->frame, code, LINE_SHOWN_SECONDS);
@@ -170,7 +170,7 @@ void DecodeDisclaimers(const Log* log) {
         FrameDecodeText(log->frame, TextEncode(TEXT_DISCLAIMERS[type]), type);
 }
 
-void Create(const FrameMsgHdr* hdr) {
+void LogCreate(const FrameMsgHdr* hdr) {
     ASSERT_MSG(!*hdr->param, "!obj");
     if (*hdr->param)
         return;
@@ -178,7 +178,7 @@ void Create(const FrameMsgHdr* hdr) {
     log->frame = hdr->frameId;
     *hdr->param = log;
     FrameSetMouseFlags(log->frame, 0, ~0u);
-    uint32_t view = FrameCreate(log->frame, VIEW_STYLE, VIEW_CHILD, UiCtlViewProc, nullptr, nullptr);
+    uint32_t view = FrameCreate(log->frame, LOG_VIEW_STYLE, VIEW_CHILD, UiCtlViewProc, nullptr, nullptr);
     CtlViewCreatePage(view, CtlViewChild{0, CtlFrameListProc, nullptr});
     FramePushClass(CtlViewGetPageFrame(view), PageProc, 0);
     uint32_t type = 0;
@@ -190,14 +190,14 @@ void Create(const FrameMsgHdr* hdr) {
         FrameSubscribe(log->frame, msgId);
 }
 
-void Destroy(const FrameMsgHdr* hdr) {
-    MemDeleteObject(Record(hdr));
+void LogDestroy(const FrameMsgHdr* hdr) {
+    MemDeleteObject(LogRecord(hdr));
     *hdr->param = nullptr;
 }
 
 void SetInteractive(Log* log, uint32_t interactive) {
     log->interactive = interactive;
-    uint32_t view = View(log);
+    uint32_t view = LogView(log);
     for (uint32_t frame : {view, List(log)}) {
         if (interactive)
             FrameSetMouseFlags(frame, INTERACTIVE_MOUSE_FLAGS, 0);
@@ -243,7 +243,7 @@ void Restamp(const Log* log) {
     }
 }
 
-void OnTimer(const Log* log, uint32_t code) {
+void LogOnTimer(const Log* log, uint32_t code) {
     uint32_t item = CtlFrameListGetItemFrameId(List(log), code);
     if (!item)
         return;
@@ -253,7 +253,7 @@ void OnTimer(const Log* log, uint32_t code) {
         FrameFadeOpacity(item, 1.0f, 0.0f, LINE_FADE_SECONDS, 0);
 }
 
-void OnDecoded(Log* log, const FrameMsgTextDecoded& decoded) {
+void LogOnDecoded(Log* log, const FrameMsgTextDecoded& decoded) {
     ASSERT_MSG(decoded.param < ACCOUNT_TEMPLATE_TYPES, "templateType < arrsize(m_decodedTemplateDisclaimers)");
     if (decoded.param >= ACCOUNT_TEMPLATE_TYPES)
         return;
@@ -273,7 +273,7 @@ void AnswerDisclaimer(const Log* log, uint32_t templateType, TArray<wchar_t>* te
         text->Set(L"", 1);
 }
 
-void OnLineNotify(Log* log, const FrameNotifyRecord& line) {
+void LogOnLineNotify(Log* log, const FrameNotifyRecord& line) {
     switch (line.notifyId) {
     case GM_CHAT_LINE_NOTIFY_DISCLAIMER:
         AnswerDisclaimer(log, uint32_t(line.value), reinterpret_cast<TArray<wchar_t>*>(line.value2));
@@ -295,16 +295,16 @@ void OnPageSize(Log* log, const CtlViewPageInfo& page) {
     bool follow = log->pageEnd - scroll.min <= scroll.pageSize || scroll.position + scroll.pageSize >= log->pageEnd;
     log->pageEnd = scroll.max;
     if (follow)
-        ScrollToEnd(View(log));
+        ScrollToEnd(LogView(log));
 }
 
-void OnNotify(Log* log, const FrameNotifyRecord& record) {
+void LogOnNotify(Log* log, const FrameNotifyRecord& record) {
     if (record.childCode != VIEW_CHILD)
         return;
     if (record.notifyId == CTL_VIEW_NOTIFY_PAGE_SIZE)
         OnPageSize(log, *reinterpret_cast<const CtlViewPageInfo*>(record.value));
     else if (record.notifyId == CTL_FRAMELIST_NOTIFY_ITEM)
-        OnLineNotify(log, *reinterpret_cast<const FrameNotifyRecord*>(record.value));
+        LogOnLineNotify(log, *reinterpret_cast<const FrameNotifyRecord*>(record.value));
 }
 
 void OnPrefFlag(const Log* log, const PrefChange& change) {
@@ -316,12 +316,12 @@ void OnPrefFlag(const Log* log, const PrefChange& change) {
 
 void OnChatMessage(Log* log, uint32_t msgId, const void* data) {
     UiChatLine line;
-    if (!UiChatLineCompose(msgId, data, UI_CHAT_LINE_ALLIANCE, &line) || line.channel == CHANNEL_SYSTEM)
+    if (!UiChatLineCompose(msgId, data, UI_CHAT_LINE_ALLIANCE, &line) || line.channel == GM_CHAT_CHANNEL_ERRORS)
         return;
     AddLine(log, line.channel, line.text, TimeGetFileTime(), 0);
 }
 
-void OnMessage(Log* log, uint32_t msgId, void* data) {
+void LogOnMessage(Log* log, uint32_t msgId, void* data) {
     switch (msgId) {
     case GM_CHAT_LOG_MSG_INTERACTIVE:
         SetInteractive(log, uint32_t(reinterpret_cast<uintptr_t>(data)));
@@ -348,26 +348,26 @@ void OnMessage(Log* log, uint32_t msgId, void* data) {
 uint32_t GmChatLogProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_CREATE:
-        Create(hdr);
+        LogCreate(hdr);
         break;
     case FRAME_MSG_DESTROY:
-        Destroy(hdr);
+        LogDestroy(hdr);
         break;
     case FRAME_MSG_NOTIFY:
-        OnNotify(Record(hdr), *static_cast<const FrameNotifyRecord*>(data));
+        LogOnNotify(LogRecord(hdr), *static_cast<const FrameNotifyRecord*>(data));
         break;
     case FRAME_MSG_TEXT_DECODED:
-        OnDecoded(Record(hdr), *static_cast<const FrameMsgTextDecoded*>(data));
+        LogOnDecoded(LogRecord(hdr), *static_cast<const FrameMsgTextDecoded*>(data));
         break;
     case FRAME_MSG_TIMER:
-        OnTimer(Record(hdr), static_cast<const FrameMsgTimer*>(data)->code);
+        LogOnTimer(LogRecord(hdr), static_cast<const FrameMsgTimer*>(data)->code);
         break;
     case FRAME_MSG_TEXT_LANGUAGE:
-        DecodeDisclaimers(Record(hdr));
+        DecodeDisclaimers(LogRecord(hdr));
         break;
     default:
         if (hdr->msgId >= FRAME_MSG_EX && *hdr->param)
-            OnMessage(Record(hdr), hdr->msgId, data);
+            LogOnMessage(LogRecord(hdr), hdr->msgId, data);
         break;
     }
     return FrameDefProc(hdr, data, result);

@@ -18,6 +18,7 @@
 #include "pref/pref.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gmchatint.h"
+#include "ui/game/gmint.h"
 #include "ui/uiapi.h"
 
 namespace {
@@ -30,7 +31,6 @@ const uint32_t WHISPER_LIMIT = LINE_CHARS - 2;
 const uint32_t COMMAND_WORD_CHARS = 122;
 const uint32_t URL_CHARS = 256;
 
-const uint32_t CHANNEL_SYSTEM = 7;
 const TextId TEXT_HINT_SCRIPT = 714;
 const TextId TEXT_HINT_CHARACTER = 715;
 const TextId TEXT_INSERT_TOO_LONG = 63457;
@@ -303,7 +303,7 @@ void GmChatInsertText(GmChat* chat, const wchar_t* text) {
     // What fits is what the line keeps once limited again: the whole of it, the last character too.
     uint64_t length = uint64_t(joined.Count() - 1) + StrLen(text);
     if (length > GmChatMessageLimit(chat, chat->tab) - 1) {
-        CommCliPrint(CHANNEL_SYSTEM, TextEncode(TEXT_INSERT_TOO_LONG));
+        CommCliPrint(GM_CHAT_CHANNEL_ERRORS, TextEncode(TEXT_INSERT_TOO_LONG));
         return;
     }
     joined.Pop();

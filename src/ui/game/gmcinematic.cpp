@@ -32,7 +32,7 @@ const uint32_t SKIP_STYLE = 0x222100;
 const uint32_t SKIP_CAPTION = 755;
 const uint32_t SKIP_COUNT_STYLE = 0x101;
 const uint32_t SKIP_COUNT_TEXT = 756;
-const uint32_t BAR_STYLE = 0x100;
+const uint32_t CINEMATIC_BAR_STYLE = 0x100;
 const uint32_t OVERLAY_STYLE = 0x80;
 const uint32_t SUBTITLE_STYLE = 0x100;
 const int32_t SUBTITLE_TEXT_STYLE = 11;
@@ -61,7 +61,7 @@ const uint32_t KEY_BARS = 66;
 const uint32_t KEY_BARS_FLAGS = FRAME_KEY_OVERRIDE | FRAME_KEY_CTRL | FRAME_KEY_SHIFT;
 const uint32_t KEY_BARS_MODIFIERS = 6;
 const uint32_t NOTIFY_SKIP_PRESSED = 6;
-const uint32_t TIMER_SUBTITLE = 0;
+const uint32_t CINEMATIC_TIMER_SUBTITLE = 0;
 
 const uint32_t UI_MESSAGES[] = {UI_MSG_CINEMATIC_SKIP_COUNT, UI_MSG_CINEMATIC_STARTED,     UI_MSG_CINEMATIC_TEXT,
                                 UI_MSG_CINEMATIC_TITLE,      UI_MSG_CINEMATIC_BARS,        UI_MSG_CINEMATIC_ENDED,
@@ -74,12 +74,12 @@ struct Layer {
     uintptr_t startData;
 };
 
-uint32_t Child(const Layer* layer, uint32_t code) {
+uint32_t LayerChild(const Layer* layer, uint32_t code) {
     return FrameGetChild(layer->frameId, code);
 }
 
-void DestroyChild(const Layer* layer, uint32_t code) {
-    if (uint32_t child = Child(layer, code))
+void LayerDestroyChild(const Layer* layer, uint32_t code) {
+    if (uint32_t child = LayerChild(layer, code))
         FrameDestroy(child);
 }
 
@@ -88,8 +88,8 @@ void ShowMaterial(uint32_t image, HGrMaterial material) {
 }
 
 void SetBars(const Layer* layer, bool on) {
-    const uint32_t bottom = Child(layer, GM_CINEMATIC_CHILD_BAR_BOTTOM);
-    const uint32_t top = Child(layer, GM_CINEMATIC_CHILD_BAR_TOP);
+    const uint32_t bottom = LayerChild(layer, GM_CINEMATIC_CHILD_BAR_BOTTOM);
+    const uint32_t top = LayerChild(layer, GM_CINEMATIC_CHILD_BAR_TOP);
     if (!on) {
         ASSERT_MSG(!bottom || top, "barTopFrameId");
         if (bottom) {
@@ -103,7 +103,7 @@ void SetBars(const Layer* layer, bool on) {
     ASSERT_MSG(!top, "!FrameGetChild(m_frameId, CHILD_IMAGE_BAR_TOP)");
     HGrMaterial black = GrMaterialCreateSolid(BLACK, MATERIAL_FLAGS, 0);
     for (uint32_t code : {GM_CINEMATIC_CHILD_BAR_BOTTOM, GM_CINEMATIC_CHILD_BAR_TOP}) {
-        const uint32_t bar = FrameCreate(layer->frameId, BAR_STYLE, code, CtlImgProc, nullptr, nullptr);
+        const uint32_t bar = FrameCreate(layer->frameId, CINEMATIC_BAR_STYLE, code, CtlImgProc, nullptr, nullptr);
         FrameSetDepth(bar, DEPTH_BARS);
         ShowMaterial(bar, black);
     }
@@ -111,7 +111,7 @@ void SetBars(const Layer* layer, bool on) {
 }
 
 void SetOverlay(const Layer* layer, uint32_t color, uint32_t operation, float seconds) {
-    uint32_t overlay = Child(layer, GM_CINEMATIC_CHILD_OVERLAY);
+    uint32_t overlay = LayerChild(layer, GM_CINEMATIC_CHILD_OVERLAY);
     if (!overlay) {
         overlay = FrameCreate(layer->frameId, OVERLAY_STYLE, GM_CINEMATIC_CHILD_OVERLAY, CtlImgProc, nullptr, nullptr);
         FrameSetOpacity(overlay, 0);
@@ -134,13 +134,13 @@ void SetOverlay(const Layer* layer, uint32_t color, uint32_t operation, float se
 
 // The overlay fades away and goes; the next fade-out makes a new one.
 void FadeOverlayOut(const Layer* layer, float seconds) {
-    if (uint32_t overlay = Child(layer, GM_CINEMATIC_CHILD_OVERLAY))
+    if (uint32_t overlay = LayerChild(layer, GM_CINEMATIC_CHILD_OVERLAY))
         FrameFadeOpacity(overlay, 1, 0, seconds, FRAME_FADE_DESTROY);
 }
 
 void RemoveSubtitle(const Layer* layer) {
-    DestroyChild(layer, GM_CINEMATIC_CHILD_SUBTITLE);
-    FrameKillTimer(layer->frameId, TIMER_SUBTITLE);
+    LayerDestroyChild(layer, GM_CINEMATIC_CHILD_SUBTITLE);
+    FrameKillTimer(layer->frameId, CINEMATIC_TIMER_SUBTITLE);
 }
 
 void ShowTitle(const Layer* layer, const wchar_t* title, const wchar_t* subtitle, float seconds) {
@@ -153,7 +153,7 @@ void RegisterKeys(const Layer* layer) {
         FrameRegisterKey(layer->frameId, KEY_BARS, KEY_BARS_FLAGS);
 }
 
-void OnCreate(const FrameMsgHdr* hdr) {
+void CinematicOnCreate(const FrameMsgHdr* hdr) {
     Layer* layer = GmPanelRecordCreate<Layer>(hdr);
     FrameSetMouseFlags(layer->frameId, 0, ~0u);
     RegisterKeys(layer);
@@ -166,12 +166,12 @@ void OnCreate(const FrameMsgHdr* hdr) {
 // The cinematic client announces a running script again (data 1) while its controls stand: they
 // stay, and only the start's data is new.
 void OnStarted(Layer* layer, uintptr_t data) {
-    if (!Child(layer, GM_CINEMATIC_CHILD_SKIP)) {
+    if (!LayerChild(layer, GM_CINEMATIC_CHILD_SKIP)) {
         const uint32_t skip = FrameCreate(layer->frameId, SKIP_STYLE, GM_CINEMATIC_CHILD_SKIP, UiCtlBtnProc,
                                           const_cast<wchar_t*>(TextEncode(SKIP_CAPTION)), nullptr);
         FrameSetDepth(skip, DEPTH_CONTROLS);
     }
-    if (!Child(layer, GM_CINEMATIC_CHILD_SKIP_COUNT)) {
+    if (!LayerChild(layer, GM_CINEMATIC_CHILD_SKIP_COUNT)) {
         const uint32_t count =
             FrameCreate(layer->frameId, SKIP_COUNT_STYLE, GM_CINEMATIC_CHILD_SKIP_COUNT, CtlTextProc, nullptr, nullptr);
         FrameSetDepth(count, DEPTH_CONTROLS);
@@ -186,17 +186,17 @@ void OnStarted(Layer* layer, uintptr_t data) {
 
 // An end without a start finds some controls missing: what stands goes all the same.
 void OnEnded(const Layer* layer) {
-    DestroyChild(layer, GM_CINEMATIC_CHILD_SKIP);
-    DestroyChild(layer, GM_CINEMATIC_CHILD_SKIP_COUNT);
+    LayerDestroyChild(layer, GM_CINEMATIC_CHILD_SKIP);
+    LayerDestroyChild(layer, GM_CINEMATIC_CHILD_SKIP_COUNT);
     SetBars(layer, false);
     RemoveSubtitle(layer);
     FadeOverlayOut(layer, END_FADE_SECONDS);
     if (layer->startData == 0)
-        DestroyChild(layer, GM_CINEMATIC_CHILD_TITLE);
+        LayerDestroyChild(layer, GM_CINEMATIC_CHILD_TITLE);
 }
 
 void OnSkipCount(const Layer* layer, const uint32_t* counts) {
-    const uint32_t count = Child(layer, GM_CINEMATIC_CHILD_SKIP_COUNT);
+    const uint32_t count = LayerChild(layer, GM_CINEMATIC_CHILD_SKIP_COUNT);
     if (!count) {
         LogMsg(1, "GmCinematic: a skip count %u/%u without a cut-scene; ignored", counts[0], counts[1]);
         return;
@@ -213,16 +213,16 @@ void OnSubtitle(const Layer* layer, const CineText& line) {
     FrameSetDepth(subtitle, DEPTH_CONTROLS);
     FrameSetTextStyle(subtitle, SUBTITLE_TEXT_STYLE);
     CtlTextMlSetStyleFlags(subtitle, SUBTITLE_RICH_STYLE);
-    FrameSetTimer(layer->frameId, TIMER_SUBTITLE, float(line.ms) / 1000);
+    FrameSetTimer(layer->frameId, CINEMATIC_TIMER_SUBTITLE, float(line.ms) / 1000);
 }
 
 void OnKeyDown(const Layer* layer, const FrameMsgKey& key) {
     if (key.key != KEY_BARS || key.modifiers != KEY_BARS_MODIFIERS || !MissionCliIsPrivileged())
         return;
-    SetBars(layer, !Child(layer, GM_CINEMATIC_CHILD_BAR_BOTTOM));
+    SetBars(layer, !LayerChild(layer, GM_CINEMATIC_CHILD_BAR_BOTTOM));
 }
 
-void OnNotify(const FrameNotifyRecord& notify) {
+void CinematicOnNotify(const FrameNotifyRecord& notify) {
     if (notify.childCode != GM_CINEMATIC_CHILD_SKIP || notify.notifyId != NOTIFY_SKIP_PRESSED)
         return;
     FrameEnable(notify.childId, false);
@@ -230,31 +230,31 @@ void OnNotify(const FrameNotifyRecord& notify) {
 }
 
 // A control measured within the bar's room, as (mw, mh).
-Vec2 Measure(uint32_t child, Vec2 room) {
+Vec2 CinematicMeasure(uint32_t child, Vec2 room) {
     Vec2 size = {0, 0};
     FrameMeasure(&size, child, room);
     FrameSetSize(child, size);
     return size;
 }
 
-void OnLayout(const Layer* layer, const FrameMsgLayout& layout) {
+void CinematicOnLayout(const Layer* layer, const FrameMsgLayout& layout) {
     const float w = layout.clientWidth;
     const float h = layout.clientHeight;
     const float b = GmCinematicGetBarHeight(FrameGetRootSize());
-    if (uint32_t bottom = Child(layer, GM_CINEMATIC_CHILD_BAR_BOTTOM))
+    if (uint32_t bottom = LayerChild(layer, GM_CINEMATIC_CHILD_BAR_BOTTOM))
         FrameSetRect(bottom, {0, 0}, {w, b});
-    if (uint32_t top = Child(layer, GM_CINEMATIC_CHILD_BAR_TOP))
+    if (uint32_t top = LayerChild(layer, GM_CINEMATIC_CHILD_BAR_TOP))
         FrameSetRect(top, {0, h - b}, {w, b});
-    if (uint32_t skip = Child(layer, GM_CINEMATIC_CHILD_SKIP)) {
-        const Vec2 size = Measure(skip, {w, b});
+    if (uint32_t skip = LayerChild(layer, GM_CINEMATIC_CHILD_SKIP)) {
+        const Vec2 size = CinematicMeasure(skip, {w, b});
         FrameSetPosition(skip, {w - size.x, 0});
     }
-    if (uint32_t count = Child(layer, GM_CINEMATIC_CHILD_SKIP_COUNT)) {
-        const Vec2 size = Measure(count, {w, b});
+    if (uint32_t count = LayerChild(layer, GM_CINEMATIC_CHILD_SKIP_COUNT)) {
+        const Vec2 size = CinematicMeasure(count, {w, b});
         FrameSetPosition(count, {(w - size.x) / 2, h - b / 2 - size.y / 2});
     }
-    if (uint32_t subtitle = Child(layer, GM_CINEMATIC_CHILD_SUBTITLE)) {
-        const Vec2 size = Measure(subtitle, {SUBTITLE_WIDTH_SHARE * w, b});
+    if (uint32_t subtitle = LayerChild(layer, GM_CINEMATIC_CHILD_SUBTITLE)) {
+        const Vec2 size = CinematicMeasure(subtitle, {SUBTITLE_WIDTH_SHARE * w, b});
         FrameSetPosition(subtitle, {(w - size.x) / 2, b / 2 - size.y / 2});
     }
 }
@@ -272,7 +272,7 @@ void OnUiMessage(Layer* layer, uint32_t msgId, const void* data) {
     case UI_MSG_CINEMATIC_BARS: SetBars(layer, *static_cast<const uint32_t*>(data) != 0); break;
     case UI_MSG_CINEMATIC_ENDED: OnEnded(layer); break;
     case UI_MSG_CINEMATIC_SKIP_DISABLED:
-        if (uint32_t skip = Child(layer, GM_CINEMATIC_CHILD_SKIP))
+        if (uint32_t skip = LayerChild(layer, GM_CINEMATIC_CHILD_SKIP))
             FrameEnable(skip, false);
         break;
     case UI_MSG_CINEMATIC_FADE_IN: FadeOverlayOut(layer, *static_cast<const float*>(data)); break;
@@ -306,7 +306,7 @@ void GmCinematicGetBars(float bars[4]) {
 
 uint32_t GmCinematicProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (hdr->msgId == FRAME_MSG_CREATE) {
-        OnCreate(hdr);
+        CinematicOnCreate(hdr);
         return FrameDefProc(hdr, data, result);
     }
     // The toolkit asks the class before its creation and tells it after its destruction.
@@ -318,15 +318,19 @@ uint32_t GmCinematicProc(const FrameMsgHdr* hdr, void* data, void* result) {
         GmPanelRecordDestroy<Layer>(hdr);
         return FrameDefProc(hdr, data, result);
     case FRAME_MSG_KEY_DOWN: OnKeyDown(layer, *static_cast<const FrameMsgKey*>(data)); return 0;
-    case FRAME_MSG_NOTIFY: OnNotify(*static_cast<const FrameNotifyRecord*>(data)); return 0;
-    case FRAME_MSG_LAYOUT: OnLayout(layer, *static_cast<const FrameMsgLayout*>(data)); return 0;
+    case FRAME_MSG_NOTIFY:
+        CinematicOnNotify(*static_cast<const FrameNotifyRecord*>(data));
+        return 0;
+    case FRAME_MSG_LAYOUT:
+        CinematicOnLayout(layer, *static_cast<const FrameMsgLayout*>(data));
+        return 0;
     case FRAME_MSG_MEASURE: {
         const FrameMsgMeasure& measure = *static_cast<const FrameMsgMeasure*>(data);
         *measure.result = {measure.availWidth, measure.availHeight};
         return 0;
     }
     case FRAME_MSG_TIMER:
-        if (static_cast<const FrameMsgTimer*>(data)->code == TIMER_SUBTITLE)
+        if (static_cast<const FrameMsgTimer*>(data)->code == CINEMATIC_TIMER_SUBTITLE)
             RemoveSubtitle(layer);
         return 0;
     default:

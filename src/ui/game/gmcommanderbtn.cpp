@@ -1,10 +1,11 @@
 // The command panels' shared button pieces of gmcommanderint.h.
 #include <string>
 
+#include "agentview/avapi.h"
+#include "agentview/avview.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/str.h"
-#include "agentview/avapi.h"
 #include "char/cli/chcliapi.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frtimer.h"
@@ -14,11 +15,10 @@
 
 namespace {
 
-const Coord2u BUTTON_SIZE = {32, 32};
+const Coord2u COMMANDER_BUTTON_SIZE = {32, 32};
 const uint32_t HIGHLIGHT_ART = 0x0103F0A4;
 const uint32_t BUTTON_LAYER = 0;
 const uint32_t HIGHLIGHT_LAYER = 5;
-const uint32_t KIND_CHARACTER = 219;
 // The relations of the animals' team and of another team.
 const uint8_t RELATION_ANIMALS = 2;
 const uint8_t RELATION_ENEMY = 3;
@@ -30,12 +30,12 @@ const uint32_t TEXT_SOMETHING = 704;
 HFrameImageList OpenList(uint32_t artId, Coord2u artSize, uint32_t images) {
     wchar_t name[FILE_ID_NAME_CHARS];
     FileMakeIdName(artId, name);
-    return FrameImageListCreate(3, 7, 0, BUTTON_SIZE, artSize, name, images);
+    return FrameImageListCreate(3, 7, 0, COMMANDER_BUTTON_SIZE, artSize, name, images);
 }
 
 // What a tooltip calls the target: a character by its name, anything else by the general word.
 const wchar_t* TargetName(AgentId target) {
-    if (AvValidate(target) && AvAgentGetKind(target) == KIND_CHARACTER) {
+    if (AvValidate(target) && AvAgentGetKind(target) == AV_KIND_CHAR) {
         if (const wchar_t* name = CharCliAgentGetName(target))
             return name;
     }
@@ -46,7 +46,7 @@ const wchar_t* TargetName(AgentId target) {
 
 void GmCommanderArtOpen(GmCommanderArt* art) {
     art->buttons = OpenList(art->buttonArt, art->artSize, art->buttonImages);
-    art->highlight = OpenList(HIGHLIGHT_ART, BUTTON_SIZE, 1);
+    art->highlight = OpenList(HIGHLIGHT_ART, COMMANDER_BUTTON_SIZE, 1);
 }
 
 void GmCommanderArtClose(GmCommanderArt* art) {
@@ -59,9 +59,9 @@ void GmCommanderArtClose(GmCommanderArt* art) {
 
 void GmCommanderArtDraw(uint32_t frameId, const GmCommanderArt& art, uint32_t image, const void* data) {
     const auto& draw = *static_cast<const FrameMsgDraw*>(data);
-    const float x = (draw.client.x2 - draw.client.x1 - BUTTON_SIZE.x) / 2;
-    const float y = (draw.client.y2 - draw.client.y1 - BUTTON_SIZE.y) / 2;
-    const MathRect rect = {x, y, x + BUTTON_SIZE.x, y + BUTTON_SIZE.y};
+    const float x = (draw.client.x2 - draw.client.x1 - COMMANDER_BUTTON_SIZE.x) / 2;
+    const float y = (draw.client.y2 - draw.client.y1 - COMMANDER_BUTTON_SIZE.y) / 2;
+    const MathRect rect = {x, y, x + COMMANDER_BUTTON_SIZE.x, y + COMMANDER_BUTTON_SIZE.y};
     if ((draw.invalidLayers & (1u << BUTTON_LAYER)) && art.buttons)
         FrameContentAddImageListImage(frameId, rect, art.buttons, image, BUTTON_LAYER, nullptr);
     if ((draw.invalidLayers & (1u << HIGHLIGHT_LAYER)) && art.highlight && FrameIsMouseOver(frameId))
@@ -69,7 +69,7 @@ void GmCommanderArtDraw(uint32_t frameId, const GmCommanderArt& art, uint32_t im
 }
 
 bool GmCommanderIsHostile(AgentId agent) {
-    if (!AvValidate(agent) || AvAgentGetKind(agent) != KIND_CHARACTER)
+    if (!AvValidate(agent) || AvAgentGetKind(agent) != AV_KIND_CHAR)
         return false;
     const uint8_t relation = AvCharGetRelation(agent);
     return relation == RELATION_ANIMALS || relation == RELATION_ENEMY;

@@ -11,6 +11,16 @@
 
 // --- Panels ---
 
+// The panels' children: a button, the lower and the upper effect row and the health bar.
+const uint32_t GM_COMMANDER_BUTTON_STYLE = 256;
+const uint32_t GM_COMMANDER_EFFECTS_STYLE = 0x4100;
+const uint32_t GM_COMMANDER_EFFECTS_TOP_STYLE = 0x6100;
+const uint32_t GM_COMMANDER_HEALTH_STYLE = 0xA0100;
+// The gap between a panel's rows and at its edges, and how far the effect rows float above it.
+const float GM_COMMANDER_ROW_GAP = 3;
+const float GM_COMMANDER_EDGE_GAP = 2;
+const float GM_COMMANDER_EFFECTS_LIFT = 9;
+
 // Makes the panel's doll as child `code`, turning and zooming in as the command panels do.
 uint32_t GmCommanderCreateDoll(uint32_t panel, uint32_t code);
 // Dresses the doll as `agent` and shows it whole.

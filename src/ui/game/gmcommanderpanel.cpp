@@ -5,20 +5,19 @@
 
 namespace {
 
-const DollInteraction DOLL_INTERACTION = {0, 0, 14};
-const DollView DOLL_VIEW = {3, 1};
 
 }  // namespace
 
 uint32_t GmCommanderCreateDoll(uint32_t panel, uint32_t code) {
     const uint32_t doll = FrameCreate(panel, AGENT_DOLL_STYLE_BORDER, code, GmAgentDollProc, nullptr, nullptr);
-    FrameSendMessage(doll, AGENT_DOLL_MSG_SET_INTERACTION, const_cast<DollInteraction*>(&DOLL_INTERACTION), nullptr);
+    FrameSendMessage(doll, AGENT_DOLL_MSG_SET_INTERACTION, const_cast<DollInteraction*>(&AGENT_DOLL_PANEL_INTERACTION),
+                     nullptr);
     return doll;
 }
 
 void GmCommanderShowAgent(uint32_t doll, uint32_t agent) {
     FrameSendMessage(doll, AGENT_DOLL_MSG_SET_AGENT, &agent, nullptr);
-    FrameSendMessage(doll, AGENT_DOLL_MSG_SET_VIEW, const_cast<DollView*>(&DOLL_VIEW), nullptr);
+    FrameSendMessage(doll, AGENT_DOLL_MSG_SET_VIEW, const_cast<DollView*>(&AGENT_DOLL_PANEL_VIEW), nullptr);
 }
 
 FrameMarginsParams GmCommanderSquare(float side) {

@@ -165,10 +165,9 @@ const uint32_t AGGREGATE_NOTIFY_LAST = 3;
 const uint32_t AGGREGATE_TO_INVENTORY_MSG = 68;  // notification n becomes message 68 + n
 const uint32_t MAP_WINDOW_NOTIFY_COMPASS = 6;
 const uint32_t COMPASS_MSG_MAP_WINDOW = 71;
-const uint32_t CHILD_COMPASS = 13;
 const uint32_t TRADE_NOTIFY_OPEN_INVENTORY = 7;
 
-const GmFloatingDialog& Row(uint32_t row) {
+const GmFloatingDialog& DialogRow(uint32_t row) {
     ASSERT_MSG(row < DLGS, "dialog < arrsize(s_floatingDialogs)");
     return s_floatingDialogs[row];
 }
@@ -216,7 +215,7 @@ void NotifyAggregate(uint32_t view, FrameNotifyRecord* notify) {
 void NotifyMapWindow(uint32_t view, FrameNotifyRecord* notify) {
     if (notify->notifyId != MAP_WINDOW_NOTIFY_COMPASS)
         return;
-    if (uint32_t compass = FrameGetChild(view, CHILD_COMPASS))
+    if (uint32_t compass = FrameGetChild(view, GM_VIEW_CHILD_COMPASS))
         FrameSendMessage(compass, COMPASS_MSG_MAP_WINDOW, reinterpret_cast<void*>(notify->value), nullptr);
     notify->handled = 1;
 }
@@ -263,12 +262,12 @@ void GmDialogTogglePvpItemCreate(uint32_t view) {
 }
 
 uint32_t GmDialogGetFrame(uint32_t view, uint32_t row) {
-    Row(row);
+    DialogRow(row);
     return FrameGetChild(view, GM_DIALOG_FIRST_CODE + row);
 }
 
 uint32_t GmDialogShow(uint32_t view, uint32_t row, bool show, void* createParam) {
-    const GmFloatingDialog& dialog = Row(row);
+    const GmFloatingDialog& dialog = DialogRow(row);
     if (dialog.flags & ROW_REMEMBERED)
         PrefSetWindowShown(dialog.pref, show);
     const uint32_t code = GM_DIALOG_FIRST_CODE + row;

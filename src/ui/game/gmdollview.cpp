@@ -12,7 +12,7 @@ const float DOLL_EYE_DISTANCE = 110.0f;
 // The kind of model radius that frames a whole figure.
 const uint32_t DOLL_RADIUS_KIND = 2;
 // The whole-figure field of view of a model without a radius uses 70% of its height.
-const float DOLL_HEIGHT_SHARE = 0.7f;
+const float WHOLE_FIGURE_HEIGHT_SHARE = 0.7f;
 // Where the zoom starts from: the look-at height of fitted dolls, respectively of others.
 const float DOLL_ZOOM_BASE_FITTED = 34.0f;
 const float DOLL_ZOOM_BASE = 40.12f;
@@ -100,7 +100,7 @@ bool GmDollComputeView(GmDollRecord* doll, uint32_t view, GmDollViewGoal* goal) 
         if (!hasRadius) {
             float cylinderRadius = 0, top = 0, bottom = 0;
             ModelGetBoundingCylinder(doll->m_model, 0, &cylinderRadius, &top, &bottom);
-            extent = DOLL_HEIGHT_SHARE * std::fabs(-scale * top - position.z);
+            extent = WHOLE_FIGURE_HEIGHT_SHARE * std::fabs(-scale * top - position.z);
         }
         goal->fov = std::fmax(2 * std::atan2(extent, DOLL_EYE_DISTANCE), DOLL_FOV_MIN);
     }

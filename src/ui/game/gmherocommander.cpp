@@ -16,7 +16,6 @@ namespace {
 // The window preferences of the commander rows: slots 0..2 come first, 3..6 were added later.
 const uint32_t PREF_COMMANDER_LOW = 51;
 const uint32_t PREF_COMMANDER_HIGH = 91;
-const uint32_t COMMANDER_SLOTS_LOW = 3;
 
 TArray<GmHeroCommander>& Commanders() {
     return GmContextGet()->heroCommanders;
@@ -68,7 +67,7 @@ uint32_t RosterIndexOf(uint32_t heroId) {
 }
 
 uint32_t WindowPrefOfSlot(uint32_t slot) {
-    return slot < COMMANDER_SLOTS_LOW ? PREF_COMMANDER_LOW + slot : PREF_COMMANDER_HIGH + slot;
+    return slot < GM_HERO_COMMANDER_SLOTS_LOW ? PREF_COMMANDER_LOW + slot : PREF_COMMANDER_HIGH + slot;
 }
 
 void DeleteRecord(uint32_t index) {

@@ -16,6 +16,10 @@ const uint32_t UI_MSG_HERO_COMMANDER_TOGGLE = 0x10000199;
 // the published range until the panels' messages are numbered by the server side.
 const uint32_t UI_MSG_AGENT_COMMANDER_REFRESH = 0x100001BD;
 
+// The first three slots' keys and window preferences form a block of their own; the other slots'
+// follow in a second block.
+const uint32_t GM_HERO_COMMANDER_SLOTS_LOW = 3;
+
 // The record of `heroId`, made in the first free slot with an unknown roster index when there is
 // none. Null, logged, for a hero id out of range or when all seven slots are taken.
 GmHeroCommander* GmHeroCommanderAdd(uint32_t heroId);

@@ -5,6 +5,7 @@
 #include "mission/missioncli.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmdialog.h"
+#include "ui/game/gmint.h"
 #include "ui/game/gmkeysint.h"
 #include "ui/game/gmstartmenu.h"
 #include "ui/game/gmviewinput.h"
@@ -44,10 +45,6 @@ void Register(uint32_t view, const KeyRange (&ranges)[N]) {
     }
 }
 
-bool IsPlayer() {
-    return !MissionCliIsObserver();
-}
-
 bool FreeCamera() {
     return GmCamIsModeSet(GM_CAM_MODE_FREE);
 }
@@ -66,7 +63,7 @@ bool StartMenuRefuses(uint32_t key) {
 }  // namespace
 
 void GmViewRegisterKeys(uint32_t view) {
-    if (IsPlayer()) {
+    if (IGmIsPlayer()) {
         Register(view, PLAYER_KEYS);
         GmWalkRegisterKeys(view);
     }
@@ -95,7 +92,7 @@ bool GmViewKeyDown(uint32_t view, const FrameMsgKey& key) {
     }
     if (IGmViewGet()->flags & GM_VIEW_WORLD_MAP_OPEN)
         return false;
-    if (IsPlayer() && !FreeCamera()) {
+    if (IGmIsPlayer() && !FreeCamera()) {
         bool walked = false;
         GmWalkKeyDown(key.key, &walked);
         if (walked) {
@@ -114,7 +111,7 @@ bool GmViewKeyUp(uint32_t view, const FrameMsgKey& key) {
     IGmKeyCommandUp(key.key);
     GmCamFreeKeyUp(key.key);
     bool handled = false;
-    if (IsPlayer())
+    if (IGmIsPlayer())
         GmWalkKeyUp(key.key, &handled);
     return handled;
 }

@@ -1,5 +1,6 @@
 // IGmKeyCommand and IGmKeyCommandUp of gmkeysint.h: the command table of the view's control keys.
 #include "agentview/avapi.h"
+#include "agentview/avview.h"
 #include "base/os/win32/oskeys.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
@@ -9,6 +10,8 @@
 #include "ui/game/gmcam.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gmdialog.h"
+#include "ui/game/gmherocommander.h"
+#include "ui/game/gmint.h"
 #include "ui/game/gmkeysint.h"
 #include "ui/game/gmskhelpers.h"
 #include "ui/game/gmviewinput.h"
@@ -23,11 +26,7 @@ namespace {
 const uint32_t CHILD_WEAPON_BAR = 113;
 const uint32_t CHILD_START_MENU_BAR = 110;
 const uint32_t START_MENU_BAR_MSG_OPEN = 81;
-const uint32_t PREF_LABELS_FIRST = 89;
-const uint32_t PREF_LABELS_SECOND = 90;
-const uint32_t KIND_CHARACTER = 219;
 const uint32_t SKILL_KEYS = 8;
-const uint32_t COMMANDER_SLOTS_LOW = 3;
 
 // Agent kind masks of target cycling.
 const uint32_t HOSTILE_GAME = 0x2008;
@@ -35,7 +34,7 @@ const uint32_t HOSTILE_OTHER = 0x2000001;
 const uint32_t ALLY_GAME_OBSERVER = 0x8000093;
 const uint32_t ALLY_GAME_PLAYER = 0xA000093;
 const uint32_t ALLY_OTHER = 0xA0;
-const uint32_t ITEMS = 0x1000600;
+const uint32_t TARGET_ITEMS = 0x1000600;
 
 // Floating dialogs the keys toggle.
 struct DialogKey {
@@ -56,20 +55,16 @@ struct CommandRange {
     Command command;
 };
 
-bool InGameMap() {
-    return MissionCliGetMap() == MISSION_MAP_GAME;
-}
-
 bool Shift(const FrameMsgKey& key) {
     return (key.modifiers & KEY_MOD_SHIFT) != 0;
 }
 
 uint32_t HostileMask() {
-    return InGameMap() ? HOSTILE_GAME : HOSTILE_OTHER;
+    return IGmInGameMap() ? HOSTILE_GAME : HOSTILE_OTHER;
 }
 
 uint32_t AllyMask() {
-    if (!InGameMap())
+    if (!IGmInGameMap())
         return ALLY_OTHER;
     return MissionCliIsObserver() ? ALLY_GAME_OBSERVER : ALLY_GAME_PLAYER;
 }
@@ -126,7 +121,7 @@ void ChatOrWhisper(uint32_t view, uint32_t, const FrameMsgKey& key) {
         return;
     }
     const AgentId target = AvSelectGetTarget();
-    const uint32_t player = target && AvAgentGetKind(target) == KIND_CHARACTER ? AvCharGetPlayerId(target) : 0;
+    const uint32_t player = target && AvAgentGetKind(target) == AV_KIND_CHAR ? AvCharGetPlayerId(target) : 0;
     const wchar_t* name = player ? CharCliPlayerGetName(player) : nullptr;
     if (name)
         SendChat(view, GM_CHAT_MSG_WHISPER, name);
@@ -148,11 +143,11 @@ void ChatToggle(uint32_t view, uint32_t, const FrameMsgKey&) {
 }
 
 void LabelsFirst(uint32_t, uint32_t, const FrameMsgKey&) {
-    SetLabels(!PrefGetFlag(PREF_LABELS_FIRST), IGmViewGet()->flags & GM_VIEW_LABELS_SECOND);
+    SetLabels(!PrefGetFlag(GM_VIEW_PREF_LABELS_FIRST), IGmViewGet()->flags & GM_VIEW_LABELS_SECOND);
 }
 
 void LabelsSecond(uint32_t, uint32_t, const FrameMsgKey&) {
-    SetLabels(IGmViewGet()->flags & GM_VIEW_LABELS_FIRST, !PrefGetFlag(PREF_LABELS_SECOND));
+    SetLabels(IGmViewGet()->flags & GM_VIEW_LABELS_FIRST, !PrefGetFlag(GM_VIEW_PREF_LABELS_SECOND));
 }
 
 void LabelsBoth(uint32_t, uint32_t, const FrameMsgKey&) {
@@ -209,15 +204,15 @@ void AllyNearest(uint32_t, uint32_t, const FrameMsgKey&) {
 }
 
 void ItemNearest(uint32_t, uint32_t, const FrameMsgKey&) {
-    AvTargetNearest(ITEMS);
+    AvTargetNearest(TARGET_ITEMS);
 }
 
 void ItemNext(uint32_t, uint32_t, const FrameMsgKey& key) {
-    Shift(key) ? AvTargetPrevious(ITEMS) : AvTargetNext(ITEMS);
+    Shift(key) ? AvTargetPrevious(TARGET_ITEMS) : AvTargetNext(TARGET_ITEMS);
 }
 
 void ItemPrevious(uint32_t, uint32_t, const FrameMsgKey& key) {
-    Shift(key) ? AvTargetNext(ITEMS) : AvTargetPrevious(ITEMS);
+    Shift(key) ? AvTargetNext(TARGET_ITEMS) : AvTargetPrevious(TARGET_ITEMS);
 }
 
 void PartySlotLow(uint32_t, uint32_t index, const FrameMsgKey&) {
@@ -268,7 +263,7 @@ void HeroSkill(uint32_t, uint32_t index, const FrameMsgKey&) {
 }
 
 void HeroSkillHigh(uint32_t, uint32_t index, const FrameMsgKey&) {
-    GmViewHeroUseSkill(COMMANDER_SLOTS_LOW + index / SKILL_KEYS, index % SKILL_KEYS);
+    GmViewHeroUseSkill(GM_HERO_COMMANDER_SLOTS_LOW + index / SKILL_KEYS, index % SKILL_KEYS);
 }
 
 // Cancelling also halts the character where it stands, so the server stops it where the player sees it.
@@ -291,7 +286,7 @@ void TemplateDialog(uint32_t, uint32_t index, const FrameMsgKey&) {
     IGmKeyTemplateDialog(index);
 }
 
-void Commander(uint32_t view, uint32_t, const FrameMsgKey& key) {
+void CommanderKey(uint32_t view, uint32_t, const FrameMsgKey& key) {
     IGmKeyCommander(view, key.key);
 }
 
@@ -300,7 +295,7 @@ void HeroWindowLow(uint32_t, uint32_t index, const FrameMsgKey&) {
 }
 
 void HeroWindowHigh(uint32_t, uint32_t index, const FrameMsgKey&) {
-    IGmKeyToggleHeroWindow(COMMANDER_SLOTS_LOW + index);
+    IGmKeyToggleHeroWindow(GM_HERO_COMMANDER_SLOTS_LOW + index);
 }
 
 void OwnPetWindow(uint32_t, uint32_t, const FrameMsgKey&) {
@@ -312,7 +307,7 @@ void PetWindowLow(uint32_t, uint32_t index, const FrameMsgKey&) {
 }
 
 void PetWindowHigh(uint32_t, uint32_t index, const FrameMsgKey&) {
-    IGmKeyTogglePetWindow(COMMANDER_SLOTS_LOW + index);
+    IGmKeyTogglePetWindow(GM_HERO_COMMANDER_SLOTS_LOW + index);
 }
 
 void DropBundle(uint32_t, uint32_t, const FrameMsgKey&) {
@@ -369,11 +364,11 @@ const CommandRange COMMANDS[] = {
     {203, 203, PartyPrevious},   {204, 204, InteractForced},
     {205, 205, DropBundle},      {206, 206, ZoomIn},
     {207, 207, ZoomOut},         {208, 208, Suppress},
-    {214, 217, Commander},       {219, 219, Commander},
+    {214, 217, CommanderKey},    {219, 219, CommanderKey},
     {220, 222, HeroWindowLow},   {223, 223, OwnPetWindow},
     {224, 226, PetWindowLow},    {227, 227, ClearTarget},
     {229, 252, HeroSkill},       {254, 257, PetWindowHigh},
-    {258, 261, Commander},       {262, 293, HeroSkillHigh},
+    {258, 261, CommanderKey},    {262, 293, HeroSkillHigh},
     {294, 297, HeroWindowHigh},  {300, 300, HostileSmart},
     {301, 301, LookAtTarget},    {302, 302, ClearCycleOrClose},
     {303, 303, OpenStartMenu},   {304, 304, LabelsBoth},
@@ -395,9 +390,15 @@ bool IGmKeyCommand(uint32_t view, const FrameMsgKey& key) {
 
 void IGmKeyCommandUp(uint32_t key) {
     switch (key) {
-    case 137: SetLabels(PrefGetFlag(PREF_LABELS_FIRST), IGmViewGet()->flags & GM_VIEW_LABELS_SECOND); break;
-    case 148: SetLabels(IGmViewGet()->flags & GM_VIEW_LABELS_FIRST, PrefGetFlag(PREF_LABELS_SECOND)); break;
-    case 304: SetLabels(PrefGetFlag(PREF_LABELS_FIRST), PrefGetFlag(PREF_LABELS_SECOND)); break;
+    case 137:
+        SetLabels(PrefGetFlag(GM_VIEW_PREF_LABELS_FIRST), IGmViewGet()->flags & GM_VIEW_LABELS_SECOND);
+        break;
+    case 148:
+        SetLabels(IGmViewGet()->flags & GM_VIEW_LABELS_FIRST, PrefGetFlag(GM_VIEW_PREF_LABELS_SECOND));
+        break;
+    case 304:
+        SetLabels(PrefGetFlag(GM_VIEW_PREF_LABELS_FIRST), PrefGetFlag(GM_VIEW_PREF_LABELS_SECOND));
+        break;
     case 144: GmCamSetLookBehind(0); break;
     case 176: GmCamSetFreeLook(0); break;
     case 208: IGmViewSetFlag(GM_VIEW_ACTIONS_SUPPRESSED, false); break;

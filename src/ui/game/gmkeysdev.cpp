@@ -2,16 +2,18 @@
 // PageUp.
 #include <cwchar>
 
-#include "base/rtl/assertion.h"
 #include "base/os/win32/oskeys.h"
+#include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "comm/commcli.h"
 #include "mission/missioncli.h"
 #include "pref/pref.h"
 #include "ui/game/gmcam.h"
+#include "ui/game/gmint.h"
 #include "ui/game/gmkeysint.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
+#include "ui/game/gmviewskilllog.h"
 
 namespace {
 
@@ -25,14 +27,10 @@ const uint32_t DEV_REGISTER_FLAGS = FRAME_KEY_OVERRIDE | FRAME_KEY_CTRL | FRAME_
 // While the quick toggle is held, its release must arrive whatever the modifiers do meanwhile.
 const uint32_t HELD_REGISTER_FLAGS = FRAME_KEY_OVERRIDE | FRAME_KEY_ANY_MODIFIERS;
 const uint32_t PREF_CONCISE_SKILL_TEXTS = 50;
-const uint32_t COMMAND_CHARS = 50;
-// The skill-use messages the chat log prints while the developer asks for them.
-const uint32_t UI_MSG_SKILL_USE_FIRST = 0x10000023;
-const uint32_t UI_MSG_SKILL_USE_LAST = 0x10000027;
 
 void SendCommand(const wchar_t* command) {
-    wchar_t text[COMMAND_CHARS];
-    std::swprintf(text, COMMAND_CHARS, L"%ls", command);
+    wchar_t text[GM_COMMAND_CHARS];
+    std::swprintf(text, GM_COMMAND_CHARS, L"%ls", command);
     CommCliSend(text, 0);
 }
 
@@ -60,7 +58,7 @@ void ToggleSkillUseLog(uint32_t view) {
     GmViewState* state = IGmViewGet();
     state->flags ^= GM_VIEW_SKILL_USE_LOG;
     const bool on = (state->flags & GM_VIEW_SKILL_USE_LOG) != 0;
-    for (uint32_t msgId = UI_MSG_SKILL_USE_FIRST; msgId <= UI_MSG_SKILL_USE_LAST; ++msgId) {
+    for (uint32_t msgId = GM_SKILL_USE_MSG_FIRST; msgId <= GM_SKILL_USE_MSG_LAST; ++msgId) {
         if (on)
             FrameSubscribe(view, msgId);
         else

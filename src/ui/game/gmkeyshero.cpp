@@ -13,7 +13,6 @@
 
 namespace {
 
-const uint32_t CHILD_COMPASS = 13;
 const uint32_t COMPASS_MSG_COMMANDER_FLAG = 74;
 const uint32_t COMPASS_MSG_PARTY_CANCEL = 75;
 const uint32_t COMMANDER_FLAG_CANCEL = 8;
@@ -51,7 +50,7 @@ void TogglePetOf(uint32_t owner) {
 }
 
 void SendCompass(uint32_t view, uint32_t msgId, uint32_t value) {
-    if (uint32_t compass = FrameGetChild(view, CHILD_COMPASS))
+    if (uint32_t compass = FrameGetChild(view, GM_VIEW_CHILD_COMPASS))
         FrameSendMessage(compass, msgId, reinterpret_cast<void*>(uintptr_t(value)), nullptr);
 }
 

@@ -23,7 +23,7 @@ const uint32_t LABEL_TEXT_STYLE = 0x24100;
 const int32_t LABEL_TITLE_STYLE = 10;
 const int32_t LABEL_SUBTITLE_STYLE_SMALL = 8;
 const int32_t LABEL_SUBTITLE_STYLE = 9;
-const float LABEL_GAP = 12;
+const float TITLE_GAP = 12;
 const float LABEL_DEFAULT_SECONDS = 4;
 // The class parameter packs whole display seconds into 16 bits.
 const float LABEL_MAX_SECONDS = 0xFFFF;
@@ -76,7 +76,7 @@ float FadeSeconds(const FrameMsgHdr* hdr) {
     return float(uint32_t(reinterpret_cast<uintptr_t>(*hdr->param)) & 0xFFFF);
 }
 
-uint32_t CreateText(uint32_t label, uint32_t code, const wchar_t* text, int32_t style, uint32_t color) {
+uint32_t LabelCreateText(uint32_t label, uint32_t code, const wchar_t* text, int32_t style, uint32_t color) {
     const uint32_t frame = FrameCreate(label, LABEL_TEXT_STYLE, code, CtlTextProc, nullptr, nullptr);
     FrameSetTextStyle(frame, style);
     if (text && text[0])
@@ -86,7 +86,7 @@ uint32_t CreateText(uint32_t label, uint32_t code, const wchar_t* text, int32_t 
     return frame;
 }
 
-void OnCreate(const FrameMsgHdr* hdr, const LabelRecord& record) {
+void LabelOnCreate(const FrameMsgHdr* hdr, const LabelRecord& record) {
     const uint32_t label = hdr->frameId;
     FrameSetMouseFlags(label, 0, ~0u);
     uint32_t index = 0;
@@ -94,19 +94,19 @@ void OnCreate(const FrameMsgHdr* hdr, const LabelRecord& record) {
     s_labels.SetCount(s_labels.Count() + 1);
     s_labels.Move(index + 1, index, s_labels.Count() - 1 - index);
     s_labels[index] = label;
-    CreateText(label, GM_LABEL_CHILD_TITLE, record.title, LABEL_TITLE_STYLE, record.color);
-    CreateText(label, GM_LABEL_CHILD_SUBTITLE, record.subtitle, record.subtitleStyle, record.color);
+    LabelCreateText(label, GM_LABEL_CHILD_TITLE, record.title, LABEL_TITLE_STYLE, record.color);
+    LabelCreateText(label, GM_LABEL_CHILD_SUBTITLE, record.subtitle, record.subtitleStyle, record.color);
     *hdr->param = PackSeconds(record.display, record.fade);
     FrameSetTimer(label, TIMER_TITLE, record.delay);
 }
 
-void OnDestroy(uint32_t label) {
+void LabelOnDestroy(uint32_t label) {
     uint32_t index = 0;
     if (ArraySortedFind4(s_labels, label, &index))
         s_labels.DeleteOrdered(index);
 }
 
-void OnTimer(const FrameMsgHdr* hdr, uint32_t code) {
+void LabelOnTimer(const FrameMsgHdr* hdr, uint32_t code) {
     const uint32_t label = hdr->frameId;
     const float fade = FadeSeconds(hdr);
     switch (code) {
@@ -122,16 +122,16 @@ void OnTimer(const FrameMsgHdr* hdr, uint32_t code) {
 }
 
 // The subtitle stands centred below the middle, the title 12 above it.
-void OnLayout(uint32_t label, const FrameMsgLayout& layout) {
+void LabelOnLayout(uint32_t label, const FrameMsgLayout& layout) {
     const uint32_t title = FrameGetChild(label, GM_LABEL_CHILD_TITLE);
     const uint32_t subtitle = FrameGetChild(label, GM_LABEL_CHILD_SUBTITLE);
     const Vec2 offered = {layout.clientWidth, layout.clientHeight};
     Vec2 titleSize, subtitleSize;
     FrameMeasure(&titleSize, title, offered);
     FrameMeasure(&subtitleSize, subtitle, offered);
-    const float subtitleY = layout.clientHeight / 2 - (titleSize.y + subtitleSize.y + LABEL_GAP) / 2;
+    const float subtitleY = layout.clientHeight / 2 - (titleSize.y + subtitleSize.y + TITLE_GAP) / 2;
     FrameSetRect(subtitle, {(layout.clientWidth - subtitleSize.x) / 2, subtitleY}, subtitleSize);
-    FrameSetRect(title, {(layout.clientWidth - titleSize.x) / 2, subtitleY + subtitleSize.y + LABEL_GAP}, titleSize);
+    FrameSetRect(title, {(layout.clientWidth - titleSize.x) / 2, subtitleY + subtitleSize.y + TITLE_GAP}, titleSize);
 }
 
 uint32_t LabelProc(const FrameMsgHdr* hdr, void* data, void* result) {
@@ -140,12 +140,18 @@ uint32_t LabelProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_CREATE: {
         const LabelRecord* record = *static_cast<const LabelRecord* const*>(data);
         ASSERT_MSG(record, "data.createParam");
-        OnCreate(hdr, *record);
+        LabelOnCreate(hdr, *record);
         break;
     }
-    case FRAME_MSG_DESTROY: OnDestroy(hdr->frameId); break;
-    case FRAME_MSG_LAYOUT: OnLayout(hdr->frameId, *static_cast<const FrameMsgLayout*>(data)); break;
-    case FRAME_MSG_TIMER: OnTimer(hdr, static_cast<const FrameMsgTimer*>(data)->code); return 0;
+    case FRAME_MSG_DESTROY:
+        LabelOnDestroy(hdr->frameId);
+        break;
+    case FRAME_MSG_LAYOUT:
+        LabelOnLayout(hdr->frameId, *static_cast<const FrameMsgLayout*>(data));
+        break;
+    case FRAME_MSG_TIMER:
+        LabelOnTimer(hdr, static_cast<const FrameMsgTimer*>(data)->code);
+        return 0;
     default: break;
     }
     return FrameDefProc(hdr, data, result);

@@ -13,6 +13,7 @@
 #include "mission/missioncli.h"
 #include "mission/missioncliui.h"
 #include "mission/missionprogress.h"
+#include "ui/game/gmint.h"
 #include "ui/game/gmmissionprogress.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/uictlprogress.h"
@@ -20,8 +21,8 @@
 
 namespace {
 
-const uint32_t BAR_STYLE = 768;
-const uint32_t TEXT_STYLE = 0x80300;
+const uint32_t ITEM_BAR_STYLE = 768;
+const uint32_t ITEM_TEXT_STYLE = 0x80300;
 const uint32_t CONTROL_STYLE = 128;
 const MathRect TEXT_MARGINS = {5, 2, 5, 5};
 const float BAR_THICKNESS = 16;
@@ -97,9 +98,10 @@ void ItemPlaceTooltip(const ProgressItem* item) {
 void ItemCreate(const FrameMsgHdr* hdr, uint32_t id) {
     ProgressItem* item = GmPanelRecordCreate<ProgressItem>(hdr);
     item->id = id;
-    FrameCreate(item->frameId, BAR_STYLE, MISSION_PROGRESS_ITEM_BAR, GmMissionProgressBarProc,
+    FrameCreate(item->frameId, ITEM_BAR_STYLE, MISSION_PROGRESS_ITEM_BAR, GmMissionProgressBarProc,
                 reinterpret_cast<void*>(uintptr_t(id)), nullptr);
-    uint32_t text = FrameCreate(item->frameId, TEXT_STYLE, MISSION_PROGRESS_ITEM_TEXT, CtlTextProc, nullptr, nullptr);
+    uint32_t text =
+        FrameCreate(item->frameId, ITEM_TEXT_STYLE, MISSION_PROGRESS_ITEM_TEXT, CtlTextProc, nullptr, nullptr);
     FramePushClass(text, TextMarginsProc, 0);
     ItemPlaceTooltip(item);
     ItemRefresh(item);
@@ -115,12 +117,6 @@ void ItemSetOrientation(ProgressItem* item, uint32_t orientation) {
     FrameInvalidateLayout(item->frameId);
 }
 
-Vec2 Measured(uint32_t frame, Vec2 offered) {
-    Vec2 size = {0, 0};
-    FrameMeasure(&size, frame, offered);
-    return size;
-}
-
 void ItemLayout(const ProgressItem* item, const FrameMsgLayout& layout) {
     uint32_t bar = FrameGetChild(item->frameId, MISSION_PROGRESS_ITEM_BAR);
     const float w = layout.clientWidth, h = layout.clientHeight;
@@ -130,19 +126,20 @@ void ItemLayout(const ProgressItem* item, const FrameMsgLayout& layout) {
     }
     // The caption across the top, the bar in the rest below it.
     uint32_t text = FrameGetChild(item->frameId, MISSION_PROGRESS_ITEM_TEXT);
-    const float textHeight = std::min(h, Measured(text, Vec2{w, 0}).y);
+    const float textHeight = std::min(h, IGmMeasured(text, Vec2{w, 0}).y);
     FrameSetRect(text, Vec2{0, h - textHeight}, Vec2{w, textHeight});
     FrameSetRect(bar, Vec2{0, 0}, Vec2{w, h - textHeight});
 }
 
 void ItemMeasure(const ProgressItem* item, const FrameMsgMeasure& measure) {
     const Vec2 offered = {measure.availWidth, measure.availHeight};
-    const Vec2 bar = Measured(FrameGetChild(item->frameId, MISSION_PROGRESS_ITEM_BAR), offered);
+    const Vec2 bar = IGmMeasured(FrameGetChild(item->frameId, MISSION_PROGRESS_ITEM_BAR), offered);
     if (item->orientation == MISSION_PROGRESS_VERTICAL) {
         *measure.result = Vec2{bar.x, measure.availHeight};
         return;
     }
-    const Vec2 text = Measured(FrameGetChild(item->frameId, MISSION_PROGRESS_ITEM_TEXT), Vec2{measure.availWidth, 0});
+    const Vec2 text =
+        IGmMeasured(FrameGetChild(item->frameId, MISSION_PROGRESS_ITEM_TEXT), Vec2{measure.availWidth, 0});
     *measure.result = Vec2{measure.availWidth, text.y + bar.y};
 }
 

@@ -12,6 +12,7 @@
 #include "mission/missioncliui.h"
 #include "party/partycli.h"
 #include "party/partycliui.h"
+#include "ui/game/gmint.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/score/scorebox.h"
 #include "ui/uictlbase.h"
@@ -36,18 +37,12 @@ const uint32_t TEXT_LEADER_WAIT = 59834;
 const uint32_t TEXT_NO_NAME = 3;
 // The outposts of this map type have no party to cancel a clock for.
 const uint32_t MAP_TYPE_NO_CANCEL = 4;
-const float ROW_GAP = 10;
+const float STATUS_ROW_GAP = 10;
 // Side by side, the rows keep this far from the centre line.
 const float CENTRE_GAP = 5;
 const uint32_t PLACE_STACKED = FRAME_PLACE_TOP | FRAME_PLACE_CENTER | FRAME_PLACE_TAKE_HEIGHT;
 // The order the rows stack in from the y h side.
 const uint32_t STACK_ORDER[] = {MISSION_STATUS_ROW_PARTY, MISSION_STATUS_ROW_CLOCK, MISSION_STATUS_ROW_TOURNAMENT};
-
-Vec2 Measured(uint32_t frame, Vec2 offered) {
-    Vec2 size = {0, 0};
-    FrameMeasure(&size, frame, offered);
-    return size;
-}
 
 // A coded text of the server's: null when absent or empty, and logged and null when malformed.
 const wchar_t* CheckedText(const wchar_t* text, const char* what) {
@@ -199,7 +194,7 @@ uint32_t GmMissionStatus::Rows(uint32_t (&rows)[3]) const {
 // A wide score box puts one or two rows side by side; with all three rows, which the party and the
 // tournament can ask for together, they stack.
 bool GmMissionStatus::SideBySide(Vec2 offered, uint32_t rowCount) const {
-    const Vec2 box = Measured(Child(MISSION_STATUS_SCORE_BOX), offered);
+    const Vec2 box = IGmMeasured(Child(MISSION_STATUS_SCORE_BOX), offered);
     return box.y < box.x && rowCount <= 2;
 }
 
@@ -215,7 +210,7 @@ void GmMissionStatus::OnLayout(void* data) {
         const bool tournamentLeft = count == 2 && !Child(MISSION_STATUS_ROW_PARTY);
         float tallest = 0;
         for (uint32_t i = 0; i < count; ++i) {
-            const Vec2 size = Measured(rows[i], Vec2{w, h});
+            const Vec2 size = IGmMeasured(rows[i], Vec2{w, h});
             float x = w / 2 - size.x / 2;
             if (count == 2) {
                 const bool left = tournamentLeft ? FrameGetChild(ThisFrame(), MISSION_STATUS_ROW_TOURNAMENT) == rows[i]
@@ -225,19 +220,19 @@ void GmMissionStatus::OnLayout(void* data) {
             FrameSetRect(rows[i], Vec2{x, h - size.y}, size);
             tallest = std::max(tallest, size.y);
         }
-        reserved = count ? tallest + ROW_GAP : 0;
+        reserved = count ? tallest + STATUS_ROW_GAP : 0;
     } else {
         MathRect margins = {0, 0, w, h};
         for (uint32_t i = 0; i < count; ++i) {
             const float before = margins.y2;
             FrameMarginsPlace(rows[i], PLACE_STACKED, &margins, nullptr);
-            FrameMarginsAdjust(ROW_GAP, FRAME_EDGE_TOP, &margins);
+            FrameMarginsAdjust(STATUS_ROW_GAP, FRAME_EDGE_TOP, &margins);
             reserved += before - margins.y2;
         }
     }
     const uint32_t box = Child(MISSION_STATUS_SCORE_BOX);
     if (FrameIsShown(box)) {
-        const Vec2 size = Measured(box, Vec2{w, h});
+        const Vec2 size = IGmMeasured(box, Vec2{w, h});
         FrameSetRect(box, Vec2{w / 2 - size.x / 2, h - reserved - size.y}, size);
     }
 }
@@ -250,20 +245,20 @@ void GmMissionStatus::OnMeasure(void* data) {
     const bool sideBySide = SideBySide(offered, count);
     Vec2 total = {0, 0};
     for (uint32_t i = 0; i < count; ++i) {
-        const Vec2 size = Measured(rows[i], offered);
+        const Vec2 size = IGmMeasured(rows[i], offered);
         if (sideBySide) {
-            total.x += size.x + (i ? ROW_GAP : 0);
+            total.x += size.x + (i ? STATUS_ROW_GAP : 0);
             total.y = std::max(total.y, size.y);
         } else {
             total.x = std::max(total.x, size.x);
-            total.y += size.y + ROW_GAP;
+            total.y += size.y + STATUS_ROW_GAP;
         }
     }
     const uint32_t box = Child(MISSION_STATUS_SCORE_BOX);
     if (FrameIsShown(box)) {
-        const Vec2 size = Measured(box, offered);
+        const Vec2 size = IGmMeasured(box, offered);
         total.x = std::max(total.x, size.x);
-        total.y += size.y + ROW_GAP;
+        total.y += size.y + STATUS_ROW_GAP;
     }
     *measure.result = Vec2{std::max(total.x, offered.x), std::max(total.y, offered.y)};
 }

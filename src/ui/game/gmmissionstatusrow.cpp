@@ -37,7 +37,7 @@ const float ROW_TICK_SECONDS = 0.25f;
 // A countdown's accept button blinks from this many seconds left.
 const double ROW_BLINK_FROM_SECONDS = 30;
 const uint32_t ROW_PLACE = FRAME_PLACE_TOP | FRAME_PLACE_CENTER | FRAME_PLACE_TAKE_HEIGHT;
-const float ROW_GAP = 4;
+const float ROW_PART_GAP = 4;
 const float ROW_MESSAGE_MAX_WIDTH = 300;
 const float ROW_BUTTON_MIN_WIDTH = 100;
 const MathRect ROW_PLAIN_MARGINS = {7, 9, 7, 9};
@@ -233,9 +233,9 @@ Vec2 GmMissionStatusRow::Arrange(Vec2 offered, bool place) const {
     };
     auto gap = [&]() {
         if (place)
-            FrameMarginsAdjust(ROW_GAP, FRAME_EDGE_TOP, &margins);
+            FrameMarginsAdjust(ROW_PART_GAP, FRAME_EDGE_TOP, &margins);
         else
-            FrameMarginsReserve(ROW_GAP, FRAME_EDGE_TOP, &margins, &occupied);
+            FrameMarginsReserve(ROW_PART_GAP, FRAME_EDGE_TOP, &margins, &occupied);
     };
     if (const uint32_t message = Child(MISSION_STATUS_ROW_MESSAGE)) {
         Vec2 natural = {0, 0};

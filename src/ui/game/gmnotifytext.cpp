@@ -26,7 +26,7 @@ const float NOTICE_MEASURE_BOTTOM = -10000;
 const float NOTICE_FADE_SECONDS = 1;
 const float NOTICE_MIN_SECONDS = 4;
 const float NOTICE_EXTRA_SECONDS = 1;
-const uint32_t TIMER_SHOWN = 0;
+const uint32_t NOTICE_TIMER_SHOWN = 0;
 
 struct Notice {
     uint32_t frameId;
@@ -36,16 +36,16 @@ struct Notice {
 void Show(Notice* notice) {
     FrameFadeOpacity(notice->frameId, 0, 1, NOTICE_FADE_SECONDS, 0);
     notice->seconds = std::max(notice->seconds + NOTICE_EXTRA_SECONDS, NOTICE_MIN_SECONDS);
-    FrameKillTimer(notice->frameId, TIMER_SHOWN);
-    FrameSetTimer(notice->frameId, TIMER_SHOWN, notice->seconds);
+    FrameKillTimer(notice->frameId, NOTICE_TIMER_SHOWN);
+    FrameSetTimer(notice->frameId, NOTICE_TIMER_SHOWN, notice->seconds);
 }
 
 void FadeOut(const Notice* notice) {
-    FrameKillTimer(notice->frameId, TIMER_SHOWN);
+    FrameKillTimer(notice->frameId, NOTICE_TIMER_SHOWN);
     FrameFadeOpacity(notice->frameId, 1, 0, NOTICE_FADE_SECONDS, FRAME_FADE_DESTROY);
 }
 
-void OnCreate(const FrameMsgHdr* hdr, const wchar_t* text) {
+void NoticeOnCreate(const FrameMsgHdr* hdr, const wchar_t* text) {
     Notice* notice = GmPanelRecordCreate<Notice>(hdr);
     FrameSetMouseFlags(notice->frameId, 0, ~0u);
     FrameSetOpacity(notice->frameId, 0);
@@ -65,7 +65,7 @@ void OnCreate(const FrameMsgHdr* hdr, const wchar_t* text) {
 }
 
 // Its reading time is known once the text is decoded; the queue may have shown it before.
-void OnNotify(Notice* notice, const FrameNotifyRecord& notify) {
+void NoticeOnNotify(Notice* notice, const FrameNotifyRecord& notify) {
     if (notify.childCode != GM_NOTIFY_TEXT_CHILD_TEXT || notify.notifyId != CTLTEXT_NOTIFY_DECODED || notice->seconds)
         return;
     TArray<wchar_t> decoded;
@@ -75,13 +75,13 @@ void OnNotify(Notice* notice, const FrameNotifyRecord& notify) {
         Show(notice);
 }
 
-void OnLayout(const Notice* notice, const FrameMsgLayout& layout) {
+void NoticeOnLayout(const Notice* notice, const FrameMsgLayout& layout) {
     MathRect margins = {0, 0, layout.clientWidth, layout.clientHeight};
     if (uint32_t child = FrameGetChild(notice->frameId, GM_NOTIFY_TEXT_CHILD_TEXT))
         FrameMarginsPlace(child, NOTICE_LAYOUT_FLAGS, &margins, nullptr);
 }
 
-void OnMeasure(const Notice* notice, const FrameMsgMeasure& measure) {
+void NoticeOnMeasure(const Notice* notice, const FrameMsgMeasure& measure) {
     MathRect margins = {0, NOTICE_MEASURE_BOTTOM, measure.availWidth, measure.availHeight};
     Vec2 occupied = {0, 0};
     if (uint32_t child = FrameGetChild(notice->frameId, GM_NOTIFY_TEXT_CHILD_TEXT))
@@ -93,7 +93,7 @@ void OnMeasure(const Notice* notice, const FrameMsgMeasure& measure) {
 
 uint32_t GmNotifyTextProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (hdr->msgId == FRAME_MSG_CREATE) {
-        OnCreate(hdr, *static_cast<const wchar_t* const*>(data));
+        NoticeOnCreate(hdr, *static_cast<const wchar_t* const*>(data));
         return FrameDefProc(hdr, data, result);
     }
     Notice* notice = GmPanelRecordGet<Notice>(hdr);
@@ -101,11 +101,17 @@ uint32_t GmNotifyTextProc(const FrameMsgHdr* hdr, void* data, void* result) {
         return FrameDefProc(hdr, data, result);
     switch (hdr->msgId) {
     case FRAME_MSG_DESTROY: GmPanelRecordDestroy<Notice>(hdr); break;
-    case FRAME_MSG_NOTIFY: OnNotify(notice, *static_cast<const FrameNotifyRecord*>(data)); break;
-    case FRAME_MSG_LAYOUT: OnLayout(notice, *static_cast<const FrameMsgLayout*>(data)); return 0;
-    case FRAME_MSG_MEASURE: OnMeasure(notice, *static_cast<const FrameMsgMeasure*>(data)); return 0;
+    case FRAME_MSG_NOTIFY:
+        NoticeOnNotify(notice, *static_cast<const FrameNotifyRecord*>(data));
+        break;
+    case FRAME_MSG_LAYOUT:
+        NoticeOnLayout(notice, *static_cast<const FrameMsgLayout*>(data));
+        return 0;
+    case FRAME_MSG_MEASURE:
+        NoticeOnMeasure(notice, *static_cast<const FrameMsgMeasure*>(data));
+        return 0;
     case FRAME_MSG_TIMER:
-        if (static_cast<const FrameMsgTimer*>(data)->code == TIMER_SHOWN) {
+        if (static_cast<const FrameMsgTimer*>(data)->code == NOTICE_TIMER_SHOWN) {
             FadeOut(notice);
             FrameNotify(notice->frameId, UI_FRAME_QUEUE_NOTIFY_LEAVE, 0, nullptr);
         }

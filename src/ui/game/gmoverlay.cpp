@@ -16,20 +16,20 @@ HGrMaterial Material(const FrameMsgHdr* hdr) {
     return static_cast<HGrMaterial>(*hdr->param);
 }
 
-void OnCreate(const FrameMsgHdr* hdr, const GmOverlayRecord* record) {
+void OverlayOnCreate(const FrameMsgHdr* hdr, const GmOverlayRecord* record) {
     ASSERT_MSG(record, "msg.createParam");
     FrameSetMouseFlags(hdr->frameId, 0, ~0u);
     *hdr->param = GrMaterialCreateSolidDefault(record->color);
 }
 
-void OnDrawn(const FrameMsgHdr* hdr, const FrameMsgDraw& draw) {
+void OverlayOnDrawn(const FrameMsgHdr* hdr, const FrameMsgDraw& draw) {
     if (!(draw.invalidLayers & (1u << OVERLAY_LAYER)) || !Material(hdr))
         return;
     const MathRect rect = {0, 0, draw.windowWidth, draw.windowHeight};
     FrameContentAddMaterial(hdr->frameId, rect, Material(hdr), Vec2{1, 1}, Vec2{0, 0}, OVERLAY_LAYER, nullptr);
 }
 
-void OnDestroy(const FrameMsgHdr* hdr) {
+void OverlayOnDestroy(const FrameMsgHdr* hdr) {
     if (HGrMaterial material = Material(hdr))
         HandleClose(material);
     *hdr->param = nullptr;
@@ -39,9 +39,15 @@ void OnDestroy(const FrameMsgHdr* hdr) {
 
 uint32_t GmOverlayProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: OnCreate(hdr, *static_cast<const GmOverlayRecord* const*>(data)); break;
-    case FRAME_MSG_DRAWN: OnDrawn(hdr, *static_cast<const FrameMsgDraw*>(data)); break;
-    case FRAME_MSG_DESTROY: OnDestroy(hdr); break;
+    case FRAME_MSG_CREATE:
+        OverlayOnCreate(hdr, *static_cast<const GmOverlayRecord* const*>(data));
+        break;
+    case FRAME_MSG_DRAWN:
+        OverlayOnDrawn(hdr, *static_cast<const FrameMsgDraw*>(data));
+        break;
+    case FRAME_MSG_DESTROY:
+        OverlayOnDestroy(hdr);
+        break;
     default: break;
     }
     return FrameDefProc(hdr, data, result);

@@ -63,7 +63,7 @@ void Update() {
     FrameSetTimer(s_perfs[0]->frameId, TIMER_UPDATE, UPDATE_SECONDS);
 }
 
-void OnCreate(const FrameMsgHdr* hdr) {
+void PerfOnCreate(const FrameMsgHdr* hdr) {
     Perf* perf = GmPanelRecordCreate<Perf>(hdr);
     FrameSetMouseFlags(perf->frameId, 0, ~0u);
     FrameSubscribe(perf->frameId, FRAME_MSG_RENDER);
@@ -76,7 +76,7 @@ void OnCreate(const FrameMsgHdr* hdr) {
 }
 
 // The timer goes with the first panel: the next one takes it over.
-void OnDestroy(const FrameMsgHdr* hdr, Perf* perf) {
+void PerfOnDestroy(const FrameMsgHdr* hdr, Perf* perf) {
     Perf** found = std::find(s_perfs.Ptr(), s_perfs.Ptr() + s_perfs.Count(), perf);
     ASSERT_MSG(found != s_perfs.Ptr() + s_perfs.Count(), "link");
     const uint32_t index = uint32_t(found - s_perfs.Ptr());
@@ -92,14 +92,14 @@ void OnDestroy(const FrameMsgHdr* hdr, Perf* perf) {
         FrameSetTimer(s_perfs[0]->frameId, TIMER_UPDATE, UPDATE_SECONDS);
 }
 
-void OnDecoded(Perf* perf, const FrameMsgHdr* hdr, const FrameMsgTextDecoded& decoded) {
+void PerfOnDecoded(Perf* perf, const FrameMsgHdr* hdr, const FrameMsgTextDecoded& decoded) {
     ASSERT_MSG(hdr->frameId == perf->frameId, "frameId == prop->frameId");
     perf->decoded.Set(decoded.text, uint32_t(StrLen(decoded.text) + 1));
     FrameInvalidateLayers(perf->frameId, 1u << PERF_LAYER);
     FrameUpdateLayout(perf->frameId);
 }
 
-void OnDrawn(const Perf* perf, const FrameMsgDraw& draw) {
+void PerfOnDrawn(const Perf* perf, const FrameMsgDraw& draw) {
     if (!perf->decoded.Count() || !(draw.invalidLayers & (1u << PERF_LAYER)))
         return;
     const FrameTextLayout layout = {0xFFFFFFFF, {0, 0, draw.windowWidth, draw.windowHeight}, 0,
@@ -119,20 +119,26 @@ void FeedSoundGraph() {
 
 uint32_t GmPerfProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (hdr->msgId == FRAME_MSG_CREATE) {
-        OnCreate(hdr);
+        PerfOnCreate(hdr);
         return FrameDefProc(hdr, data, result);
     }
     Perf* perf = GmPanelRecordGet<Perf>(hdr);
     if (!perf)
         return FrameDefProc(hdr, data, result);
     switch (hdr->msgId) {
-    case FRAME_MSG_DESTROY: OnDestroy(hdr, perf); break;
+    case FRAME_MSG_DESTROY:
+        PerfOnDestroy(hdr, perf);
+        break;
     case FRAME_MSG_TIMER:
         if (static_cast<const FrameMsgTimer*>(data)->code == TIMER_UPDATE)
             Update();
         return 0;
-    case FRAME_MSG_TEXT_DECODED: OnDecoded(perf, hdr, *static_cast<const FrameMsgTextDecoded*>(data)); return 0;
-    case FRAME_MSG_DRAWN: OnDrawn(perf, *static_cast<const FrameMsgDraw*>(data)); break;
+    case FRAME_MSG_TEXT_DECODED:
+        PerfOnDecoded(perf, hdr, *static_cast<const FrameMsgTextDecoded*>(data));
+        return 0;
+    case FRAME_MSG_DRAWN:
+        PerfOnDrawn(perf, *static_cast<const FrameMsgDraw*>(data));
+        break;
     case FRAME_MSG_TEXT_STYLE:
         FrameUpdateLayout(perf->frameId);
         FrameInvalidateLayers(perf->frameId, 1u << PERF_LAYER);

@@ -21,18 +21,10 @@ namespace {
 const uint32_t TEXT_TITLE = 63271;
 const uint32_t TEXT_NO_PET = 704;
 
-const uint32_t BUTTON_STYLE = 256;
-const uint32_t EFFECTS_STYLE = 0x4100;
-const uint32_t EFFECTS_TOP_STYLE = 0x6100;
-const uint32_t HEALTH_STYLE = 0xA0100;
-
-const float EDGE_GAP = 2;
 const float DOLL_GAP = 3;
 // The buttons leave this much of the panel's height to the health bar.
 const float BAR_ROOM = 24;
-const float ICON_SIZE = 26;
-const float EFFECTS_LIFT = 9;
-const float ROW_GAP = 3;
+const float PET_EFFECT_ICON_SIZE = 26;
 const uint32_t PLACE_SQUARE = FRAME_PLACE_TAKE_WIDTH | FRAME_PLACE_TOP | FRAME_PLACE_LEFT;
 const uint32_t PLACE_BAR = FRAME_PLACE_FILL_WIDTH | FRAME_PLACE_TOP;
 
@@ -43,7 +35,7 @@ struct PetCommander {
     uint32_t lock = 0;
 };
 
-uint32_t Child(const PetCommander& panel, uint32_t code) {
+uint32_t PetChild(const PetCommander& panel, uint32_t code) {
     return FrameGetChild(panel.frameId, code);
 }
 
@@ -61,7 +53,7 @@ const wchar_t* Title(uint32_t pet) {
 
 void InvalidateButtons(const PetCommander& panel) {
     for (uint32_t mode = 0; mode < CHAR_AI_MODES; ++mode)
-        FrameInvalidate(Child(panel, GM_PET_COMMANDER_AI_FIRST + mode));
+        FrameInvalidate(PetChild(panel, GM_PET_COMMANDER_AI_FIRST + mode));
 }
 
 // The server's word for a mode, or the count when it names none of ours.
@@ -72,21 +64,21 @@ uint32_t CheckedMode(uint32_t mode, uint32_t pet) {
     return CHAR_AI_MODES;
 }
 
-void OnCreate(const FrameMsgHdr* hdr, void* data) {
+void PetOnCreate(const FrameMsgHdr* hdr, void* data) {
     PetCommander* panel = GmPanelRecordCreate<PetCommander>(hdr);
     const uint32_t frame = hdr->frameId;
     for (uint32_t mode = 0; mode < CHAR_AI_MODES; ++mode)
-        FrameCreate(frame, BUTTON_STYLE, GM_PET_COMMANDER_AI_FIRST + mode, GmPetCommanderAiBtnProc,
+        FrameCreate(frame, GM_COMMANDER_BUTTON_STYLE, GM_PET_COMMANDER_AI_FIRST + mode, GmPetCommanderAiBtnProc,
                     reinterpret_cast<void*>(uintptr_t(mode)), nullptr);
     const uint32_t doll = GmCommanderCreateDoll(frame, GM_PET_COMMANDER_DOLL);
-    FrameCreate(frame, EFFECTS_STYLE, GM_PET_COMMANDER_EFFECTS, GmEffectProc, nullptr, nullptr);
-    FrameCreate(frame, HEALTH_STYLE, GM_PET_COMMANDER_HEALTH, GmAgentStatusProc, nullptr, nullptr);
-    FrameCreate(frame, EFFECTS_TOP_STYLE, GM_PET_COMMANDER_EFFECTS_TOP, GmEffectProc, nullptr, nullptr);
+    FrameCreate(frame, GM_COMMANDER_EFFECTS_STYLE, GM_PET_COMMANDER_EFFECTS, GmEffectProc, nullptr, nullptr);
+    FrameCreate(frame, GM_COMMANDER_HEALTH_STYLE, GM_PET_COMMANDER_HEALTH, GmAgentStatusProc, nullptr, nullptr);
+    FrameCreate(frame, GM_COMMANDER_EFFECTS_TOP_STYLE, GM_PET_COMMANDER_EFFECTS_TOP, GmEffectProc, nullptr, nullptr);
 
     uint32_t pet = uint32_t(uintptr_t(*static_cast<void**>(data)));
     panel->pet = pet;
     for (uint32_t code : {GM_PET_COMMANDER_EFFECTS, GM_PET_COMMANDER_HEALTH, GM_PET_COMMANDER_EFFECTS_TOP})
-        FrameSendMessage(Child(*panel, code), GM_AGENT_COMMANDER_MSG_SET_AGENT, &pet, nullptr);
+        FrameSendMessage(PetChild(*panel, code), GM_AGENT_COMMANDER_MSG_SET_AGENT, &pet, nullptr);
     GmCommanderShowAgent(doll, pet);
     FrameSetTitle(frame, Title(pet));
     FrameInvalidate(frame);
@@ -102,7 +94,7 @@ void OnCreate(const FrameMsgHdr* hdr, void* data) {
 }
 
 // Answers a mode button's question.
-uint32_t OnNotify(PetCommander* panel, const FrameNotifyRecord& notify) {
+uint32_t PetOnNotify(PetCommander* panel, const FrameNotifyRecord& notify) {
     switch (notify.notifyId) {
     case GM_PET_COMMANDER_NOTIFY_PET:
         return panel->pet;
@@ -120,24 +112,26 @@ uint32_t OnNotify(PetCommander* panel, const FrameNotifyRecord& notify) {
 
 // The doll at the left; beside it the three buttons in a row and the health bar below them; the
 // effect rows float above the panel.
-void Layout(const PetCommander& panel, const FrameMsgLayout& layout) {
+void PetLayout(const PetCommander& panel, const FrameMsgLayout& layout) {
     const float w = layout.clientWidth, h = layout.clientHeight;
     MathRect margins = {0, 0, w, h};
     FrameMarginsAdjust(DOLL_GAP, FRAME_EDGE_LEFT, &margins);
     FrameMarginsParams doll = GmCommanderSquare(h);
-    FrameMarginsPlace(Child(panel, GM_PET_COMMANDER_DOLL), PLACE_SQUARE, &margins, &doll);
-    FrameMarginsAdjust(EDGE_GAP, FRAME_EDGE_BOTTOM | FRAME_EDGE_TOP, &margins);
+    FrameMarginsPlace(PetChild(panel, GM_PET_COMMANDER_DOLL), PLACE_SQUARE, &margins, &doll);
+    FrameMarginsAdjust(GM_COMMANDER_EDGE_GAP, FRAME_EDGE_BOTTOM | FRAME_EDGE_TOP, &margins);
     const MathRect besideDoll = margins;
     const float side = std::max(0.0f, h - BAR_ROOM);
     FrameMarginsParams button = GmCommanderSquare(side);
     for (uint32_t mode = 0; mode < CHAR_AI_MODES; ++mode)
-        FrameMarginsPlace(Child(panel, GM_PET_COMMANDER_AI_FIRST + mode), PLACE_SQUARE, &margins, &button);
-    FrameMarginsAdjust(side + EDGE_GAP, FRAME_EDGE_TOP, &margins);
+        FrameMarginsPlace(PetChild(panel, GM_PET_COMMANDER_AI_FIRST + mode), PLACE_SQUARE, &margins, &button);
+    FrameMarginsAdjust(side + GM_COMMANDER_EDGE_GAP, FRAME_EDGE_TOP, &margins);
     margins.x1 = besideDoll.x1;
     margins.x2 = besideDoll.x2;
-    FrameMarginsPlace(Child(panel, GM_PET_COMMANDER_HEALTH), PLACE_BAR, &margins, nullptr);
-    const float top = GmCommanderPlaceEffects(Child(panel, GM_PET_COMMANDER_EFFECTS_TOP), ICON_SIZE, w, -EFFECTS_LIFT);
-    GmCommanderPlaceEffects(Child(panel, GM_PET_COMMANDER_EFFECTS), ICON_SIZE, w, top - ROW_GAP);
+    FrameMarginsPlace(PetChild(panel, GM_PET_COMMANDER_HEALTH), PLACE_BAR, &margins, nullptr);
+    const float top = GmCommanderPlaceEffects(PetChild(panel, GM_PET_COMMANDER_EFFECTS_TOP), PET_EFFECT_ICON_SIZE, w,
+                                              -GM_COMMANDER_EFFECTS_LIFT);
+    GmCommanderPlaceEffects(PetChild(panel, GM_PET_COMMANDER_EFFECTS), PET_EFFECT_ICON_SIZE, w,
+                            top - GM_COMMANDER_ROW_GAP);
 }
 
 // A pet message {agent, value} for this panel's pet.
@@ -149,7 +143,7 @@ bool IsOwnPetRecord(const PetCommander& panel, const void* data) {
 
 uint32_t GmPetCommanderProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (hdr->msgId == FRAME_MSG_CREATE) {
-        OnCreate(hdr, data);
+        PetOnCreate(hdr, data);
         return FrameDefProc(hdr, data, result);
     }
     PetCommander* panel = GmPanelRecordGet<PetCommander>(hdr);
@@ -167,11 +161,11 @@ uint32_t GmPetCommanderProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_NOTIFY: {
         const auto& notify = *static_cast<const FrameNotifyRecord*>(data);
         if (notify.childCode < GM_PET_COMMANDER_AI_FIRST + CHAR_AI_MODES)
-            return OnNotify(panel, notify);
+            return PetOnNotify(panel, notify);
         break;
     }
     case FRAME_MSG_LAYOUT:
-        Layout(*panel, *static_cast<const FrameMsgLayout*>(data));
+        PetLayout(*panel, *static_cast<const FrameMsgLayout*>(data));
         break;
     case GM_PET_COMMANDER_MSG_PET:
         if (result)

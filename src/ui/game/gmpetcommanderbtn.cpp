@@ -15,7 +15,7 @@ namespace {
 const uint32_t CHAR_AI_MODE_AGGRESSIVE = 0;
 // The tooltips of the modes that take no target, from mode 1 on.
 const uint32_t TEXT_MODE_FIRST = 58774;
-const Vec2 BUTTON_SIZE = {32, 32};
+const Vec2 PET_BUTTON_SIZE = {32, 32};
 
 // Two pictures per mode: inactive, then active.
 GmCommanderArt s_art = {0x0103F0A6, {128, 64}, 2 * CHAR_AI_MODES, nullptr, nullptr};
@@ -25,12 +25,12 @@ struct PetButton {
     uint32_t aiMode = 0;
 };
 
-uint32_t Ask(const PetButton& button, uint32_t notifyId, uintptr_t value = 0) {
+uint32_t PetButtonAsk(const PetButton& button, uint32_t notifyId, uintptr_t value = 0) {
     return FrameNotify(button.frameId, notifyId, value, nullptr);
 }
 
 uint32_t PetOf(const PetButton& button) {
-    return Ask(button, GM_PET_COMMANDER_NOTIFY_PET);
+    return PetButtonAsk(button, GM_PET_COMMANDER_NOTIFY_PET);
 }
 
 const wchar_t* Tip(const PetButton& button) {
@@ -43,8 +43,8 @@ const wchar_t* Tip(const PetButton& button) {
     return GmCommanderTargetTip(pet, CharCliPetGetData(pet, &record) ? record.lockedTarget : 0);
 }
 
-void Draw(const PetButton& button, const void* draw) {
-    const uint32_t shown = Ask(button, GM_PET_COMMANDER_NOTIFY_MODE, 1);
+void PetButtonDraw(const PetButton& button, const void* draw) {
+    const uint32_t shown = PetButtonAsk(button, GM_PET_COMMANDER_NOTIFY_MODE, 1);
     const uint32_t image = 2 * button.aiMode + (shown == button.aiMode ? 1 : 0);
     GmCommanderArtDraw(button.frameId, s_art, image, draw);
     GmCommanderSetTip(button.frameId, Tip(button));
@@ -54,10 +54,10 @@ void Click(const PetButton& button) {
     const uint32_t pet = PetOf(button);
     if (!pet)
         return;
-    const GmPetOrder order = GmPetCommanderOrderOf(button.aiMode, AvSelectGetTarget(),
-                                                   Ask(button, GM_PET_COMMANDER_NOTIFY_LOCK),
-                                                   Ask(button, GM_PET_COMMANDER_NOTIFY_MODE, 0));
-    Ask(button, GM_PET_COMMANDER_NOTIFY_SET_LOCK, order.target);
+    const GmPetOrder order =
+        GmPetCommanderOrderOf(button.aiMode, AvSelectGetTarget(), PetButtonAsk(button, GM_PET_COMMANDER_NOTIFY_LOCK),
+                              PetButtonAsk(button, GM_PET_COMMANDER_NOTIFY_MODE, 0));
+    PetButtonAsk(button, GM_PET_COMMANDER_NOTIFY_SET_LOCK, order.target);
     CharCliAgentSetCommandTarget(pet, order.target);
     // Until the pet record tells the panel a mode, releasing a lock has none to go back to.
     if (order.mode < CHAR_AI_MODES)
@@ -117,14 +117,14 @@ uint32_t GmPetCommanderAiBtnProc(const FrameMsgHdr* hdr, void* data, void* resul
         FrameInvalidate(hdr->frameId);
         break;
     case FRAME_MSG_MEASURE:
-        *static_cast<const FrameMsgMeasure*>(data)->result = BUTTON_SIZE;
+        *static_cast<const FrameMsgMeasure*>(data)->result = PET_BUTTON_SIZE;
         return 0;
     case UI_MSG_TARGET_CHANGED:
         UpdateAggressive(*button);
         return 0;
     case FRAME_MSG_DRAWN: {
         const uint32_t answer = FrameDefProc(hdr, data, result);
-        Draw(*button, data);
+        PetButtonDraw(*button, data);
         return answer;
     }
     default:

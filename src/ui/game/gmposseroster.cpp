@@ -13,23 +13,21 @@
 #include "party/partycliui.h"
 #include "ui/game/gmagentdoll.h"
 #include "ui/game/gmdoll.h"
+#include "ui/game/gmint.h"
 
 namespace {
 
 // The party messages name the own party as index 0.
 const uint32_t OWN_PARTY = 0;
 
-const uint32_t DOLL_STYLE = 0x7300;
+const uint32_t ROSTER_DOLL_STYLE = 0x7300;
 const uint32_t PLACEHOLDER_STYLE = 0x3300;
 const uint32_t COLOR_NORMAL = 0xFF100060;
 const uint32_t COLOR_PLACEHOLDER = 0xFF000000;
 const uint32_t COLOR_SELECTED = 0xFFF0D050;
-const DollInteraction DOLL_INTERACTION = {0, 0, 14};
-const DollView DOLL_VIEW = {3, 1};
 
 const float DOLL_SIZE_MAX = 45.0f;
-const float DOLL_HEIGHT_SHARE = 1.5f;
-const uint32_t LEFT_BUTTON = 0;
+const float ROSTER_DOLL_HEIGHT_SHARE = 1.5f;
 
 // A hero gone from a party, as the party client posts it.
 struct HeroRemoved {
@@ -63,9 +61,9 @@ void Mark(uint32_t doll, bool selected) {
 
 uint32_t CreateDoll(uint32_t roster, uint32_t style, uint32_t code) {
     const uint32_t doll = FrameCreate(roster, style, code, GmAgentDollProc, nullptr, nullptr);
-    DollInteraction interaction = DOLL_INTERACTION;
+    DollInteraction interaction = AGENT_DOLL_PANEL_INTERACTION;
     FrameSendMessage(doll, AGENT_DOLL_MSG_SET_INTERACTION, &interaction, nullptr);
-    DollView view = DOLL_VIEW;
+    DollView view = AGENT_DOLL_PANEL_VIEW;
     FrameSendMessage(doll, AGENT_DOLL_MSG_SET_VIEW, &view, nullptr);
     return doll;
 }
@@ -108,7 +106,7 @@ public:
         case FRAME_MSG_MEASURE: {
             const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
             const float size = DollSize(measure.availWidth);
-            *measure.result = {size * float(EntryCount()), size * DOLL_HEIGHT_SHARE};
+            *measure.result = {size * float(EntryCount()), size * ROSTER_DOLL_HEIGHT_SHARE};
             return true;
         }
         case FRAME_MSG_LAYOUT: Layout(static_cast<const FrameMsgLayout*>(data)->clientWidth); return true;
@@ -172,7 +170,7 @@ private:
     void AddDoll(AgentId agent) {
         if (!DollAgentFits(agent) || Doll(agent))
             return;
-        const uint32_t doll = CreateDoll(m_frameId, DOLL_STYLE, POSSE_ROSTER_CHILD_DOLL + agent);
+        const uint32_t doll = CreateDoll(m_frameId, ROSTER_DOLL_STYLE, POSSE_ROSTER_CHILD_DOLL + agent);
         FrameSendMessage(doll, AGENT_DOLL_MSG_SET_AGENT, &agent, nullptr);
         Mark(doll, agent == m_selected);
     }
@@ -238,7 +236,7 @@ private:
         const AgentId agent = note.childCode - POSSE_ROSTER_CHILD_DOLL;
         if (note.notifyId == AGENT_DOLL_NOTIFY_MOUSE_DOWN) {
             const auto* mouse = reinterpret_cast<const FrameMsgMouse*>(note.value);
-            if (mouse && mouse->button == LEFT_BUTTON)
+            if (mouse && mouse->button == GM_MOUSE_BUTTON_LEFT)
                 Select(agent);
             return true;
         }
@@ -259,7 +257,7 @@ private:
         float x = 0;
         for (uint32_t child = FrameGetRelative(m_frameId, FRAME_REL_FIRST_CHILD, 0); child;
              child = FrameGetRelative(m_frameId, FRAME_REL_NEXT_SIBLING, child)) {
-            FrameSetRect(child, Vec2{x, 0}, Vec2{size, size * DOLL_HEIGHT_SHARE});
+            FrameSetRect(child, Vec2{x, 0}, Vec2{size, size * ROSTER_DOLL_HEIGHT_SHARE});
             x += size;
         }
     }

@@ -21,12 +21,11 @@
 #include "mission/missioncli.h"
 #include "party/partycli.h"
 #include "ui/game/gmcinematic.h"
+#include "ui/game/gmint.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/uictltip.h"
 
 namespace {
-
-const int LOG_WARNING = 2;
 
 const uint32_t NOTES_STYLE = 0x80100;
 const uint32_t REWARDS_STYLE = 0x100;
@@ -38,7 +37,7 @@ const uint32_t TIMER_REWARDS = 2;
 const uint32_t TIMER_HOUSEKEEPING = 3;
 const float HOUSEKEEPING_SECONDS = 1;
 const float TEXT_SECONDS = 7;
-const float FADE_SECONDS = 1;
+const float QUEST_FADE_SECONDS = 1;
 const uint32_t FADE_OUT = FRAME_FADE_DESTROY;
 
 // The trophy's stage: a camera above it looking down, one white light from the side.
@@ -109,13 +108,13 @@ uint32_t CurrentMapName() {
 
 Trophy MedalTrophy(uint32_t medal) {
     if (medal < GM_QUEST_REWARD_MEDAL_FIRST || medal > GM_QUEST_REWARD_MEDAL_LAST) {
-        LogMsg(LOG_WARNING, "GmQuestComplete: medal %u has no trophy", medal);
+        LogMsg(GM_LOG_WARNING, "GmQuestComplete: medal %u has no trophy", medal);
         return TROPHY_NONE;
     }
     const uint32_t k = CurrentMapKind();
     const bool elite = k == 4 || k == 5;
     if (k != 2 && !elite) {
-        LogMsg(LOG_WARNING, "GmQuestComplete: map kind %u has no medal trophy", k);
+        LogMsg(GM_LOG_WARNING, "GmQuestComplete: map kind %u has no medal trophy", k);
         return TROPHY_NONE;
     }
     const uint32_t m = medal - GM_QUEST_REWARD_MEDAL_FIRST;
@@ -127,14 +126,14 @@ Trophy MedalTrophy(uint32_t medal) {
 Trophy NonMedalTrophy(uint32_t held, uint32_t gained) {
     const uint32_t k = CurrentMapKind();
     if (k > 1) {
-        LogMsg(LOG_WARNING, "GmQuestComplete: map kind %u has no completion trophy", k);
+        LogMsg(GM_LOG_WARNING, "GmQuestComplete: map kind %u has no completion trophy", k);
         return TROPHY_NONE;
     }
     const uint32_t both = COMPLETION_FLAG_PRIMARY | COMPLETION_FLAG_SECONDARY;
     if (PartyCliGetModeFlag()) {
         const uint32_t f = (held | gained) & both;
         if (!f) {
-            LogMsg(LOG_WARNING, "GmQuestComplete: no completion flags for the trophy");
+            LogMsg(GM_LOG_WARNING, "GmQuestComplete: no completion flags for the trophy");
             return TROPHY_NONE;
         }
         return {MODEL_PARTY_MODE, f == both                      ? SEQUENCE_BOTH
@@ -147,7 +146,7 @@ Trophy NonMedalTrophy(uint32_t held, uint32_t gained) {
     if (gained & COMPLETION_FLAG_SECONDARY)
         return {MODEL_NON_MEDAL,
                 held & COMPLETION_FLAG_PRIMARY ? SEQUENCE_SECONDARY_AFTER_PRIMARY : SEQUENCE_SECONDARY};
-    LogMsg(LOG_WARNING, "GmQuestComplete: no completion flag gained");
+    LogMsg(GM_LOG_WARNING, "GmQuestComplete: no completion flag gained");
     return TROPHY_NONE;
 }
 
@@ -174,7 +173,7 @@ void SetModel(QuestComplete* panel, const Trophy& trophy) {
     ModelSeqFind(panel->m_model, trophy.sequence, &sequences, &first);
     if (sequences < 1) {
         // A trophy not downloaded yet has no sequences either: the texts show without it.
-        LogMsg(LOG_WARNING, "GmQuestComplete: trophy %u has no sequence %08X", trophy.modelFile, trophy.sequence);
+        LogMsg(GM_LOG_WARNING, "GmQuestComplete: trophy %u has no sequence %08X", trophy.modelFile, trophy.sequence);
         ReleaseModel(panel);
         return;
     }
@@ -188,7 +187,7 @@ void SetModel(QuestComplete* panel, const Trophy& trophy) {
     FrameSetTimer(panel->frameId, TIMER_ANIMATION, data.length);
 }
 
-void Draw(QuestComplete* panel, float seconds) {
+void QuestDraw(QuestComplete* panel, float seconds) {
     if (!panel->m_model)
         return;
     GrTransformPush(GR_TRANSFORM_PROJECTION);
@@ -214,22 +213,22 @@ void ShowText(QuestComplete* panel, uint32_t code, uint32_t style, const wchar_t
     const uint32_t child = FrameCreate(panel->frameId, style, code, CtlTextMlProc, const_cast<wchar_t*>(coded), nullptr);
     FramePushClass(child, UiCtlTipProc, 0);
     FrameSetMouseFlags(child, 0, ~0u);
-    FrameFadeOpacity(child, 0, 1, FADE_SECONDS, FRAME_FADE_FROM_SOURCE);
+    FrameFadeOpacity(child, 0, 1, QUEST_FADE_SECONDS, FRAME_FADE_FROM_SOURCE);
     FrameSetTimer(panel->frameId, timer, TEXT_SECONDS);
 }
 
-void DestroyChild(uint32_t frameId, uint32_t code) {
+void QuestDestroyChild(uint32_t frameId, uint32_t code) {
     if (uint32_t child = FrameGetChild(frameId, code))
         FrameDestroy(child);
 }
 
 void SetNotes(QuestComplete* panel, const wchar_t* notes) {
     FrameKillTimer(panel->frameId, TIMER_NOTES);
-    DestroyChild(panel->frameId, GM_QUEST_COMPLETE_CHILD_NOTES);
+    QuestDestroyChild(panel->frameId, GM_QUEST_COMPLETE_CHILD_NOTES);
     if (!notes || !notes[0])
         return;
     if (!TextValidateCoded(notes)) {
-        LogMsg(LOG_WARNING, "GmQuestComplete: malformed completion notes; left out");
+        LogMsg(GM_LOG_WARNING, "GmQuestComplete: malformed completion notes; left out");
         return;
     }
     ShowText(panel, GM_QUEST_COMPLETE_CHILD_NOTES, NOTES_STYLE, notes, TIMER_NOTES);
@@ -265,11 +264,11 @@ bool RewardsValid(const GmQuestReward* rewards, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t kind = rewards[i].kind;
         if (kind == GM_QUEST_REWARD_SIMPLE && count > 1) {
-            LogMsg(LOG_WARNING, "GmQuestComplete: a simple reward among %u; rewards left out", count);
+            LogMsg(GM_LOG_WARNING, "GmQuestComplete: a simple reward among %u; rewards left out", count);
             return false;
         }
         if (kind != GM_QUEST_REWARD_SIMPLE && (kind < GM_QUEST_REWARD_MEDAL_FIRST || kind > GM_QUEST_REWARD_MEDAL_LAST)) {
-            LogMsg(LOG_WARNING, "GmQuestComplete: reward kind %u; rewards left out", kind);
+            LogMsg(GM_LOG_WARNING, "GmQuestComplete: reward kind %u; rewards left out", kind);
             return false;
         }
     }
@@ -278,7 +277,7 @@ bool RewardsValid(const GmQuestReward* rewards, uint32_t count) {
 
 void SetRewards(QuestComplete* panel, const GmQuestReward* rewards, uint32_t count, bool toChat) {
     FrameKillTimer(panel->frameId, TIMER_REWARDS);
-    DestroyChild(panel->frameId, GM_QUEST_COMPLETE_CHILD_REWARDS);
+    QuestDestroyChild(panel->frameId, GM_QUEST_COMPLETE_CHILD_REWARDS);
     if (!count || !rewards || !RewardsValid(rewards, count))
         return;
     TArray<wchar_t> shown;
@@ -330,10 +329,10 @@ void OnCompletion(QuestComplete* panel, uint32_t msgId, const GmQuestCompleteMsg
 
 void FadeOutChild(uint32_t frameId, uint32_t code) {
     if (uint32_t child = FrameGetChild(frameId, code))
-        FrameFadeOpacity(child, 1, 0, FADE_SECONDS, FADE_OUT);
+        FrameFadeOpacity(child, 1, 0, QUEST_FADE_SECONDS, FADE_OUT);
 }
 
-void OnTimer(QuestComplete* panel, uint32_t code) {
+void QuestOnTimer(QuestComplete* panel, uint32_t code) {
     FrameKillTimer(panel->frameId, code);
     switch (code) {
     case TIMER_ANIMATION: ReleaseModel(panel); break;
@@ -351,7 +350,7 @@ void OnTimer(QuestComplete* panel, uint32_t code) {
     }
 }
 
-void OnLayout(const QuestComplete* panel, const FrameMsgLayout& layout) {
+void QuestOnLayout(const QuestComplete* panel, const FrameMsgLayout& layout) {
     float bars[4];
     GmCinematicGetBars(bars);
     const float bar = bars[1];
@@ -369,7 +368,7 @@ void OnLayout(const QuestComplete* panel, const FrameMsgLayout& layout) {
     }
 }
 
-void OnCreate(const FrameMsgHdr* hdr) {
+void QuestOnCreate(const FrameMsgHdr* hdr) {
     QuestComplete* panel = GmPanelRecordCreate<QuestComplete>(hdr);
     FrameSetMouseFlags(panel->frameId, 0, ~0u);
     for (uint32_t msgId = UI_MSG_QUEST_COMPLETE; msgId <= UI_MSG_LOCATION_BIT_SET; ++msgId)
@@ -385,7 +384,7 @@ uint32_t GmQuestCompleteProc(const FrameMsgHdr* hdr, void* data, void* result) {
         return FrameDefProc(hdr, data, result);
     }
     if (hdr->msgId == FRAME_MSG_CREATE) {
-        OnCreate(hdr);
+        QuestOnCreate(hdr);
         return FrameDefProc(hdr, data, result);
     }
     QuestComplete* panel = GmPanelRecordGet<QuestComplete>(hdr);
@@ -396,9 +395,15 @@ uint32_t GmQuestCompleteProc(const FrameMsgHdr* hdr, void* data, void* result) {
         ReleaseModel(panel);
         GmPanelRecordDestroy<QuestComplete>(hdr);
         break;
-    case FRAME_MSG_VIEWPORT_RENDER: Draw(panel, static_cast<const FrameMsgViewportRender*>(data)->seconds); return 0;
-    case FRAME_MSG_LAYOUT: OnLayout(panel, *static_cast<const FrameMsgLayout*>(data)); return 0;
-    case FRAME_MSG_TIMER: OnTimer(panel, static_cast<const FrameMsgTimer*>(data)->code); return 0;
+    case FRAME_MSG_VIEWPORT_RENDER:
+        QuestDraw(panel, static_cast<const FrameMsgViewportRender*>(data)->seconds);
+        return 0;
+    case FRAME_MSG_LAYOUT:
+        QuestOnLayout(panel, *static_cast<const FrameMsgLayout*>(data));
+        return 0;
+    case FRAME_MSG_TIMER:
+        QuestOnTimer(panel, static_cast<const FrameMsgTimer*>(data)->code);
+        return 0;
     case UI_MSG_QUEST_COMPLETE:
     case UI_MSG_QUEST_COMPLETE_MISSION:
     case UI_MSG_QUEST_COMPLETE_MISSION_MEDAL:

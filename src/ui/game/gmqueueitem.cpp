@@ -11,18 +11,18 @@
 
 namespace {
 
-const float FADE_SECONDS = 1;
+const float ITEM_FADE_SECONDS = 1;
 // Its time counts from the start of the fade in.
 const float EXTRA_SECONDS = 1;
-const uint32_t TIMER_SHOWN = 0;
+const uint32_t ITEM_TIMER_SHOWN = 0;
 
 }  // namespace
 
 void GmQueueItem::Start() {
     const uint32_t frame = ThisFrame();
-    FrameKillTimer(frame, TIMER_SHOWN);
-    FrameFadeOpacity(frame, 0, 1, FADE_SECONDS, 0);
-    FrameSetTimer(frame, TIMER_SHOWN, StaySeconds());
+    FrameKillTimer(frame, ITEM_TIMER_SHOWN);
+    FrameFadeOpacity(frame, 0, 1, ITEM_FADE_SECONDS, 0);
+    FrameSetTimer(frame, ITEM_TIMER_SHOWN, StaySeconds());
     OnStart();
 }
 
@@ -31,8 +31,8 @@ float GmQueueItem::StaySeconds() {
 }
 
 void GmQueueItem::FadeOut() {
-    FrameKillTimer(ThisFrame(), TIMER_SHOWN);
-    FrameFadeOpacity(ThisFrame(), 1, 0, FADE_SECONDS, FRAME_FADE_DESTROY);
+    FrameKillTimer(ThisFrame(), ITEM_TIMER_SHOWN);
+    FrameFadeOpacity(ThisFrame(), 1, 0, ITEM_FADE_SECONDS, FRAME_FADE_DESTROY);
 }
 
 void GmQueueItem::StartIfShown() {
@@ -61,7 +61,7 @@ void GmQueueItem::OnMayHide(uint32_t* result) {
 }
 
 void GmQueueItem::OnTimer(void* data) {
-    if (static_cast<const FrameMsgTimer*>(data)->code != TIMER_SHOWN)
+    if (static_cast<const FrameMsgTimer*>(data)->code != ITEM_TIMER_SHOWN)
         return;
     End();
 }
@@ -72,5 +72,5 @@ void GmQueueItem::End() {
 }
 
 void GmQueueItem::RestartTimer(float seconds) {
-    FrameSetTimer(ThisFrame(), TIMER_SHOWN, seconds);
+    FrameSetTimer(ThisFrame(), ITEM_TIMER_SHOWN, seconds);
 }

@@ -58,6 +58,7 @@
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmherocommander.h"
 #include "ui/game/gmhint.h"
+#include "ui/game/gmint.h"
 #include "ui/game/gmitemhelpers.h"
 #include "ui/game/gmlabel.h"
 #include "ui/game/gmnotifytext.h"
@@ -95,8 +96,6 @@
 #include "ui/uioptcustomize.h"
 
 namespace {
-
-const int LOG_WARNING = 2;
 
 // Messages a dialog takes from the view.
 const uint32_t DIALOG_MSG_DATA = 70;
@@ -153,7 +152,7 @@ const float SCREEN_EFFECT_BLEND_SECONDS = 1.0f;
 bool ScreenEffectStart(uint32_t, uint32_t, void* data) {
     const ScreenEffect& effect = *static_cast<const ScreenEffect*>(data);
     if (effect.preset >= SCREEN_PRESET_COUNT) {
-        LogMsg(LOG_WARNING, "GmView: screen effect preset %u has no row", effect.preset);
+        LogMsg(GM_LOG_WARNING, "GmView: screen effect preset %u has no row", effect.preset);
         return true;
     }
     if (effect.strength == 0) {
@@ -171,13 +170,13 @@ bool ScreenEffectStart(uint32_t, uint32_t, void* data) {
 
 // A hit tints the screen for a moment.
 const uint32_t CHILD_OVERLAY = 9;
-const uint32_t OVERLAY_STYLE = 0x80;
+const uint32_t HIT_OVERLAY_STYLE = 0x80;
 const int32_t OVERLAY_DEPTH = 1;
 const float OVERLAY_OPACITY = 0.5f;
 const float OVERLAY_SECONDS = 0.25f;
 
 bool DamageFlash(uint32_t view, uint32_t, void* data) {
-    const uint32_t overlay = FrameCreate(view, OVERLAY_STYLE, CHILD_OVERLAY, GmOverlayProc, data, nullptr);
+    const uint32_t overlay = FrameCreate(view, HIT_OVERLAY_STYLE, CHILD_OVERLAY, GmOverlayProc, data, nullptr);
     ASSERT_MSG(overlay, "overlay");
     FrameSetDepth(overlay, OVERLAY_DEPTH);
     FrameFadeOpacity(overlay, OVERLAY_OPACITY, 0, OVERLAY_SECONDS, FRAME_FADE_FROM_SOURCE | FRAME_FADE_DESTROY);
@@ -223,7 +222,7 @@ bool CameraFollowAgent(uint32_t, uint32_t, void* data) {
     const AgentId agent = *static_cast<const AgentId*>(data);
     // The camera reads the agent every frame: one already gone would be read from nothing.
     if (agent && !AgentValidate(agent)) {
-        LogMsg(LOG_WARNING, "GmView: the camera cannot follow agent %u, which is gone", agent);
+        LogMsg(GM_LOG_WARNING, "GmView: the camera cannot follow agent %u, which is gone", agent);
         return true;
     }
     GmCamSetAgent(agent);
@@ -241,7 +240,7 @@ bool CameraFollowMarker(uint32_t, uint32_t, void* data) {
 bool ShakeIsNumbers(const float* words, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         if (!std::isfinite(words[i])) {
-            LogMsg(LOG_WARNING, "GmView: a camera shake with a value that is no number is ignored");
+            LogMsg(GM_LOG_WARNING, "GmView: a camera shake with a value that is no number is ignored");
             return false;
         }
     }
@@ -262,7 +261,7 @@ bool CameraShakeSmooth(uint32_t, uint32_t, void* data) {
     if (!ShakeIsNumbers(words, 3))
         return true;
     if (words[1] < 0) {
-        LogMsg(LOG_WARNING, "GmView: a smooth camera shake with a period below zero is ignored");
+        LogMsg(GM_LOG_WARNING, "GmView: a smooth camera shake with a period below zero is ignored");
         return true;
     }
     GmCamShakeSmooth(words[0], words[1], words[2]);
@@ -452,7 +451,7 @@ bool HintRemoved(uint32_t view, uint32_t, void* data) {
 
 const uint32_t CHILD_NOTICES = 96;
 
-bool Notice(uint32_t view, uint32_t, void* data) {
+bool RouteNotice(uint32_t view, uint32_t, void* data) {
     if (uint32_t queue = FrameGetChild(view, CHILD_NOTICES)) {
         UiPlacementItem item = {0, 0, GmNotifyTextProc, data};
         FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_ADD, &item, nullptr);
@@ -468,7 +467,7 @@ const int32_t QUEST_COMPLETE_DEPTH = 6;
 
 // A panel that exists hears the message itself; only a new one needs it handed on, or it would
 // take the same completion twice and write it to the chat twice.
-bool QuestComplete(uint32_t view, uint32_t msgId, void* data) {
+bool RouteQuestComplete(uint32_t view, uint32_t msgId, void* data) {
     if (FrameGetChild(view, CHILD_QUEST_COMPLETE))
         return true;
     const uint32_t panel =
@@ -542,12 +541,12 @@ bool TradeStarted(uint32_t view, uint32_t, void* data) {
     const TradeStart& start = *static_cast<const TradeStart*>(data);
     const uint32_t player = AvCharGetPlayerId(start.partner);
     if (!player) {
-        LogMsg(LOG_WARNING, "GmView: trade start with agent %u, which has no player", start.partner);
+        LogMsg(GM_LOG_WARNING, "GmView: trade start with agent %u, which has no player", start.partner);
         return true;
     }
     // The trade client posts a start for every one the server sends: the open window stays.
     if (GmDialogGetFrame(view, DLG_TRADE)) {
-        LogMsg(LOG_WARNING, "GmView: trade start with player %u while a trade is open", player);
+        LogMsg(GM_LOG_WARNING, "GmView: trade start with player %u while a trade is open", player);
         return true;
     }
     GmViewAddRecentPlayer(player, RECENT_TRADE_PARTNER);
@@ -574,16 +573,11 @@ const uint32_t VENDOR_KIND_BIG_FIRST = 8;  // guild services: 8 and 9
 const uint32_t VENDOR_KIND_BIG_LAST = 9;
 const uint32_t VENDOR_KIND_LAST = 16;
 const uint32_t VENDOR_PREF_WINDOW = 92;
-const uint32_t TEXT_UNKNOWN_AGENT = 3;
-
-const wchar_t* AgentTitle(uint32_t agent) {
-    return AgentValidate(agent) ? CharCliAgentGetName(agent) : TextEncode(TEXT_UNKNOWN_AGENT);
-}
 
 bool VendorService(uint32_t view, uint32_t, void* data) {
     const CharCliDialogHead& service = *static_cast<const CharCliDialogHead*>(data);
     if (service.kind == VENDOR_KIND_NONE || service.kind > VENDOR_KIND_LAST) {
-        LogMsg(LOG_WARNING, "GmView: vendor service kind %u opens no window", service.kind);
+        LogMsg(GM_LOG_WARNING, "GmView: vendor service kind %u opens no window", service.kind);
         return true;
     }
     const uint32_t row = service.kind == VENDOR_KIND_SERVICE_WINDOW ? DLG_VENDOR_SERVICE : DLG_VENDOR;
@@ -598,7 +592,7 @@ bool VendorService(uint32_t view, uint32_t, void* data) {
     if (row == DLG_VENDOR_SERVICE) {
         created = !window;
         window = GmDialogShow(view, row, true, nullptr);
-        FrameSetTitle(window, AgentTitle(service.speaker));
+        FrameSetTitle(window, IGmAgentName(service.speaker));
     } else {
         const bool big = service.kind >= VENDOR_KIND_BIG_FIRST && service.kind <= VENDOR_KIND_BIG_LAST;
         // A small window grows once for a guild service; otherwise a service is one more page.
@@ -619,7 +613,7 @@ bool VendorService(uint32_t view, uint32_t, void* data) {
             }
         }
         if (created)
-            FrameSetTitle(window, AgentTitle(service.speaker));
+            FrameSetTitle(window, IGmAgentName(service.speaker));
     }
     FrameSendMessage(window, DIALOG_MSG_DATA, data, nullptr);
     return true;
@@ -632,7 +626,7 @@ bool AgentSpeech(uint32_t view, uint32_t, void* data) {
         return true;
     }
     if (!TextValidateCoded(speech.codedText)) {
-        LogMsg(LOG_WARNING, "GmView: a dialog text of agent %u cannot be shown and is ignored", speech.agent);
+        LogMsg(GM_LOG_WARNING, "GmView: a dialog text of agent %u cannot be shown and is ignored", speech.agent);
         return true;
     }
     GmDialogCloseInteraction(view);
@@ -646,7 +640,7 @@ bool AgentSpeech(uint32_t view, uint32_t, void* data) {
 // The character client's offer of the skills bosses used: one with no boss is no offer.
 bool SkillCaptureOffer(uint32_t view, uint32_t, void* data) {
     if (!static_cast<const GmSkillCaptureCreate*>(data)->bossCount) {
-        LogMsg(LOG_WARNING, "GmView: a skill capture offer without bosses is ignored");
+        LogMsg(GM_LOG_WARNING, "GmView: a skill capture offer without bosses is ignored");
         return true;
     }
     GmDialogShow(view, DLG_SKILL_CAPTURE, true, data);
@@ -656,7 +650,7 @@ bool SkillCaptureOffer(uint32_t view, uint32_t, void* data) {
 bool SkillPlaceOpen(uint32_t view, uint32_t, void* data) {
     const uint32_t skill = static_cast<const GmSkillPlaceCreate*>(data)->skillId;
     if (skill >= CONST_SKILLS) {
-        LogMsg(LOG_WARNING, "GmView: the placement of skill %u, which is no skill, is ignored", skill);
+        LogMsg(GM_LOG_WARNING, "GmView: the placement of skill %u, which is no skill, is ignored", skill);
         return true;
     }
     GmDialogCloseInteraction(view);
@@ -672,12 +666,12 @@ bool SkillTomeOpen(uint32_t view, uint32_t, void* data) {
         GmDialogShow(view, DLG_SKILL_TOME, false, nullptr);
     const GmSkillTomeCreate& tome = *static_cast<const GmSkillTomeCreate*>(data);
     if (!tome.tomeItemId || !ItemCliHasDetails(tome.tomeItemId)) {
-        LogMsg(LOG_WARNING, "GmView: a tome offer for item %u, which the item client does not describe, is ignored",
+        LogMsg(GM_LOG_WARNING, "GmView: a tome offer for item %u, which the item client does not describe, is ignored",
                tome.tomeItemId);
         return true;
     }
     if (tome.profession >= CHAR_PROFESSIONS) {
-        LogMsg(LOG_WARNING, "GmView: a tome offer for profession %u, which is no profession, is ignored",
+        LogMsg(GM_LOG_WARNING, "GmView: a tome offer for profession %u, which is no profession, is ignored",
                tome.profession);
         return true;
     }
@@ -754,7 +748,7 @@ bool OpenDialog(uint32_t view, uint32_t msgId, void* data) {
 // The game server's text, as the character client passed it on: a new one replaces the open one.
 bool Announcement(uint32_t view, uint32_t, void* data) {
     if (!TextValidateCoded(static_cast<const wchar_t*>(data))) {
-        LogMsg(LOG_WARNING, "GmView: an announcement that is no coded text is ignored");
+        LogMsg(GM_LOG_WARNING, "GmView: an announcement that is no coded text is ignored");
         return true;
     }
     GmDialogShow(view, DLG_ANNOUNCEMENT, true, data);
@@ -766,7 +760,7 @@ bool VoteOpen(uint32_t view, uint32_t, void* data) {
     const GmVoteCreate& create = *static_cast<const GmVoteCreate*>(data);
     ASSERT_MSG(create.name, "create.name");
     if (!create.name[0] || TextLiteralUnfit(create.name)) {
-        LogMsg(LOG_WARNING, "GmView: a vote against a player whose name cannot be shown is ignored");
+        LogMsg(GM_LOG_WARNING, "GmView: a vote against a player whose name cannot be shown is ignored");
         return true;
     }
     GmDialogShow(view, DLG_VOTE, true, data);
@@ -811,14 +805,14 @@ uint32_t TemplateRow(uint32_t kind, uint32_t skills, uint32_t equipment) {
         return skills;
     if (kind == ACCOUNT_TEMPLATE_TYPE_EQUIP)
         return equipment;
-    LogMsg(LOG_WARNING, "GmView: template window of kind %u", kind);
+    LogMsg(GM_LOG_WARNING, "GmView: template window of kind %u", kind);
     return DLGS;
 }
 
 bool TemplateClose(uint32_t view, uint32_t, void* data) {
     const uint32_t dialog = *static_cast<const uint32_t*>(data);
     if (dialog >= GM_INT_TEMPLATES_DIALOGS)
-        return LogMsg(LOG_WARNING, "GmView: template dialog %u", dialog), true;
+        return LogMsg(GM_LOG_WARNING, "GmView: template dialog %u", dialog), true;
     GmDialogShow(view, DLG_TEMPLATE_CODE_EQUIP + dialog, false, nullptr);
     return true;
 }
@@ -827,7 +821,7 @@ bool TemplateQueryShown(uint32_t view, uint32_t, void* data) {
     const TemplatesShownQuery& query = *static_cast<const TemplatesShownQuery*>(data);
     ASSERT_MSG(query.shown, "isShown");
     if (query.dialog >= GM_INT_TEMPLATES_DIALOGS)
-        return LogMsg(LOG_WARNING, "GmView: template dialog %u", query.dialog), true;
+        return LogMsg(GM_LOG_WARNING, "GmView: template dialog %u", query.dialog), true;
     *query.shown = GmDialogGetFrame(view, DLG_TEMPLATE_CODE_EQUIP + query.dialog) ? 1 : 0;
     return true;
 }
@@ -842,7 +836,7 @@ bool TemplateOpenOnce(uint32_t view, uint32_t row, void* data) {
 bool TemplateAgentKnown(uint32_t agent) {
     if (AvValidate(agent))
         return true;
-    LogMsg(LOG_WARNING, "GmView: a template dialog for agent %u, which the view does not know, is ignored", agent);
+    LogMsg(GM_LOG_WARNING, "GmView: a template dialog for agent %u, which the view does not know, is ignored", agent);
     return false;
 }
 
@@ -870,7 +864,7 @@ bool TemplateCodeOpen(uint32_t view, uint32_t, void* data) {
     const TemplatesCodeOpen& open = *static_cast<const TemplatesCodeOpen*>(data);
     // A build read off a character needs a character the view knows.
     if (open.sourceAgent && !AvValidate(open.sourceAgent)) {
-        LogMsg(LOG_WARNING, "GmView: a template code of agent %u, which the view does not know, is ignored",
+        LogMsg(GM_LOG_WARNING, "GmView: a template code of agent %u, which the view does not know, is ignored",
                open.sourceAgent);
         return true;
     }
@@ -1051,8 +1045,6 @@ bool AnnounceViewReady(uint32_t, uint32_t, void*) {
 
 // --- Chat ---
 
-const uint32_t CHANNEL_ERRORS = 7;
-
 bool Whisper(uint32_t view, uint32_t, void* data) {
     if (uint32_t chat = FrameGetChild(view, GM_VIEW_CHILD_CHAT))
         FrameSendMessage(chat, GM_CHAT_MSG_WHISPER, data, nullptr);
@@ -1076,7 +1068,7 @@ void ChatBalloon(uint32_t view, uint32_t agent, const wchar_t* text, bool fromPl
 
 bool ChatPrinted(uint32_t view, uint32_t, void* data) {
     const auto& line = *static_cast<const CommChatPrint*>(data);
-    if (line.commType == CHANNEL_ERRORS && line.text)
+    if (line.commType == GM_CHAT_CHANNEL_ERRORS && line.text)
         IGmViewShowError(view, line.text);
     return true;
 }
@@ -1093,7 +1085,7 @@ bool PlayerSaid(uint32_t view, uint32_t, void* data) {
     if (line.channel != CHANNEL_ALL && line.channel != CHANNEL_GROUP && line.channel != CHANNEL_NPC)
         return true;
     if (line.playerId & CHAR_CLASS_BASE_MASK) {
-        LogMsg(LOG_WARNING, "GmView: a chat line of player %u, which is no player id; no balloon", line.playerId);
+        LogMsg(GM_LOG_WARNING, "GmView: a chat line of player %u, which is no player id; no balloon", line.playerId);
         return true;
     }
     ChatBalloon(view, CharCliPlayerGetAgent(line.playerId), line.text, true);
@@ -1102,7 +1094,7 @@ bool PlayerSaid(uint32_t view, uint32_t, void* data) {
 
 bool PrintError(uint32_t, uint32_t, void* data) {
     if (const wchar_t* text = static_cast<const wchar_t*>(data))
-        CommCliPrint(CHANNEL_ERRORS, text);
+        CommCliPrint(GM_CHAT_CHANNEL_ERRORS, text);
     return true;
 }
 
@@ -1149,7 +1141,7 @@ const uint32_t FIRST_USE_FLAGS[] = {61, 62, 63, 64, 79};
 bool FirstUse(uint32_t, uint32_t, void* data) {
     const uint32_t kind = static_cast<const uint32_t*>(data)[1];
     if (kind >= sizeof(FIRST_USE_FLAGS) / sizeof(FIRST_USE_FLAGS[0]))
-        return LogMsg(LOG_WARNING, "GmView: first use of kind %u", kind), true;
+        return LogMsg(GM_LOG_WARNING, "GmView: first use of kind %u", kind), true;
     PrefSetFlag(FIRST_USE_FLAGS[kind], 1);
     return true;
 }
@@ -1341,7 +1333,7 @@ const uint32_t PARTY_ANSWER_WIDE = 80;
 // controlled character.
 void AddRecentPartyMember(uint32_t party, uint32_t player) {
     if (player & CHAR_CLASS_BASE_MASK) {
-        LogMsg(LOG_WARNING, "GmView: party %u lists player %u, which is no player id", party, player);
+        LogMsg(GM_LOG_WARNING, "GmView: party %u lists player %u, which is no player id", party, player);
         return;
     }
     const AgentId agent = CharCliPlayerGetAgent(player);
@@ -1386,11 +1378,11 @@ bool PartySearchRequestIn(uint32_t, uint32_t, void* data) {
     const uint32_t searchId = GmPanelWord(data);
     const PartyCliSearchEntry* entry = PartyCliSearchGetEntry(searchId);
     if (!entry) {
-        LogMsg(LOG_WARNING, "GmView: a join request from search entry %u, which is not listed; ignored", searchId);
+        LogMsg(GM_LOG_WARNING, "GmView: a join request from search entry %u, which is not listed; ignored", searchId);
         return true;
     }
     if (TextLiteralUnfit(entry->leaderName)) {
-        LogMsg(LOG_WARNING, "GmView: search entry %u names its leader with a character no text carries", searchId);
+        LogMsg(GM_LOG_WARNING, "GmView: search entry %u names its leader with a character no text carries", searchId);
         return true;
     }
     CommCliPrint(CHANNEL_PARTY, TextEncodeArgs(TEXT_SEARCH_REQUEST_IN, TEXT_PARAM_STR1, entry->leaderName, TEXT_PARAM_END));
@@ -1404,7 +1396,7 @@ bool PartyRequestAnswered(uint32_t view, uint32_t, void* data) {
     if (!answer || answer->kind != PARTY_ANSWER_DIALOG || !PartyCliIsLeader())
         return true;
     if (!answer->text) {
-        LogMsg(LOG_WARNING, "GmView: a party answer of code %u without its text; ignored", answer->code);
+        LogMsg(GM_LOG_WARNING, "GmView: a party answer of code %u without its text; ignored", answer->code);
         return true;
     }
     UiMsgDialogCreate(view, GM_VIEW_CHILD_PARTY_MESSAGE, answer->text, answer->code == PARTY_ANSWER_WIDE, false);
@@ -1490,7 +1482,7 @@ uint32_t OpenPetRow(uint32_t view, uint32_t pet) {
     return DLGS;
 }
 
-bool PetCommander(uint32_t view, uint32_t msgId, void* data) {
+bool RoutePetCommander(uint32_t view, uint32_t msgId, void* data) {
     const uint32_t pet = GmPanelWord(data);
     const uint32_t open = OpenPetRow(view, pet);
     if (open != DLGS && msgId != UI_MSG_PET_COMMANDER_OPEN) {
@@ -1575,7 +1567,7 @@ const Route ROUTES[] = {
     {0x10000091, nullptr},
     {0x10000092, nullptr},
     {0x10000097, GmViewCreditsShow},
-    {0x100000A0, Notice},
+    {0x100000A0, RouteNotice},
     {0x100000A2, GadgetText},
     {0x100000A3, SkillPlaceOpen},
     {0x100000A4, AgentSpeech},
@@ -1625,11 +1617,11 @@ const Route ROUTES[] = {
     {0x1000013F, PrefFlagChanged},
     {PREF_MSG_WINDOW_CHANGED, WindowPreferenceChanged},
     {0x10000149, GmViewChallengeAnnounce},
-    {0x10000150, QuestComplete},
-    {0x10000151, QuestComplete},
-    {0x10000152, QuestComplete},
-    {0x10000153, QuestComplete},
-    {0x10000154, QuestComplete},
+    {0x10000150, RouteQuestComplete},
+    {0x10000151, RouteQuestComplete},
+    {0x10000152, RouteQuestComplete},
+    {0x10000153, RouteQuestComplete},
+    {0x10000154, RouteQuestComplete},
     {UI_MSG_GAME_DIALOG_ITEM, ScoreSummary},
     {UI_MSG_TRADE_STARTED, TradeStarted},
     {UI_MSG_CUSTOMIZE_COLLECT, CustomizableCollected},
@@ -1654,9 +1646,9 @@ const Route ROUTES[] = {
     {0x100001A1, GmViewUpgradeRequest},
     {0x100001A3, PartyBattleGuide},
     {0x100001A8, OpenDialog},
-    {0x100001AA, PetCommander},
-    {0x100001AD, PetCommander},
-    {0x100001AF, PetCommander},
+    {0x100001AA, RoutePetCommander},
+    {0x100001AD, RoutePetCommander},
+    {0x100001AF, RoutePetCommander},
     {UI_MSG_TEMPLATES_DIALOG_CLOSE, TemplateClose},
     {UI_MSG_TEMPLATES_DIALOG_IS_SHOWN, TemplateQueryShown},
     {UI_MSG_TEMPLATES_LOAD_OPEN, TemplateLoadOpen},
@@ -1737,7 +1729,7 @@ bool GmViewRouteUiMessage(uint32_t view, uint32_t msgId, void* data, uintptr_t v
         return false;
     const RouteHandler* end = PAYLOAD_FREE + sizeof(PAYLOAD_FREE) / sizeof(PAYLOAD_FREE[0]);
     if (!data && std::find(PAYLOAD_FREE, end, route->handler) == end) {
-        LogMsg(LOG_WARNING, "GmView: UI message %08X without its payload", msgId);
+        LogMsg(GM_LOG_WARNING, "GmView: UI message %08X without its payload", msgId);
         return true;
     }
     return route->handler(view, msgId, data);
@@ -1759,7 +1751,7 @@ uint32_t GmViewGetVendorAgent() {
 void GmViewAddRecentPlayer(uint32_t player, uint32_t kind) {
     const wchar_t* name = CharCliPlayerGetCharName(player);
     if (!name || !*name) {
-        LogMsg(LOG_WARNING, "GmView: player %u has no character name to remember", player);
+        LogMsg(GM_LOG_WARNING, "GmView: player %u has no character name to remember", player);
         return;
     }
     FriendCliAdd(name, name, kind);

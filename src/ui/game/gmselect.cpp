@@ -1,6 +1,8 @@
 // GmViewSelect of gmviewinput.h: which core action a selection starts, and the selection messages
 // that panels and clicks publish.
 #include "agentview/avapi.h"
+#include "agentview/avcharview.h"
+#include "agentview/avview.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
@@ -17,9 +19,7 @@
 
 namespace {
 
-const uint32_t KIND_CHARACTER = 219;
 const uint32_t CHAR_FLAG_NO_ACTIONS = 0x10;
-const uint8_t RELATION_OTHER_TEAM = 3;
 const uint8_t RELATION_FIRST = 1;
 const uint8_t RELATION_LAST = 5;
 const uint32_t CORE_ACTION_DEFAULT = 1;
@@ -54,10 +54,10 @@ uint32_t ActionKind(AgentId agent, bool singleClick) {
     if ((flags & GM_VIEW_ACTIONS_SUPPRESSED) || (singleClick && (flags & GM_VIEW_DOUBLE_CLICK_NO_INTERACT)) ||
         ControlledCannotAct() || agent == CharCliAgentGetControlled())
         return WORLD_ACTIONS;
-    if (singleClick && AvAgentGetKind(agent) == KIND_CHARACTER) {
+    if (singleClick && AvAgentGetKind(agent) == AV_KIND_CHAR) {
         const uint8_t relation = CharCliAgentGetRelation(agent);
         if (relation >= RELATION_FIRST && relation <= RELATION_LAST)
-            return relation == RELATION_OTHER_TEAM ? GmCoreActionGetKind(agent) : WORLD_ACTIONS;
+            return relation == CHAR_RELATION_HOSTILE ? GmCoreActionGetKind(agent) : WORLD_ACTIONS;
     }
     return GmCoreActionGetKind(agent);
 }

@@ -20,7 +20,7 @@ namespace {
 
 const uint32_t BUTTON_STYLE_EXTRA = 0x38000;
 const uint32_t BUTTON_CAPTION = 842;
-const Vec2 BUTTON_SIZE = {84, 21};
+const Vec2 MENU_BUTTON_SIZE = {84, 21};
 const uint32_t POPUP_CODE = 0;
 const uint32_t POPUP_STYLE = 0x300;
 const uint32_t POPUP_STYLE_EXTRA = 0x28;
@@ -336,7 +336,7 @@ uint32_t GmStartButtonProc(const FrameMsgHdr* hdr, void* data, void* result) {
         GmPanelRecordDestroy<StartButton>(hdr);
         break;
     case FRAME_MSG_MEASURE:
-        *static_cast<FrameMsgMeasure*>(data)->result = BUTTON_SIZE;
+        *static_cast<FrameMsgMeasure*>(data)->result = MENU_BUTTON_SIZE;
         return 0;
     case FRAME_MSG_MOUSE_DOWN:
         ButtonMouseDown(record, *static_cast<const FrameMsgMouse*>(data));

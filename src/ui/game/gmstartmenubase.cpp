@@ -10,6 +10,7 @@
 #include "mission/missioncli.h"
 #include "party/partycli.h"
 #include "pref/pref.h"
+#include "ui/game/gmint.h"
 #include "ui/game/gmstartmenu.h"
 
 namespace {
@@ -53,7 +54,7 @@ struct StartMenuItem {
     uint32_t flags;
 };
 
-const StartMenuItem ITEMS[START_MENU_ITEMS] = {
+const StartMenuItem MENU_ITEMS[START_MENU_ITEMS] = {
     {843, 184, 35, 0x48},    {844, 138, 36, 0x48}, {35893, 143, 37, 0x40},   {846, 135, 38, 0},
     {847, 185, 39, 0},       {848, 186, 40, 0},    {69098, 228, 41, 0},      {849, 139, 42, 0x48},
     {850, 140, 43, 0},       {851, 182, 44, 0x4},  {852, 194, 45, 0x480},    {853, 194, 45, 0x100},
@@ -72,15 +73,11 @@ const struct {
 
 const StartMenuItem& Item(uint32_t item) {
     ASSERT_MSG(item < START_MENU_ITEMS, "item < START_MENU_ITEMS");
-    return ITEMS[item];
+    return MENU_ITEMS[item];
 }
 
 bool HasMap() {
     return MissionCliGetMapId() < MISSIONS;
-}
-
-bool InGameMap() {
-    return MissionCliGetMap() == MISSION_MAP_GAME;
 }
 
 bool InOutpost() {
@@ -142,7 +139,7 @@ uint32_t GmStartMenuIsItemVisible(uint32_t item) {
         return 0;
     if ((flags & ITEM_PRIVILEGED_OR_GM) && !MissionCliIsPrivileged() && !MissionCliIsGameMaster())
         return 0;
-    if ((flags & ITEM_GAME_MAP) && !InGameMap())
+    if ((flags & ITEM_GAME_MAP) && !IGmInGameMap())
         return 0;
     if ((flags & ITEM_OUTPOST) && !InOutpost())
         return 0;
@@ -155,7 +152,7 @@ uint32_t GmStartMenuIsItemVisible(uint32_t item) {
 
 uint32_t GmStartMenuIsItemAvailable(uint32_t item) {
     const uint32_t flags = Item(item).flags;
-    if ((flags & ITEM_NEEDS_MAP_FLAG_40000) && !(InGameMap() && (MapFlags() & MAP_FLAG_40000)))
+    if ((flags & ITEM_NEEDS_MAP_FLAG_40000) && !(IGmInGameMap() && (MapFlags() & MAP_FLAG_40000)))
         return 0;
     if ((flags & ITEM_AVAILABLE_IN_OUTPOST) && !InOutpost())
         return 0;
@@ -165,9 +162,9 @@ uint32_t GmStartMenuIsItemAvailable(uint32_t item) {
         return 0;
     if ((flags & ITEM_NOT_MAP_FLAG_80000) && (MapFlags() & MAP_FLAG_80000))
         return 0;
-    if ((flags & ITEM_NEEDS_SCORES) && !(InGameMap() && (MapFlags() & MAP_FLAG_40000)) && !HasScores())
+    if ((flags & ITEM_NEEDS_SCORES) && !(IGmInGameMap() && (MapFlags() & MAP_FLAG_40000)) && !HasScores())
         return 0;
-    if ((flags & ITEM_NOT_SPECIAL_GAME) && InGameMap() && MissionCliIsSpecialMap())
+    if ((flags & ITEM_NOT_SPECIAL_GAME) && IGmInGameMap() && MissionCliIsSpecialMap())
         return 0;
     return 1;
 }
@@ -189,7 +186,7 @@ uint32_t GmStartMenuGetItemKey(uint32_t item, uint32_t* action, uint32_t* key) {
 uint32_t GmStartMenuFindItemByAction(uint32_t action, uint32_t* occurrence) {
     uint32_t seen = 0;
     for (uint32_t item = 0; item < START_MENU_ITEMS; ++item) {
-        if (ITEMS[item].action != action)
+        if (MENU_ITEMS[item].action != action)
             continue;
         if (seen++ == *occurrence) {
             ++*occurrence;

@@ -22,7 +22,7 @@ const uint32_t ICON_STYLE = 0x1800300;
 const uint32_t HIGHLIGHT_STYLE = 0x80;
 const uint32_t NAME_STYLE = 0x22300;
 const uint32_t KEY_STYLE = 0x24300;
-const int32_t TEXT_STYLE = 7;
+const int32_t MENU_ENTRY_TEXT_STYLE = 7;
 const uint32_t COLOR_AVAILABLE = 0xFFFFEAB8;
 const uint32_t COLOR_UNAVAILABLE = 0xFFA0A0A0;
 const float ROW_HEIGHT = 24;
@@ -32,7 +32,7 @@ const float NAME_GAP = 4;
 // A key name this wide or less stands centred in a fixed column.
 const float KEY_COLUMN = 26;
 const float KEY_COLUMN_WIDTH = 30;
-const float DRAG_SQUARED = 16;
+const float ENTRY_DRAG_SQUARED = 16;
 const uint32_t GAMEPAD_CHOOSE = 1;
 const uint32_t GAMEPAD_CANCEL = 2;
 
@@ -44,21 +44,22 @@ struct StartMenuEntry {
     HGrModel dragModel;
 };
 
-uint32_t Child(const StartMenuEntry* entry, uint32_t code) {
+uint32_t EntryChild(const StartMenuEntry* entry, uint32_t code) {
     return FrameGetChild(entry->frameId, code);
 }
 
-uint32_t CreateText(uint32_t entry, uint32_t style, uint32_t code, const wchar_t* coded, bool plain, uint32_t color) {
+uint32_t EntryCreateText(uint32_t entry, uint32_t style, uint32_t code, const wchar_t* coded, bool plain,
+                         uint32_t color) {
     uint32_t text =
         FrameCreate(entry, style, code, CtlTextProc, plain ? nullptr : const_cast<wchar_t*>(coded), nullptr);
     if (plain)
         CtlTextSetText(text, coded);
-    CtlTextSetTextStyle(text, TEXT_STYLE);
+    CtlTextSetTextStyle(text, MENU_ENTRY_TEXT_STYLE);
     CtlTextSetColor(text, color);
     return text;
 }
 
-void EntryCreate(const FrameMsgHdr* hdr, uint32_t item) {
+void EntryOnCreate(const FrameMsgHdr* hdr, uint32_t item) {
     ASSERT_MSG(item < START_MENU_ITEMS, "m_item < START_MENU_ITEMS");
     StartMenuEntry* entry = GmPanelRecordCreate<StartMenuEntry>(hdr);
     entry->item = item;
@@ -70,10 +71,10 @@ void EntryCreate(const FrameMsgHdr* hdr, uint32_t item) {
     uint32_t highlight = FrameCreate(frame, HIGHLIGHT_STYLE, CHILD_HIGHLIGHT, GmCtlSelectionProc, nullptr, nullptr);
     FrameSetDepth(highlight, -1);
     const uint32_t color = GmStartMenuIsItemAvailable(item) ? COLOR_AVAILABLE : COLOR_UNAVAILABLE;
-    CreateText(frame, NAME_STYLE, CHILD_NAME, GmStartMenuGetItemName(item), false, color);
+    EntryCreateText(frame, NAME_STYLE, CHILD_NAME, GmStartMenuGetItemName(item), false, color);
     uint32_t action = 0, key = 0;
     if (GmStartMenuGetItemKey(item, &action, &key) < START_MENU_NO_KEY)
-        CreateText(frame, KEY_STYLE, CHILD_KEY, ConstKeyGetName(key), true, color);
+        EntryCreateText(frame, KEY_STYLE, CHILD_KEY, ConstKeyGetName(key), true, color);
 }
 
 void EntryDestroy(const FrameMsgHdr* hdr, StartMenuEntry* entry) {
@@ -84,15 +85,15 @@ void EntryDestroy(const FrameMsgHdr* hdr, StartMenuEntry* entry) {
 
 void EntryHover(const StartMenuEntry* entry, bool on) {
     const uintptr_t flag = on ? 1 : 0;
-    if (uint32_t highlight = Child(entry, CHILD_HIGHLIGHT))
+    if (uint32_t highlight = EntryChild(entry, CHILD_HIGHLIGHT))
         FrameSendMessage(highlight, GM_CTL_SELECTION_MSG_HIGHLIGHT, reinterpret_cast<void*>(flag), nullptr);
-    if (uint32_t icon = Child(entry, CHILD_ICON))
+    if (uint32_t icon = EntryChild(entry, CHILD_ICON))
         FrameSendMessage(icon, START_MENU_ICON_MSG_HIGHLIGHT, reinterpret_cast<void*>(flag), nullptr);
 }
 
 void EntryBeginDrag(StartMenuEntry* entry) {
     entry->dragging = true;
-    if (uint32_t icon = Child(entry, CHILD_ICON))
+    if (uint32_t icon = EntryChild(entry, CHILD_ICON))
         FrameSendMessage(icon, START_MENU_ICON_MSG_DRAG_MODEL, nullptr, &entry->dragModel);
     IGmStartMenuDragBegin(entry->frameId, START_MENU_DRAG_ENTRY, entry->item, &entry->dragModel);
 }
@@ -105,11 +106,11 @@ void EntryEndDrag(StartMenuEntry* entry, const FrameMsgDragSource& drag) {
 }
 
 void EntryMouseMove(StartMenuEntry* entry, const FrameMsgMouse& mouse) {
-    if (!entry->dragging && (mouse.buttonState & 1) && IGmStartMenuMovedFrom(entry->press, mouse, DRAG_SQUARED))
+    if (!entry->dragging && (mouse.buttonState & 1) && IGmStartMenuMovedFrom(entry->press, mouse, ENTRY_DRAG_SQUARED))
         EntryBeginDrag(entry);
 }
 
-Vec2 Measured(uint32_t child) {
+Vec2 EntryMeasured(uint32_t child) {
     Vec2 size = {0, 0};
     if (child)
         FrameMeasure(&size, child, Vec2{0, 0});
@@ -117,22 +118,22 @@ Vec2 Measured(uint32_t child) {
 }
 
 void EntryMeasure(const StartMenuEntry* entry, const FrameMsgMeasure& measure) {
-    const float key = Measured(Child(entry, CHILD_KEY)).x;
+    const float key = EntryMeasured(EntryChild(entry, CHILD_KEY)).x;
     const float keyColumn = key <= KEY_COLUMN ? KEY_COLUMN_WIDTH : key + 8;
     *measure.result =
-        Vec2{START_MENU_DRAG_SIDE + Measured(Child(entry, CHILD_NAME)).x + NAME_GAP + keyColumn, ROW_HEIGHT};
+        Vec2{START_MENU_DRAG_SIDE + EntryMeasured(EntryChild(entry, CHILD_NAME)).x + NAME_GAP + keyColumn, ROW_HEIGHT};
 }
 
 void EntryLayout(const StartMenuEntry* entry, const FrameMsgLayout& layout) {
     const float width = layout.clientWidth, height = layout.clientHeight;
-    if (uint32_t icon = Child(entry, CHILD_ICON))
+    if (uint32_t icon = EntryChild(entry, CHILD_ICON))
         FrameSetRect(icon, Vec2{0, (height - ICON_SIDE) / 2}, Vec2{ICON_SIDE, ICON_SIDE});
-    if (uint32_t highlight = Child(entry, CHILD_HIGHLIGHT))
+    if (uint32_t highlight = EntryChild(entry, CHILD_HIGHLIGHT))
         FrameSetRect(highlight, Vec2{0, 0}, Vec2{width, height});
-    if (uint32_t name = Child(entry, CHILD_NAME))
-        FrameSetRect(name, Vec2{NAME_X, 0}, Vec2{Measured(name).x, ROW_HEIGHT});
-    if (uint32_t key = Child(entry, CHILD_KEY)) {
-        const float keyWidth = Measured(key).x;
+    if (uint32_t name = EntryChild(entry, CHILD_NAME))
+        FrameSetRect(name, Vec2{NAME_X, 0}, Vec2{EntryMeasured(name).x, ROW_HEIGHT});
+    if (uint32_t key = EntryChild(entry, CHILD_KEY)) {
+        const float keyWidth = EntryMeasured(key).x;
         const float x = keyWidth <= KEY_COLUMN ? width - 13 - keyWidth / 2 : width - keyWidth - 4;
         FrameSetRect(key, Vec2{x, 0}, Vec2{keyWidth, ROW_HEIGHT});
     }
@@ -142,7 +143,7 @@ void EntryLayout(const StartMenuEntry* entry, const FrameMsgLayout& layout) {
 
 uint32_t GmStartMenuEntryProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (hdr->msgId == FRAME_MSG_CREATE) {
-        EntryCreate(hdr, uint32_t(reinterpret_cast<uintptr_t>(*static_cast<void* const*>(data))));
+        EntryOnCreate(hdr, uint32_t(reinterpret_cast<uintptr_t>(*static_cast<void* const*>(data))));
         return FrameDefProc(hdr, data, result);
     }
     auto* entry = GmPanelRecordGet<StartMenuEntry>(hdr);

@@ -18,7 +18,7 @@
 namespace {
 
 const uint32_t ICON_STYLE_EXTRA = 0x20000;
-const Vec2 ICON_SIZE = {24, 24};
+const Vec2 MENU_ICON_SIZE = {24, 24};
 // Four images per icon (idle, hovered, pushed, pushed and hovered), 18 icons, 32 x 32 each.
 const uint32_t ICON_ART = 146421;
 const Coord2u ICON_IMAGE = {32, 32};
@@ -29,7 +29,7 @@ const uint32_t ICON_OF_ITEM[START_MENU_ITEMS] = {2, 0, 3, 9, 8, 7, 17, 1, 6, 12,
 const float IMAGE_OVERHANG = 3;
 const float IMAGE_SCALE = 24.0f / 21.0f;
 const float DRAG_MODEL_SCALE = 0.875f;
-const float DRAG_SQUARED = 64;
+const float ICON_DRAG_SQUARED = 64;
 const wchar_t HAND_CURSOR[] = L"/Art/Ui/Cursors/Hand.tga";
 const FrameCursorHotspot HAND_HOTSPOT = {7, 14};
 
@@ -114,7 +114,7 @@ HGrModel IconDragModel(const StartMenuIcon* icon) {
 }
 
 void IconMouseMove(StartMenuIcon* icon, const FrameMsgMouse& mouse) {
-    if (icon->dragging || !(mouse.buttonState & 1) || !IGmStartMenuMovedFrom(icon->press, mouse, DRAG_SQUARED))
+    if (icon->dragging || !(mouse.buttonState & 1) || !IGmStartMenuMovedFrom(icon->press, mouse, ICON_DRAG_SQUARED))
         return;
     icon->dragging = true;
     icon->dragModel = IconDragModel(icon);
@@ -177,7 +177,7 @@ uint32_t GmStartMenuIconProc(const FrameMsgHdr* hdr, void* data, void* result) {
         IconDestroy(hdr, icon);
         break;
     case FRAME_MSG_MEASURE:
-        *static_cast<FrameMsgMeasure*>(data)->result = ICON_SIZE;
+        *static_cast<FrameMsgMeasure*>(data)->result = MENU_ICON_SIZE;
         return 0;
     case FRAME_MSG_DRAWN: {
         uint32_t answer = FrameDefProc(hdr, data, result);

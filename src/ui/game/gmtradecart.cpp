@@ -55,14 +55,14 @@ uint32_t CartSlots(const TradeCart* cart) {
     return FrameGetChild(cart->frameId, GM_TRADE_CART_CHILD_SLOTS);
 }
 
-uint32_t CartSlot(const TradeCart* cart, uint32_t index) {
+uint32_t CartSlotFrame(const TradeCart* cart, uint32_t index) {
     uint32_t slot = FrameGetChild(CartSlots(cart), index);
     ASSERT_MSG(slot, "slot");
     return slot;
 }
 
 GmTradeCartStack CartSlotStack(const TradeCart* cart, uint32_t index) {
-    uint32_t slot = CartSlot(cart, index);
+    uint32_t slot = CartSlotFrame(cart, index);
     GmTradeCartStack stack = {0, 0};
     FrameSendMessage(slot, GM_ITEM_IMAGE_MSG_GET_ITEM, nullptr, &stack.itemId);
     if (stack.itemId)
@@ -71,7 +71,7 @@ GmTradeCartStack CartSlotStack(const TradeCart* cart, uint32_t index) {
 }
 
 void CartSlotSet(const TradeCart* cart, uint32_t index, const GmTradeCartStack& stack) {
-    uint32_t slot = CartSlot(cart, index);
+    uint32_t slot = CartSlotFrame(cart, index);
     GmItemImageItem item = {0, stack.itemId, GM_CTL_ITEM_TYPE_ITEM};
     FrameSendMessage(slot, GM_ITEM_IMAGE_MSG_SET_ITEM, &item, nullptr);
     uint32_t count = stack.itemId ? stack.quantity : GM_ITEM_IMAGE_NO_OVERRIDE;
@@ -239,7 +239,7 @@ void CartOnItemChanged(TradeCart* cart, uint32_t itemId) {
         CartRemove(cart, index);
         return;
     }
-    FrameInvalidate(CartSlot(cart, index));
+    FrameInvalidate(CartSlotFrame(cart, index));
     CartRebuildSummary(cart);
 }
 

@@ -21,6 +21,7 @@
 #include "ui/game/controls/gmctlskimage.h"
 #include "ui/game/gmapi.h"
 #include "ui/game/gmdoll.h"
+#include "ui/game/gmint.h"
 #include "ui/game/gmqueueitem.h"
 #include "ui/game/gmskhelpers.h"
 #include "ui/uiart.h"
@@ -31,17 +32,14 @@
 
 namespace {
 
-const int LOG_WARNING = 2;
-
 const uint32_t UNLOCK_CLASS_FLAGS = 0x20;
 const int32_t TITLE_TEXT_STYLE = 9;
 const int32_t NAME_TEXT_STYLE = 8;
 const int32_t DESCRIPTION_TEXT_STYLE = 0;
 const uint32_t NAME_COLOR = 0xFFFFEAB8;
 // A text arrives after the card has been measured: its size tells the card and the queue again.
-const uint32_t TEXT_STYLE = FRAME_STYLE_PARENT_RELAYOUT | FRAME_STYLE_PARENT_UPDATE;
+const uint32_t BLURB_TEXT_STYLE = FRAME_STYLE_PARENT_RELAYOUT | FRAME_STYLE_PARENT_UPDATE;
 const uint32_t CHANNEL_UNLOCKS = 10;
-const uint32_t MOUSE_BUTTON_FIRST = 0;
 
 const float MIN_SECONDS = 6;
 
@@ -50,7 +48,7 @@ const Vec2 PICTURE_SIZE = {64, 64};
 const uint32_t ICON_TEXTURE_FLAGS = 16;
 
 // The hero's figure: a framed doll on a white ring, seen whole at once, not to be turned.
-const uint32_t DOLL_STYLE = DOLL_STYLE_BACKGROUND | DOLL_STYLE_FIT_HEIGHT | DOLL_STYLE_OWN_BACKGROUND;
+const uint32_t BLURB_DOLL_STYLE = DOLL_STYLE_BACKGROUND | DOLL_STYLE_FIT_HEIGHT | DOLL_STYLE_OWN_BACKGROUND;
 const DollBackgroundColor DOLL_RING = {{255, 255, 255, 255}, 1};
 const DollInteraction DOLL_STILL = {0, 0, DOLL_VIEWS};
 const DollView DOLL_WHOLE = {DOLL_VIEW_WHOLE, 1};
@@ -91,7 +89,7 @@ UnlockContent ContentOf(const GmUnlockBlurbRecord& record) {
     case GM_UNLOCK_HERO: {
         const uint32_t hero = static_cast<const GmUnlockHeroMsg*>(record.data)->hero;
         if (hero >= CONST_HEROES) {
-            LogMsg(LOG_WARNING, "GmUnlockBlurb: hero %u is past the heroes; not shown", hero);
+            LogMsg(GM_LOG_WARNING, "GmUnlockBlurb: hero %u is past the heroes; not shown", hero);
             break;
         }
         const ConstHero* entry = ConstHeroGetClientData(hero);
@@ -102,7 +100,7 @@ UnlockContent ContentOf(const GmUnlockBlurbRecord& record) {
     case GM_UNLOCK_ITEM: {
         const GmUnlockItemMsg& item = *static_cast<const GmUnlockItemMsg*>(record.data);
         if (!IsShowable(item.name)) {
-            LogMsg(LOG_WARNING, "GmUnlockBlurb: item unlock %u without a name; not shown", item.unlockIndex);
+            LogMsg(GM_LOG_WARNING, "GmUnlockBlurb: item unlock %u without a name; not shown", item.unlockIndex);
             break;
         }
         content.name = item.name;
@@ -112,7 +110,7 @@ UnlockContent ContentOf(const GmUnlockBlurbRecord& record) {
     case GM_UNLOCK_MAP: {
         const uint32_t map = static_cast<const GmUnlockMapMsg*>(record.data)->map;
         if (map >= MISSIONS) {
-            LogMsg(LOG_WARNING, "GmUnlockBlurb: map %u is past the maps; not shown", map);
+            LogMsg(GM_LOG_WARNING, "GmUnlockBlurb: map %u is past the maps; not shown", map);
             break;
         }
         const ConstMissionClientData* entry = ConstMissionGetClientData(map);
@@ -123,14 +121,16 @@ UnlockContent ContentOf(const GmUnlockBlurbRecord& record) {
     case GM_UNLOCK_SKILL: {
         const uint32_t skill = static_cast<const GmUnlockSkillMsg*>(record.data)->skill;
         if (skill >= CONST_SKILLS) {
-            LogMsg(LOG_WARNING, "GmUnlockBlurb: skill %u is past the skills; not shown", skill);
+            LogMsg(GM_LOG_WARNING, "GmUnlockBlurb: skill %u is past the skills; not shown", skill);
             break;
         }
         content.name = TextEncode(ConstSkillGet(skill)->name);
         content.description = GmSkGetDescription(skill);
         break;
     }
-    default: LogMsg(LOG_WARNING, "GmUnlockBlurb: unlock type %u; not shown", record.type); break;
+    default:
+        LogMsg(GM_LOG_WARNING, "GmUnlockBlurb: unlock type %u; not shown", record.type);
+        break;
     }
     return content;
 }
@@ -163,7 +163,7 @@ void GmUnlockBlurb::OnCreate(void* data) {
     const UnlockContent content = record && record->data ? ContentOf(*record) : UnlockContent();
     if (!content.name) {
         if (!record || !record->data)
-            LogMsg(LOG_WARNING, "GmUnlockBlurb: no unlock to show");
+            LogMsg(GM_LOG_WARNING, "GmUnlockBlurb: no unlock to show");
         // Out of the queue, and gone with the next pass.
         FrameSetUserData(frame, UI_FRAME_QUEUE_NOT_QUEUED);
         FrameFadeOpacity(frame, 0, 0, 0, FRAME_FADE_DESTROY);
@@ -186,7 +186,7 @@ void GmUnlockBlurb::OnCreate(void* data) {
 uint32_t GmUnlockBlurb::CreateText(uint32_t code, FrameProc proc, int32_t textStyle, const wchar_t* coded) const {
     const bool markup = proc == CtlTextMlProc;
     void* param = markup ? const_cast<wchar_t*>(coded) : nullptr;
-    const uint32_t child = FrameCreate(ThisFrame(), TEXT_STYLE, code, proc, param, nullptr);
+    const uint32_t child = FrameCreate(ThisFrame(), BLURB_TEXT_STYLE, code, proc, param, nullptr);
     FrameSetMouseFlags(child, 0, ~0u);
     FrameSetTextStyle(child, textStyle);
     if (!markup)
@@ -220,8 +220,8 @@ void GmUnlockBlurb::CreateIcon(const GmUnlockBlurbRecord& record) {
 
 // A doll draws in 3D, past the card's fades: it is told the card's opacity as it changes.
 void GmUnlockBlurb::CreateHeroDoll(const GmUnlockHeroMsg& hero) {
-    const uint32_t doll = FrameCreate(ThisFrame(), DOLL_STYLE, GM_UNLOCK_BLURB_CHILD_HERO_DOLL, GmDollProc, nullptr,
-                                      nullptr);
+    const uint32_t doll =
+        FrameCreate(ThisFrame(), BLURB_DOLL_STYLE, GM_UNLOCK_BLURB_CHILD_HERO_DOLL, GmDollProc, nullptr, nullptr);
     FramePushClass(doll, UiCtlBorderProc, 0);
     FrameSetMouseFlags(doll, 0, ~0u);
     if (HCompositePlayer composite = CompositeCreateFromTemplate(hero.look1, hero.look2, nullptr, nullptr)) {
@@ -270,7 +270,7 @@ void GmUnlockBlurb::OnStart() {
 
 void GmUnlockBlurb::OnMouseDown(void* data) {
     const FrameMsgMouse& mouse = *static_cast<const FrameMsgMouse*>(data);
-    if (mouse.button == MOUSE_BUTTON_FIRST && (mouse.doubleClick & 1))
+    if (mouse.button == GM_MOUSE_BUTTON_LEFT && (mouse.doubleClick & 1))
         FrameDestroy(ThisFrame());
 }
 

@@ -83,7 +83,7 @@ void OnTime(const FrameMsgTime& time) {
     state->selectFails = std::max(state->selectFails - time.smoothed, 0.0f);
 }
 
-void OnLayout(uint32_t view, const FrameMsgLayout& layout) {
+void ViewOnLayout(uint32_t view, const FrameMsgLayout& layout) {
     GmViewState* state = IGmViewGet();
     if (uint32_t summary = FrameGetChild(view, GM_VIEW_CHILD_SCORE_SUMMARY)) {
         float bottom = layout.clientHeight - SCORE_SUMMARY_TOP;
@@ -99,7 +99,7 @@ void OnLayout(uint32_t view, const FrameMsgLayout& layout) {
     state->size = {layout.clientWidth, layout.clientHeight};
 }
 
-void OnTimer(uint32_t view, const FrameMsgTimer& timer) {
+void ViewOnTimer(uint32_t view, const FrameMsgTimer& timer) {
     if (timer.code == GM_VIEW_TIMER_WORLD_MAP)
         IGmViewWorldMapOpened(view);
     if (timer.code != TIMER_ERROR)
@@ -120,7 +120,7 @@ void ReapplyCamera(uint32_t view) {
 }
 
 // The messages the view takes; whether it took `msgId`.
-bool Handle(uint32_t view, uint32_t msgId, void* data, void* result) {
+bool ViewHandle(uint32_t view, uint32_t msgId, void* data, void* result) {
     switch (msgId) {
     case FRAME_MSG_BASE_QUERY: *static_cast<FrameBaseQuery*>(data)->style |= FRAME_STYLE_UNIT_COORDS; break;
     case FRAME_MSG_CREATE: IGmViewCreate(view, uint32_t(uintptr_t(*static_cast<void* const*>(data)))); break;
@@ -134,8 +134,12 @@ bool Handle(uint32_t view, uint32_t msgId, void* data, void* result) {
     case FRAME_MSG_DROP_QUERY: GmViewDragQuery(view, *static_cast<const FrameMsgDropTarget*>(data)); break;
     case FRAME_MSG_DROP: GmViewDrop(view, *static_cast<const FrameMsgDropTarget*>(data)); break;
     case FRAME_MSG_VIEWPORT_RENDER: GmViewComposeWorld(); break;
-    case FRAME_MSG_TIMER: OnTimer(view, *static_cast<const FrameMsgTimer*>(data)); break;
-    case FRAME_MSG_LAYOUT: OnLayout(view, *static_cast<const FrameMsgLayout*>(data)); break;
+    case FRAME_MSG_TIMER:
+        ViewOnTimer(view, *static_cast<const FrameMsgTimer*>(data));
+        break;
+    case FRAME_MSG_LAYOUT:
+        ViewOnLayout(view, *static_cast<const FrameMsgLayout*>(data));
+        break;
     case FRAME_MSG_UPDATE: OnUpdate(view, *static_cast<const FrameMsgUpdate*>(data)); break;
     case FRAME_MSG_TIME: OnTime(*static_cast<const FrameMsgTime*>(data)); break;
     case FRAME_MSG_KEY_REMAP: GmDialogRefreshKeys(view); break;
@@ -168,7 +172,7 @@ uint32_t GmViewProc(const FrameMsgHdr* hdr, void* data, void* result) {
             return 1;
         break;
     default:
-        if (Handle(view, hdr->msgId, data, result))
+        if (ViewHandle(view, hdr->msgId, data, result))
             return 0;
         break;
     }

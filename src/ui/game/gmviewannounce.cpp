@@ -7,13 +7,12 @@
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
 #include "guild/guildcli.h"
+#include "ui/game/gmint.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/guild/guildinvite.h"
 
 namespace {
 
-const int LOG_WARNING = 2;
-const uint32_t CHANNEL_NOTICES = 10;
 // The notices queue's message {coded text}.
 const uint32_t UI_MSG_NOTIFY_TEXT = 0x100000A0;
 
@@ -38,14 +37,14 @@ bool GmViewGuildInviteAnnounce(uint32_t, uint32_t, void* data) {
         return true;
     // The names are server texts in literal parameters, which cannot carry control characters.
     if (TextLiteralUnfit(invite.guildName) || TextLiteralUnfit(invite.tag)) {
-        LogMsg(LOG_WARNING, "GmView: a guild invitation with an unprintable name; not printed");
+        LogMsg(GM_LOG_WARNING, "GmView: a guild invitation with an unprintable name; not printed");
         return true;
     }
     const uint32_t id = TEXT_INVITES[invite.kind];
-    CommCliPrint(CHANNEL_NOTICES, invite.kind == GUILD_INVITE_KIND_ALLIANCE
-                                      ? TextEncodeArgs(id, TEXT_PARAM_STR1, invite.guildName, TEXT_PARAM_END)
-                                      : TextEncodeArgs(id, TEXT_PARAM_STR1, invite.guildName, TEXT_PARAM_STR2,
-                                                       invite.tag, TEXT_PARAM_END));
+    CommCliPrint(GM_CHAT_CHANNEL_NOTICES, invite.kind == GUILD_INVITE_KIND_ALLIANCE
+                                              ? TextEncodeArgs(id, TEXT_PARAM_STR1, invite.guildName, TEXT_PARAM_END)
+                                              : TextEncodeArgs(id, TEXT_PARAM_STR1, invite.guildName, TEXT_PARAM_STR2,
+                                                               invite.tag, TEXT_PARAM_END));
     return true;
 }
 
@@ -54,7 +53,7 @@ bool GmViewChallengeAnnounce(uint32_t, uint32_t, void* data) {
     // The character client posts the updates of the challenges it holds, and its text lookup
     // takes no other id.
     if (!ChallengeHeld(id)) {
-        LogMsg(LOG_WARNING, "GmView: an update of challenge %u, which the character client does not hold", id);
+        LogMsg(GM_LOG_WARNING, "GmView: an update of challenge %u, which the character client does not hold", id);
         return true;
     }
     CharCliChallengeText text = {};
@@ -62,7 +61,7 @@ bool GmViewChallengeAnnounce(uint32_t, uint32_t, void* data) {
     if (!text.name[0])
         return true;
     if (!TextValidateCoded(text.name)) {
-        LogMsg(LOG_WARNING, "GmView: challenge %u has a malformed name; no notice", id);
+        LogMsg(GM_LOG_WARNING, "GmView: challenge %u has a malformed name; no notice", id);
         return true;
     }
     const wchar_t* notice = TextEncodeArgs(TEXT_CHALLENGE_UPDATED, TEXT_PARAM_SEG1, text.name, TEXT_PARAM_END);

@@ -10,8 +10,6 @@
 
 namespace {
 
-// The world's up is negative z.
-const Vec3 UP = {0, 0, -1};
 const float FAR_PLANE = 48000.0f;
 // A frustum corner beyond this is a broken camera, not a far one.
 const float FRUSTUM_LIMIT = 1000000.0f;
@@ -59,7 +57,7 @@ void ReportInvalid(const Vec3& eye, const Vec3& target, float fov, const Vec3 po
 void GmViewApplyCamera(uint32_t view, const Vec3& eye, const Vec3& target, float fov) {
     GmViewState* state = IGmViewGet();
     GrTransformIdentity(GR_TRANSFORM_VIEW);
-    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, UP);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, GM_VIEW_WORLD_UP);
     // A cut-scene may give no usable field of view: the last one stands.
     if (Usable(fov))
         state->fov = fov;

@@ -70,8 +70,6 @@ const uint32_t PREF_AUTO_TARGET_SCORED = 57;
 const uint32_t PREF_AUTO_TARGET_NEAREST = 58;
 const uint32_t PREF_ALL_LABELS = 59;
 const uint32_t PREF_DOUBLE_TAP = 66;
-const uint32_t PREF_LABELS_FIRST = 89;
-const uint32_t PREF_LABELS_SECOND = 90;
 const uint32_t PREF_GAMEPAD = 93;
 
 // Map flags of the mission record.
@@ -175,7 +173,7 @@ const HudChild HUD_CHILDREN[] = {
     {111, L"Target", GmAgentSelectionProc, 0, 0, HUD_NO_DEPTH, 750, HUD_EVERYONE, HUD_STEP_NONE},
 };
 
-GmViewState s_state = {0, {}, {0, 0, 0}, {0, 0, 0}, 1.3089970f, {0, 0}, {0, 0}, 0, 0, 0, 0, 0};
+GmViewState s_view = {0, {}, {0, 0, 0}, {0, 0, 0}, 1.3089970f, {0, 0}, {0, 0}, 0, 0, 0, 0, 0};
 
 bool PrefOn(uint32_t pref) {
     return PrefGetFlag(pref) != 0;
@@ -307,11 +305,11 @@ void Subscribe(uint32_t view) {
 // An opening cut-scene keeps the heads-up display hidden, and the match introduction for its end.
 uint32_t StartCinematicWait(uint32_t view, bool opening) {
     if (opening) {
-        s_state.flags |= GM_VIEW_WAIT_CINEMATIC | GM_VIEW_MAP_NAME_AFTER_CINEMATIC;
+        s_view.flags |= GM_VIEW_WAIT_CINEMATIC | GM_VIEW_MAP_NAME_AFTER_CINEMATIC;
         GmViewSetHiddenRange(view, GM_VIEW_SHOW_CINEMATIC, false);
         return CINEMATIC_STYLE_OPENING;
     }
-    s_state.flags &= ~GM_VIEW_MAP_NAME_AFTER_CINEMATIC;
+    s_view.flags &= ~GM_VIEW_MAP_NAME_AFTER_CINEMATIC;
     IGmViewOfferMatch(view);
     return CINEMATIC_STYLE;
 }
@@ -328,11 +326,11 @@ GmViewMap IGmViewGetMap() {
 }
 
 GmViewState* IGmViewGet() {
-    return &s_state;
+    return &s_view;
 }
 
 void IGmViewSetFlag(uint32_t flag, bool on) {
-    s_state.flags = on ? s_state.flags | flag : s_state.flags & ~flag;
+    s_view.flags = on ? s_view.flags | flag : s_view.flags & ~flag;
 }
 
 void IGmViewCreate(uint32_t view, uint32_t connectFlags) {
@@ -340,21 +338,21 @@ void IGmViewCreate(uint32_t view, uint32_t connectFlags) {
     ChatCliEnableNames();
     FrameSetHideWithUi(view, false);
 
-    s_state.flags = 0;
-    s_state.partyCopies = 0;
-    s_state.lastTradeMs = TimeGetMs() - GM_VIEW_TRADE_CALM_MS;
-    for (uint8_t& mask : s_state.hideMasks)
+    s_view.flags = 0;
+    s_view.partyCopies = 0;
+    s_view.lastTradeMs = TimeGetMs() - GM_VIEW_TRADE_CALM_MS;
+    for (uint8_t& mask : s_view.hideMasks)
         mask = 0;
     ResetAgentViews(map);
     UiIconCreateOverlays();
     AtInitialize();
     StartCameraAndWalking(map);
     if (!PrefOn(PREF_CLICK_TO_MOVE))
-        s_state.flags |= GM_VIEW_NO_CLICK_TO_MOVE;
+        s_view.flags |= GM_VIEW_NO_CLICK_TO_MOVE;
     if (!PrefOn(PREF_DOUBLE_CLICK_INTERACTS))
-        s_state.flags |= GM_VIEW_DOUBLE_CLICK_NO_INTERACT;
+        s_view.flags |= GM_VIEW_DOUBLE_CLICK_NO_INTERACT;
     if (map.Game() && (map.Flags() & MAP_FLAG_AGENTS_IN_MAP_MODELS))
-        s_state.flags |= GM_VIEW_AGENTS_IN_MAP_MODELS;
+        s_view.flags |= GM_VIEW_AGENTS_IN_MAP_MODELS;
     ASSERT_MSG(!FrameGetChild(view, GM_VIEW_CHILD_PARTY), "!FrameGetChild(frame, CONTROL_PARTY_MAIN)");
     IGmViewCreatePartyTags(view, map);
 
@@ -368,17 +366,17 @@ void IGmViewCreate(uint32_t view, uint32_t connectFlags) {
     }
     Subscribe(view);
     if (map.GuildHall())
-        s_state.flags |= GM_VIEW_WAIT_GUILD;
+        s_view.flags |= GM_VIEW_WAIT_GUILD;
     const uint32_t cinematicStyle = StartCinematicWait(view, connectFlags & CONNECT_OPENING_CINEMATIC);
-    if (PrefOn(PREF_LABELS_FIRST))
-        s_state.flags |= GM_VIEW_LABELS_FIRST;
-    if (PrefOn(PREF_LABELS_SECOND))
-        s_state.flags |= GM_VIEW_LABELS_SECOND;
-    AvSetAlwaysTagMask(NameLabelMask(map, s_state.flags));
+    if (PrefOn(GM_VIEW_PREF_LABELS_FIRST))
+        s_view.flags |= GM_VIEW_LABELS_FIRST;
+    if (PrefOn(GM_VIEW_PREF_LABELS_SECOND))
+        s_view.flags |= GM_VIEW_LABELS_SECOND;
+    AvSetAlwaysTagMask(NameLabelMask(map, s_view.flags));
     const uint32_t cinematic = FrameCreate(view, cinematicStyle, GM_VIEW_CHILD_CINEMATIC, GmCinematicProc, nullptr,
                                            nullptr);
     FrameSetDepth(cinematic, CINEMATIC_DEPTH);
-    if (!(s_state.flags & (GM_VIEW_MAP_NAME_AFTER_CINEMATIC | GM_VIEW_WAIT_GUILD)))
+    if (!(s_view.flags & (GM_VIEW_MAP_NAME_AFTER_CINEMATIC | GM_VIEW_WAIT_GUILD)))
         GmLabelShowMapName(view);
     IGmViewRemindHeroes(map);
     if (map.record && map.Type() != TYPE_NO_HELP_GUIDE)
@@ -386,7 +384,7 @@ void IGmViewCreate(uint32_t view, uint32_t connectFlags) {
 }
 
 void IGmViewApplyNameLabels() {
-    AvSetAlwaysTagMask(NameLabelMask(IGmViewGetMap(), s_state.flags));
+    AvSetAlwaysTagMask(NameLabelMask(IGmViewGetMap(), s_view.flags));
 }
 
 void IGmViewApplyNearLabels() {
@@ -394,10 +392,10 @@ void IGmViewApplyNearLabels() {
 }
 
 void IGmViewOfferMatch(uint32_t view) {
-    if (s_state.flags & GM_VIEW_MATCH_OFFERED)
+    if (s_view.flags & GM_VIEW_MATCH_OFFERED)
         return;
     GmMatchCreate(view);
-    s_state.flags |= GM_VIEW_MATCH_OFFERED;
+    s_view.flags |= GM_VIEW_MATCH_OFFERED;
 }
 
 void IGmViewDestroy(uint32_t) {
@@ -411,5 +409,5 @@ void IGmViewDestroy(uint32_t) {
     UiIconFlush();
     UiMsgLogout none = {0, 0};
     FrameBroadcast(UI_MSG_LOGOUT, &none, 0);
-    s_state.size = {0, 0};
+    s_view.size = {0, 0};
 }

@@ -32,13 +32,13 @@ const uint32_t PLAYER_ALWAYS[] = {11, 85, 110};
 static_assert(std::size(OBSERVER_CODES) == std::size(OBSERVER_PREFS), "one preference per observer element");
 static_assert(std::size(PLAYER_CODES) == std::size(PLAYER_PREFS), "one preference per player element");
 
-const Mode OBSERVER = {uint32_t(std::size(OBSERVER_CODES)), OBSERVER_CODES, OBSERVER_PREFS,
-                       uint32_t(std::size(OBSERVER_ALWAYS)), OBSERVER_ALWAYS};
+const Mode OBSERVER_MODE = {uint32_t(std::size(OBSERVER_CODES)), OBSERVER_CODES, OBSERVER_PREFS,
+                            uint32_t(std::size(OBSERVER_ALWAYS)), OBSERVER_ALWAYS};
 const Mode PLAYER = {uint32_t(std::size(PLAYER_CODES)), PLAYER_CODES, PLAYER_PREFS, uint32_t(std::size(PLAYER_ALWAYS)),
                      PLAYER_ALWAYS};
 
 const Mode& CurrentMode() {
-    return MissionCliIsObserver() ? OBSERVER : PLAYER;
+    return MissionCliIsObserver() ? OBSERVER_MODE : PLAYER;
 }
 
 bool AlwaysVisible(const Mode& mode, uint32_t code) {
@@ -50,7 +50,7 @@ bool AlwaysVisible(const Mode& mode, uint32_t code) {
 const uint32_t* CollectionFlags(const Mode& mode) {
     static uint32_t s_observerFlags[std::size(OBSERVER_CODES)];
     static uint32_t s_playerFlags[std::size(PLAYER_CODES)];
-    uint32_t* flags = &mode == &OBSERVER ? s_observerFlags : s_playerFlags;
+    uint32_t* flags = &mode == &OBSERVER_MODE ? s_observerFlags : s_playerFlags;
     for (uint32_t index = 0; index < mode.count; ++index)
         flags[index] = AlwaysVisible(mode, mode.codes[index]) ? UI_CUSTOMIZE_FLAG_UNLISTED : 0;
     return flags;

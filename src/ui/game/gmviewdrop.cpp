@@ -9,6 +9,7 @@
 #include "item/itemcli.h"
 #include "mission/missioncli.h"
 #include "ui/game/gmgoldsplit.h"
+#include "ui/game/gmint.h"
 #include "ui/game/gmitemsplit.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
@@ -21,7 +22,6 @@ namespace {
 // Drag kinds of the game's panels.
 const uint32_t DRAG_COMPASS = 0;
 const uint32_t DRAG_GOLD = 3;
-const uint32_t DRAG_ITEM = 5;
 const uint32_t DRAG_TRADE_ITEM = 7;
 const uint32_t DRAG_SKILL = 8;
 const uint32_t DRAG_START_MENU_ENTRY = 9;
@@ -39,7 +39,6 @@ const uint32_t ITEM_FLAG_KEPT = 0x100;
 const uint32_t AGENT_KIND_GADGET = 512;
 // Gadgets whose definition has this flag take items handed to them.
 const uint32_t GADGET_FLAG_TAKES_ITEMS = 0x4;
-const uint32_t CHILD_COMPASS = 13;
 const uint32_t COMPASS_MSG_DROP = 70;
 const uint32_t TEXT_GOLD_DROP_PROMPT = 809;
 const uint32_t TEXT_GOLD_DROP_OK = 808;
@@ -51,7 +50,7 @@ bool MayDropInWorld() {
     return MissionCliGetMap() == MISSION_MAP_GAME && !CinematicCliIsRunning();
 }
 
-uint32_t Word(const FrameMsgDropTarget& drop, uint32_t index) {
+uint32_t DropWord(const FrameMsgDropTarget& drop, uint32_t index) {
     return drop.data ? static_cast<const uint32_t*>(drop.data)[index] : 0;
 }
 
@@ -136,10 +135,12 @@ void GmViewDragQuery(uint32_t, const FrameMsgDropTarget& query) {
     switch (query.dataWord) {
     case DRAG_COMPASS: effect = EFFECT_COMPASS; break;
     case DRAG_GOLD: effect = MayDropInWorld() ? EFFECT_DROP : 0; break;
-    case DRAG_ITEM: effect = MayDropInWorld() && ItemMayDrop(Word(query, 0)) ? EFFECT_DROP : 0; break;
+    case GM_DRAG_ITEM:
+        effect = MayDropInWorld() && ItemMayDrop(DropWord(query, 0)) ? EFFECT_DROP : 0;
+        break;
     case DRAG_TRADE_ITEM: effect = EFFECT_DROP; break;
     case DRAG_SKILL:
-        if (MissionCliGetMap() != MISSION_MAP_OUTPOST && Word(query, 2) != SKILL_FROM_LIST)
+        if (MissionCliGetMap() != MISSION_MAP_OUTPOST && DropWord(query, 2) != SKILL_FROM_LIST)
             effect = EFFECT_DROP;
         break;
     case DRAG_START_MENU_ENTRY:
@@ -156,7 +157,7 @@ void GmViewDrop(uint32_t view, const FrameMsgDropTarget& drop) {
         // The compass places the flag under the screen point where its drag was dropped.
         Vec2 screen;
         FrameConvertPoint(&screen, view, Vec2{drop.x, drop.y}, 0);
-        if (uint32_t compass = FrameGetChild(view, CHILD_COMPASS))
+        if (uint32_t compass = FrameGetChild(view, GM_VIEW_CHILD_COMPASS))
             FrameSendMessage(compass, COMPASS_MSG_DROP, &screen, nullptr);
         return;
     }
@@ -164,13 +165,13 @@ void GmViewDrop(uint32_t view, const FrameMsgDropTarget& drop) {
         // The gadget may have gone since the query answered.
         const AgentId hovered = AvSelectGetHighlight();
         if (*drop.dropResult == EFFECT_GIVE && AvValidate(hovered))
-            CharCliGiveItem(Word(drop, 0), hovered);
+            CharCliGiveItem(DropWord(drop, 0), hovered);
         return;
     }
     if (*drop.dropResult != EFFECT_DROP || !ItemCliHasPlayerInventory())
         return;
-    if (drop.dataWord == DRAG_ITEM) {
-        DropItem(view, Word(drop, 0));
+    if (drop.dataWord == GM_DRAG_ITEM) {
+        DropItem(view, DropWord(drop, 0));
         return;
     }
     if (drop.dataWord != DRAG_GOLD)

@@ -5,13 +5,13 @@
 #include "comm/commcli.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
+#include "ui/game/gmint.h"
 #include "ui/game/gmkeyname.h"
 #include "ui/game/gmviewint.h"
 
 namespace {
 
 const uint32_t CHANNEL_HEROES = 11;
-const uint32_t CHANNEL_NOTICES = 10;
 
 const uint32_t TEXT_SPEAKER_LINE = 1643;     // {who, what}
 const uint32_t TEXT_ATTRIBUTE_POINTS = 56362;  // {points, key}
@@ -83,8 +83,8 @@ void RemindEquipment(const CharCliHeroActive& hero) {
 
 void NoticeHero(const GmViewMap& map, const CharCliHeroActive& hero) {
     if (hero.hero == HERO_WITH_NOTICE && (map.Flags() & MAP_FLAG_HERO_NOTICE))
-        CommCliPrint(CHANNEL_NOTICES, TextEncodeArgs(TEXT_HERO_NOTICE, TEXT_PARAM_SEG1, TextEncode(TEXT_HERO_NOTICE_SUBJECT),
-                                              TEXT_PARAM_END));
+        CommCliPrint(GM_CHAT_CHANNEL_NOTICES, TextEncodeArgs(TEXT_HERO_NOTICE, TEXT_PARAM_SEG1,
+                                                             TextEncode(TEXT_HERO_NOTICE_SUBJECT), TEXT_PARAM_END));
 }
 
 }  // namespace

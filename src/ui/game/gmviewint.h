@@ -32,11 +32,19 @@ const uint32_t GM_VIEW_CONCISE_TOGGLE = 0x20000;      // concise skill texts fli
 const uint32_t GM_VIEW_WAIT_CINEMATIC = 0x40000;      // waiting for the opening cut-scene
 const uint32_t GM_VIEW_WORLD_MAP_OPEN = 0x80000;
 
+// The preferences behind GM_VIEW_LABELS_FIRST and GM_VIEW_LABELS_SECOND.
+const uint32_t GM_VIEW_PREF_LABELS_FIRST = 89;
+const uint32_t GM_VIEW_PREF_LABELS_SECOND = 90;
+
+// The world's up is negative z.
+const Vec3 GM_VIEW_WORLD_UP = {0, 0, -1};
+
 // Control codes the view's own steps name.
 const uint32_t GM_VIEW_CHILD_CINEMATIC = 1;
 const uint32_t GM_VIEW_CHILD_ERROR = 4;
 const uint32_t GM_VIEW_CHILD_PARTY_MESSAGE = 6;
 const uint32_t GM_VIEW_CHILD_CHAT = 12;
+const uint32_t GM_VIEW_CHILD_COMPASS = 13;
 const uint32_t GM_VIEW_CHILD_LEVEL_PROGRESS = 79;
 const uint32_t GM_VIEW_CHILD_MISSION_STATUS = 85;
 const uint32_t GM_VIEW_CHILD_PARTY = 89;

@@ -7,6 +7,7 @@
 #include "ui/game/gmagentstatus.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmdialog.h"
+#include "ui/game/gmint.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk.h"
@@ -18,15 +19,10 @@ const uint32_t PICK_PLAYER = 0x60026DB;
 const uint32_t PICK_CHARACTERS = 219;
 // The map where a click on the ground does not walk.
 const uint32_t MAP_NO_CLICK_TO_MOVE = 467;
-const uint32_t BUTTON_LEFT = 0;
 const uint32_t BUTTON_RIGHT = 1;
 const uint32_t BUTTON_MIDDLE = 2;
 const uint32_t MODS_FOLLOW_AGENT = KEY_MOD_ALT | KEY_MOD_CTRL | KEY_MOD_SHIFT;
 const float WHEEL_STEP = 120;
-
-bool IsPlayer() {
-    return !MissionCliIsObserver();
-}
 
 bool Blocked() {
     return (IGmViewGet()->flags & GM_VIEW_WORLD_MAP_OPEN) || CinematicCliIsRunning();
@@ -34,11 +30,11 @@ bool Blocked() {
 
 bool ClickMayWalk() {
     const uint32_t flags = IGmViewGet()->flags;
-    return IsPlayer() && !(flags & (GM_VIEW_NO_CLICK_TO_MOVE | GM_VIEW_ACTIONS_SUPPRESSED)) &&
+    return IGmIsPlayer() && !(flags & (GM_VIEW_NO_CLICK_TO_MOVE | GM_VIEW_ACTIONS_SUPPRESSED)) &&
            MissionCliGetMapId() != MAP_NO_CLICK_TO_MOVE;
 }
 
-bool Held(uint32_t buttons, uint32_t button) {
+bool ButtonHeld(uint32_t buttons, uint32_t button) {
     return (buttons & (1u << button)) != 0;
 }
 
@@ -50,7 +46,7 @@ void ClickWorld(uint32_t view, const FrameMsgMouse& mouse) {
             GmCamSetAgent(agent);
         return;
     }
-    const AgentId agent = AvPickAgent(IsPlayer() ? PICK_PLAYER : PICK_OBSERVER, mouse.x, mouse.y);
+    const AgentId agent = AvPickAgent(IGmIsPlayer() ? PICK_PLAYER : PICK_OBSERVER, mouse.x, mouse.y);
     if (agent) {
         GmSelectMsg select = {GM_SELECT_DUE_TO_CLICK | (mouse.doubleClick ? GM_SELECT_DBL_CLICK : 0), agent};
         FrameBroadcast(UI_MSG_SELECT_AGENT, &select, 0);
@@ -64,7 +60,7 @@ void ClickWorld(uint32_t view, const FrameMsgMouse& mouse) {
 
 void MouseLook(uint32_t button, uint32_t buttons, bool on) {
     const uint32_t other = button == BUTTON_RIGHT ? BUTTON_MIDDLE : BUTTON_RIGHT;
-    if (!on || !Held(buttons, other))
+    if (!on || !ButtonHeld(buttons, other))
         GmCamSetMode(GM_CAM_MODE_MOUSE_LOOK, on);
 }
 
@@ -73,26 +69,26 @@ void MouseLook(uint32_t button, uint32_t buttons, bool on) {
 void GmViewMouseDown(uint32_t view, const FrameMsgMouse& mouse) {
     if (Blocked())
         return;
-    if (mouse.button == BUTTON_LEFT) {
-        if (mouse.buttonState == 1u << BUTTON_LEFT && mouse.over) {
+    if (mouse.button == GM_MOUSE_BUTTON_LEFT) {
+        if (mouse.buttonState == 1u << GM_MOUSE_BUTTON_LEFT && mouse.over) {
             ClickWorld(view, mouse);
-        } else if (IsPlayer()) {
+        } else if (IGmIsPlayer()) {
             GmDialogCloseInteraction(view);
             GmWalkLeftDownWorld();
         }
     } else {
         MouseLook(mouse.button, mouse.buttonState, true);
     }
-    if (IsPlayer())
+    if (IGmIsPlayer())
         GmWalkMouseButtons(mouse.buttonState, true);
 }
 
 void GmViewMouseUp(uint32_t, const FrameMsgMouse& mouse) {
-    if (mouse.button != BUTTON_LEFT)
+    if (mouse.button != GM_MOUSE_BUTTON_LEFT)
         MouseLook(mouse.button, mouse.buttonState, false);
-    if (!IsPlayer())
+    if (!IGmIsPlayer())
         return;
-    if (mouse.button == BUTTON_LEFT)
+    if (mouse.button == GM_MOUSE_BUTTON_LEFT)
         GmWalkLeftUp();
     GmWalkMouseButtons(mouse.buttonState, false);
 }
@@ -110,7 +106,7 @@ void GmViewMouseMove(uint32_t, const FrameMsgMouse& mouse) {
     IGmViewNoteMousePoint(point);
     IGmViewSetFlag(GM_VIEW_MOUSE_OVER, mouse.over);
     IGmViewSetFlag(GM_VIEW_DRAG_OVER, false);
-    if (IsPlayer())
+    if (IGmIsPlayer())
         GmWalkMouseMove(point);
 }
 

@@ -3,7 +3,9 @@
 // highlight and the cursor follow what lies under the mouse, and the viewport composes the lists
 // through post-processing.
 #include "agentview/avapi.h"
+#include "agentview/avcharview.h"
 #include "agentview/avmanager.h"
+#include "agentview/avview.h"
 #include "base/rtl/array.h"
 #include "base/rtl/file.h"
 #include "cinematic/cinematiccli.h"
@@ -19,15 +21,12 @@
 
 namespace {
 
-const Vec3 UP = {0, 0, -1};
 // The hover test casts a ray into the world: it runs on one render in four.
 const uint32_t HOVER_PERIOD = 4;
 const uint32_t PICK_MASK = 0x40026DB;
 const uint32_t PICK_MASK_DRAG = 0x200;
 const uint32_t PICK_MASK_PLAYER = 0x2000000;
 const uint32_t MOUSE_BUTTONS_HOVER_WAITS_FOR = 3;
-const uint32_t AGENT_KIND_CHARACTER = 219;
-const uint32_t RELATION_OTHER_TEAM = 3;
 const uint32_t CURSOR_OTHER_TEAM = 9077;
 const uint32_t CURSOR_AGENT = 9075;
 const uint32_t LIGHT_ZONE_DEFAULT = 0;
@@ -56,7 +55,7 @@ void SetCursor(uint32_t view, AgentId picked, uint32_t kind) {
         FrameClearCursor(view);
         return;
     }
-    const bool enemy = kind == AGENT_KIND_CHARACTER && AvCharGetRelation(picked) == RELATION_OTHER_TEAM;
+    const bool enemy = kind == AV_KIND_CHAR && AvCharGetRelation(picked) == CHAR_RELATION_HOSTILE;
     wchar_t name[FILE_ID_NAME_CHARS];
     FileMakeIdName(enemy ? CURSOR_OTHER_TEAM : CURSOR_AGENT, name);
     FrameSetCursorArt(view, name, {0, 0});
@@ -88,7 +87,7 @@ void GmViewRender(uint32_t view, float dt) {
     GmViewState* state = IGmViewGet();
     ModelTick(dt);
     Vec3 direction;
-    MapUpdate(dt, state->eye, state->target, UP, &direction);
+    MapUpdate(dt, state->eye, state->target, GM_VIEW_WORLD_UP, &direction);
     ModelViewSet(state->eye.x, state->eye.y, state->eye.z, direction.x, direction.y, direction.z);
     s_agentModels.SetCount(0);
     s_mapModels.SetCount(0);

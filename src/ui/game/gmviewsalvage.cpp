@@ -7,12 +7,12 @@
 #include "engine/text/text.h"
 #include "item/itemcli.h"
 #include "ui/game/gmdialog.h"
+#include "ui/game/gmint.h"
 #include "ui/game/inventory/invsalvage.h"
 #include "ui/uiconfirm.h"
 
 namespace {
 
-const uint32_t CHANNEL_ERRORS = 7;
 const uint32_t TEXT_CANNOT_SALVAGE = 2516;
 const uint32_t TEXT_CONFIRM = 31618;
 const uint32_t TEXT_CONFIRM_SPECIAL = 44178;
@@ -35,7 +35,7 @@ const uint32_t PROMPT_FIRST_COMPONENT = 2;
 uint32_t s_target;
 uint32_t s_kit;
 
-void Ask(uint32_t view, uint32_t code, uint32_t text) {
+void SalvageAsk(uint32_t view, uint32_t code, uint32_t text) {
     if (uint32_t open = FrameGetChild(view, code))
         FrameDestroy(open);
     UiConfirmCreate(view, code, CONFIRM_STYLE, TextEncode(text));
@@ -70,20 +70,20 @@ bool GmViewSalvagePrompt(uint32_t view, uint32_t, void* payload) {
     ItemCliGetData(item, &data);
     const bool noSalvage = ItemCliGetFormula(item) == ITEM_FORMULAS || (data.flags & FLAGS_NO_SALVAGE);
     if (noSalvage && !(data.flags & FLAGS_SALVAGED_ANYWAY)) {
-        CommCliPrint(CHANNEL_ERRORS, TextEncode(TEXT_CANNOT_SALVAGE));
+        CommCliPrint(GM_CHAT_CHANNEL_ERRORS, TextEncode(TEXT_CANNOT_SALVAGE));
         ItemCliToolCancel();
         return true;
     }
     const uint32_t kitKind = s_kit && ItemCliHasDetails(s_kit) ? ItemCliGetToolType(s_kit) : TOOL_KIND_NONE;
     if (kitKind == TOOL_KIND_ASKING_KIT) {
         if (data.flags & FLAGS_ASK_FIRST)
-            Ask(view, GM_VIEW_CHILD_SALVAGE_CONFIRM, TEXT_CONFIRM);
+            SalvageAsk(view, GM_VIEW_CHILD_SALVAGE_CONFIRM, TEXT_CONFIRM);
         else
             ItemCliToolConfirm();
         return true;
     }
     if (data.flags & FLAG_SPECIAL)
-        Ask(view, GM_VIEW_CHILD_SALVAGE_CONFIRM_SPECIAL, TEXT_CONFIRM_SPECIAL);
+        SalvageAsk(view, GM_VIEW_CHILD_SALVAGE_CONFIRM_SPECIAL, TEXT_CONFIRM_SPECIAL);
     else if (noSalvage || (data.flags & (FLAGS_SALVAGED_ANYWAY | FLAGS_ASK_FIRST)))
         OpenSalvageWindow(view, words);
     else

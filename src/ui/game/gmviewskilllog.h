@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
-// UI messages 0x10000023..0x10000027 {agent, skill}: a skill cancelled, executed, used,
+// The skill-use UI messages the log prints.
+const uint32_t GM_SKILL_USE_MSG_FIRST = 0x10000023;
+const uint32_t GM_SKILL_USE_MSG_LAST = 0x10000027;
+
+// A skill-use message {agent, skill}: a skill cancelled, executed, used,
 // interrupted or warming up. A skill id past the skill table is logged and ignored.
 bool GmViewSkillUseLogged(uint32_t view, uint32_t msgId, void* data);

@@ -12,11 +12,11 @@
 #include "ui/game/dialog/gmtrade.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmdialog.h"
+#include "ui/game/gmint.h"
 #include "ui/game/gmviewint.h"
+#include "ui/uiint.h"
 
 namespace {
-
-const int LOG_WARNING = 2;
 
 // The selection's record of a change: each target with whether it changed.
 struct TargetChange {
@@ -29,9 +29,6 @@ struct TargetChange {
 };
 
 const uint32_t CHANNEL_GAME_MASTER = 10;
-const uint32_t TEXT_PLAIN = 8;
-// Commands the view sends are formatted into this many characters.
-const uint32_t COMMAND_CHARS = 50;
 
 // Whether the player may trade with `target` now: a trade partner, while no trade is past its
 // prompt.
@@ -49,18 +46,18 @@ void Examine(uint32_t agent) {
     if (!agent)
         return;
     if (!AvValidate(agent)) {
-        LogMsg(LOG_WARNING, "GmView: agent %u to examine has no view", agent);
+        LogMsg(GM_LOG_WARNING, "GmView: agent %u to examine has no view", agent);
         return;
     }
-    wchar_t command[COMMAND_CHARS];
-    std::swprintf(command, COMMAND_CHARS, L"/.examine %u", agent);
+    wchar_t command[GM_COMMAND_CHARS];
+    std::swprintf(command, GM_COMMAND_CHARS, L"/.examine %u", agent);
     CommCliSend(command, agent);
 }
 
 bool ExamineAllowed() {
     if (MissionCliIsGameMaster())
         return true;
-    LogMsg(LOG_WARNING, "GmView: examine mode is for game masters; ignored");
+    LogMsg(GM_LOG_WARNING, "GmView: examine mode is for game masters; ignored");
     return false;
 }
 
@@ -93,7 +90,7 @@ bool GmViewExamineToggle(uint32_t, uint32_t, void*) {
     GmViewState* state = IGmViewGet();
     state->flags ^= GM_VIEW_EXAMINE;
     const wchar_t* said = (state->flags & GM_VIEW_EXAMINE) ? L"Examine mode enabled." : L"Examine mode disabled.";
-    CommCliPrint(CHANNEL_GAME_MASTER, TextEncodeArgs(TEXT_PLAIN, TEXT_PARAM_STR1, said, TEXT_PARAM_END));
+    CommCliPrint(CHANNEL_GAME_MASTER, TextEncodeArgs(UI_TEXT_LITERAL, TEXT_PARAM_STR1, said, TEXT_PARAM_END));
     return true;
 }
 

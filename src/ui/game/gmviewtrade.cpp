@@ -8,11 +8,11 @@
 #include "trade/tradecli.h"
 #include "ui/game/dialog/gmtrade.h"
 #include "ui/game/gmdialog.h"
+#include "ui/game/gmint.h"
 #include "ui/game/gmviewint.h"
 
 namespace {
 
-const int LOG_WARNING = 2;
 const uint32_t TEXT_DROP_WHILE_TRADING = 1111;
 const uint32_t TEXT_DROP_AFTER_TRADE = 1112;
 
@@ -21,12 +21,12 @@ const uint32_t TEXT_DROP_AFTER_TRADE = 1112;
 bool GmViewTradeRequested(uint32_t view, uint32_t, void* data) {
     const AgentId agent = *static_cast<const AgentId*>(data);
     if (!AvValidate(agent)) {
-        LogMsg(LOG_WARNING, "GmView: trade request with agent %u, which has no view; ignored", agent);
+        LogMsg(GM_LOG_WARNING, "GmView: trade request with agent %u, which has no view; ignored", agent);
         return true;
     }
     const uint32_t player = AvCharGetPlayerId(agent);
     if (!player) {
-        LogMsg(LOG_WARNING, "GmView: trade request with agent %u, which has no player; ignored", agent);
+        LogMsg(GM_LOG_WARNING, "GmView: trade request with agent %u, which has no player; ignored", agent);
         return true;
     }
     if (const uint32_t trade = GmDialogGetFrame(view, DLG_TRADE)) {

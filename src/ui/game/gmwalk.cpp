@@ -15,7 +15,7 @@ namespace {
 // A second tap within this time is a double tap.
 const float TAP_SECONDS = 0.2f;
 
-GmWalkState s_state;
+GmWalkState s_walk;
 
 struct KeyHeld {
     uint32_t key;
@@ -34,65 +34,65 @@ const uint32_t WALK_KEYS[] = {GM_WALK_KEY_STRAFE_LEFT, GM_WALK_KEY_STRAFE_RIGHT,
                               GM_WALK_KEY_TURN_AROUND, GM_WALK_KEY_AUTO_RUN};
 
 bool DoubleTap() {
-    return s_state.options & GM_WALK_OPTION_DOUBLE_TAP;
+    return s_walk.options & GM_WALK_OPTION_DOUBLE_TAP;
 }
 
 void OnTapTimer(const EventHdr*, const void* data) {
     const auto* timer = static_cast<const EventTimerData*>(data);
     ASSERT_MSG(timer->param < KEYSTATES, "evt.code < KEYSTATES");
     if (DoubleTap())
-        s_state.pendingTap[timer->param] = false;
+        s_walk.pendingTap[timer->param] = false;
 }
 
 void StartTap(GmWalkHeld slot) {
-    s_state.pendingTap[slot] = true;
+    s_walk.pendingTap[slot] = true;
     EventSetTimer(TAP_SECONDS, OnTapTimer, slot);
 }
 
 void CancelTap(GmWalkHeld slot) {
-    s_state.pendingTap[slot] = false;
+    s_walk.pendingTap[slot] = false;
     EventKillTimer(OnTapTimer, slot);
 }
 
-void TurnAround() {
+void RequestTurnAround() {
     CancelTap(GM_WALK_HELD_BACKWARD);
-    if (s_state.mouseBits)
+    if (s_walk.mouseBits)
         return;
-    s_state.turnAround = true;
-    s_state.turnAroundTime = IGmWalkNow();
+    s_walk.turnAround = true;
+    s_walk.turnAroundTime = IGmWalkNow();
 }
 
 void PressForward() {
-    bool& pending = s_state.pendingTap[GM_WALK_HELD_FORWARD];
+    bool& pending = s_walk.pendingTap[GM_WALK_HELD_FORWARD];
     if (DoubleTap() && pending) {
         CancelTap(GM_WALK_HELD_FORWARD);
-        s_state.held[GM_WALK_HELD_AUTO_RUN] = true;
-        s_state.held[GM_WALK_HELD_FORWARD] = false;
+        s_walk.held[GM_WALK_HELD_AUTO_RUN] = true;
+        s_walk.held[GM_WALK_HELD_FORWARD] = false;
     } else {
         if (DoubleTap())
             StartTap(GM_WALK_HELD_FORWARD);
-        s_state.held[GM_WALK_HELD_FORWARD] = true;
-        s_state.held[GM_WALK_HELD_AUTO_RUN] = false;
+        s_walk.held[GM_WALK_HELD_FORWARD] = true;
+        s_walk.held[GM_WALK_HELD_AUTO_RUN] = false;
     }
-    s_state.held[GM_WALK_HELD_BACKWARD] = false;
+    s_walk.held[GM_WALK_HELD_BACKWARD] = false;
 }
 
 void PressBackward() {
     if (DoubleTap()) {
-        if (s_state.pendingTap[GM_WALK_HELD_BACKWARD]) {
-            TurnAround();
+        if (s_walk.pendingTap[GM_WALK_HELD_BACKWARD]) {
+            RequestTurnAround();
             return;
         }
         StartTap(GM_WALK_HELD_BACKWARD);
     }
-    s_state.held[GM_WALK_HELD_BACKWARD] = true;
-    s_state.held[GM_WALK_HELD_AUTO_RUN] = false;
-    s_state.held[GM_WALK_HELD_FORWARD] = false;
+    s_walk.held[GM_WALK_HELD_BACKWARD] = true;
+    s_walk.held[GM_WALK_HELD_AUTO_RUN] = false;
+    s_walk.held[GM_WALK_HELD_FORWARD] = false;
 }
 
 void PressOneOf(GmWalkHeld on, GmWalkHeld off) {
-    s_state.held[on] = true;
-    s_state.held[off] = false;
+    s_walk.held[on] = true;
+    s_walk.held[off] = false;
 }
 
 // Whether a key that the key map binds to control key `key` is held down. The system is asked
@@ -111,49 +111,49 @@ void EndMouseWalking() {
     Vec2 heading;
     if (IGmWalkCameraHeading(&heading))
         IGmWalkSetFacing(heading);
-    IGmWalkSetCameraMode(&s_state.mouseWalking, GM_CAM_MODE_MOUSE_WALK, false);
+    IGmWalkSetCameraMode(&s_walk.mouseWalking, GM_CAM_MODE_MOUSE_WALK, false);
     IGmWalkStopMove();
 }
 
 }  // namespace
 
 GmWalkState* IGmWalkGet() {
-    return &s_state;
+    return &s_walk;
 }
 
 void GmWalkReset() {
     for (uint32_t slot = 0; slot < KEYSTATES; ++slot) {
-        if (s_state.pendingTap[slot])
+        if (s_walk.pendingTap[slot])
             CancelTap(GmWalkHeld(slot));
     }
-    IGmWalkSetCameraMode(&s_state.turnAroundCamera, GM_CAM_MODE_TURN_AROUND, false);
-    IGmWalkSetCameraMode(&s_state.mouseWalking, GM_CAM_MODE_MOUSE_WALK, false);
-    IGmWalkSetCameraMode(&s_state.padWalking, GM_CAM_MODE_PAD_WALK, false);
-    const uint32_t options = s_state.options;
-    const uint32_t player = s_state.player;
-    s_state = GmWalkState();
-    s_state.options = options;
-    s_state.player = player;
-    s_state.lastDestination = {AGENT_INVALID_POSITION, 0, 0};
+    IGmWalkSetCameraMode(&s_walk.turnAroundCamera, GM_CAM_MODE_TURN_AROUND, false);
+    IGmWalkSetCameraMode(&s_walk.mouseWalking, GM_CAM_MODE_MOUSE_WALK, false);
+    IGmWalkSetCameraMode(&s_walk.padWalking, GM_CAM_MODE_PAD_WALK, false);
+    const uint32_t options = s_walk.options;
+    const uint32_t player = s_walk.player;
+    s_walk = GmWalkState();
+    s_walk.options = options;
+    s_walk.player = player;
+    s_walk.lastDestination = {AGENT_INVALID_POSITION, 0, 0};
 }
 
 void GmWalkClear() {
     GmWalkReset();
-    s_state.options = 0;
-    s_state.player = 0;
+    s_walk.options = 0;
+    s_walk.player = 0;
 }
 
 void GmWalkSetPlayer(uint32_t playerId) {
     GmWalkReset();
-    s_state.player = playerId;
+    s_walk.player = playerId;
 }
 
 void GmWalkSetDoubleTap(uint32_t on) {
     if (on) {
-        s_state.options |= GM_WALK_OPTION_DOUBLE_TAP;
+        s_walk.options |= GM_WALK_OPTION_DOUBLE_TAP;
         return;
     }
-    s_state.options &= ~GM_WALK_OPTION_DOUBLE_TAP;
+    s_walk.options &= ~GM_WALK_OPTION_DOUBLE_TAP;
     for (uint32_t slot = 0; slot < KEYSTATES; ++slot)
         CancelTap(GmWalkHeld(slot));
 }
@@ -172,15 +172,17 @@ void GmWalkKeyDown(uint32_t key, bool* handled) {
     case GM_WALK_KEY_TURN_RIGHT: PressOneOf(GM_WALK_HELD_TURN_RIGHT, GM_WALK_HELD_TURN_LEFT); break;
     case GM_WALK_KEY_FORWARD: PressForward(); break;
     case GM_WALK_KEY_BACKWARD: PressBackward(); break;
-    case GM_WALK_KEY_TURN_AROUND: TurnAround(); break;
+    case GM_WALK_KEY_TURN_AROUND:
+        RequestTurnAround();
+        break;
     case GM_WALK_KEY_AUTO_RUN:
-        s_state.held[GM_WALK_HELD_BACKWARD] = false;
-        s_state.held[GM_WALK_HELD_FORWARD] = false;
-        s_state.held[GM_WALK_HELD_AUTO_RUN] = !s_state.held[GM_WALK_HELD_AUTO_RUN];
+        s_walk.held[GM_WALK_HELD_BACKWARD] = false;
+        s_walk.held[GM_WALK_HELD_FORWARD] = false;
+        s_walk.held[GM_WALK_HELD_AUTO_RUN] = !s_walk.held[GM_WALK_HELD_AUTO_RUN];
         break;
     default: *handled = false; return;
     }
-    s_state.options &= ~GM_WALK_OPTION_SUSPENDED;
+    s_walk.options &= ~GM_WALK_OPTION_SUSPENDED;
 }
 
 void GmWalkKeyUp(uint32_t key, bool* handled) {
@@ -189,8 +191,8 @@ void GmWalkKeyUp(uint32_t key, bool* handled) {
             if (pair[side].key != key)
                 continue;
             const KeyHeld& partner = pair[1 - side];
-            s_state.held[pair[side].held] = false;
-            s_state.held[partner.held] = PhysicallyHeld(partner.key);
+            s_walk.held[pair[side].held] = false;
+            s_walk.held[partner.held] = PhysicallyHeld(partner.key);
             *handled = true;
             return;
         }
@@ -199,64 +201,64 @@ void GmWalkKeyUp(uint32_t key, bool* handled) {
 }
 
 void GmWalkSetStick(const Vec2& axes) {
-    s_state.options &= ~GM_WALK_OPTION_SUSPENDED;
-    s_state.stick = axes;
+    s_walk.options &= ~GM_WALK_OPTION_SUSPENDED;
+    s_walk.stick = axes;
 }
 
 void GmWalkMouseMove(const Vec2& point) {
-    const float dx = point.x - s_state.mousePoint.x;
-    const float dy = point.y - s_state.mousePoint.y;
+    const float dx = point.x - s_walk.mousePoint.x;
+    const float dy = point.y - s_walk.mousePoint.y;
     if (dx * dx + dy * dy < 0.001f)
         return;
-    s_state.mousePoint = point;
-    if (!(s_state.mouseBits & GM_WALK_MOUSE_LEFT_WORLD))
+    s_walk.mousePoint = point;
+    if (!(s_walk.mouseBits & GM_WALK_MOUSE_LEFT_WORLD))
         return;
-    if (!s_state.pressTime)
-        s_state.pressTime = IGmWalkNow();
-    s_state.options &= ~GM_WALK_OPTION_SUSPENDED;
-    s_state.held[GM_WALK_HELD_AUTO_RUN] = false;
+    if (!s_walk.pressTime)
+        s_walk.pressTime = IGmWalkNow();
+    s_walk.options &= ~GM_WALK_OPTION_SUSPENDED;
+    s_walk.held[GM_WALK_HELD_AUTO_RUN] = false;
 }
 
 void GmWalkMouseButtons(uint32_t mask, bool down) {
-    if (!down && (s_state.options & GM_WALK_OPTION_SUSPENDED))
+    if (!down && (s_walk.options & GM_WALK_OPTION_SUSPENDED))
         return;
     const uint32_t buttons = mask & (GM_WALK_MOUSE_BUTTON_1 | GM_WALK_MOUSE_BUTTON_2);
-    s_state.mouseBits = (s_state.mouseBits & GM_WALK_MOUSE_LEFT_WORLD) | buttons;
+    s_walk.mouseBits = (s_walk.mouseBits & GM_WALK_MOUSE_LEFT_WORLD) | buttons;
     if (down)
-        s_state.options &= ~GM_WALK_OPTION_SUSPENDED;
-    if (buttons && s_state.mouseWalking)
+        s_walk.options &= ~GM_WALK_OPTION_SUSPENDED;
+    if (buttons && s_walk.mouseWalking)
         EndMouseWalking();
 }
 
 void GmWalkLeftUp() {
-    s_state.mouseBits &= ~GM_WALK_MOUSE_LEFT_WORLD;
-    s_state.mousePoint = {0, 0};
-    s_state.pressTime = 0;
-    if (!(s_state.options & GM_WALK_OPTION_SUSPENDED) && s_state.mouseWalking)
+    s_walk.mouseBits &= ~GM_WALK_MOUSE_LEFT_WORLD;
+    s_walk.mousePoint = {0, 0};
+    s_walk.pressTime = 0;
+    if (!(s_walk.options & GM_WALK_OPTION_SUSPENDED) && s_walk.mouseWalking)
         EndMouseWalking();
 }
 
 void GmWalkLeftDownWorld() {
-    if (!s_state.player)
+    if (!s_walk.player)
         return;
-    s_state.options &= ~GM_WALK_OPTION_SUSPENDED;
-    s_state.mouseBits |= GM_WALK_MOUSE_LEFT_WORLD;
-    s_state.mousePoint = {0, 0};
-    s_state.pressTime = 0;
-    s_state.held[GM_WALK_HELD_AUTO_RUN] = false;
-    s_state.turnAround = false;
+    s_walk.options &= ~GM_WALK_OPTION_SUSPENDED;
+    s_walk.mouseBits |= GM_WALK_MOUSE_LEFT_WORLD;
+    s_walk.mousePoint = {0, 0};
+    s_walk.pressTime = 0;
+    s_walk.held[GM_WALK_HELD_AUTO_RUN] = false;
+    s_walk.turnAround = false;
 }
 
 void GmWalkClickToMove(const Vec2& point) {
-    if (!s_state.player)
+    if (!s_walk.player)
         return;
     GmWalkSuspend();
-    s_state.options &= ~GM_WALK_OPTION_SUSPENDED;
-    s_state.mouseBits |= GM_WALK_MOUSE_LEFT_WORLD;
-    s_state.mousePoint = point;
-    s_state.pressTime = IGmWalkNow();
-    s_state.held[GM_WALK_HELD_AUTO_RUN] = false;
-    s_state.turnAround = false;
+    s_walk.options &= ~GM_WALK_OPTION_SUSPENDED;
+    s_walk.mouseBits |= GM_WALK_MOUSE_LEFT_WORLD;
+    s_walk.mousePoint = point;
+    s_walk.pressTime = IGmWalkNow();
+    s_walk.held[GM_WALK_HELD_AUTO_RUN] = false;
+    s_walk.turnAround = false;
     Vec3 hit;
     uint32_t plane;
     if (!IGmWalkGroundUnder(point, &hit, &plane))
@@ -267,17 +269,17 @@ void GmWalkClickToMove(const Vec2& point) {
 }
 
 void GmWalkSuspend() {
-    s_state.options |= GM_WALK_OPTION_SUSPENDED;
-    s_state.held[GM_WALK_HELD_AUTO_RUN] = false;
+    s_walk.options |= GM_WALK_OPTION_SUSPENDED;
+    s_walk.held[GM_WALK_HELD_AUTO_RUN] = false;
     GmWalkUpdate(0);
 }
 
 void GmWalkStopAutoRun() {
-    s_state.held[GM_WALK_HELD_AUTO_RUN] = false;
+    s_walk.held[GM_WALK_HELD_AUTO_RUN] = false;
 }
 
 void GmWalkMoveToPoint(const AgentPoint& point) {
-    if (!s_state.player)
+    if (!s_walk.player)
         return;
     GmWalkSuspend();
     IGmWalkSendMoveToPoint(point);

@@ -44,7 +44,7 @@ struct Axes {
     float turn;
 };
 
-float Held(GmWalkHeld held) {
+float HeldAmount(GmWalkHeld held) {
     return IGmWalkGet()->held[held] ? 1.0f : 0.0f;
 }
 
@@ -55,9 +55,9 @@ Axes ReadAxes(AgentId agent) {
     const bool ahead = state->held[GM_WALK_HELD_AUTO_RUN] || state->held[GM_WALK_HELD_FORWARD] ||
                        (state->mouseBits & leftAndRight) == leftAndRight;
     Axes axes;
-    axes.forward = (ahead ? 1.0f : 0.0f) - Held(GM_WALK_HELD_BACKWARD);
-    axes.side = Held(GM_WALK_HELD_STRAFE_RIGHT) - Held(GM_WALK_HELD_STRAFE_LEFT);
-    const float turn = Held(GM_WALK_HELD_TURN_LEFT) - Held(GM_WALK_HELD_TURN_RIGHT);
+    axes.forward = (ahead ? 1.0f : 0.0f) - HeldAmount(GM_WALK_HELD_BACKWARD);
+    axes.side = HeldAmount(GM_WALK_HELD_STRAFE_RIGHT) - HeldAmount(GM_WALK_HELD_STRAFE_LEFT);
+    const float turn = HeldAmount(GM_WALK_HELD_TURN_LEFT) - HeldAmount(GM_WALK_HELD_TURN_RIGHT);
     if (mouseLook) {
         axes.side -= turn;
         axes.turn = 0;

@@ -34,7 +34,7 @@ bool SetShown(uint32_t set) {
     return PrefGetFlag(PREF_FIRST_SET + set) != 0;
 }
 
-void* Word(uint32_t value) {
+void* WordAsPointer(uint32_t value) {
     return reinterpret_cast<void*>(uintptr_t(value));
 }
 
@@ -53,7 +53,7 @@ void ShowSlot(const WeaponBar* bar, uint32_t set, bool shown) {
     if (shown && !slot) {
         wchar_t name[SLOT_NAME_CHARS];
         StrPrintf(name, SLOT_NAME_CHARS, L"Slot%u", set + 1);
-        FrameCreate(bar->frameId, 0, GM_WEAPON_SLOT_CODE + set, GmWeaponSlotProc, Word(set), name);
+        FrameCreate(bar->frameId, 0, GM_WEAPON_SLOT_CODE + set, GmWeaponSlotProc, WordAsPointer(set), name);
     } else if (!shown && slot) {
         FrameDestroy(slot);
     }
@@ -85,7 +85,7 @@ void Cycle(WeaponBar* bar, bool forward) {
     }
 }
 
-void OnSetChanged(WeaponBar* bar, const GmWeaponSetMsg& msg) {
+void WeaponBarOnSetChanged(WeaponBar* bar, const GmWeaponSetMsg& msg) {
     if (msg.set >= ITEM_PLAYER_EQUIP_SETS) {
         LogMsg(2, "Weapon bar: set %u ignored", msg.set);
         return;
@@ -109,7 +109,7 @@ void OnPrefChanged(const WeaponBar* bar, const PrefChange& change) {
     FrameInvalidateLayout(bar->frameId);
 }
 
-void Layout(const WeaponBar* bar, float width, float height) {
+void WeaponBarLayout(const WeaponBar* bar, float width, float height) {
     const GmWeaponBarGrid grid = GmWeaponBarGetGrid(width, height);
     const float step = grid.slotSize * (1 - SLOT_OVERLAP);
     for (uint32_t set = 0; set < ITEM_PLAYER_EQUIP_SETS; ++set) {
@@ -122,14 +122,14 @@ void Layout(const WeaponBar* bar, float width, float height) {
     }
 }
 
-Vec2 Measure(float width, float height) {
+Vec2 WeaponBarMeasure(float width, float height) {
     const GmWeaponBarGrid grid = GmWeaponBarGetGrid(width, height);
     const float size = grid.slotSize;
     return {size * float(grid.columns) - size * float(grid.columns - 1) * SLOT_OVERLAP,
             size * float(grid.rows) - size * float(grid.rows - 1) * SLOT_OVERLAP};
 }
 
-void Create(const FrameMsgHdr* hdr) {
+void WeaponBarCreate(const FrameMsgHdr* hdr) {
     WeaponBar* bar = GmPanelRecordCreate<WeaponBar>(hdr);
     bar->currentSet = ItemCliHasPlayerInventory() ? ItemCliGetEquipSet() : 0;
     bar->pendingSet = NO_SET;
@@ -141,7 +141,7 @@ void Create(const FrameMsgHdr* hdr) {
         ShowSlot(bar, set, SetShown(set));
 }
 
-bool OnNotify(WeaponBar* bar, const FrameNotifyRecord& notify) {
+bool WeaponBarOnNotify(WeaponBar* bar, const FrameNotifyRecord& notify) {
     if (notify.notifyId != GM_WEAPON_SLOT_NOTIFY_CLICKED || notify.childCode < GM_WEAPON_SLOT_CODE)
         return false;
     Select(bar, notify.childCode - GM_WEAPON_SLOT_CODE);
@@ -171,7 +171,7 @@ GmWeaponBarGrid GmWeaponBarGetGrid(float width, float height) {
 
 uint32_t GmWeaponBarProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (hdr->msgId == FRAME_MSG_CREATE) {
-        Create(hdr);
+        WeaponBarCreate(hdr);
         return FrameDefProc(hdr, data, result);
     }
     WeaponBar* bar = GmPanelRecordGet<WeaponBar>(hdr);
@@ -184,20 +184,22 @@ uint32_t GmWeaponBarProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     case FRAME_MSG_LAYOUT: {
         const auto& layout = *static_cast<const FrameMsgLayout*>(data);
-        Layout(bar, layout.clientWidth, layout.clientHeight);
+        WeaponBarLayout(bar, layout.clientWidth, layout.clientHeight);
         break;
     }
     case FRAME_MSG_MEASURE: {
         const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
-        *measure.result = Measure(measure.availWidth, measure.availHeight);
+        *measure.result = WeaponBarMeasure(measure.availWidth, measure.availHeight);
         return 0;
     }
     case FRAME_MSG_NOTIFY:
-        if (OnNotify(bar, *static_cast<const FrameNotifyRecord*>(data)))
+        if (WeaponBarOnNotify(bar, *static_cast<const FrameNotifyRecord*>(data)))
             return 0;
         break;
     case PREF_MSG_FLAG_CHANGED: OnPrefChanged(bar, *static_cast<const PrefChange*>(data)); return 0;
-    case UI_MSG_ITEM_EQUIP_SET_CHANGED: OnSetChanged(bar, *static_cast<const GmWeaponSetMsg*>(data)); return 0;
+    case UI_MSG_ITEM_EQUIP_SET_CHANGED:
+        WeaponBarOnSetChanged(bar, *static_cast<const GmWeaponSetMsg*>(data));
+        return 0;
     case UI_MSG_ITEM_REQUEST_REFUSED: OnRefused(bar); return 0;
     case GM_WEAPON_BAR_MSG_SELECT: Select(bar, uint32_t(uintptr_t(data))); return 0;
     case GM_WEAPON_BAR_MSG_CYCLE: Cycle(bar, data != nullptr); return 0;

@@ -9,6 +9,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "item/itemcli.h"
+#include "ui/game/gmint.h"
 #include "ui/game/gmitemhelpers.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmtipitem.h"
@@ -26,8 +27,6 @@ const uint32_t CONTENT_LAYER = 4;
 const uint32_t TIP_ANCHOR = 10;
 const uint32_t TIP_ALIGN = 3;
 const uint32_t TIP_DISPLAY_FLAGS = 255;
-const uint32_t BUTTON_LEFT = 0;
-const uint32_t DRAG_ITEM = 5;
 // Only what the weapon hands hold goes into a set.
 const uint32_t EQUIP_MASK_HANDS = 0x3;
 const int32_t DROP_QUERY_TAKES = 6;
@@ -103,7 +102,7 @@ void SetActive(WeaponSlot* slot, bool active) {
     FrameSetDepth(slot->frameId, active ? 1 : 0);
 }
 
-void Draw(WeaponSlot* slot, const FrameMsgDraw& draw) {
+void SlotDraw(WeaponSlot* slot, const FrameMsgDraw& draw) {
     const Vec2 size = {draw.windowWidth, draw.windowHeight};
     if (slot->model && (size.x != slot->size.x || size.y != slot->size.y)) {
         IGmWeaponSlotModelDestroy(slot->model);
@@ -144,7 +143,7 @@ void OnHitTest(const WeaponSlot* slot, const FrameMsgHitTest& hit) {
 
 // The dragged item a slot takes: a weapon that the hands may hold.
 uint32_t DroppableItem(uint32_t dragKind, const void* data) {
-    if (dragKind != DRAG_ITEM || !data)
+    if (dragKind != GM_DRAG_ITEM || !data)
         return 0;
     const uint32_t item = *static_cast<const uint32_t*>(data);
     if (!item || !ItemCliValidate(item) || !ItemCliHasDetails(item))
@@ -167,12 +166,12 @@ void OnDrop(WeaponSlot* slot, const FrameMsgDropTarget& drop) {
     FrameBroadcast(UI_MSG_ITEM_EQUIP_REQUEST, &request, 0);
 }
 
-void OnSetChanged(WeaponSlot* slot, const GmWeaponSetMsg& msg) {
+void SlotOnSetChanged(WeaponSlot* slot, const GmWeaponSetMsg& msg) {
     SetActive(slot, msg.set == slot->set);
     FrameSubscribe(slot->frameId, FRAME_MSG_TIME);
 }
 
-void Create(const FrameMsgHdr* hdr, void* param) {
+void SlotCreate(const FrameMsgHdr* hdr, void* param) {
     WeaponSlot* slot = GmPanelRecordCreate<WeaponSlot>(hdr);
     slot->set = uint32_t(uintptr_t(param));
     slot->scale = 1;
@@ -187,16 +186,20 @@ void Create(const FrameMsgHdr* hdr, void* param) {
     ChooseGlyph(slot);
 }
 
-void Destroy(const FrameMsgHdr* hdr, WeaponSlot* slot) {
+void SlotDestroy(const FrameMsgHdr* hdr, WeaponSlot* slot) {
     if (slot->model)
         IGmWeaponSlotModelDestroy(slot->model);
     GmPanelRecordDestroy<WeaponSlot>(hdr);
 }
 
-bool Handle(const FrameMsgHdr* hdr, WeaponSlot* slot, void* data) {
+bool SlotHandle(const FrameMsgHdr* hdr, WeaponSlot* slot, void* data) {
     switch (hdr->msgId) {
-    case FRAME_MSG_DESTROY: Destroy(hdr, slot); return false;
-    case FRAME_MSG_DRAWN: Draw(slot, *static_cast<const FrameMsgDraw*>(data)); return false;
+    case FRAME_MSG_DESTROY:
+        SlotDestroy(hdr, slot);
+        return false;
+    case FRAME_MSG_DRAWN:
+        SlotDraw(slot, *static_cast<const FrameMsgDraw*>(data));
+        return false;
     case FRAME_MSG_LAYOUT: {
         const auto& layout = *static_cast<const FrameMsgLayout*>(data);
         slot->scale = std::fmin(layout.clientWidth, layout.clientHeight) / GM_WEAPON_SLOT_SIDE;
@@ -206,7 +209,7 @@ bool Handle(const FrameMsgHdr* hdr, WeaponSlot* slot, void* data) {
     case FRAME_MSG_KEY_REMAP: ChooseGlyph(slot); return true;
     case FRAME_MSG_HIT_WINDOW: OnHitTest(slot, *static_cast<const FrameMsgHitTest*>(data)); return true;
     case FRAME_MSG_MOUSE_DOWN:
-        if (static_cast<const FrameMsgMouse*>(data)->button != BUTTON_LEFT)
+        if (static_cast<const FrameMsgMouse*>(data)->button != GM_MOUSE_BUTTON_LEFT)
             return false;
         FrameNotify(slot->frameId, GM_WEAPON_SLOT_NOTIFY_CLICKED, slot->set, nullptr);
         return true;
@@ -217,7 +220,9 @@ bool Handle(const FrameMsgHdr* hdr, WeaponSlot* slot, void* data) {
         return true;
     }
     case FRAME_MSG_DROP: OnDrop(slot, *static_cast<const FrameMsgDropTarget*>(data)); return true;
-    case UI_MSG_ITEM_EQUIP_SET_CHANGED: OnSetChanged(slot, *static_cast<const GmWeaponSetMsg*>(data)); return true;
+    case UI_MSG_ITEM_EQUIP_SET_CHANGED:
+        SlotOnSetChanged(slot, *static_cast<const GmWeaponSetMsg*>(data));
+        return true;
     case UI_MSG_ITEM_EQUIP_SET_UPDATED:
         if (static_cast<const GmWeaponSetMsg*>(data)->set == slot->set)
             RebuildItems(slot);
@@ -249,11 +254,11 @@ uint32_t GmWeaponBarGlyphCell(uint32_t key) {
 
 uint32_t GmWeaponSlotProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (hdr->msgId == FRAME_MSG_CREATE) {
-        Create(hdr, *static_cast<void**>(data));
+        SlotCreate(hdr, *static_cast<void**>(data));
         return FrameDefProc(hdr, data, result);
     }
     WeaponSlot* slot = GmPanelRecordGet<WeaponSlot>(hdr);
-    if (slot && Handle(hdr, slot, data))
+    if (slot && SlotHandle(hdr, slot, data))
         return 0;
     return FrameDefProc(hdr, data, result);
 }
