@@ -887,10 +887,12 @@ road_party() {
 # a good to buy, then to take what the player sells. One window opens where its form places it
 # (road-merchant.png), titled with the merchant's name, with a tab per offer (the shown tab's art
 # 134721, the other's 134722) read "Buy" and "Sell"; its list selects the good's row at once (the
-# selected entry's highlight, art 122681). A double click on the row buys one: the game peer logs
+# selected entry's highlight, art 122681), which shows the good's icon (art 183501, the
+# interface picture of the good's model). A double click on the row buys one: the game peer logs
 # one buy request (72, or 75 with 8-bit quantities) of kind 1 with the price and the good. The
 # page's Exit button closes the window again.
 road_merchant_row=122681
+road_merchant_icon=183501
 
 # The buy request's fields the game peer logged, as "kind gold item", one line each (72 and 75).
 merchant_buys() {
@@ -952,7 +954,21 @@ road_merchant_window() {
   # The tabs' captions, read along their row of the window.
   read -r _ h _ y <<<"$shown"
   expect_read "$picture" "Buy Sell" "$(box_words "$picture" "$w $((h + 8)) $x $((y - 4))")" "the tabs" || ok=1
+  road_merchant_icon "$picture" || ok=1
   return $ok
+}
+
+# The good's row in picture $1 shows the good's own icon: the interface picture of its model (art
+# $road_merchant_icon), not the icon of models without one.
+road_merchant_icon() {
+  local row icon
+  row=$(merchant_row "$1")
+  icon=$(art_pieces "$1" "$road_merchant_icon" | boxes_within "$row")
+  if [ -z "$icon" ]; then
+    echo "run: road: $1 shows no icon of the good (art $road_merchant_icon) in the good's row ($row), expected the interface picture of its model" >&2
+    return 1
+  fi
+  echo "run: road: $1 shows the good's icon in its row ($icon)"
 }
 
 # A double click on the good's row buys one.

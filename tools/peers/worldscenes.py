@@ -82,16 +82,17 @@ def world_map(events, channel, number, player):
 
 
 # The merchant: a character of a player of its own beside the player, named by the agent name
-# message; the gold the player carries for it. Its one good: item, icon file (the road's art),
-# type, value and name. The merchant's price list multiplies the value by 1.5, and a merchant
-# sells at twice the multiplied value.
+# message; the gold the player carries for it. Its one good: item, model file (scripts/run makes
+# it, a model whose interface picture is the road's art 183501), type, value and name. The
+# merchant's price list multiplies the value by 1.5, and a merchant sells at twice the multiplied
+# value.
 MERCHANT_AGENT = 6
 MERCHANT_PLAYER = 13
 MERCHANT_NAME = "Hesk Marrow"
 MERCHANT_POINT = (101.0, 2.0)
 MERCHANT_GOLD = 500
 GOOD = 901
-GOOD_ICON = 183501
+GOOD_MODEL = 410010
 GOOD_TYPE = 2
 GOOD_VALUE = 40
 GOOD_NAME = "Ember Lantern"
@@ -114,7 +115,7 @@ def merchant(events, channel, number, player):
     channel.send(319, player, MERCHANT_GOLD)
     worldstay.appear(channel, MERCHANT_PLAYER, MERCHANT_AGENT, MERCHANT_POINT)
     channel.send(154, MERCHANT_AGENT, coded(MERCHANT_NAME))
-    channel.send(349, GOOD, GOOD_ICON, GOOD_TYPE, 0, 0, 0, 0, 0, GOOD_VALUE)
+    channel.send(349, GOOD, GOOD_MODEL, GOOD_TYPE, 0, 0, 0, 0, 0, GOOD_VALUE)
     channel.send(351, GOOD, GOOD, 1, coded(GOOD_NAME), [])
     channel.send(195, MERCHANT_AGENT)
     channel.send(131, [GOOD])
