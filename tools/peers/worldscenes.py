@@ -11,6 +11,7 @@ so that the road can tell what the program's answers must name.
           world map shows its location tag.
   merchant  a named merchant beside the player, who carries gold, offers goods to buy and to take
           what the player sells.
+  registrar the merchant, its window open, offers to register a guild as well.
 """
 import worldstay
 
@@ -125,7 +126,21 @@ def merchant(events, channel, number, player):
                price=round(2 * GOOD_VALUE * PRICE_MULTIPLIER), tabs=["Buy", "Sell"], gold=MERCHANT_GOLD)
 
 
-SCENES = {"party": party, "guild": guild, "map": world_map, "merchant": merchant}
+# The merchant's second service: to register a guild (kind 8) at a price, which makes the window
+# big.
+OFFER_GUILD_REGISTER = 8
+GUILD_REGISTER_PRICE = 100
+
+
+def registrar(events, channel, number, player):
+    """The merchant of the merchant scene, whose window is open, offers to register a guild as well:
+    one more offer of the same transaction."""
+    channel.send(194, OFFER_GUILD_REGISTER, GUILD_REGISTER_PRICE)
+    events.add(conn=number, server="game", scene="registrar", kind=OFFER_GUILD_REGISTER,
+               tabs=["Buy", "Sell", "Guild"])
+
+
+SCENES = {"party": party, "guild": guild, "map": world_map, "merchant": merchant, "registrar": registrar}
 # The player's carried bag and what it holds: the bag item and an item in the bag's first slot,
 # each with its archive file (tools/uiart/uiart.txt: pictures, not models, so that both show the
 # icon of models without one), and the gold the equipment panel shows as
