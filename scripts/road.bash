@@ -1021,7 +1021,8 @@ road_merchant_buy() {
 }
 
 # The page's Exit button, the leftmost regular button (art 134705) in the window, closes the window:
-# the good's row goes within 10 s.
+# the good's icon goes within 10 s (the party window, open behind, has a selected entry of its own
+# where the big window stood).
 road_merchant_close() {
   local picture=road-merchant-close.png button
   screenshot "$picture"
@@ -1034,7 +1035,8 @@ road_merchant_close() {
   click_box "$button"
   for _ in $(seq 10); do
     screenshot "$picture" >/dev/null
-    [ -z "$(merchant_row "$picture")" ] && echo "run: road: the vendor window's Exit button closed it" && return 0
+    [ -z "$(art_pieces "$picture" "$road_merchant_icon" | boxes_within "$(merchant_window "$picture")")" ] &&
+      echo "run: road: the vendor window's Exit button closed it" && return 0
     sleep 1
   done
   echo "run: road: $picture still shows the vendor window 10 s after a click on its Exit button" >&2
