@@ -887,10 +887,14 @@ road_party() {
 # a good to buy, then to take what the player sells. One window opens where its form places it
 # (road-merchant.png), titled with the merchant's name, with a tab per offer (the shown tab's art
 # 134721, the other's 134722) read "Buy" and "Sell"; its list selects the good's row at once (the
-# selected entry's highlight, art 122681). A double click on the row buys one: the game peer logs
+# selected entry's highlight, art 122681), which shows the good's icon (art 183501, the
+# interface picture of the good's model). A double click on the row buys one: the game peer logs
 # one buy request (72, or 75 with 8-bit quantities) of kind 1 with the price and the good. The
 # page's Exit button closes the window again.
 road_merchant_row=122681
+road_merchant_icon=183501
+# The vendor window's form: the small window's until a guild service makes it big.
+road_merchant_form=GmView-Vendor
 
 # The buy request's fields the game peer logged, as "kind gold item", one line each (72 and 75).
 merchant_buys() {
@@ -919,9 +923,45 @@ light_words() {
     OMP_THREAD_LIMIT=1 tesseract stdin stdout --psm 11 2>/dev/null | tr -s '\n ' ' ' | tr '[:upper:]' '[:lower:]'
 }
 
+# The vendor window's place in picture $1, as its form places it.
+merchant_window() {
+  form_box "$road_merchant_form" Vendor "$1"
+}
+
 # The good's row in picture $1: the selected entry in the vendor window's place.
 merchant_row() {
-  art_pieces "$1" "$road_merchant_row" | boxes_within "$(form_box GmView-Vendor Vendor "$1")" | head -n 1
+  art_pieces "$1" "$road_merchant_row" | boxes_within "$(merchant_window "$1")" | head -n 1
+}
+
+# The vendor window's page in picture $1: the largest piece of the tab pages' art in its place.
+merchant_page() {
+  art_pieces "$1" 134720 | boxes_within "$(merchant_window "$1")" | awk '{ print $1 * $2, $0 }' | sort -n |
+    tail -n 1 | cut -d' ' -f2-
+}
+
+# The vendor window's title in picture $1 reads the merchant's name.
+merchant_title() {
+  local w x y
+  read -r w _ x y <<<"$(merchant_window "$1")"
+  expect_read "$1" "$(scene_field merchant vendor | tr -d '"')" \
+    "$(light_words "$1" "$w 100 $x $((y > 30 ? y - 30 : 0))")" "the vendor window's title"
+}
+
+# Picture $1 shows in the vendor window the tab of the page shown (art 134721) and tabs of pages not
+# shown (art 134722; side by side they make one piece), whose captions read $2 along their row: a
+# tab per offer.
+merchant_tabs() {
+  local window shown tabs w x h y
+  window=$(merchant_window "$1")
+  shown=$(art_pieces "$1" 134721 | boxes_within "$window")
+  tabs=$(art_pieces "$1" 134722 | boxes_within "$window")
+  if [ "$(grep -c . <<<"$shown")" -ne 1 ] || [ -z "$tabs" ]; then
+    echo "run: road: $1 shows the tabs \"$shown\" (shown) and \"$tabs\" (not shown) in the vendor window, expected one shown and others: a tab per offer" >&2
+    return 1
+  fi
+  read -r w _ x _ <<<"$window"
+  read -r _ h _ y <<<"$shown"
+  expect_read "$1" "$2" "$(box_words "$1" "$w $((h + 8)) $x $((y - 4))")" "the tabs"
 }
 
 # Waits up to 30 s until picture $1 shows the good's row in the vendor window's place.
@@ -936,23 +976,25 @@ await_merchant_window() {
 }
 
 road_merchant_window() {
-  local picture=road-merchant.png window w h x y tabs shown name ok=0
+  local picture=road-merchant.png ok=0
   await_merchant_window "$picture" || return 1
-  window=$(form_box GmView-Vendor Vendor "$picture")
-  read -r w h x y <<<"$window"
-  name=$(scene_field merchant vendor | tr -d '"')
-  expect_read "$picture" "$name" "$(light_words "$picture" "$w 100 $x $((y > 30 ? y - 30 : 0))")" \
-    "the vendor window's title" || ok=1
-  shown=$(art_pieces "$picture" 134721 | boxes_within "$window")
-  tabs=$(art_pieces "$picture" 134722 | boxes_within "$window")
-  if [ "$(grep -c . <<<"$shown")" -ne 1 ] || [ "$(grep -c . <<<"$tabs")" -ne 1 ]; then
-    echo "run: road: $picture shows the tabs \"$shown\" (shown) and \"$tabs\" (not shown) in the vendor window, expected one of each: a tab per offer" >&2
+  merchant_title "$picture" || ok=1
+  merchant_tabs "$picture" "Buy Sell" || ok=1
+  road_merchant_icon "$picture" || ok=1
+  return $ok
+}
+
+# The good's row in picture $1 shows the good's own icon: the interface picture of its model (art
+# $road_merchant_icon), not the icon of models without one.
+road_merchant_icon() {
+  local row icon
+  row=$(merchant_row "$1")
+  icon=$(art_pieces "$1" "$road_merchant_icon" | boxes_within "$row")
+  if [ -z "$icon" ]; then
+    echo "run: road: $1 shows no icon of the good (art $road_merchant_icon) in the good's row ($row), expected the interface picture of its model" >&2
     return 1
   fi
-  # The tabs' captions, read along their row of the window.
-  read -r _ h _ y <<<"$shown"
-  expect_read "$picture" "Buy Sell" "$(box_words "$picture" "$w $((h + 8)) $x $((y - 4))")" "the tabs" || ok=1
-  return $ok
+  echo "run: road: $1 shows the good's icon in its row ($icon)"
 }
 
 # A double click on the good's row buys one.
@@ -979,11 +1021,12 @@ road_merchant_buy() {
 }
 
 # The page's Exit button, the leftmost regular button (art 134705) in the window, closes the window:
-# the good's row goes within 10 s.
+# the good's icon goes within 10 s (the party window, open behind, has a selected entry of its own
+# where the big window stood).
 road_merchant_close() {
   local picture=road-merchant-close.png button
   screenshot "$picture"
-  button=$(art_pieces "$picture" 134705 | boxes_within "$(form_box GmView-Vendor Vendor "$picture")" | sort -k3,3n |
+  button=$(art_pieces "$picture" 134705 | boxes_within "$(merchant_window "$picture")" | sort -k3,3n |
     head -n 1)
   if [ -z "$button" ]; then
     echo "run: road: $picture shows no regular button (art 134705) in the vendor window, expected its Exit button" >&2
@@ -992,11 +1035,38 @@ road_merchant_close() {
   click_box "$button"
   for _ in $(seq 10); do
     screenshot "$picture" >/dev/null
-    [ -z "$(merchant_row "$picture")" ] && echo "run: road: the vendor window's Exit button closed it" && return 0
+    [ -z "$(art_pieces "$picture" "$road_merchant_icon" | boxes_within "$(merchant_window "$picture")")" ] &&
+      echo "run: road: the vendor window's Exit button closed it" && return 0
     sleep 1
   done
   echo "run: road: $picture still shows the vendor window 10 s after a click on its Exit button" >&2
   return 1
+}
+
+# The registrar scene: the merchant offers to register a guild as well (kind 8), which makes the
+# window big for good (road-merchant-big.png): its page grows in width and height within 30 s, the
+# window keeps the merchant's name as its title and shows a third tab, read "Guild".
+road_merchant_big() {
+  local picture=road-merchant-big.png small page w h ok=0
+  read -r w h _ _ <<<"$(merchant_page road-merchant.png)"
+  small="${w}x$h"
+  road_cue_scene registrar || return 1
+  road_merchant_form=GmView-Vendor-Big
+  for _ in $(seq 30); do
+    screenshot "$picture" >/dev/null
+    read -r w h _ _ <<<"$(merchant_page "$picture")"
+    [ "${w:-0}" -gt "${small%x*}" ] && [ "${h:-0}" -gt "${small#*x}" ] && break
+    sleep 1
+  done
+  page="${w:-0}x${h:-0}"
+  if [ "${w:-0}" -le "${small%x*}" ] || [ "${h:-0}" -le "${small#*x}" ]; then
+    echo "run: road: $picture shows the vendor window's page at $page, expected it grown from $small within 30 s of the guild service's offer (kind 8)" >&2
+    return 1
+  fi
+  echo "run: road: the guild service's offer (kind 8) made the vendor window big: its page grew from $small to $page"
+  merchant_title "$picture" || ok=1
+  merchant_tabs "$picture" "Buy Sell Guild" || ok=1
+  return $ok
 }
 
 road_merchant() {
@@ -1004,6 +1074,7 @@ road_merchant() {
   road_cue_scene merchant || return 1
   road_merchant_window || ok=1
   road_merchant_buy || ok=1
+  road_merchant_big || ok=1
   road_merchant_close || ok=1
   return $ok
 }

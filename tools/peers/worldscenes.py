@@ -11,6 +11,7 @@ so that the road can tell what the program's answers must name.
           world map shows its location tag.
   merchant  a named merchant beside the player, who carries gold, offers goods to buy and to take
           what the player sells.
+  registrar the merchant, its window open, offers to register a guild as well.
 """
 import worldstay
 
@@ -82,16 +83,17 @@ def world_map(events, channel, number, player):
 
 
 # The merchant: a character of a player of its own beside the player, named by the agent name
-# message; the gold the player carries for it. Its one good: item, icon file (the road's art),
-# type, value and name. The merchant's price list multiplies the value by 1.5, and a merchant
-# sells at twice the multiplied value.
+# message; the gold the player carries for it. Its one good: item, model file (scripts/run makes
+# it, a model whose interface picture is the road's art 183501), type, value and name. The
+# merchant's price list multiplies the value by 1.5, and a merchant sells at twice the multiplied
+# value.
 MERCHANT_AGENT = 6
 MERCHANT_PLAYER = 13
 MERCHANT_NAME = "Hesk Marrow"
 MERCHANT_POINT = (101.0, 2.0)
 MERCHANT_GOLD = 500
 GOOD = 901
-GOOD_ICON = 183501
+GOOD_MODEL = 410010
 GOOD_TYPE = 2
 GOOD_VALUE = 40
 GOOD_NAME = "Ember Lantern"
@@ -114,7 +116,7 @@ def merchant(events, channel, number, player):
     channel.send(319, player, MERCHANT_GOLD)
     worldstay.appear(channel, MERCHANT_PLAYER, MERCHANT_AGENT, MERCHANT_POINT)
     channel.send(154, MERCHANT_AGENT, coded(MERCHANT_NAME))
-    channel.send(349, GOOD, GOOD_ICON, GOOD_TYPE, 0, 0, 0, 0, 0, GOOD_VALUE)
+    channel.send(349, GOOD, GOOD_MODEL, GOOD_TYPE, 0, 0, 0, 0, 0, GOOD_VALUE)
     channel.send(351, GOOD, GOOD, 1, coded(GOOD_NAME), [])
     channel.send(195, MERCHANT_AGENT)
     channel.send(131, [GOOD])
@@ -124,7 +126,21 @@ def merchant(events, channel, number, player):
                price=round(2 * GOOD_VALUE * PRICE_MULTIPLIER), tabs=["Buy", "Sell"], gold=MERCHANT_GOLD)
 
 
-SCENES = {"party": party, "guild": guild, "map": world_map, "merchant": merchant}
+# The merchant's second service: to register a guild (kind 8) at a price, which makes the window
+# big.
+OFFER_GUILD_REGISTER = 8
+GUILD_REGISTER_PRICE = 100
+
+
+def registrar(events, channel, number, player):
+    """The merchant of the merchant scene, whose window is open, offers to register a guild as well:
+    one more offer of the same transaction."""
+    channel.send(194, OFFER_GUILD_REGISTER, GUILD_REGISTER_PRICE)
+    events.add(conn=number, server="game", scene="registrar", kind=OFFER_GUILD_REGISTER,
+               tabs=["Buy", "Sell", "Guild"])
+
+
+SCENES = {"party": party, "guild": guild, "map": world_map, "merchant": merchant, "registrar": registrar}
 # The player's carried bag and what it holds: the bag item and an item in the bag's first slot,
 # each with its archive file (tools/uiart/uiart.txt: pictures, not models, so that both show the
 # icon of models without one), and the gold the equipment panel shows as

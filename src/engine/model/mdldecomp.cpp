@@ -3,6 +3,7 @@
 #include "engine/model/mdldecomp.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/os/win32/ospath.h"
 #include "base/rtl/assertion.h"
@@ -822,18 +823,40 @@ void MdlDecompTestFailStreamOpens(bool on) {
     s_testFailStreamOpens = on;
 }
 
-bool IMdlDecompWriteUiImages(uint32_t fileId, HRiff riff) {
-    uint32_t bytes = 0;
-    const void* image = RiffChunkLock(riff, MDL_CHUNK_UI_IMAGE, &bytes);
-    if (!image)
+bool MdlUiImageOffset(const void* chunk, uint32_t bytes, uint32_t* offset) {
+    struct Header {
+        uint32_t one;
+        uint32_t unused;
+        uint32_t alsoOne;
+        uint32_t headerBytes;
+    } header;
+    if (bytes < sizeof(header))
         return false;
-    bool ok = WriteStream(fileId, MDL_STREAM_UI_IMAGE, image, bytes);
-    RiffChunkUnlock(riff, MDL_CHUNK_UI_IMAGE);
-    if (const void* second = RiffChunkLock(riff, MDL_CHUNK_UI_IMAGE2, &bytes)) {
-        ok = WriteStream(fileId, MDL_STREAM_UI_IMAGE2, second, bytes) && ok;
-        RiffChunkUnlock(riff, MDL_CHUNK_UI_IMAGE2);
-    }
-    return ok;
+    std::memcpy(&header, chunk, sizeof(header));
+    if (header.one != 1 || header.alsoOne != 1 || header.headerBytes < sizeof(header) || header.headerBytes > bytes)
+        return false;
+    *offset = header.headerBytes;
+    return true;
+}
+
+bool IMdlDecompWriteUiImages(uint32_t fileId, HRiff riff) {
+    // The interface opens the streams as image files: the chunk's header would make them none.
+    const auto writePicture = [&](uint32_t chunkId, uint8_t stream) {
+        uint32_t bytes = 0;
+        const void* chunk = RiffChunkLock(riff, chunkId, &bytes);
+        if (!chunk)
+            return false;
+        uint32_t offset = 0;
+        const bool ok = MdlUiImageOffset(chunk, bytes, &offset) &&
+                        WriteStream(fileId, stream, static_cast<const uint8_t*>(chunk) + offset, bytes - offset);
+        RiffChunkUnlock(riff, chunkId);
+        return ok;
+    };
+    if (!writePicture(MDL_CHUNK_UI_IMAGE, MDL_STREAM_UI_IMAGE))
+        return false;
+    // The picture stands without its mask.
+    writePicture(MDL_CHUNK_UI_IMAGE2, MDL_STREAM_UI_IMAGE2);
+    return true;
 }
 
 bool IMdlDecompUnpackUiImpostor(uint32_t fileId) {

@@ -73,7 +73,14 @@ uint32_t IMdlDecompChunks(const wchar_t* modelName, HRiff source, HRiff bloated,
 // For tests: while on, MdlDecompFile finds the streams it writes cannot be opened for writing.
 void MdlDecompTestFailStreamOpens(bool on);
 
-// Writes chunk 4003 of `riff` to stream 1 and 4010 to stream 12 of `fileId`; false without 4003.
+// Where the picture of an interface image chunk (4003, 4010) of `bytes` starts, past its header
+// {1, not read, 1, header size}; false when the header fails (too short, a word other than 1, a
+// header size below 16 or past the chunk).
+bool MdlUiImageOffset(const void* chunk, uint32_t bytes, uint32_t* offset);
+
+// Writes the picture of chunk 4003 of `riff` to stream 1 and of 4010 to stream 12 of `fileId`,
+// each without its header, as the image file the interface opens by name; false when 4003 is
+// missing, its header fails or its stream cannot be written (a 4010 that fails is left out).
 bool IMdlDecompWriteUiImages(uint32_t fileId, HRiff riff);
 
 // Opens stream 0 of `fileId` and writes its interface images to streams 1 and 12.

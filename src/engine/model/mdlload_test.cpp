@@ -597,14 +597,14 @@ TEST_F(MdlLoadWorld, InterfaceImagesOfTypeFiveFilesTakeASecondCallWithAState) {
     EXPECT_TRUE(Get(960, MDL_STREAM_UI_IMAGE).empty());
     EXPECT_EQ(1u, MdlDecompFile(960, uint32_t(file.size()), file.data(), &state));
     EXPECT_EQ(nullptr, state);
-    std::string header("\x01\0\0\0\0\0\0\0\x01\0\0\0\x10\0\0\0", 16);
-    EXPECT_EQ(header + "\x01\x02\x03\x04", Get(960, MDL_STREAM_UI_IMAGE));
-    EXPECT_EQ(header + "\x05\x06", Get(960, MDL_STREAM_UI_IMAGE2));
+    // The streams hold the pictures without the chunks' header.
+    EXPECT_EQ("\x01\x02\x03\x04", Get(960, MDL_STREAM_UI_IMAGE));
+    EXPECT_EQ("\x05\x06", Get(960, MDL_STREAM_UI_IMAGE2));
     // Type 2 files are done in one call, and the images can be unpacked on their own.
     ASSERT_TRUE(FileDeleteId(nullptr, 960));
     Put(960, 0, file);
     EXPECT_TRUE(IMdlDecompUnpackUiImpostor(960));
-    EXPECT_EQ(header + "\x05\x06", Get(960, MDL_STREAM_UI_IMAGE2));
+    EXPECT_EQ("\x05\x06", Get(960, MDL_STREAM_UI_IMAGE2));
     std::string plain = MdlTestWrite(R"({"skeleton": {}})");
     EXPECT_EQ(1u, MdlDecompFile(961, uint32_t(plain.size()), plain.data(), &state));
     EXPECT_EQ(nullptr, state);

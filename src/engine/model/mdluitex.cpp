@@ -1,7 +1,5 @@
 #include "engine/model/mdluitex.h"
 
-#include <cstring>
-
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
@@ -14,18 +12,10 @@
 namespace {
 
 const uint32_t UI_TEXTURE_CHUNK = 4003;
-const uint32_t UI_TEXTURE_HEADER_MIN = 16;
 const uint32_t RIFF_TYPE_MODEL = 2;
 const uint32_t RIFF_TYPE_MODEL_ALT = 5;
 // Textures made from a decoded picture carry this flag besides the caller's.
 const uint32_t UI_TEXTURE_DECODED_FLAG = 1;
-
-struct UiTextureHeader {
-    uint32_t one;
-    uint32_t unused;
-    uint32_t alsoOne;
-    uint32_t headerBytes;
-};
 
 HGrTexture StreamTexture(uint32_t fileId, uint8_t stream, uint32_t flags) {
     if (!FileExistsId(nullptr, fileId, stream))
@@ -48,19 +38,14 @@ void LoadFromArchive(uint32_t fileId, HGrTexture* texture, uint32_t textureFlags
 // The picture of chunk 4003 when its header passes; null when it does not, the placeholder when
 // the picture does not decode.
 HGrTexture ChunkTexture(const uint8_t* chunk, uint32_t bytes, uint32_t flags) {
-    if (bytes < UI_TEXTURE_HEADER_MIN)
-        return nullptr;
-    UiTextureHeader header;
-    std::memcpy(&header, chunk, sizeof(header));
-    if (header.one != 1 || header.alsoOne != 1 || header.headerBytes < UI_TEXTURE_HEADER_MIN ||
-        header.headerBytes > bytes)
+    uint32_t offset = 0;
+    if (!MdlUiImageOffset(chunk, bytes, &offset))
         return nullptr;
     ImgLevels bits = nullptr;
     uint32_t format = 0;
     Coord2u dims = {};
     uint32_t levels = 0;
-    if (!GrImageLoad(bytes - header.headerBytes, chunk + header.headerBytes, &bits, nullptr, &format, &dims,
-                     &levels))
+    if (!GrImageLoad(bytes - offset, chunk + offset, &bits, nullptr, &format, &dims, &levels))
         return MdlTexCreateBlank(flags | UI_TEXTURE_DECODED_FLAG);
     // The file comes from outside: a picture no texture can hold counts as one that does not decode.
     if (dims.x < 4 || dims.y < 4 || !MathIsPow2(dims.x) || !MathIsPow2(dims.y)) {

@@ -22,6 +22,7 @@
 namespace {
 
 const uint32_t UI_CHUNK = 4003;
+const uint32_t UI_MASK_CHUNK = 4010;
 
 // A picture of `size` as ImageMagick writes a BMP.
 std::string UiPicture(const char* size = "16x8") {
@@ -30,18 +31,27 @@ std::string UiPicture(const char* size = "16x8") {
     return made.out;
 }
 
-// A container of `type` whose chunk 4003 holds the header {first, 0, 1, header size} and then
-// `picture` after a header of `headerBytes`.
-std::string UiContainer(uint32_t type, uint32_t first, uint32_t headerBytes, const std::string& picture) {
-    HRiff riff = RiffCreate(type);
-    TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, UI_CHUNK);
+// Puts into chunk `chunkId` of `riff` the header {first, 0, 1, header size} and then `picture`
+// after a header of `headerBytes`.
+void UiChunk(HRiff riff, uint32_t chunkId, uint32_t first, uint32_t headerBytes, const std::string& picture) {
+    TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, chunkId);
     const uint32_t header[4] = {first, 0, 1, headerBytes};
     chunk->Set(reinterpret_cast<const uint8_t*>(header), sizeof(header));
     for (uint32_t i = sizeof(header); i < headerBytes && i < 64; ++i)
         chunk->Add(0);
     for (char c : picture)
         chunk->Add(uint8_t(c));
-    RiffChunkWriteUnlock(riff, UI_CHUNK);
+    RiffChunkWriteUnlock(riff, chunkId);
+}
+
+// A container of `type` whose chunk 4003 holds `picture` after a header of `headerBytes`, and
+// chunk 4010 `mask` when there is one.
+std::string UiContainer(uint32_t type, uint32_t first, uint32_t headerBytes, const std::string& picture,
+                        const std::string& mask = std::string()) {
+    HRiff riff = RiffCreate(type);
+    UiChunk(riff, UI_CHUNK, first, headerBytes, picture);
+    if (!mask.empty())
+        UiChunk(riff, UI_MASK_CHUNK, 1, 16, mask);
     TArray<uint8_t> saved;
     RiffSave(riff, &saved);
     HandleClose(riff);
@@ -130,6 +140,40 @@ TEST_F(MdlUiTextureTest, AnArchiveModelGivesItsTwoStreamsUnpackingThemOnlyWhenMi
     ModelUiTextureLoad(IdName(0x20125).c_str(), &texture, 0, &mask, 0);
     EXPECT_EQ(texture, nullptr);
     EXPECT_EQ(mask, nullptr);
+}
+
+// A downloaded model's pictures, unpacked into their streams, show as drawn: the chunks' header
+// stays behind, and a picture whose header fails is no picture.
+TEST_F(MdlUiTextureTest, AnArchiveModelsUnpackedPicturesAreThePicturesDrawn) {
+    GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_ALWAYS);
+    const struct {
+        const char* what;
+        uint32_t model;
+        uint32_t headerBytes;
+        Coord2u texture;  // 0 x 0: none
+        Coord2u mask;
+    } cases[] = {
+        {"header of 16 bytes", 0x20130, 16, {16, 8}, {32, 4}},
+        {"header of 24 bytes", 0x20131, 24, {16, 8}, {32, 4}},
+        {"header past the chunk", 0x20132, 4000, {0, 0}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        Put(c.model, MDL_STREAM_DOWNLOADED, UiContainer(5, 1, c.headerBytes, UiPicture("16x8"), UiPicture("32x4")));
+        HGrTexture texture = nullptr;
+        HGrTexture mask = nullptr;
+        ModelUiTextureLoad(IdName(c.model).c_str(), &texture, 0, &mask, 0);
+        uint32_t flags = 0;
+        const Coord2u none = {0, 0};
+        const Coord2u textureDims = texture ? DimsOf(texture, &flags) : none;
+        const Coord2u maskDims = mask ? DimsOf(mask, &flags) : none;
+        EXPECT_EQ(textureDims.x, c.texture.x) << c.what;
+        EXPECT_EQ(textureDims.y, c.texture.y) << c.what;
+        EXPECT_EQ(maskDims.x, c.mask.x) << c.what;
+        EXPECT_EQ(maskDims.y, c.mask.y) << c.what;
+        HandleCloseSafe(texture);
+        HandleCloseSafe(mask);
+    }
+    GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_REAL);
 }
 
 // Seeded damage to the chunk's header and picture: every answer is no texture or a texture whose
