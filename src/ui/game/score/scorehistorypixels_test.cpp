@@ -170,8 +170,8 @@ protected:
         return measured.out;
     }
 
-    // Reads a picture (rows from the top, BGRA) and prints, a line each: the rows of the grey
-    // dashes; the most common length of a dash and of the step from one to the next along the
+    // Reads a picture (rows from the top, BGRA) and prints, a line each: the top and bottom rows of
+    // each band of grey dashes; the most common length of a dash and of the step from one to the next along the
     // first; the row of the white line across the tick band; the columns with a tick, and the top
     // and bottom rows of the ticks; the labels (clusters of label-coloured columns more than 3
     // apart) and their pixels' top and bottom rows.
@@ -187,7 +187,7 @@ white = lambda p: min(p) >= 235
 label = lambda p: p[0] >= 48 and p[1] >= 0.8 * p[0] and p[2] <= 0.85 * p[0]
 grid = {y: [x for x in range(w) if grey(rgb(x, y))] for y in range(h)}
 dashes = [y for y in range(h) if len(grid[y]) >= w // 4]
-print(*dashes)
+print(*[y for i, y in enumerate(dashes) if i == 0 or dashes[i - 1] != y - 1 or i + 1 == len(dashes) or dashes[i + 1] != y + 1])
 runs, starts, run = collections.Counter(), collections.Counter(), 0
 xs = set(grid[dashes[0]]) if dashes else set()
 last = None
@@ -222,7 +222,7 @@ private:
     HGrDevice m_device = nullptr;
 };
 
-// Dashes 4 units long every 8 at a quarter, half and three quarters of the values' height; below
+// Dashes 4 units long and high every 8 at a quarter, half and three quarters of the values' height; below
 // them a line through the tick band's middle row (11) with a tick every 32 units from 7 to 15; a
 // label every 32 units in the 12 units of the label band, 7 units high.
 TEST_F(ScoreHistoryUnitPixelTest, TheGridAndTheLabelsStandInTheirPlaces) {
@@ -239,10 +239,15 @@ TEST_F(ScoreHistoryUnitPixelTest, TheGridAndTheLabelsStandInTheirPlaces) {
     ASSERT_EQ(lines.size(), 5u);
     const auto row = [](float y) { return int(HEIGHT) - 1 - int(y); };
     const std::vector<int>& dashes = lines[0];
-    ASSERT_EQ(dashes.size(), 3u);
+    ASSERT_EQ(dashes.size(), 6u) << "three bands of dashes, from the top";
     const float levels[3] = {0.75f, 0.5f, 0.25f};
-    for (size_t i = 0; i < 3; ++i)
-        EXPECT_NEAR(dashes[i], row((HEIGHT - SCORE_HISTORY_LABEL_BAND) * levels[i] + SCORE_HISTORY_LABEL_BAND), 1) << i;
+    for (size_t i = 0; i < 3; ++i) {
+        const int top = dashes[2 * i], bottom = dashes[2 * i + 1];
+        EXPECT_EQ(bottom - top + 1, 4) << "dashes 4 units high";
+        const float middle = float(top + bottom + 1) / 2;
+        EXPECT_NEAR(middle, float(HEIGHT) - ((HEIGHT - SCORE_HISTORY_LABEL_BAND) * levels[i] + SCORE_HISTORY_LABEL_BAND), 1)
+            << i;
+    }
     EXPECT_EQ(lines[1], (std::vector<int>{4, 8})) << "dashes 4 long every 8";
     EXPECT_EQ(lines[2].size(), 1u) << "one line across the tick band";
     if (!lines[2].empty()) {
