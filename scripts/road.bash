@@ -322,9 +322,14 @@ road_play() {
 walk_road() {
   local ok=0
   road_login_keys || ok=1
-  road_sign_in && road_select && road_password_gone && road_play && road_world && road_party && road_merchant &&
-    road_inventory && road_guild &&
-    road_map && road_npc || ok=1
+  if road_sign_in && road_select && road_password_gone && road_play; then
+    road_world && road_party && road_merchant && road_inventory && road_guild &&
+      road_map || ok=1
+    # The character's dialogs need only the world, wherever the steps before them left the player.
+    road_npc || ok=1
+  else
+    ok=1
+  fi
   return $ok
 }
 
@@ -1474,10 +1479,13 @@ for i in range(1, 41):
 # the third dialog's web page row, whose page id the program does not know, answers at once.
 road_npc_row_arts="134696 134698"
 
-# The answer rows in picture $1, top to bottom, one line "width height left top" each.
+# The answer rows in picture $1, top to bottom, one line "width height left top" each: the pieces of
+# the row art as wide as a row (250) and no taller than one. Other windows' panels, which a journey
+# can bring back open with the scenes the stay plays again, show the same art in other sizes.
 npc_rows() {
   local art
-  for art in $road_npc_row_arts; do art_pieces "$1" "$art"; done | sort -k4,4n
+  for art in $road_npc_row_arts; do art_pieces "$1" "$art"; done | awk '$1 >= 240 && $1 <= 260 && $2 <= 64' |
+    sort -k4,4n
 }
 
 # Waits up to $3 seconds until picture $1 shows $2 answer rows; says what it saw when it does not.
