@@ -8,6 +8,18 @@ function(kv_test_cost test)
   endif()
 endfunction()
 
+# The test program <target> loads the login-client stand-in from a folder beside it, named by
+# KV_STANDIN_LOGINCLIENT.
+function(kv_test_login_standin target)
+  add_dependencies(${target} kv_standin_kvloginclient)
+  target_compile_definitions(${target} PRIVATE
+                             KV_STANDIN_LOGINCLIENT=L"$<TARGET_FILE_NAME:kv_standin_kvloginclient>")
+  add_custom_command(TARGET ${target} POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>/standin
+                     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kv_standin_kvloginclient>
+                             $<TARGET_FILE_DIR:${target}>/standin/)
+endfunction()
+
 function(kv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()

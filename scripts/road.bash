@@ -322,9 +322,14 @@ road_play() {
 walk_road() {
   local ok=0
   road_login_keys || ok=1
-  road_sign_in && road_select && road_password_gone && road_play && road_world && road_party && road_merchant &&
-    road_inventory && road_guild &&
-    road_map || ok=1
+  if road_sign_in && road_select && road_password_gone && road_play; then
+    road_world && road_party && road_merchant && road_inventory && road_guild &&
+      road_map || ok=1
+    # The character's dialogs need only the world, wherever the steps before them left the player.
+    road_npc || ok=1
+  else
+    ok=1
+  fi
   return $ok
 }
 
@@ -913,13 +918,14 @@ PYTHON
 }
 
 # The words tesseract reads in box $2 ("width height left top") of picture $1 where only light
-# pixels count, on one line in lower case: the window's title is drawn light across the sky and the
-# window's edge, which the grey reading of box_words loses.
+# pixels count (grey above $3 percent, 75 when not given), on one line in lower case: the window's
+# title is drawn light across the sky and the window's edge, which the grey reading of box_words
+# loses.
 light_words() {
   local w h x y
   read -r w h x y <<<"$2"
-  convert "$run/$1" -crop "${w}x$h+$x+$y" +repage -alpha off -colorspace gray -threshold 75% -negate -resize 200% \
-    png:- 2>/dev/null |
+  convert "$run/$1" -crop "${w}x$h+$x+$y" +repage -alpha off -colorspace gray -threshold "${3:-75}%" -negate \
+    -resize 200% png:- 2>/dev/null |
     OMP_THREAD_LIMIT=1 tesseract stdin stdout --psm 11 2>/dev/null | tr -s '\n ' ' ' | tr '[:upper:]' '[:lower:]'
 }
 
@@ -1529,6 +1535,135 @@ json.dump({"box": [w, h, x, y], "click": [cx + r, cy], "stroke": stroke, "before
     return 1
   }
   echo "run: road: a click on the compass disc sent its cell as a drawing of one point (41), and a stroke drawn on it for 2 s its positions' cells as drawings (41): $found"
+}
+
+# A character's dialogs (tools/peers/worldscenes.py), once the player stands in the world after
+# the road's last journey: a named character beside the player speaks and offers four answers,
+# each row drawn over with the row art (134696, 134698 under the mouse), top to bottom in the order
+# offered: two answers, a web page's answer and the close answer. Each dialog takes one answer,
+# which the game peer logs as a character's dialog answer (57) with its value. The first dialog
+# (road-npc.png) shows the rows' labels; its first two rows are clicked, which sends the first row's
+# answer alone, and its close row closes it without another; the second dialog's close row closes it without an answer;
+# the third dialog's web page row, whose page id the program does not know, answers at once.
+road_npc_row_arts="134696 134698"
+
+# The answer rows in picture $1, top to bottom, one line "width height left top" each: the pieces of
+# the row art as wide as a row (250) and no taller than one. Other windows' panels, which a journey
+# can bring back open with the scenes the stay plays again, show the same art in other sizes.
+npc_rows() {
+  local art
+  for art in $road_npc_row_arts; do art_pieces "$1" "$art"; done | awk '$1 >= 240 && $1 <= 260 && $2 <= 64' |
+    sort -k4,4n
+}
+
+# Waits up to $3 seconds until picture $1 shows $2 answer rows; says what it saw when it does not.
+await_npc_rows() {
+  for _ in $(seq "$3"); do
+    screenshot "$1" >/dev/null
+    [ "$(npc_rows "$1" | grep -c .)" -eq "$2" ] && return 0
+    sleep 1
+  done
+  echo "run: road: $1 shows $(npc_rows "$1" | grep -c .) answer rows (art $road_npc_row_arts) after $3 s, expected $2" >&2
+  return 1
+}
+
+# The answers (57) the game peer logged after the first $1 of them, their values on one line.
+npc_answers_after() {
+  peer_field "$run/filepeer" game 57 0 | tail -n +$(($1 + 1)) | tr '\n' ' ' | sed 's/ $//'
+}
+
+# Clicks answer row $2 (from 1, top down) of picture $1.
+click_npc_row() {
+  click_box "$(npc_rows "$1" | sed -n "$2p")"
+}
+
+# Whether the answers logged after the first $1 are exactly "$2" (values, space-separated), once
+# $3 seconds have passed without another; $4 says what the player did.
+expect_npc_answers() {
+  local answers
+  if [ -n "$2" ]; then
+    for _ in $(seq 100); do
+      [ -n "$(npc_answers_after "$1")" ] && break
+      sleep 0.1
+    done
+  fi
+  # A second answer would come right behind the first.
+  sleep "$3"
+  answers=$(npc_answers_after "$1")
+  if [ "$answers" != "$2" ]; then
+    echo "run: road: the game peer logged the dialog answers (57) \"$answers\" after $4, expected \"$2\"" >&2
+    return 1
+  fi
+  echo "run: road: $4 sent the dialog answers (57) \"$answers\""
+}
+
+# The values of the answers dialog scene $1 offers, in order, on one line.
+npc_offered() {
+  scene_field "$1" answers | "$python" -c 'import json, sys; print(*json.load(sys.stdin))'
+}
+
+# Cues dialog scene $1 and waits until picture $2 shows a row for each answer it offers.
+road_npc_open() {
+  road_cue_scene "$1" || return 1
+  await_npc_rows "$2" "$(npc_offered "$1" | wc -w)" 30
+}
+
+# The box ("width height left top") around every answer row of picture $1.
+npc_rows_box() {
+  npc_rows "$1" | awk 'NR == 1 { l = $3; t = $4; r = $3 + $1; b = $4 + $2 }
+    { if ($3 < l) l = $3; if ($3 + $1 > r) r = $3 + $1; if ($4 + $2 > b) b = $4 + $2 }
+    END { if (NR) print r - l, b - t, l, t }'
+}
+
+road_npc_two_rows() {
+  local before first
+  before=$(npc_answers_after 0 | wc -w)
+  road_npc_open npc road-npc.png || return 1
+  # The labels are drawn light and outlined over the light row art: only the lightest pixels count.
+  expect_read road-npc.png "Tell Show Read Goodbye" "$(light_words road-npc.png "$(npc_rows_box road-npc.png)" 85)" \
+    "the answer rows' labels" || return 1
+  first=$(npc_offered npc | cut -d ' ' -f 1)
+  click_npc_row road-npc.png 1 && click_npc_row road-npc.png 2
+  expect_npc_answers "$before" "$first" 2 "clicks on the first two rows" || return 1
+  screenshot road-npc-answered.png
+  click_npc_row road-npc-answered.png 4
+  await_npc_rows road-npc-closed.png 0 10 || return 1
+  expect_npc_answers "$before" "$first" 2 "the close row's click after them"
+}
+
+road_npc_close() {
+  local before
+  before=$(npc_answers_after 0 | wc -w)
+  road_npc_open npc-close road-npc-close.png || return 1
+  click_npc_row road-npc-close.png 4
+  await_npc_rows road-npc-close-closed.png 0 10 || return 1
+  expect_npc_answers "$before" "" 2 "the close row's click in a new dialog"
+}
+
+road_npc_link() {
+  local before link
+  before=$(npc_answers_after 0 | wc -w)
+  road_npc_open npc-link road-npc-link.png || return 1
+  link=$(npc_offered npc-link | cut -d ' ' -f 3)
+  click_npc_row road-npc-link.png 3
+  expect_npc_answers "$before" "$link" 1 "the web page row's click" || return 1
+  # No question whether to open the page stands in the way: the dialog still takes clicks.
+  screenshot road-npc-linked.png
+  click_npc_row road-npc-linked.png 4
+  await_npc_rows road-npc-link-closed.png 0 10
+}
+
+road_npc() {
+  local ok=0 travels
+  # Each travel request of the login peer brings the player onto the map once more: the dialogs
+  # open in the world the last journey leads to, once its loading screen has faded.
+  travels=$(($(peer_messages "$run/peer" login 37) + $(peer_messages "$run/peer" login 41)))
+  await_map_loads "$travels" || return 1
+  sleep 5
+  road_npc_two_rows || ok=1
+  road_npc_close || ok=1
+  road_npc_link || ok=1
+  return $ok
 }
 
 # The screenshots' folder in the data folder.

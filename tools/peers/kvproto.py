@@ -319,6 +319,10 @@ GAME_CLIENT.update({i: parse_definition(t) for i, t in {50: "u32 u8 u32[0-4]", 5
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {15: "u32", 16: "u32", 18: "u32 u8"}.items()})
 # The gadget interaction dialog's answer (a character's is 57, above).
 GAME_CLIENT.update({81: parse_definition("u32")})
+# A character's interaction dialog: a fragment of its text (127), the character's word that it
+# speaks to the player, which opens the dialog (128), and an answer it offers (125: type, label,
+# value, extra).
+GAME_SERVER.update({i: parse_definition(t) for i, t in {127: "s[122]", 128: "w32.1", 125: "u8 s[128] u32 u32"}.items()})
 # The title page's requests to display a title and to display none.
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {86: "u32", 87: ""}.items()})
 # The skill dialogs' answers: the placement's slot, the capture declined, the skill captured.

@@ -12,6 +12,8 @@ so that the road can tell what the program's answers must name.
   merchant  a named merchant beside the player, who carries gold, offers goods to buy and to take
           what the player sells.
   registrar the merchant, its window open, offers to register a guild as well.
+  npc, npc-close, npc-link  a named character beside the player speaks to the player and offers
+          its answers, each time in a dialog of its own (each dialog takes one answer).
 """
 import worldstay
 
@@ -178,3 +180,40 @@ def inventory(events, channel, number, player):
 
 
 SCENES["inventory"] = inventory
+
+
+# The character who speaks to the player: a character agent of a player of its own beside the
+# player, named by the agent name message. What it says (one text fragment of at most 121
+# characters) and the answers it offers, in the order the dialog lists them: type (the row's look;
+# 15 the close answer's, 28 a web page's), label, value (the answer sent back; 128 closes the dialog
+# without one) and extra (the web page's id: 60 is past the pages the program knows, so that the
+# answer goes at once instead of after the question whether to open the page).
+SPEAKER_AGENT = 7
+SPEAKER_PLAYER = 14
+SPEAKER_NAME = "Oda Fernwick"
+SPEAKER_POINT = (99.0, 2.0)
+SPEAKER_TEXT = "Well met on the road, traveller. What would you ask of me?"
+ANSWERS = [(1, "Tell me more", 11, 0), (2, "Show me the way", 12, 0), (28, "Read the chronicle", 21, 60),
+           (15, "Goodbye", 128, 0)]
+
+
+def npc_dialog(name):
+    """The scene `name`: the speaker stands beside the player with its name, then its text (127)
+    and its word that it speaks to the player (128), which opens the dialog (and closes an earlier
+    one), then each answer it offers (125)."""
+
+    def scene(events, channel, number, player):
+        worldstay.appear(channel, SPEAKER_PLAYER, SPEAKER_AGENT, SPEAKER_POINT)
+        channel.send(154, SPEAKER_AGENT, coded(SPEAKER_NAME))
+        channel.send(127, coded(SPEAKER_TEXT))
+        channel.send(128, SPEAKER_AGENT)
+        for answer_type, label, value, extra in ANSWERS:
+            channel.send(125, answer_type, coded(label), value, extra)
+        events.add(conn=number, server="game", scene=name, speaker=SPEAKER_NAME,
+                   answers=[answer[2] for answer in ANSWERS])
+
+    return scene
+
+
+for dialog in ("npc", "npc-close", "npc-link"):
+    SCENES[dialog] = npc_dialog(dialog)

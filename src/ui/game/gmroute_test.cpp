@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "const/constmission.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctlpage.h"
+#include "engine/controls/ctltext.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frnonclient.h"
 #include "engine/services/postproc/postproc.h"
@@ -61,6 +63,7 @@
 #include "ui/game/gmviewitemmove.h"
 #include "ui/game/gmviewstartmenu.h"
 #include "ui/game/inventory/invrequest.h"
+#include "ui/game/score/scoresummary.h"
 #include "ui/game/templates/templates.h"
 #include "ui/game/vendor/vnframe.h"
 #include "ui/uiframequeue.h"
@@ -499,6 +502,52 @@ TEST_P(GmRouteTest, ANonPlayerLineShowsItsSpeakersPortraitOnItsQueuesSide) {
     }
 }
 
+namespace {
+
+// The opacities a portrait was told, in order.
+std::vector<float> s_portraitOpacities;
+
+uint32_t PortraitOpacityProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == DOLL_MSG_SET_OPACITY && data)
+        s_portraitOpacities.push_back(*static_cast<const float*>(data));
+    return FrameDefProc(hdr, data, result);
+}
+
+}  // namespace
+
+// The portrait draws past the window's fades: at each step of the clock it is told the window's
+// opacity, which rises to 1 as the line shows and falls back as it ends.
+TEST_P(GmRouteTest, ASpeakersPortraitFadesWithItsLine) {
+    if (Observer())
+        GTEST_SKIP() << "an observer has no dialogue queues";
+    CharCliGameDialogLine line = {PARTNER_AGENT, LINE_TEXT, LINE_TEXT, 1000, 1};
+    FrameBroadcast(0x1000000C, &line, 0);
+    const uint32_t dialogue = Queued(m_view, 92, PARTNER_AGENT);
+    ASSERT_TRUE(dialogue);
+    const uint32_t portrait = FrameGetChild(dialogue, GM_AGENT_DIALOGUE_CHILD_PORTRAIT);
+    ASSERT_TRUE(portrait);
+    FramePushClass(portrait, PortraitOpacityProc, 0);
+    s_portraitOpacities.clear();
+    std::vector<float> windowOpacities;
+    for (int step = 0; step < 80 && FrameIsValid(dialogue); ++step) {
+        IFrameTimersTick(0.1f);
+        IFrameContentPass(0.1f);
+        if (!FrameIsValid(dialogue))
+            break;
+        IFrameTimeStep(100);
+        windowOpacities.push_back(FrameGetOpacity(dialogue));
+        ASSERT_FALSE(s_portraitOpacities.empty());
+        EXPECT_FLOAT_EQ(s_portraitOpacities.back(), windowOpacities.back()) << step;
+    }
+    const auto top = std::max_element(s_portraitOpacities.begin(), s_portraitOpacities.end());
+    ASSERT_NE(top, s_portraitOpacities.end());
+    EXPECT_FLOAT_EQ(*top, 1.0f);
+    EXPECT_TRUE(std::is_sorted(s_portraitOpacities.begin(), top)) << "it fades in";
+    EXPECT_TRUE(std::is_sorted(top, s_portraitOpacities.end(), std::greater<float>())) << "then out";
+    EXPECT_GT(std::count_if(s_portraitOpacities.begin(), top, [](float o) { return o > 0 && o < 1; }), 2);
+    EXPECT_LT(s_portraitOpacities.back(), 0.5f) << "it faded out with the window";
+}
+
 // A hint joins a player's hint queue; an observer has no hint queue and the hint goes. A notice
 // joins the notices' queue in both views.
 TEST_P(GmRouteTest, HintsAndNoticesJoinTheirQueues) {
@@ -641,6 +690,32 @@ TEST_P(GmRouteTest, ACutSceneHasTheScreenToItself) {
     EXPECT_TRUE(IsSubscribed(m_view, 0x10000017));
     EXPECT_FALSE(GmCamIsModeSet(GM_CAM_MODE_CINEMATIC));
     EXPECT_EQ(IAvManager().suspendCount, suspended);
+}
+
+// The first score summary makes the view's summary strip, child 100; a later one changes what that
+// strip shows rather than making another.
+TEST_P(GmRouteTest, ScoreSummariesGoToTheOneSummaryStrip) {
+    const auto shown = [](uint32_t summary) {
+        TArray<wchar_t> coded;
+        CtlTextGetCodedText(FrameGetChild(summary, SCORE_SUMMARY_SINGLE), &coded);
+        return coded.Count() ? std::wstring(coded.Ptr()) : std::wstring();
+    };
+    const std::wstring first = TextEncode(900), second = TextEncode(901);
+    ScoreSummaryRecord record = {0, first.c_str(), 0, first.c_str(), 0};
+    ASSERT_EQ(FrameGetChild(m_view, GM_VIEW_CHILD_SCORE_SUMMARY), 0u);
+    FrameBroadcast(UI_MSG_GAME_DIALOG_ITEM, &record, 0);
+    const uint32_t summary = FrameGetChild(m_view, GM_VIEW_CHILD_SCORE_SUMMARY);
+    ASSERT_TRUE(FrameHasClass(summary, ScoreSummaryProc));
+    EXPECT_EQ(shown(summary), first);
+    record.textA = second.c_str();
+    FrameBroadcast(UI_MSG_GAME_DIALOG_ITEM, &record, 0);
+    EXPECT_EQ(FrameGetChild(m_view, GM_VIEW_CHILD_SCORE_SUMMARY), summary);
+    EXPECT_EQ(shown(summary), second);
+    uint32_t summaries = 0;
+    for (uint32_t child = FrameGetRelative(m_view, FRAME_REL_FIRST_CHILD, 0); child;
+         child = FrameGetRelative(m_view, FRAME_REL_NEXT_SIBLING, child))
+        summaries += FrameHasClass(child, ScoreSummaryProc);
+    EXPECT_EQ(summaries, 1u);
 }
 
 // A hit tints the whole view at half strength, fading to nothing in a quarter second.

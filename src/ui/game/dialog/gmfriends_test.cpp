@@ -24,6 +24,7 @@
 #include "testkit/logcapture.h"
 #include "testkit/peer.h"
 #include "ui/game/dialog/dlgview_test.h"
+#include "ui/game/dialog/gmfriends_test.h"
 #include "ui/game/dialog/gmfriendsint.h"
 #include "ui/game/gmcharaction.h"
 #include "ui/game/gmchat.h"
@@ -41,31 +42,6 @@ uint32_t WhisperListenProc(const FrameMsgHdr* hdr, void* data, void* result) {
         s_whispers->push_back(static_cast<const wchar_t*>(data));
     return FrameDefProc(hdr, data, result);
 }
-
-// A report's data, field by field, as the login server sends it.
-class CFriendReport {
-public:
-    CFriendReport& U32(uint32_t value) { return Raw(&value, sizeof(value)); }
-    CFriendReport& Guid(uint8_t seed) {
-        uint8_t guid[FRIEND_GUID_BYTES] = {};
-        for (uint32_t i = 0; i < FRIEND_GUID_BYTES && seed; ++i)
-            guid[i] = uint8_t(seed + i);
-        return Raw(guid, sizeof(guid));
-    }
-    CFriendReport& Name(const std::wstring& name) {
-        wchar_t field[FRIEND_NAME_CHARS] = {};
-        std::memcpy(field, name.data(), std::min<size_t>(name.size(), FRIEND_NAME_CHARS) * sizeof(wchar_t));
-        return Raw(field, sizeof(field));
-    }
-    void Send(uint32_t code) const { FriendCliTestReport(code, m_bytes.data(), uint32_t(m_bytes.size())); }
-
-private:
-    CFriendReport& Raw(const void* data, size_t bytes) {
-        m_bytes.append(static_cast<const char*>(data), bytes);
-        return *this;
-    }
-    std::string m_bytes;
-};
 
 class GmFriendsTest : public DlgViewTest {
 protected:
@@ -97,18 +73,13 @@ protected:
         FrameMsgApp app = {0, GC_EVENT_LOGIN_STATE, bytes, &ready};
         IFrameSend(IFrameGet(window), FRAME_MSG_APP, &app, nullptr);
     }
-    uint32_t Page() const {
-        const uint32_t list = FrameGetChild(Dialog(DLG_FRIENDS), GM_FRIENDS_CHILD_LIST);
-        return CtlViewGetPageFrame(FrameGetChild(list, GM_FRIENDS_LIST_CHILD_VIEW));
-    }
-    uint32_t Group(uint32_t group) const {
-        return CtlFrameListGetItemFrameId(Page(), GM_FRIENDS_ITEM_GROUP_FIRST + group);
-    }
+    uint32_t Page() const { return FriendsTestPage(Dialog(DLG_FRIENDS)); }
+    uint32_t Group(uint32_t group) const { return FriendsTestGroup(Dialog(DLG_FRIENDS), group); }
     uint32_t GroupItem(uint32_t group, uint32_t code) const {
-        return CtlFrameListGetItemFrameId(FrameGetChild(Group(group), GM_FRIENDS_GROUP_CHILD_ITEMS), code);
+        return FriendsTestGroupItem(Dialog(DLG_FRIENDS), group, code);
     }
     uint32_t Entries(uint32_t group) const { return GroupItem(group, GM_FRIENDS_GROUP_ITEM_ENTRIES); }
-    uint32_t Entry(uint32_t group, uint32_t id) const { return CtlFrameListGetItemFrameId(Entries(group), id); }
+    uint32_t Entry(uint32_t group, uint32_t id) const { return FriendsTestEntry(Dialog(DLG_FRIENDS), group, id); }
     // The groups that show the entry of `id`, as a bit set.
     uint32_t GroupsOf(uint32_t id) const {
         uint32_t groups = 0;
@@ -137,18 +108,10 @@ protected:
         CtlEditGetText(edit, text, 64);
         return text;
     }
-    // Types `text` into the box and presses Enter.
-    static void Enter(uint32_t box, const wchar_t* text) {
-        CtlEditSetText(box, text);
-        FrameNotify(box, CTLEDIT_NOTIFY_ENTER, 0, nullptr);
-    }
-    static void Choose(uint32_t entry, uint32_t action) {
-        FrameNotify(FrameGetChild(entry, GM_FRIENDS_ENTRY_CHILD_ACTIONS), CHAR_ACTION_NOTIFY_CHOSEN, action, nullptr);
-    }
-
-    // The login server's report of `name` in `category`; its GUID grows from `seed`.
+    static void Enter(uint32_t box, const wchar_t* text) { FriendsTestEnter(box, text); }
+    static void Choose(uint32_t entry, uint32_t action) { FriendsTestChoose(entry, action); }
     static void Report(const std::wstring& name, uint32_t category, uint8_t seed, const std::wstring& character = L"") {
-        CFriendReport().U32(0).U32(category).Guid(seed).Name(character).Name(name).Send(GC_EVENT_FRIEND);
+        FriendsTestReport(name, category, seed, character);
     }
     static void ReportStatus(const std::wstring& name, uint32_t status, const std::wstring& character = L"") {
         CFriendReport().Guid(0).Name(name).Name(character).U32(status).Send(GC_EVENT_CONTACT_NAMES);

@@ -825,7 +825,9 @@ void GmTrade::BuildLayout() {
         headingRow(GM_TRADE_CHILD_PARTNER_HEADING, GM_TRADE_CHILD_PARTNER_GOLD);
         m_layout.AddFrame(GM_TRADE_CHILD_PARTNER_STATUS, 3, 0, true);
         m_layout.AddFrame(GM_TRADE_CHILD_PARTNER_CART, 3, 0, true);
-        m_layout.AddFrame(GM_TRADE_CHILD_WARN_MODIFIED, 3, 0, true);
+        // The warning lies over what follows the partner's cart and takes no room of its own: the
+        // player's side keeps its place when the partner changes the offer.
+        m_layout.AddFrame(GM_TRADE_CHILD_WARN_MODIFIED, 3, 0, false);
         m_layout.AddMargin(half, 0, 0);
         headingRow(GM_TRADE_CHILD_PLAYER_HEADING, GM_TRADE_CHILD_PLAYER_GOLD);
         m_layout.AddFrame(GM_TRADE_CHILD_PLAYER_CART, 3, 0, true);

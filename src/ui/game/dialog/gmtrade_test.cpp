@@ -410,6 +410,28 @@ TEST_F(GmTradeTest, TheLayoutStacksThePromptOrTheTwoOffers) {
     EXPECT_GT(PlacedChild(window, GM_TRADE_CHILD_PLAYER_CART).size.y, 0);
 }
 
+// Once the partner changed the offer, the warning lies over what follows the partner's cart, from
+// the cart's lower edge down, and the player's side stands where it stood without the warning.
+TEST_F(GmTradeTest, TheWarningLiesOverTheAreaAfterThePartnersCart) {
+    const uint32_t window = Offered();
+    TradeReceive(PARTNER_CHANGES);
+    TradeReceive(PARTNER_SUBMITS);
+    const uint32_t warning = Child(window, GM_TRADE_CHILD_WARN_MODIFIED);
+    ASSERT_TRUE(FrameIsShown(warning));
+    IFrameLayoutPass();
+    const Placed cart = PlacedChild(window, GM_TRADE_CHILD_PARTNER_CART);
+    const Placed shown = PlacedChild(window, GM_TRADE_CHILD_WARN_MODIFIED);
+    ASSERT_GT(shown.size.y, 0);
+    EXPECT_EQ(shown.pos.y + shown.size.y, cart.pos.y);
+    const Placed heading = PlacedChild(window, GM_TRADE_CHILD_PLAYER_HEADING);
+    EXPECT_LT(shown.pos.y, heading.pos.y + heading.size.y) << "the warning reaches over the player's heading";
+    const Placed playerCart = PlacedChild(window, GM_TRADE_CHILD_PLAYER_CART);
+    FrameShow(warning, false);
+    IFrameLayoutPass();
+    EXPECT_EQ(PlacedChild(window, GM_TRADE_CHILD_PLAYER_HEADING).pos.y, heading.pos.y);
+    EXPECT_EQ(PlacedChild(window, GM_TRADE_CHILD_PLAYER_CART).pos.y, playerCart.pos.y);
+}
+
 // Seeded streams of the server's trade messages, mutated, with the player's presses and cart
 // changes between them, each run through an open window that is then laid out and drawn: nothing
 // crashes, hangs or asserts.

@@ -120,7 +120,7 @@ HGrModel ChartGrid(float width, float height) {
         const float y = (height - SCORE_HISTORY_LABEL_BAND) * level + SCORE_HISTORY_LABEL_BAND;
         for (float x = 0; x < width; x += CHART_DASH_PERIOD)
             ChartAddRect(&dashVertices, &dashIndices,
-                         MathRect{x, y - CHART_LINE_WIDTH / 2, x + CHART_DASH_LENGTH, y + CHART_LINE_WIDTH / 2});
+                         MathRect{x, y - CHART_DASH_HEIGHT / 2, x + CHART_DASH_LENGTH, y + CHART_DASH_HEIGHT / 2});
     }
     TArray<Vec2> tickVertices;
     TArray<uint16_t> tickIndices;
