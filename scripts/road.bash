@@ -1164,19 +1164,22 @@ road_inventory_trash() {
     echo "run: road: $picture shows no question with two buttons $road_inventory_wait s after the item's drop on the trash" >&2
     return 1
   fi
-  destroyed=$(road_inventory_requests 103)
-  if [ -n "$destroyed" ]; then
-    echo "run: road: the game peer logged the destruction (103) \"$destroyed\" while the trash's question showed, expected none before its OK" >&2
-    return 1
+  local early ok=0
+  early=$(road_inventory_requests 103)
+  if [ -n "$early" ]; then
+    echo "run: road: the game peer logged the destruction (103) \"$early\" while the trash's question showed, expected none before its OK" >&2
+    ok=1
   fi
+  # Answered either way: the question dims the screen for the steps after this one.
   ok_button=$(sort -k3,3nr <<<"$added" | sed -n 2p)
   click_box "$ok_button"
   destroyed=$(road_inventory_await_request 103)
-  if [ "$destroyed" != "$(scene_field inventory item)" ]; then
+  if [ -z "$early" ] && [ "$destroyed" != "$(scene_field inventory item)" ]; then
     echo "run: road: after the trash's OK the game peer logged the destructions (103) \"$destroyed\", expected one of item $(scene_field inventory item)" >&2
-    return 1
+    ok=1
   fi
-  echo "run: road: the trash asked, and only its OK made the game peer log the item's destruction (103: $destroyed)"
+  [ $ok -eq 0 ] && echo "run: road: the trash asked, and only its OK made the game peer log the item's destruction (103: $destroyed)"
+  return $ok
 }
 
 road_inventory() {
