@@ -1131,10 +1131,19 @@ road_inventory_split_drop() {
   local moves splits expected
   road_inventory_drag "$1" "$2" shift
   moves=$(road_inventory_await_request 112)
+  # The drag with Shift held leaves a frame with a close button (art 134733) at the screen's foot
+  # (seen on the road), over the start button the steps after this one click: its close button
+  # takes it away.
+  local leftover
+  screenshot road-inventory-split.png >/dev/null
+  leftover=$(art_pieces road-inventory-split.png 134733 | awk '$4 >= 960' | head -n 1)
+  if [ -n "$leftover" ]; then
+    echo "run: road: road-inventory-split.png shows a frame with a close button at the screen's foot after the drag with Shift held; its close button takes it away"
+    click_box "$leftover"
+  fi
   splits=$(road_inventory_requests 115)
   expected="$(scene_field inventory item) $(scene_field inventory bag) $(($(scene_field inventory itemSlot) + 1))"
   if [ "$moves" != "$expected" ] || [ -n "$splits" ]; then
-    screenshot road-inventory-split.png
     echo "run: road: after a split drop of the stack of one on the next slot the game peer logged the moves (112) \"$moves\" and the splits (115) \"$splits\", expected one move \"$expected\" and no split" >&2
     return 1
   fi
