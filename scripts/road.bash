@@ -1089,8 +1089,10 @@ road_merchant() {
 # first bag slot, an item in its first slot, and gold, which adds to what the merchant scene gave.
 # The start menu's Inventory item opens the inventory window, whose first tab shows the bag's icon
 # beside the other tabs' background art; a click on it opens the bag (open already when the profile remembers it), which shows the item's
-# icon below the tabs, and the equipment panel above the tabs shows the gold as platinum and gold.
-# The window's close button should close it again (on the road it did not yet). The scene's items
+# icon below the tabs and the item images' frames in its empty slots, and the equipment panel above
+# the tabs shows the gold as platinum and gold. The item, a stack of one, dragged with Shift onto the
+# next slot moves without a quantity asked; dropped on the trash it is destroyed only once the
+# question's OK is clicked. The window's close button closes it again. The scene's items
 # name pictures, not models: both show the icon of models without one (art 54560).
 road_inventory_icon=54560
 road_inventory_wait=10
@@ -1139,6 +1141,133 @@ road_inventory_tabs() {
   art_pieces road-inventory-bag.png 157728 | awk -v top="$1" '$4 >= top - 8 && $4 <= top + 8 && $1 >= 28 && $2 >= 36'
 }
 
+# The item images' frame (tools/uiart/uiart.txt): all that an empty bag slot shows.
+road_inventory_frame=108152
+# The tabs' distance, and where the trash stands from the first tab, its middle (tools/forms/forms.ini,
+# Inventory-Bags: 32 x 32, 179 right of the first tab and 4 below its top).
+road_inventory_tab_step=35
+road_inventory_trash_x=195
+road_inventory_trash_y=20
+
+# The bag's empty slots in picture $1: the pieces of the item images' frame below row $2, one line
+# "width height left top" each, from the left. The frames of a column touch: a piece is a column's
+# run of empty slots.
+road_inventory_empty_slots() {
+  art_pieces "$1" $road_inventory_frame | awk -v top="$2" '$4 >= top' | sort -k3,3n -k4,4n
+}
+
+# How many slots the column runs of standard input (lines "width height left top") hold, slots $1
+# high.
+road_inventory_count_slots() {
+  awk -v high="$1" '{ n += int($2 / high + 0.5) } END { print n + 0 }'
+}
+
+# The values of every item request $1 the game peer logged, one request a line.
+road_inventory_requests() {
+  "$python" - "$run/filepeer/events" "$1" <<'PYTHON'
+import json
+import sys
+
+for line in open(sys.argv[1]):
+    event = json.loads(line)
+    if event.get("server") == "game" and event.get("msg") == int(sys.argv[2]):
+        print(" ".join(map(str, event["values"])))
+PYTHON
+}
+
+# Drags from the middle of box $1 to the middle of box $2 ("width height left top") of the window
+# with the key $3 held (none when empty): pressed, moved a little to start the drag, then released
+# over the target.
+road_inventory_drag() {
+  local w h x y tw th tx ty window
+  read -r w h x y <<<"$1"
+  read -r tw th tx ty <<<"$2"
+  window=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | tail -n 1)
+  xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) && sleep 0.3 &&
+    xdotool ${3:+keydown "$3"} mousedown 1 && sleep 0.3 &&
+    xdotool mousemove --window "$window" $((x + w / 2 + 8)) $((y + h / 2)) && sleep 0.3 &&
+    xdotool mousemove --window "$window" $((tx + tw / 2)) $((ty + th / 2)) && sleep 0.5 &&
+    xdotool mouseup 1 ${3:+keyup "$3"} && sleep 0.3
+}
+
+# Waits up to 10 s until the game peer has logged item request $1, then a second for any that
+# follows; prints them all.
+road_inventory_await_request() {
+  for _ in $(seq 100); do
+    [ -n "$(road_inventory_requests "$1")" ] && break
+    sleep 0.1
+  done
+  sleep 1
+  road_inventory_requests "$1"
+}
+
+# A split drop (Shift held) of the item, a stack of one, on the bag's next slot (box $2, right of
+# the item's box $1) asks for no quantity: the game peer logs one whole move (112 {item, bag, slot})
+# into that slot, and no split (115).
+road_inventory_split_drop() {
+  local moves splits expected
+  road_inventory_drag "$1" "$2" shift
+  moves=$(road_inventory_await_request 112)
+  # The drag with Shift held leaves a frame with a close button (art 134733) at the screen's foot
+  # (seen on the road), over the start button the steps after this one click: its close button
+  # takes it away.
+  local leftover
+  screenshot road-inventory-split.png >/dev/null
+  leftover=$(art_pieces road-inventory-split.png 134733 | awk '$4 >= 960' | head -n 1)
+  if [ -n "$leftover" ]; then
+    echo "run: road: road-inventory-split.png shows a frame with a close button at the screen's foot after the drag with Shift held; its close button takes it away"
+    click_box "$leftover"
+  fi
+  splits=$(road_inventory_requests 115)
+  expected="$(scene_field inventory item) $(scene_field inventory bag) $(($(scene_field inventory itemSlot) + 1))"
+  if [ "$moves" != "$expected" ] || [ -n "$splits" ]; then
+    echo "run: road: after a split drop of the stack of one on the next slot the game peer logged the moves (112) \"$moves\" and the splits (115) \"$splits\", expected one move \"$expected\" and no split" >&2
+    return 1
+  fi
+  echo "run: road: a split drop of a stack of one moved it without asking (112: $moves)"
+}
+
+# The regular and default buttons' pieces (art 134705, 134702) in picture $1.
+road_inventory_buttons() {
+  { art_pieces "$1" 134705; art_pieces "$1" 134702; } | sort
+}
+
+# Dropping the item (box $1) on the trash, right of the tabs (the first of them at left $2, top $3),
+# asks first: the game peer logs no destruction (103) while the question shows, and one of the item
+# once its button of text 23 (OK, the second from the right: its buttons stand from the right
+# Cancel, OK) is clicked.
+road_inventory_trash() {
+  local picture=road-inventory-trash.png before added ok_button destroyed
+  before=$(road_inventory_buttons road-inventory-bag.png)
+  road_inventory_drag "$1" "32 32 $(($2 + road_inventory_trash_x - 16)) $(($3 + road_inventory_trash_y - 16))"
+  for _ in $(seq $((road_inventory_wait * 2))); do
+    screenshot "$picture" >/dev/null
+    added=$(comm -13 <(echo "$before") <(road_inventory_buttons "$picture"))
+    [ "$(grep -c . <<<"$added")" -ge 2 ] && break
+    sleep 0.5
+  done
+  if [ "$(grep -c . <<<"$added")" -lt 2 ]; then
+    echo "run: road: $picture shows no question with two buttons $road_inventory_wait s after the item's drop on the trash" >&2
+    return 1
+  fi
+  local early ok=0
+  early=$(road_inventory_requests 103)
+  if [ -n "$early" ]; then
+    echo "run: road: the game peer logged the destruction (103) \"$early\" while the trash's question showed, expected none before its OK" >&2
+    ok=1
+  fi
+  # Answered either way: the question dims the screen for the steps after this one.
+  ok_button=$(sort -k3,3nr <<<"$added" | sed -n 2p)
+  click_box "$ok_button"
+  destroyed=$(road_inventory_await_request 103)
+  if [ -z "$early" ] && [ "$destroyed" != "$(scene_field inventory item)" ]; then
+    echo "run: road: after the trash's OK the game peer logged the destructions (103) \"$destroyed\", expected one of item $(scene_field inventory item)" >&2
+    ok=1
+  fi
+  [ $ok -eq 0 ] && echo "run: road: the trash asked, and only its OK made the game peer log the item's destruction (103: $destroyed)"
+  return $ok
+}
+
 road_inventory() {
   road_cue_scene inventory || return 1
   road_start_menu_click Inventory road-inventory || return 1
@@ -1170,10 +1299,32 @@ road_inventory() {
     echo "run: road: road-inventory-bag.png shows the item's icon at x $mx below the tabs, outside the tab row's width ($x to $right)" >&2
     ok=1
   fi
+  local slots empty shown next
+  slots=$(scene_field inventory slots)
+  empty=$(road_inventory_empty_slots road-inventory-bag.png "$((y + h))")
+  # A slot is as high as the item's icon.
+  read -r _ h _ _ <<<"$item"
+  shown=$(road_inventory_count_slots "$h" <<<"$empty")
+  if [ "$shown" -ne $((slots - 1)) ]; then
+    echo "run: road: road-inventory-bag.png shows the frames (art $road_inventory_frame) of $shown empty slots below the tabs (\"$empty\"), expected the bag's $((slots - 1)) without the item" >&2
+    ok=1
+  fi
   # The gold stands in the equipment panel above the tabs (tools/forms/forms.ini: 43, 208, 85 x 20 in
   # the panel, which ends 5 above them), right of its armour slots: platinum (thousands), then gold.
   expect_read road-inventory-bag.png "$((gold / 1000)) $((gold % 1000))" \
     "$(box_words road-inventory-bag.png "92 34 $((x + 40)) $((y - 100))")" "the equipment panel's gold" || ok=1
+  # The next slot: the item's box moved to the next column of frames.
+  read -r w h mx my <<<"$item"
+  next=$(awk -v left="$mx" '$3 > left { print $3; exit }' <<<"$empty")
+  if [ -z "$next" ]; then
+    echo "run: road: road-inventory-bag.png shows no empty slot right of the item's" >&2
+    ok=1
+  else
+    road_inventory_split_drop "$item" "$w $h $next $my" || ok=1
+  fi
+  # The last tab shows no icon over it: the first stands four tab steps left of it.
+  read -r _ _ mx my <<<"$(sort -k3,3nr <<<"$tabs" | head -n 1)"
+  road_inventory_trash "$item" "$((mx - 4 * road_inventory_tab_step))" "$my" || ok=1
   local close
   close=$(art_pieces road-inventory-bag.png 134733 | awk -v left="$((x - 20))" -v right="$((x + 300))" \
     '$3 >= left && $3 < right' | sort -k4,4n | head -n 1)
@@ -1182,10 +1333,10 @@ road_inventory() {
     return 1
   fi
   click_box "$close"
-  # Not yet a failure of the walk: on the road the window stayed open after this click, which is
-  # still to be found out; the walk goes on with it open.
-  road_inventory_await road-inventory-closed.png 0 0 ||
+  if ! road_inventory_await road-inventory-closed.png 0 0; then
     echo "run: road: road-inventory-closed.png still shows the items' icons (art $road_inventory_icon) $road_inventory_wait s after the close button's click" >&2
+    ok=1
+  fi
   [ $ok -eq 0 ] && echo "run: road: the inventory window showed the tabs' backgrounds, the bag's item below them and the gold ($gold)"
   return $ok
 }

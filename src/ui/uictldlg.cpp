@@ -132,8 +132,10 @@ void DlgDraw(const FrameMsgHdr* hdr, const FrameMsgDraw& draw) {
             HandleClose(model);
     }
     if ((drawFlags & UI_DLG_DRAW_CLOSE) && (flags & UI_CTL_DLG_CLOSE)) {
+        // Placed from the frame's own corner, as the hit test places it: from the grown art
+        // rectangle it would stand 12 higher, mostly outside the frame, where no click reaches it.
         float xo = CloseOffsetX(flags), yo = CloseOffsetY(flags);
-        MathRect box = {r.x2 + xo - 16, r.y2 + yo - 16, r.x2 + xo, r.y2 + yo};
+        MathRect box = {w.x2 + xo - 16, w.y2 + yo - 16, w.x2 + xo, w.y2 + yo};
         FrameContentAddImageListImage(frameId, box, s_imgList, FrameIsMouseOver(frameId) ? 1 : 0, UI_DLG_LAYER_CLOSE,
                                       nullptr);
     }

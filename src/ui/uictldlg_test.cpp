@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/frame/frnonclient.h"
+#include "ui/uictldlg_test.h"
 
 namespace {
 
@@ -52,6 +53,31 @@ TEST(UiCtlDlg, HitPartsByFlags) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(UiCtlDlgHitTest(c.flags, c.x, c.y, 300, 200, none), c.part) << c.flags << " " << c.x << "," << c.y;
+}
+
+// The player clicks the close button where it is drawn: every point of the drawn button, a pixel
+// in from its edges, answers the close part, and lies in the frame, which alone gets the click.
+TEST(UiCtlDlg, TheCloseButtonAnswersWhereItIsDrawn) {
+    const uint32_t flagWords[] = {UI_CTL_DLG_CLOSE | UI_CTL_DLG_TITLE, UI_CTL_DLG_CLOSE,
+                                  UI_CTL_DLG_CLOSE | UI_CTL_DLG_CORNER_A | UI_CTL_DLG_CORNER_B | UI_CTL_DLG_TITLE,
+                                  UI_CTL_DLG_CLOSE | UI_CTL_DLG_THIN};
+    const float p = FrameGetPixelSize();
+    for (uint32_t flags : flagWords) {
+        uint32_t dialog = FrameCreate(0, 0, 0, FrameDefProc, nullptr, nullptr);
+        FramePushClass(dialog, UiCtlDlgProc, flags);
+        FrameSetRect(dialog, Vec2{100, 100}, Vec2{300, 200});
+        IFrameLayoutPass();
+        IFrameContentPass(0);
+        const MathRect drawn = UiCtlDlgTestCloseRect(dialog);
+        ASSERT_GT(drawn.x2, drawn.x1) << flags;
+        for (float x : {drawn.x1 + p, drawn.x2 - p}) {
+            for (float y : {drawn.y1 + p, drawn.y2 - p}) {
+                EXPECT_EQ(IFrameHitTest(IFrameGet(dialog), Vec2{x, y}), FRAME_NC_CLOSE)
+                    << flags << " at " << x << "," << y;
+            }
+        }
+        FrameDestroy(dialog);
+    }
 }
 
 }  // namespace

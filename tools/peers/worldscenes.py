@@ -176,7 +176,8 @@ def inventory(events, channel, number, player):
                  INVENTORY_BAG_ITEM)
     channel.send(317, player, INVENTORY_ITEM, INVENTORY_BAG, INVENTORY_ITEM_SLOT)
     channel.send(319, player, INVENTORY_GOLD)
-    events.add(conn=number, server="game", scene="inventory", gold=INVENTORY_GOLD, slots=INVENTORY_BAG_SLOTS)
+    events.add(conn=number, server="game", scene="inventory", gold=INVENTORY_GOLD, slots=INVENTORY_BAG_SLOTS,
+               bag=INVENTORY_BAG, item=INVENTORY_ITEM, itemSlot=INVENTORY_ITEM_SLOT)
 
 
 SCENES["inventory"] = inventory

@@ -19,6 +19,7 @@
 #include "ui/game/inventory/inv.h"
 #include "ui/game/inventory/inv_test.h"
 #include "ui/uictldlg.h"
+#include "ui/uictldlg_test.h"
 
 namespace {
 
@@ -295,4 +296,20 @@ TEST_F(GmDialogTest, TheInventoryOpensAtItsPlaceAsWideAsItsPanels) {
     EXPECT_EQ(client.x, std::max(equipment.x, bag.x));
     PrefSetValue(PREF_VALUE_INVENTORY_BAG, 0);
     ItemCliReset();
+}
+
+// A click on the inventory's close button, where the window draws it, closes the window, which is
+// then forgotten for the next map.
+TEST_F(GmDialogTest, TheInventorysCloseButtonClosesIt) {
+    GmTestLoadProgramForms();
+    PrefResetWindow(PREF_INVENTORY);
+    const uint32_t inventory = GmDialogShow(m_view, DLG_INVENTORY, true, nullptr);
+    ASSERT_NE(inventory, 0u);
+    IFrameLayoutPass();
+    IFrameContentPass(0);
+    const MathRect close = UiCtlDlgTestCloseRect(inventory);
+    ASSERT_GT(close.x2, close.x1);
+    GmTestClickAt(Vec2{(close.x1 + close.x2) / 2, (close.y1 + close.y2) / 2});
+    EXPECT_EQ(GmDialogGetFrame(m_view, DLG_INVENTORY), 0u);
+    EXPECT_FALSE(PrefGetWindowShown(PREF_INVENTORY));
 }
