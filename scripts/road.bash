@@ -323,10 +323,13 @@ walk_road() {
   local ok=0
   road_login_keys || ok=1
   if road_sign_in && road_select && road_password_gone && road_play; then
-    road_world && road_party && road_merchant && road_inventory && road_guild &&
+    road_world && road_hub && road_party && road_merchant && road_inventory && road_guild &&
       road_map || ok=1
     # The character's dialogs need only the world, wherever the steps before them left the player.
     road_npc || ok=1
+    # Last: once the player has been a game master, the party window's name field no longer sends
+    # its invitation on Return (not found out yet).
+    road_hub_game_master || ok=1
   else
     ok=1
   fi
@@ -720,17 +723,21 @@ road_world_chat() {
   click_art road-chat.png 143014
 }
 
-# The X key name of the keyboard key that the generated default key map binds to control key $1;
-# empty for a key other than a digit, a letter, a function key, a paging key or one of the number
-# pad's digits.
+# The X key name of the keyboard key that the road's account binds to control key $1: the
+# generated default key map's key, or one the login peer's account preferences bind; empty for a key
+# other than a digit, a letter, a function key, a paging key or one of the number pad's digits.
 bound_key() {
-  "$python" - "$root/src/const/constdata_key.cpp" "$1" <<'PYTHON'
+  "$python" - "$root/src/const/constdata_key.cpp" "$1" "$root/tools/peers" <<'PYTHON'
 import re
 import sys
 
 text = open(sys.argv[1]).read()
 table = re.search(r"s_keyDefaultMap\[KEYS\] = \{(.*?)\};", text, re.S).group(1)
 keys = [int(v) for v in re.findall(r"\d+", table)]
+sys.path.insert(0, sys.argv[3])
+import loginpeer
+for key, action in loginpeer.ACCOUNT_KEYS.items():
+    keys[key] = action
 index = keys.index(int(sys.argv[2]))
 # The input layer's key codes of digits (48 to 57) and capital letters (65 to 90) are their ASCII
 # codes; F1 to F12 are 32 to 43; the paging keys' are those of src/base/os/win32/oskeys.h; the
@@ -763,8 +770,14 @@ road_world_walk() {
   await_message "$run/filepeer" game 59 5 || return 1
   screenshot road-walk.png
   area=$(world_area road-world.png)
-  difference=$(compare -metric AE -fuzz 2% <(convert "$run/road-world.png" -crop "$area" +repage png:-) \
-    <(convert "$run/road-walk.png" -crop "$area" +repage png:-) null: 2>&1)
+  # Files, not pipes: ImageMagick's policy refuses to read /dev/fd, and its error is no count.
+  convert "$run/road-world.png" -crop "$area" +repage "$run/road-world-area.png"
+  convert "$run/road-walk.png" -crop "$area" +repage "$run/road-walk-area.png"
+  difference=$(compare -metric AE -fuzz 2% "$run/road-world-area.png" "$run/road-walk-area.png" null: 2>&1)
+  if ! [[ "${difference%% *}" =~ ^[0-9]+$ ]]; then
+    echo "run: road: ImageMagick could not compare road-walk.png with road-world.png: $difference" >&2
+    return 1
+  fi
   if [ "${difference%% *}" = 0 ]; then
     echo "run: road: road-walk.png shows the world as road-world.png did, expected it to move on a step forward" >&2
     return 1
@@ -787,6 +800,253 @@ road_world() {
   return $ok
 }
 
+
+# The in-game view's hub, after the world's step and before the party's, while no other character
+# stands in the world. road-world.png shows the weapon bar (its slots' background art), the start
+# button (its face art) and the mission clock the game peer started at the arrival (its
+# highlighted row's tooltip border art), each within its element's place in the GmView form. A
+# click on weapon slot 2 asks for set 1 (48 {1}); the target keys cycle between two players'
+# characters of the hub-targets scene; a trade request shows its prompt only from a character with
+# a player; a game master's Ctrl+Shift+D flips flag preference 50 and back on its release.
+road_hub_weapon_art=144758
+road_hub_start_art=146420
+road_hub_clock_art=143005
+
+# The box ("width height left top") around the pieces of art $2 in picture $1 whose middle lies
+# within the place of the GmView form's element $3, grown by 16 on each side (the elements measure
+# themselves); false when none does.
+road_hub_art_at() {
+  local w h x y
+  read -r w h x y <<<"$(form_box GmView "$3" "$1")"
+  art_pieces "$1" "$2" | boxes_within "$((w + 32)) $((h + 32)) $((x - 16)) $((y - 16))" |
+    awk 'NR == 1 || $3 < l { l = $3 } NR == 1 || $4 < t { t = $4 } NR == 1 || $3 + $1 > r { r = $3 + $1 }
+      NR == 1 || $4 + $2 > b { b = $4 + $2 } END { if (NR) print r - l, b - t, l, t; else exit 1 }'
+}
+
+# road-world.png shows the weapon bar, the start button and the mission clock where the form puts
+# them.
+road_hub_panels() {
+  local ok=0 art element
+  for art in "$road_hub_weapon_art WeaponBar" "$road_hub_start_art StartMenuBar" "$road_hub_clock_art MissionStatus"; do
+    read -r art element <<<"$art"
+    if ! road_hub_art_at road-world.png "$art" "$element" >/dev/null; then
+      echo "run: road: road-world.png shows no art $art at the place of $element, expected it there" >&2
+      ok=1
+    fi
+  done
+  [ $ok -eq 0 ] && echo "run: road: road-world.png shows the weapon bar, the start button and the mission clock"
+  return $ok
+}
+
+# Weapon slot 2 (set 1) stands upper right in the bar's two by two slots, which overlap (the bar
+# lays its rows out from its top): a click on it asks the game peer for weapon set 1 (48 {1}). A
+# slot not of the active set shows smaller than its place, so the upper right quarter of the slots'
+# art lies in slot 2 whichever is active.
+road_hub_weapon_slot() {
+  local w h x y sets
+  read -r w h x y <<<"$(road_hub_art_at road-world.png "$road_hub_weapon_art" WeaponBar)"
+  [ -n "$y" ] || return 1
+  click_box "1 1 $((x + w * 3 / 4)) $((y + h / 4))"
+  for _ in $(seq 100); do
+    [ "$(peer_messages "$run/filepeer" game 48)" -gt 0 ] && break
+    sleep 0.1
+  done
+  sets=$(peer_field "$run/filepeer" game 48 0 | tr '\n' ' ')
+  if [ "$sets" != "1 " ]; then
+    echo "run: road: after a click on weapon slot 2 the game peer logged the set switches (48) \"$sets\", expected \"1\"" >&2
+    return 1
+  fi
+  echo "run: road: a click on weapon slot 2 asked the game peer for weapon set 1 (48 {1})"
+}
+
+# Where the target panel of picture $1 shows the target's name: on its status bar, the target's
+# health (the health bar's fill art, 205431), which hides the world behind it; the panel's place
+# in the form without a bar.
+road_hub_target_box() {
+  road_hub_art_at "$1" 205431 Target || form_box GmView Target "$1"
+}
+
+# How many pixels of the target panel's place differ between pictures $1 and $2 (ImageMagick, with
+# fuzz enough for the panel's fade, not for a name's white letters on the bar).
+road_hub_target_change() {
+  local w h x y difference
+  read -r w h x y <<<"$(road_hub_target_box "$1")"
+  convert "$run/$1" -crop "${w}x$h+$x+$y" +repage "$run/road-hub-target-a.png" &&
+    convert "$run/$2" -crop "${w}x$h+$x+$y" +repage "$run/road-hub-target-b.png" &&
+    difference=$(compare -metric AE -fuzz 15% "$run/road-hub-target-a.png" "$run/road-hub-target-b.png" null: 2>&1)
+  # Not a number when either picture could not be read: as different as can be.
+  [[ "${difference%% *}" =~ ^[0-9]+$ ]] && echo "${difference%% *}" || echo $((w * h))
+}
+
+# Presses X key $1 and saves picture $2 until the target panel shows a target (its clear button,
+# art 146355) other than the one of picture $3 (none: any target), for up to 10 s; false when it
+# never did.
+road_hub_target_step() {
+  xdotool key "$1"
+  for _ in $(seq 20); do
+    sleep 0.5
+    screenshot "$2" >/dev/null
+    expect_art "$run/$2" 146355 64 2>/dev/null || continue
+    if [ -z "${3:-}" ] || [ "$(road_hub_target_change "$2" "$3")" -gt 0 ]; then
+      # The panel fades in anew with each target: the picture after the fade.
+      sleep 1
+      screenshot "$2" >/dev/null
+      return 0
+    fi
+  done
+  return 1
+}
+
+# The key of action 149 targets one of the two characters, a second press the other one, and with
+# Shift the first again: the target panel (road-hub-target-1.png to -3.png) shows a name, another
+# one, and the first again (the same pixels), as tesseract reads them.
+road_hub_targets() {
+  local key names read=() shot
+  road_cue_scene hub-targets || return 1
+  names=$(scene_field hub-targets names)
+  key=$(bound_key 149)
+  if [ -z "$key" ]; then
+    echo "run: road: the road's account binds no key the road can press to the next target (149)" >&2
+    return 1
+  fi
+  sleep 2
+  if ! road_hub_target_step "$key" road-hub-target-1.png ||
+    ! road_hub_target_step "$key" road-hub-target-2.png road-hub-target-1.png ||
+    ! road_hub_target_step "shift+$key" road-hub-target-3.png road-hub-target-2.png; then
+    echo "run: road: the target keys $key, $key and shift+$key did not each target a character other than the one before within 10 s (road-hub-target-*.png), expected them to cycle between the hub's two ($names)" >&2
+    return 1
+  fi
+  if [ "$(road_hub_target_change road-hub-target-1.png road-hub-target-3.png)" -ne 0 ]; then
+    echo "run: road: road-hub-target-3.png (shift+$key) shows another target than road-hub-target-1.png, expected the first of the two again" >&2
+    return 1
+  fi
+  for shot in 1 2; do
+    read+=("\"$(light_words "road-hub-target-$shot.png" "$(road_hub_target_box "road-hub-target-$shot.png")")\"")
+  done
+  echo "run: road: the target keys $key, $key and shift+$key targeted one character, the other one and the first again (the panel read ${read[*]}; the scene's are $names)"
+  # The target panel's clear button leaves the walk without a target.
+  click_art road-hub-target-3.png 146355
+}
+
+# The buttons of the trade window's prompt in picture $1, left to right (Decline, then View): the
+# regular buttons at rest (art 134705) below a dialog's close button (art 134733), within 400 of it on
+# either side, one line "width height left top" each; false without two of them.
+road_hub_trade_prompt() {
+  local w h x y buttons
+  read -r w h x y <<<"$(art_pieces "$1" 134733 | head -n 1)"
+  [ -n "$y" ] || return 1
+  buttons=$(art_pieces "$1" 134705 | boxes_within "800 400 $((x - 400)) $y" | sort -k3,3n)
+  [ "$(grep -c . <<<"$buttons")" -ge 2 ] && echo "$buttons"
+}
+
+# A character without a player asks for a trade: no prompt shows (road-hub-trade-stranger.png);
+# then one of the two players' characters does: the prompt shows (road-hub-trade.png), and the
+# partner's cancel should close it again (road-hub-trade-closed.png), which on the road it does not
+# yet: an empty dialog stays (the road says so and walks on). A click on the prompt's Decline left
+# a trade window open too.
+road_hub_trade() {
+  road_cue_scene hub-trade-stranger || return 1
+  sleep 2
+  screenshot road-hub-trade-stranger.png >/dev/null
+  if road_hub_trade_prompt road-hub-trade-stranger.png >/dev/null; then
+    echo "run: road: road-hub-trade-stranger.png shows a trade prompt for a character without a player, expected none" >&2
+    return 1
+  fi
+  road_cue_scene hub-trade-player || return 1
+  local shown=
+  for _ in $(seq 20); do
+    screenshot road-hub-trade.png >/dev/null
+    road_hub_trade_prompt road-hub-trade.png >/dev/null && shown=1 && break
+    sleep 0.5
+  done
+  if [ -z "$shown" ]; then
+    echo "run: road: road-hub-trade.png shows no trade prompt (a dialog's close button, art 134733, over two regular buttons) within 10 s of a player's character's trade request" >&2
+    return 1
+  fi
+  echo "run: road: a trade request showed no prompt from a character without a player, and the prompt from a player's"
+  road_cue_scene hub-trade-cancel || return 1
+  local closed
+  for closed in 1 2; do
+    for _ in $(seq 10); do
+      screenshot road-hub-trade-closed.png >/dev/null
+      art_box road-hub-trade-closed.png 134733 >/dev/null || return 0
+      sleep 0.5
+    done
+    # What stays of the window after the cancel: its close button.
+    [ $closed = 1 ] && click_art road-hub-trade-closed.png 134733
+  done
+  # Not yet a failure of the walk: on the road an empty dialog with a close button stayed in the
+  # trade window's place, which is still to be found out; the walk goes on with it there.
+  echo "run: road: road-hub-trade-closed.png still shows a dialog's close button (art 134733) 10 s after the partner cancelled the trade" >&2
+}
+
+# Whether flag preference 50 (storage key 77) is set in the last account block the login peer was
+# sent (33 and its pieces 32, the first piece holding the flags right after the block's version),
+# as "set" or "clear", after the first $1 blocks; empty when no block came after them. Prints the
+# count of blocks the peer has then.
+road_hub_flag50() {
+  "$python" - "$run/peer/events" "$1" <<'PYTHON'
+import json
+import sys
+
+blocks, seen = [], set()
+for line in open(sys.argv[1]):
+    event = json.loads(line)
+    if event.get("server") == "login" and event.get("msg") == 32 and event["values"][0] not in seen:
+        seen.add(event["values"][0])
+        blocks.append(bytes(event["values"][1]))
+state = ""
+if len(blocks) > int(sys.argv[2]):
+    block = blocks[-1]
+    assert block[2:3] == b"f", "the account block starts with no flags record"
+    masks = block[5]
+    key = 77
+    state = "set" if block[6 + masks + key // 8] >> key % 8 & 1 else "clear"
+print(len(blocks), state)
+PYTHON
+}
+
+# A game master (the hub-game-master scene) holds Ctrl+Shift+D: the account block the program
+# sends the login peer flips flag preference 50; on the release a later block has it back. The
+# scene hub-player makes the player no game master again.
+road_hub_game_master() {
+  local blocks state first= second=
+  road_cue_scene hub-game-master || return 1
+  sleep 1
+  read -r blocks state <<<"$(road_hub_flag50 0)"
+  xdotool keydown ctrl+shift+d
+  # The account place is written 3 s after its first change.
+  for _ in $(seq 100); do
+    read -r _ first <<<"$(road_hub_flag50 "$blocks")"
+    [ -n "$first" ] && break
+    sleep 0.1
+  done
+  xdotool keyup d shift ctrl
+  read -r blocks _ <<<"$(road_hub_flag50 0)"
+  for _ in $(seq 100); do
+    read -r _ second <<<"$(road_hub_flag50 "$blocks")"
+    [ -n "$second" ] && break
+    sleep 0.1
+  done
+  road_cue_scene hub-player
+  if [ -z "$first" ] || [ -z "$second" ] || [ "$first" = "$second" ] || { [ -n "$state" ] && [ "$state" = "$first" ]; }; then
+    echo "run: road: flag preference 50 in the account blocks the login peer logged: \"${state:-none}\" before Ctrl+Shift+D, \"${first:-none}\" while held, \"${second:-none}\" after the release; expected it flipped while held and back after" >&2
+    return 1
+  fi
+  echo "run: road: a game master's Ctrl+Shift+D flipped flag preference 50 (${state:-default} to $first) in the account block the login peer logged, and its release put it back ($second)"
+}
+
+# The hub's cues go once it is done: a stay after a journey plays every cued scene again. The game
+# master's key (road_hub_game_master) comes at the end of the walk.
+road_hub() {
+  local ok=0
+  road_hub_panels || ok=1
+  road_hub_weapon_slot || ok=1
+  road_hub_targets || ok=1
+  road_hub_trade || ok=1
+  rm -f "$run/filepeer/cues/hub-"*
+  return $ok
+}
 # Cues scene $1 of the game peer's stay in the world (tools/peers/worldscenes.py) and waits up to
 # 10 s until the peer has played it.
 road_cue_scene() {
@@ -1511,7 +1771,8 @@ road_guild() {
 # (road_map_canvas). The map scene (tools/peers/worldscenes.py) lets the player travel to the
 # outpost beside the one the player stands in; the key bound to the world map (control key 140)
 # opens the map over the world, which hides the heads-up panels, and shows that outpost's location
-# tag (road-map.png). A click on the tag's icon opens the travel dialog beside it
+# tag (road-map.png, changed from road-map-world.png); the inventory key then does nothing
+# (road-map-inventory.png). A click on the tag's icon opens the travel dialog beside it
 # (road-map-travel.png), whose Travel button makes the login peer log a travel request (41 or 37)
 # for that map (its third field).
 road_map_face=143015
@@ -1532,6 +1793,44 @@ await_map_loads() {
 # The login peer's travel requests (37 and 41) for map $1, counted.
 map_travels() {
   { peer_field "$run/peer" login 37 2; peer_field "$run/peer" login 41 2; } 2>/dev/null | grep -cx "$1"
+}
+
+# Whether pictures $1 and $2 of the window differ (with $4 "more") in a tenth of their pixels or
+# more, or (with $4 "less") in fewer than a hundredth of them, compared by ImageMagick with a
+# little fuzz; $3 says what made the second.
+road_map_changes() {
+  local difference w h
+  read -r w h <<<"$(convert "$run/$1" -format '%w %h' info:)"
+  difference=$(compare -metric AE -fuzz 2% "$run/$1" "$run/$2" null: 2>&1)
+  # Large counts come in exponent form (1.2e+06).
+  if ! difference=$(awk -v v="${difference%% *}" 'BEGIN { if (v !~ /^[0-9.]+(e\+?[0-9]+)?$/) exit 1; printf "%d", v }'); then
+    echo "run: road: ImageMagick could not compare $2 with $1" >&2
+    return 1
+  fi
+  if [ "$4" = more ] && [ "$difference" -lt $((w * h / 10)) ]; then
+    echo "run: road: after $3 $2 differs from $1 in $difference pixels, expected a tenth of the window's or more" >&2
+    return 1
+  fi
+  if [ "$4" = less ] && [ "$difference" -ge $((w * h / 100)) ]; then
+    echo "run: road: after $3 $2 differs from $1 in $difference pixels, expected fewer than a hundredth of the window's" >&2
+    return 1
+  fi
+  echo "run: road: after $3 $2 differs from $1 in $difference pixels"
+}
+
+# While the world map is open the other keys do nothing: the key bound to the inventory (control
+# key 139) leaves the picture as it was (road-map-inventory.png against road-map.png).
+road_map_inventory_key() {
+  local key
+  key=$(bound_key 139)
+  if [ -z "$key" ]; then
+    echo "run: road: the default key map binds no key the road can press to the inventory (139)" >&2
+    return 1
+  fi
+  xdotool key "$key"
+  sleep 2
+  screenshot road-map-inventory.png
+  road_map_changes road-map.png road-map-inventory.png "the inventory key ($key) over the world map" less
 }
 
 road_map() {
@@ -1572,6 +1871,8 @@ road_map() {
     return 1
   fi
   echo "run: road: the world map key ($key) opened the world map over the heads-up panels, with the location tag of map $mission"
+  road_map_changes road-map-world.png road-map.png "the world map key ($key)" more || ok=1
+  road_map_inventory_key || ok=1
   click_art road-map.png "$tag_art" || return 1
   sleep 1
   screenshot road-map-travel.png

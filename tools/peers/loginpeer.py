@@ -82,6 +82,22 @@ CATALOGUE_SCRIPT = [
 ]
 
 
+# The account's preferences the login hands the client (22): a block of the client's version with
+# one record, the key map's entries that differ from the default one. They bind keyboard keys the
+# default map leaves free ("B" and "N", the input layer's codes 66 and 78) to the next target (149)
+# and the inventory (139), which the default map binds to no key.
+ACCOUNT_PREFERENCES_VERSION = 8
+ACCOUNT_KEYS = {66: 149, 78: 139}
+
+
+def account_preferences():
+    """The account's preferences block: its version, then the key map record ('K': a 16-bit count,
+    then a 16-bit key index and control key each)."""
+    entries = b"".join(struct.pack("<HH", index, action) for index, action in sorted(ACCOUNT_KEYS.items()))
+    body = struct.pack("<H", len(ACCOUNT_KEYS)) + entries
+    return list(struct.pack("<H", ACCOUNT_PREFERENCES_VERSION) + b"K" + struct.pack("<H", len(body)) + body)
+
+
 # The account's one character: its play restriction (0: it may play) and its summary, 8 bytes, the
 # appearance alone (map 0).
 PLAYABLE = 0
@@ -186,7 +202,7 @@ def serve_login(args, group, events, connection, number):
                 channel.send_raw(accepted[:len(accepted) // 2])
                 return
             channel.send_raw(accepted)
-            channel.send(22, serial, [1, 2, 3])
+            channel.send(22, serial, account_preferences())
             if not args.no_character:
                 channel.send(7, serial, b"\xCC" * 16, PLAYABLE, character or args.character, CHARACTER_SUMMARY)
             channel.send(20, serial, 0)

@@ -3,7 +3,7 @@
 naming the player's class word), its player record (88), the control of it (34 with bits 3: reset
 and become controlled, so that the character client makes it the controlled character and the
 Game frame makes the view), what the heads-up display shows of it (its energy and health, its skill
-bar, a buff), then the agent clock (30) four times a second. It records whatever the client sends
+bar, a buff) and the mission clock (383), then the agent clock (30) four times a second. It records whatever the client sends
 (movement requests 59, 60, 62, 69 and 70, chat lines 98, the compass's drawings 41), with the second
 of the stay it arrived in, until the client leaves or `seconds` have passed, and plays the scenes of
 worldscenes.py that the road cues."""
@@ -42,6 +42,9 @@ BUFF_SKILL, BUFF_ID, BUFF_SECONDS = 9, 1, 60.0
 FRAME_PROBE_CUE = "frames"
 FRAME_PROBE_INTERVAL = 0.01
 FRAME_PROBE_SECONDS = 60.0
+# The mission clock's caption and its highlight flag.
+MISSION_CLOCK_CAPTION = "Outpost time"
+MISSION_CLOCK_HIGHLIGHT = 1
 
 
 def float_bits(value):
@@ -49,10 +52,12 @@ def float_bits(value):
     return struct.unpack("<I", struct.pack("<f", value))[0]
 
 
-def appear(channel, player, agent, point):
-    """Character agent `agent` of player `player` standing at `point`."""
+def appear(channel, player, agent, point, class_word=None):
+    """Character agent `agent` of player `player` standing at `point`; with `class_word` a
+    character of that class (a monster's) and no player."""
     x, y = point
-    channel.send(32, agent, PLAYER_CLASS_BASE + player, CHARACTER_DEFINITION, 0, [x, y], 0, [1.0, 0.0], 0, MAX_SPEED,
+    class_word = PLAYER_CLASS_BASE + player if class_word is None else class_word
+    channel.send(32, agent, class_word, CHARACTER_DEFINITION, 0, [x, y], 0, [1.0, 0.0], 0, MAX_SPEED,
                  1.0, float_bits(BOUNDING_RADIUS), 0, float_bits(0.0), 0, 0, 0, 0, [0.0, 0.0], [x, y], 0, 0, [x, y], 0)
 
 
@@ -63,6 +68,7 @@ def arrive(channel, player, agent, name, point):
     channel.send(88, player, agent, 0, 0, 0, 0, name)
     channel.send(34, agent, CONTROL_RESET_AND_CONTROL)
     show_on_hud(channel, agent)
+    start_mission_clock(channel)
 
 
 def show_on_hud(channel, agent):
@@ -73,6 +79,12 @@ def show_on_hud(channel, agent):
     channel.send(161, HEALTH_FRACTION_TYPE, agent, HEALTH_FRACTION)
     channel.send(217, agent, SKILLS, [0] * len(SKILLS), 1)
     channel.send(65, agent, BUFF_SKILL, 0, BUFF_ID, BUFF_SECONDS)
+
+
+def start_mission_clock(channel):
+    """The mission clock (383: caption, flags, elapsed and limit in milliseconds), highlighted so
+    that its row stands on a tooltip's border, counting up from the arrival."""
+    channel.send(383, "\u0108\u0107" + MISSION_CLOCK_CAPTION + "\u0001", MISSION_CLOCK_HIGHLIGHT, 0, 0)
 
 
 def play_cued(events, channel, number, player, cues, played):
