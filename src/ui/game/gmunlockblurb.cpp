@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/rtl/array.h"
+#include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "comm/commcli.h"
@@ -241,6 +242,10 @@ void GmUnlockBlurb::CreateHeroDoll(const GmUnlockHeroMsg& hero) {
 void GmUnlockBlurb::CreateItemIcon(uint32_t fileId) {
     if (!fileId)
         return;
+    if (fileId > FILE_ID_NAME_LAST) {
+        LogMsg(GM_LOG_WARNING, "GmUnlockBlurb: icon file %u is past the archive's ids; shown without it", fileId);
+        return;
+    }
     HGrMaterial material = UiArtMaterial(fileId, ICON_TEXTURE_FLAGS, 0, 0, 0, 0);
     if (!material) {
         LogMsg(1, "GmUnlockBlurb: icon file %u is not here; shown without it", fileId);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/rtl/array.h"
+#include "base/rtl/file.h"
 #include "comm/commcli.h"
 #include "const/constmisc.h"
 #include "const/constmission.h"
@@ -235,6 +236,21 @@ TEST_F(GmUnlockBlurbTest, TheTextsStandRightOfTheIcon) {
     EXPECT_EQ(name.position.x, 60);
     EXPECT_EQ(name.position.x + name.size.x, name.client.x);
     EXPECT_EQ(name.position.y + name.size.y + 2, title.position.y);
+}
+
+// An icon file past the archive's ids (the file name helper asserts on it) shows the card without
+// its icon, and says so.
+TEST_F(GmUnlockBlurbTest, AnIconPastTheArchivesIdsShowsTheCardWithoutIt) {
+    const std::wstring itemName = Literal(L"Sword of Ages");
+    const GmUnlockItemMsg item = {4, itemName.c_str(), nullptr, FILE_ID_NAME_LAST + 1};
+    CTestLogCapture log;
+    const uint32_t card = Add(GM_UNLOCK_ITEM, &item);
+    EXPECT_TRUE(FrameIsShown(card));
+    EXPECT_FALSE(Picture(card, GM_UNLOCK_BLURB_CHILD_ITEM_ICON));
+    bool logged = false;
+    for (const std::wstring& line : log.Lines())
+        logged = logged || line.find(L"icon file 4261478401") != std::wstring::npos;
+    EXPECT_TRUE(logged);
 }
 
 // Server data the card has no record for is logged; the card leaves its queue unseen and the
