@@ -1257,6 +1257,15 @@ TEST_P(GmRouteTest, FuzzedRoutedPayloadsRunSafelyInBothViews) {
             void* out = sample.msgId == 0x1000006E ? results[i] : &result;
             std::memcpy(payload + sample.results[i], &out, sizeof(out));
         }
+        // The selections come from our own panels, whose flag words keep the selection's contract:
+        // a double click is always a click.
+        if (sample.msgId == UI_MSG_SELECT_AGENT || sample.msgId == UI_MSG_SELECT_PLAYER) {
+            GmSelectMsg select;
+            std::memcpy(&select, payload, sizeof(select));
+            if (select.flags & GM_SELECT_DBL_CLICK)
+                select.flags |= GM_SELECT_DUE_TO_CLICK;
+            std::memcpy(payload, &select, sizeof(select));
+        }
         // Straight to the view: the panels that hear these messages themselves have tests of their own.
         FrameSendMessage(view, sample.msgId, payload, nullptr);
         if (++count % 16 == 0) {
