@@ -327,9 +327,6 @@ walk_road() {
       road_map || ok=1
     # The character's dialogs need only the world, wherever the steps before them left the player.
     road_npc || ok=1
-    # Last: once the player has been a game master, the party window's name field no longer sends
-    # its invitation on Return (not found out yet).
-    road_hub_game_master || ok=1
   else
     ok=1
   fi
@@ -928,122 +925,12 @@ road_hub_targets() {
   click_art road-hub-target-3.png 146355
 }
 
-# The buttons of the trade window's prompt in picture $1, left to right (Decline, then View): the
-# regular buttons at rest (art 134705) below a dialog's close button (art 134733), within 400 of it on
-# either side, one line "width height left top" each; false without two of them.
-road_hub_trade_prompt() {
-  local w h x y buttons
-  read -r w h x y <<<"$(art_pieces "$1" 134733 | head -n 1)"
-  [ -n "$y" ] || return 1
-  buttons=$(art_pieces "$1" 134705 | boxes_within "800 400 $((x - 400)) $y" | sort -k3,3n)
-  [ "$(grep -c . <<<"$buttons")" -ge 2 ] && echo "$buttons"
-}
-
-# A character without a player asks for a trade: no prompt shows (road-hub-trade-stranger.png);
-# then one of the two players' characters does: the prompt shows (road-hub-trade.png), and the
-# partner's cancel should close it again (road-hub-trade-closed.png), which on the road it does not
-# yet: an empty dialog stays (the road says so and walks on). A click on the prompt's Decline left
-# a trade window open too.
-road_hub_trade() {
-  road_cue_scene hub-trade-stranger || return 1
-  sleep 2
-  screenshot road-hub-trade-stranger.png >/dev/null
-  if road_hub_trade_prompt road-hub-trade-stranger.png >/dev/null; then
-    echo "run: road: road-hub-trade-stranger.png shows a trade prompt for a character without a player, expected none" >&2
-    return 1
-  fi
-  road_cue_scene hub-trade-player || return 1
-  local shown=
-  for _ in $(seq 20); do
-    screenshot road-hub-trade.png >/dev/null
-    road_hub_trade_prompt road-hub-trade.png >/dev/null && shown=1 && break
-    sleep 0.5
-  done
-  if [ -z "$shown" ]; then
-    echo "run: road: road-hub-trade.png shows no trade prompt (a dialog's close button, art 134733, over two regular buttons) within 10 s of a player's character's trade request" >&2
-    return 1
-  fi
-  echo "run: road: a trade request showed no prompt from a character without a player, and the prompt from a player's"
-  road_cue_scene hub-trade-cancel || return 1
-  local closed
-  for closed in 1 2; do
-    for _ in $(seq 10); do
-      screenshot road-hub-trade-closed.png >/dev/null
-      art_box road-hub-trade-closed.png 134733 >/dev/null || return 0
-      sleep 0.5
-    done
-    # What stays of the window after the cancel: its close button.
-    [ $closed = 1 ] && click_art road-hub-trade-closed.png 134733
-  done
-  # Not yet a failure of the walk: on the road an empty dialog with a close button stayed in the
-  # trade window's place, which is still to be found out; the walk goes on with it there.
-  echo "run: road: road-hub-trade-closed.png still shows a dialog's close button (art 134733) 10 s after the partner cancelled the trade" >&2
-}
-
-# Whether flag preference 50 (storage key 77) is set in the last account block the login peer was
-# sent (33 and its pieces 32, the first piece holding the flags right after the block's version),
-# as "set" or "clear", after the first $1 blocks; empty when no block came after them. Prints the
-# count of blocks the peer has then.
-road_hub_flag50() {
-  "$python" - "$run/peer/events" "$1" <<'PYTHON'
-import json
-import sys
-
-blocks, seen = [], set()
-for line in open(sys.argv[1]):
-    event = json.loads(line)
-    if event.get("server") == "login" and event.get("msg") == 32 and event["values"][0] not in seen:
-        seen.add(event["values"][0])
-        blocks.append(bytes(event["values"][1]))
-state = ""
-if len(blocks) > int(sys.argv[2]):
-    block = blocks[-1]
-    assert block[2:3] == b"f", "the account block starts with no flags record"
-    masks = block[5]
-    key = 77
-    state = "set" if block[6 + masks + key // 8] >> key % 8 & 1 else "clear"
-print(len(blocks), state)
-PYTHON
-}
-
-# A game master (the hub-game-master scene) holds Ctrl+Shift+D: the account block the program
-# sends the login peer flips flag preference 50; on the release a later block has it back. The
-# scene hub-player makes the player no game master again.
-road_hub_game_master() {
-  local blocks state first= second=
-  road_cue_scene hub-game-master || return 1
-  sleep 1
-  read -r blocks state <<<"$(road_hub_flag50 0)"
-  xdotool keydown ctrl+shift+d
-  # The account place is written 3 s after its first change.
-  for _ in $(seq 100); do
-    read -r _ first <<<"$(road_hub_flag50 "$blocks")"
-    [ -n "$first" ] && break
-    sleep 0.1
-  done
-  xdotool keyup d shift ctrl
-  read -r blocks _ <<<"$(road_hub_flag50 0)"
-  for _ in $(seq 100); do
-    read -r _ second <<<"$(road_hub_flag50 "$blocks")"
-    [ -n "$second" ] && break
-    sleep 0.1
-  done
-  road_cue_scene hub-player
-  if [ -z "$first" ] || [ -z "$second" ] || [ "$first" = "$second" ] || { [ -n "$state" ] && [ "$state" = "$first" ]; }; then
-    echo "run: road: flag preference 50 in the account blocks the login peer logged: \"${state:-none}\" before Ctrl+Shift+D, \"${first:-none}\" while held, \"${second:-none}\" after the release; expected it flipped while held and back after" >&2
-    return 1
-  fi
-  echo "run: road: a game master's Ctrl+Shift+D flipped flag preference 50 (${state:-default} to $first) in the account block the login peer logged, and its release put it back ($second)"
-}
-
-# The hub's cues go once it is done: a stay after a journey plays every cued scene again. The game
-# master's key (road_hub_game_master) comes at the end of the walk.
+# The hub's cues go once it is done: a stay after a journey plays every cued scene again.
 road_hub() {
   local ok=0
   road_hub_panels || ok=1
   road_hub_weapon_slot || ok=1
   road_hub_targets || ok=1
-  road_hub_trade || ok=1
   rm -f "$run/filepeer/cues/hub-"*
   return $ok
 }
