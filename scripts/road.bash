@@ -642,11 +642,7 @@ road_world_hud() {
   done
   [ $ok -eq 0 ] || return 1
   echo "run: road: $png shows the health and energy bars, the eight skills of the bar and the buff's icon"
-  key=$(bound_key 148)
-  if [ -z "$key" ]; then
-    echo "run: road: the default key map binds no key the road can press to call-outs (148)" >&2
-    return 1
-  fi
+  key=$(pressable_key 148 "call-outs") || return 1
   xdotool keydown "$key" && sleep 0.3
   click_art "$png" "${road_hud_skills[0]}" && click_art "$png" "${road_hud_bars[0]}" || ok=1
   xdotool keyup "$key"
@@ -720,6 +716,18 @@ road_world_chat() {
   click_art road-chat.png 143014
 }
 
+# The key bound_key gives for control key $1, or false saying that none the road can press is bound
+# to it ($2 names what the key does).
+pressable_key() {
+  local key
+  key=$(bound_key "$1")
+  if [ -z "$key" ]; then
+    echo "run: road: neither the default key map nor the road's account binds a key the road can press to $2 ($1)" >&2
+    return 1
+  fi
+  echo "$key"
+}
+
 # The X key name of the keyboard key that the road's account binds to control key $1: the
 # generated default key map's key, or one the login peer's account preferences bind; empty for a key
 # other than a digit, a letter, a function key, a paging key or one of the number pad's digits.
@@ -758,11 +766,7 @@ PYTHON
 # shows).
 road_world_walk() {
   local key area difference
-  key=$(bound_key 173)
-  if [ -z "$key" ]; then
-    echo "run: road: the default key map binds no letter or digit to moving forward (173)" >&2
-    return 1
-  fi
+  key=$(pressable_key 173 "moving forward") || return 1
   xdotool keydown "$key" && sleep 1 && xdotool keyup "$key"
   await_message "$run/filepeer" game 59 5 || return 1
   screenshot road-walk.png
@@ -901,11 +905,7 @@ road_hub_targets() {
   local key names read=() shot
   road_cue_scene hub-targets || return 1
   names=$(scene_field hub-targets names)
-  key=$(bound_key 149)
-  if [ -z "$key" ]; then
-    echo "run: road: the road's account binds no key the road can press to the next target (149)" >&2
-    return 1
-  fi
+  key=$(pressable_key 149 "the next target") || return 1
   sleep 2
   if ! road_hub_target_step "$key" road-hub-target-1.png ||
     ! road_hub_target_step "$key" road-hub-target-2.png road-hub-target-1.png ||
@@ -1709,11 +1709,7 @@ road_map_changes() {
 # key 139) leaves the picture as it was (road-map-inventory.png against road-map.png).
 road_map_inventory_key() {
   local key
-  key=$(bound_key 139)
-  if [ -z "$key" ]; then
-    echo "run: road: the default key map binds no key the road can press to the inventory (139)" >&2
-    return 1
-  fi
+  key=$(pressable_key 139 "the inventory") || return 1
   xdotool key "$key"
   sleep 2
   screenshot road-map-inventory.png
@@ -1737,11 +1733,7 @@ road_map() {
   fi
   expect_art "$run/road-map-world.png" "$road_map_face" 64 || ok=1
   road_map_canvas road-map-world.png || ok=1
-  key=$(bound_key 140)
-  if [ -z "$key" ]; then
-    echo "run: road: the default key map binds no key the road can press to the world map (140)" >&2
-    return 1
-  fi
+  key=$(pressable_key 140 "the world map") || return 1
   xdotool key "$key"
   sleep 2
   screenshot road-map.png
