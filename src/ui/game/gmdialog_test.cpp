@@ -5,8 +5,11 @@
 #include <algorithm>
 
 #include "agentview/avitem.h"
+#include "base/os/win32/oskeys.h"
 #include "char/cli/chcliapi.h"
+#include "const/constkey.h"
 #include "const/constmission.h"
+#include "engine/event/event.h"
 #include "engine/frame/frameint.h"
 #include "mission/missioncliint.h"
 #include "pref/pref.h"
@@ -312,4 +315,22 @@ TEST_F(GmDialogTest, TheInventorysCloseButtonClosesIt) {
     GmTestClickAt(Vec2{(close.x1 + close.x2) / 2, (close.y1 + close.y2) / 2});
     EXPECT_EQ(GmDialogGetFrame(m_view, DLG_INVENTORY), 0u);
     EXPECT_FALSE(PrefGetWindowShown(PREF_INVENTORY));
+}
+
+// Shift and Ctrl change what other keys and clicks do (a drag with Shift splits a stack, Shift with
+// a target key turns it back): pressed alone under the default key map they open no dialog.
+TEST_F(GmDialogTest, ShiftOrCtrlAloneOpensNoDialog) {
+    uint32_t saved[KEYS];
+    FrameGetKeyRemap(KEYS, saved);
+    FrameSetKeyRemap(KEYS, ConstKeyGetDefaultMap());
+    for (uint32_t key : {KEY_SHIFT, KEY_CTRL}) {
+        const EventKey event = {key, 0, 0};
+        const EventHdr hdr = {EVENT_MODE_SOURCE, 0, sizeof(event), nullptr, nullptr};
+        IFrameOnKeyDown(&hdr, &event);
+        IFrameOnKeyUp(&hdr, &event);
+        for (uint32_t row = 0; row < DLGS; ++row)
+            EXPECT_EQ(GmDialogGetFrame(m_view, row), 0u)
+                << "key " << key << " opened " << testing::PrintToString(GmDialogTestGetName(row));
+    }
+    FrameSetKeyRemap(KEYS, saved);
 }
