@@ -1355,15 +1355,14 @@ road_inventory_split_drop() {
   local moves splits expected
   road_inventory_drag "$1" "$2" shift
   moves=$(road_inventory_await_request 112)
-  # The drag with Shift held leaves a frame with a close button (art 134733) at the screen's foot
-  # (seen on the road), over the start button the steps after this one click: its close button
-  # takes it away.
-  local leftover
+  # Shift held opens nothing of its own: no window's close button (art 134733) stands at the
+  # screen's foot, over the start button the steps after this one click.
+  local stray ok=0
   screenshot road-inventory-split.png >/dev/null
-  leftover=$(art_pieces road-inventory-split.png 134733 | awk '$4 >= 960' | head -n 1)
-  if [ -n "$leftover" ]; then
-    echo "run: road: road-inventory-split.png shows a frame with a close button at the screen's foot after the drag with Shift held; its close button takes it away"
-    click_box "$leftover"
+  stray=$(art_pieces road-inventory-split.png 134733 | awk '$4 >= 960' | head -n 1)
+  if [ -n "$stray" ]; then
+    echo "run: road: road-inventory-split.png shows a window's close button at the screen's foot ($stray) after the drag with Shift held, expected no window there" >&2
+    ok=1
   fi
   splits=$(road_inventory_requests 115)
   expected="$(scene_field inventory item) $(scene_field inventory bag) $(($(scene_field inventory itemSlot) + 1))"
@@ -1372,6 +1371,7 @@ road_inventory_split_drop() {
     return 1
   fi
   echo "run: road: a split drop of a stack of one moved it without asking (112: $moves)"
+  return $ok
 }
 
 # The regular and default buttons' pieces (art 134705, 134702) in picture $1.
