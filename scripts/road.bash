@@ -1947,20 +1947,23 @@ road_npc_open() {
   await_npc_rows "$2" "$(npc_offered "$1" | wc -w)" 30
 }
 
-# The box ("width height left top") around every answer row of picture $1.
-npc_rows_box() {
-  npc_rows "$1" | awk 'NR == 1 { l = $3; t = $4; r = $3 + $1; b = $4 + $2 }
-    { if ($3 < l) l = $3; if ($3 + $1 > r) r = $3 + $1; if ($4 + $2 > b) b = $4 + $2 }
-    END { if (NR) print r - l, b - t, l, t }'
+# The labels of the answer rows in picture $1, each row read as one line of text, on one line in
+# lower case. The close row's label is small and bold, its strokes a pixel or two: grown three
+# times while still grey, then cut at 60 percent, it keeps its shapes, which the thresholded and
+# then grown whole of the rows (light_words) blurs into other letters ("Goodbye" as "trated b=").
+npc_row_labels() {
+  local w h x y
+  npc_rows "$1" | while read -r w h x y; do
+    convert "$run/$1" -crop "${w}x$h+$x+$y" +repage -alpha off -colorspace gray -resize 300% -threshold 60% -negate \
+      png:- 2>/dev/null | OMP_THREAD_LIMIT=1 tesseract stdin stdout --psm 7 2>/dev/null
+  done | tr -s '\n ' ' ' | tr '[:upper:]' '[:lower:]'
 }
 
 road_npc_two_rows() {
   local before first
   before=$(npc_answers_after 0 | wc -w)
   road_npc_open npc road-npc.png || return 1
-  # The labels are drawn light and outlined over the light row art: only the lightest pixels count.
-  expect_read road-npc.png "Tell Show Read Goodbye" "$(light_words road-npc.png "$(npc_rows_box road-npc.png)" 85)" \
-    "the answer rows' labels" || return 1
+  expect_read road-npc.png "Tell Show Read Goodbye" "$(npc_row_labels road-npc.png)" "the answer rows' labels" || return 1
   first=$(npc_offered npc | cut -d ' ' -f 1)
   click_npc_row road-npc.png 1 && click_npc_row road-npc.png 2
   expect_npc_answers "$before" "$first" 2 "clicks on the first two rows" || return 1
