@@ -1355,15 +1355,14 @@ road_inventory_split_drop() {
   local moves splits expected
   road_inventory_drag "$1" "$2" shift
   moves=$(road_inventory_await_request 112)
-  # The drag with Shift held leaves a frame with a close button (art 134733) at the screen's foot
-  # (seen on the road), over the start button the steps after this one click: its close button
-  # takes it away.
-  local leftover
+  # Shift held opens nothing of its own: no window's close button (art 134733) stands at the
+  # screen's foot, over the start button the steps after this one click.
+  local stray ok=0
   screenshot road-inventory-split.png >/dev/null
-  leftover=$(art_pieces road-inventory-split.png 134733 | awk '$4 >= 960' | head -n 1)
-  if [ -n "$leftover" ]; then
-    echo "run: road: road-inventory-split.png shows a frame with a close button at the screen's foot after the drag with Shift held; its close button takes it away"
-    click_box "$leftover"
+  stray=$(art_pieces road-inventory-split.png 134733 | awk '$4 >= 960' | head -n 1)
+  if [ -n "$stray" ]; then
+    echo "run: road: road-inventory-split.png shows a window's close button at the screen's foot ($stray) after the drag with Shift held, expected no window there" >&2
+    ok=1
   fi
   splits=$(road_inventory_requests 115)
   expected="$(scene_field inventory item) $(scene_field inventory bag) $(($(scene_field inventory itemSlot) + 1))"
@@ -1372,6 +1371,7 @@ road_inventory_split_drop() {
     return 1
   fi
   echo "run: road: a split drop of a stack of one moved it without asking (112: $moves)"
+  return $ok
 }
 
 # The regular and default buttons' pieces (art 134705, 134702) in picture $1.
@@ -1939,20 +1939,23 @@ road_npc_open() {
   await_npc_rows "$2" "$(npc_offered "$1" | wc -w)" 30
 }
 
-# The box ("width height left top") around every answer row of picture $1.
-npc_rows_box() {
-  npc_rows "$1" | awk 'NR == 1 { l = $3; t = $4; r = $3 + $1; b = $4 + $2 }
-    { if ($3 < l) l = $3; if ($3 + $1 > r) r = $3 + $1; if ($4 + $2 > b) b = $4 + $2 }
-    END { if (NR) print r - l, b - t, l, t }'
+# The labels of the answer rows in picture $1, each row read as one line of text, on one line in
+# lower case. The close row's label is small and bold, its strokes a pixel or two: grown three
+# times while still grey, then cut at 60 percent, it keeps its shapes, which the thresholded and
+# then grown whole of the rows (light_words) blurs into other letters ("Goodbye" as "trated b=").
+npc_row_labels() {
+  local w h x y
+  npc_rows "$1" | while read -r w h x y; do
+    convert "$run/$1" -crop "${w}x$h+$x+$y" +repage -alpha off -colorspace gray -resize 300% -threshold 60% -negate \
+      png:- 2>/dev/null | OMP_THREAD_LIMIT=1 tesseract stdin stdout --psm 7 2>/dev/null
+  done | tr -s '\n ' ' ' | tr '[:upper:]' '[:lower:]'
 }
 
 road_npc_two_rows() {
   local before first
   before=$(npc_answers_after 0 | wc -w)
   road_npc_open npc road-npc.png || return 1
-  # The labels are drawn light and outlined over the light row art: only the lightest pixels count.
-  expect_read road-npc.png "Tell Show Read Goodbye" "$(light_words road-npc.png "$(npc_rows_box road-npc.png)" 85)" \
-    "the answer rows' labels" || return 1
+  expect_read road-npc.png "Tell Show Read Goodbye" "$(npc_row_labels road-npc.png)" "the answer rows' labels" || return 1
   first=$(npc_offered npc | cut -d ' ' -f 1)
   click_npc_row road-npc.png 1 && click_npc_row road-npc.png 2
   expect_npc_answers "$before" "$first" 2 "clicks on the first two rows" || return 1

@@ -589,6 +589,11 @@ def gen_keys(writer, rng):
     # The options (141) and the screenshot (174) get keys of their own, free above: F11 and F8.
     defaults[42] = 141
     defaults[39] = 174
+    # Ctrl and Shift change what other keys and clicks do (Shift with the target keys turns them
+    # back, a drag with Shift splits a stack): bound to an action, each such press would also
+    # toggle a window. Alt keeps its names held (137).
+    defaults[1] = 0
+    defaults[2] = 0
     body.append("const uint32_t s_keyDefaultMap[KEYS] = {\n%s\n};\n" % lines(defaults))
     writer.write("constdata_key.cpp", "Key and action names and the default key map.", ["const/constint.h"], "".join(body))
 

@@ -24,6 +24,9 @@ const uint32_t UI_DLG_ART_TITLE_A = 293020;
 const uint32_t UI_DLG_ART_TITLE_B = 293021;
 const uint32_t UI_DLG_ART_TITLE_AB = 134711;
 const uint32_t UI_DLG_CLOSE_ART = 134733;
+const uint32_t UI_DLG_CLOSE_IMAGE_REST = 0;
+const uint32_t UI_DLG_CLOSE_IMAGE_HOVER = 1;
+const uint32_t UI_DLG_CLOSE_IMAGE_PRESSED = 2;
 const uint32_t UI_DLG_TINT = 0x50FFFFFF;
 const uint32_t UI_DLG_TITLE_COLOR = 0xFFDCDCDC;
 const int32_t UI_DLG_TITLE_STYLE = 20;
@@ -85,6 +88,16 @@ uint32_t TitleArt(uint32_t flags, uint32_t titleColor) {
     return a && b ? UI_DLG_ART_TITLE_AB : a ? UI_DLG_ART_TITLE_A : UI_DLG_ART_TITLE_B;
 }
 
+// The close button's image: pressed while the player holds it, lit while the pointer is over it
+// (not merely over the dialog), at rest otherwise.
+uint32_t CloseImage(uint32_t frameId) {
+    uint32_t click = 0, track = 0;
+    FrameGetNonclientElements(frameId, &click, &track);
+    if (click == FRAME_NC_CLOSE)
+        return UI_DLG_CLOSE_IMAGE_PRESSED;
+    return track == FRAME_NC_CLOSE ? UI_DLG_CLOSE_IMAGE_HOVER : UI_DLG_CLOSE_IMAGE_REST;
+}
+
 void DrawTitleText(uint32_t frameId, uint32_t flags, const MathRect& r) {
     const wchar_t* title = FrameGetTitle(frameId);
     const wchar_t* hotkey = FrameGetHotkeyText(frameId);
@@ -136,8 +149,7 @@ void DlgDraw(const FrameMsgHdr* hdr, const FrameMsgDraw& draw) {
         // rectangle it would stand 12 higher, mostly outside the frame, where no click reaches it.
         float xo = CloseOffsetX(flags), yo = CloseOffsetY(flags);
         MathRect box = {w.x2 + xo - 16, w.y2 + yo - 16, w.x2 + xo, w.y2 + yo};
-        FrameContentAddImageListImage(frameId, box, s_imgList, FrameIsMouseOver(frameId) ? 1 : 0, UI_DLG_LAYER_CLOSE,
-                                      nullptr);
+        FrameContentAddImageListImage(frameId, box, s_imgList, CloseImage(frameId), UI_DLG_LAYER_CLOSE, nullptr);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/event/event.h"
 #include "engine/frame/frnonclient.h"
 #include "ui/uictldlg_test.h"
 
@@ -78,6 +79,65 @@ TEST(UiCtlDlg, TheCloseButtonAnswersWhereItIsDrawn) {
         }
         FrameDestroy(dialog);
     }
+}
+
+// The close button's image the last content pass drew: 0 at rest, 1 lit, 2 pressed (its three
+// cells stand side by side in the art, a quarter of its width each).
+uint32_t CloseImageDrawn(uint32_t dialog) {
+    TArray<HGrModel> models;
+    IFrameContentAppendLayer(IFrameGet(dialog), 2, &models);
+    if (models.Count() != 1)
+        return ~0u;
+    return uint32_t(FrameTestVertex(models[0], 0)[3] * 4 + 0.5f);
+}
+
+// The mouse as the window reports it: moved to `point` of the root with `buttons` held, or the
+// primary button pressed or released there.
+void MouseEvent(uint32_t id, EventHandler handler, Vec2 point, uint32_t buttons) {
+    const Vec2 root = FrameGetRootSize();
+    const EventMouse event = {0, 0, point.x / root.x, point.y / root.y, buttons, 0};
+    const EventHdr hdr = {EVENT_MODE_SOURCE, id, sizeof(event), nullptr, nullptr};
+    handler(&hdr, &event);
+}
+
+// The close button lights while the pointer is over the button itself, not anywhere over the
+// dialog, and shows pressed while the player holds it, even once the pointer slid off it.
+TEST(UiCtlDlg, TheCloseButtonLightsUnderThePointerAndShowsPressedWhileHeld) {
+    uint32_t dialog = FrameCreate(0, 0, 0, FrameDefProc, nullptr, nullptr);
+    FramePushClass(dialog, UiCtlDlgProc, UI_CTL_DLG_CLOSE | UI_CTL_DLG_TITLE);
+    FrameSetRect(dialog, Vec2{100, 100}, Vec2{300, 200});
+    IFrameLayoutPass();
+    IFrameContentPass(0);
+    const MathRect close = UiCtlDlgTestCloseRect(dialog);
+    ASSERT_GT(close.x2, close.x1);
+    const Vec2 button = {(close.x1 + close.x2) / 2, (close.y1 + close.y2) / 2};
+    const Vec2 body = {250, 200};
+    const Vec2 outside = {20, 20};
+    const struct {
+        const char* step;
+        uint32_t id;
+        EventHandler handler;
+        Vec2 point;
+        uint32_t buttons;
+        uint32_t image;
+    } steps[] = {
+        {"over the body", EVENT_MOUSE_MOVE, IFrameOnMouseMove, body, 0, 0},
+        {"over the button", EVENT_MOUSE_MOVE, IFrameOnMouseMove, button, 0, 1},
+        {"pressed on it", EVENT_BUTTON_DOWN, IFrameOnButtonDown, button, 1, 2},
+        {"held, slid onto the body", EVENT_MOUSE_MOVE, IFrameOnMouseMove, body, 1, 2},
+        {"released over the body", EVENT_BUTTON_UP, IFrameOnButtonUp, body, 0, 0},
+        {"back over the button", EVENT_MOUSE_MOVE, IFrameOnMouseMove, button, 0, 1},
+        {"from the button onto the body", EVENT_MOUSE_MOVE, IFrameOnMouseMove, body, 0, 0},
+        {"off the dialog", EVENT_MOUSE_MOVE, IFrameOnMouseMove, outside, 0, 0},
+    };
+    EXPECT_EQ(CloseImageDrawn(dialog), 0u) << "before the pointer came";
+    for (const auto& step : steps) {
+        MouseEvent(step.id, step.handler, step.point, step.buttons);
+        IFrameContentPass(0);
+        EXPECT_EQ(CloseImageDrawn(dialog), step.image) << step.step;
+    }
+    EXPECT_TRUE(FrameIsValid(dialog)) << "released off the button, the dialog stays";
+    FrameDestroy(dialog);
 }
 
 }  // namespace

@@ -261,6 +261,10 @@ void GmDialogTogglePvpItemCreate(uint32_t view) {
         GmDialogToggle(view, DLG_PVP_ITEM_CREATE, nullptr);
 }
 
+const wchar_t* GmDialogTestGetName(uint32_t row) {
+    return DialogRow(row).name;
+}
+
 uint32_t GmDialogGetFrame(uint32_t view, uint32_t row) {
     DialogRow(row);
     return FrameGetChild(view, GM_DIALOG_FIRST_CODE + row);

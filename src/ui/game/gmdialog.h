@@ -96,3 +96,6 @@ void GmDialogRefreshKeys(uint32_t view);
 void GmDialogOnPlaced(uint32_t view, uint32_t frame);
 // A notification of one of the view's children; whether it came from a dialog and was taken.
 bool GmDialogNotify(uint32_t view, FrameNotifyRecord* notify);
+
+// For tests: the frame name of the dialog of `row`, by which the dialogs' form places it.
+const wchar_t* GmDialogTestGetName(uint32_t row);

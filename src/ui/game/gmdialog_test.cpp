@@ -5,8 +5,11 @@
 #include <algorithm>
 
 #include "agentview/avitem.h"
+#include "base/os/win32/oskeys.h"
 #include "char/cli/chcliapi.h"
+#include "const/constkey.h"
 #include "const/constmission.h"
+#include "engine/event/event.h"
 #include "engine/frame/frameint.h"
 #include "mission/missioncliint.h"
 #include "pref/pref.h"
@@ -36,6 +39,7 @@ protected:
 const uint32_t PREF_INVENTORY = 62;
 const uint32_t PREF_FRIENDS = 58;
 const uint32_t PREF_PARTY_MINIONS = 93;
+const uint32_t PREF_QUEST = 79;
 const uint32_t ITEM_INVENTORY = 7;
 const uint32_t ITEM_FRIENDS = 4;
 
@@ -312,4 +316,51 @@ TEST_F(GmDialogTest, TheInventorysCloseButtonClosesIt) {
     GmTestClickAt(Vec2{(close.x1 + close.x2) / 2, (close.y1 + close.y2) / 2});
     EXPECT_EQ(GmDialogGetFrame(m_view, DLG_INVENTORY), 0u);
     EXPECT_FALSE(PrefGetWindowShown(PREF_INVENTORY));
+}
+
+// Every floating dialog has a place in the form that lays it out (the vendor's window has forms of
+// its own): one without would open at the screen's lower left corner, over the start button.
+TEST_F(GmDialogTest, EveryDialogHasAPlaceInTheProgramsForms) {
+    GmTestLoadProgramForms();
+    for (uint32_t row = 0; row < DLGS; ++row) {
+        const wchar_t* name = GmDialogTestGetName(row);
+        // A stand-in under the row's name and code: the dialogs themselves want their servers' records.
+        const uint32_t frame =
+            FrameCreate(m_view, FRAME_STYLE_POPUP, GM_DIALOG_FIRST_CODE + row, FrameDefProc, nullptr, name);
+        FrameLoadForm(m_view, row == DLG_VENDOR ? L"GmView-Vendor" : L"GmView-Dialog");
+        EXPECT_GE(IFrameGet(frame)->form.ctlSpec, 0) << "row " << row << " " << testing::PrintToString(name);
+        FrameDestroy(frame);
+    }
+}
+
+// The quest log, which the player opens from the start menu, opens clear of the start button,
+// inside the screen.
+TEST_F(GmDialogTest, TheQuestLogOpensClearOfTheStartButton) {
+    const uint32_t START_MENU_BAR = 110;
+    GmTestLoadProgramForms();
+    FrameLoadForm(m_view, L"GmView");
+    PrefResetWindow(PREF_QUEST);
+    ASSERT_NE(GmDialogShow(m_view, DLG_QUEST, true, nullptr), 0u);
+    IFrameLayoutPass();
+    EXPECT_EQ(GmTestMisplaced(
+                  {{"Quest", m_view, GM_DIALOG_FIRST_CODE + DLG_QUEST}, {"StartMenuBar", m_view, START_MENU_BAR}}),
+              "");
+}
+
+// Shift and Ctrl change what other keys and clicks do (a drag with Shift splits a stack, Shift with
+// a target key turns it back): pressed alone under the default key map they open no dialog.
+TEST_F(GmDialogTest, ShiftOrCtrlAloneOpensNoDialog) {
+    uint32_t saved[KEYS];
+    FrameGetKeyRemap(KEYS, saved);
+    FrameSetKeyRemap(KEYS, ConstKeyGetDefaultMap());
+    for (uint32_t key : {KEY_SHIFT, KEY_CTRL}) {
+        const EventKey event = {key, 0, 0};
+        const EventHdr hdr = {EVENT_MODE_SOURCE, 0, sizeof(event), nullptr, nullptr};
+        IFrameOnKeyDown(&hdr, &event);
+        IFrameOnKeyUp(&hdr, &event);
+        for (uint32_t row = 0; row < DLGS; ++row)
+            EXPECT_EQ(GmDialogGetFrame(m_view, row), 0u)
+                << "key " << key << " opened " << testing::PrintToString(GmDialogTestGetName(row));
+    }
+    FrameSetKeyRemap(KEYS, saved);
 }
