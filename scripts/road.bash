@@ -925,12 +925,70 @@ road_hub_targets() {
   click_art road-hub-target-3.png 146355
 }
 
+# Whether flag preference 50 (storage key 77) is set in the last account block the login peer was
+# sent (33 and its pieces 32, the first piece holding the flags right after the block's version),
+# as "set" or "clear", after the first $1 blocks; empty when no block came after them. Prints the
+# count of blocks the peer has then.
+road_hub_flag50() {
+  "$python" - "$run/peer/events" "$1" <<'PYTHON'
+import json
+import sys
+
+blocks, seen = [], set()
+for line in open(sys.argv[1]):
+    event = json.loads(line)
+    if event.get("server") == "login" and event.get("msg") == 32 and event["values"][0] not in seen:
+        seen.add(event["values"][0])
+        blocks.append(bytes(event["values"][1]))
+state = ""
+if len(blocks) > int(sys.argv[2]):
+    block = blocks[-1]
+    assert block[2:3] == b"f", "the account block starts with no flags record"
+    masks = block[5]
+    key = 77
+    state = "set" if block[6 + masks + key // 8] >> key % 8 & 1 else "clear"
+print(len(blocks), state)
+PYTHON
+}
+
+# A game master (the hub-game-master scene, whose flags have arrived once the program answered
+# the scene's frame-time query) holds Ctrl+Shift+D: the account block the program sends the login
+# peer flips flag preference 50; on the release a later block has it back. The scene hub-player
+# makes the player no game master again.
+road_hub_game_master() {
+  local blocks state first='' second=''
+  road_cue_scene hub-game-master || return 1
+  await_after_scene hub-game-master 9 10 || return 1
+  read -r blocks state <<<"$(road_hub_flag50 0)"
+  xdotool keydown ctrl+shift+d
+  # The account place is written 3 s after its first change.
+  for _ in $(seq 100); do
+    read -r _ first <<<"$(road_hub_flag50 "$blocks")"
+    [ -n "$first" ] && break
+    sleep 0.1
+  done
+  xdotool keyup d shift ctrl
+  read -r blocks _ <<<"$(road_hub_flag50 0)"
+  for _ in $(seq 100); do
+    read -r _ second <<<"$(road_hub_flag50 "$blocks")"
+    [ -n "$second" ] && break
+    sleep 0.1
+  done
+  road_cue_scene hub-player
+  if [ -z "$first" ] || [ -z "$second" ] || [ "$first" = "$second" ] || { [ -n "$state" ] && [ "$state" = "$first" ]; }; then
+    echo "run: road: flag preference 50 in the account blocks the login peer logged: \"${state:-none}\" before Ctrl+Shift+D, \"${first:-none}\" while held, \"${second:-none}\" after the release; expected it flipped while held and back after" >&2
+    return 1
+  fi
+  echo "run: road: a game master's Ctrl+Shift+D flipped flag preference 50 (${state:-default} to $first) in the account block the login peer logged, and its release put it back ($second)"
+}
+
 # The hub's cues go once it is done: a stay after a journey plays every cued scene again.
 road_hub() {
   local ok=0
   road_hub_panels || ok=1
   road_hub_weapon_slot || ok=1
   road_hub_targets || ok=1
+  road_hub_game_master || ok=1
   rm -f "$run/filepeer/cues/hub-"*
   return $ok
 }
@@ -943,6 +1001,28 @@ road_cue_scene() {
     sleep 0.1
   done
   echo "run: road: the game peer did not play the $1 scene within 10 s" >&2
+  return 1
+}
+
+# Waits up to $3 seconds until the game peer has logged message $2 after its record of scene $1.
+await_after_scene() {
+  for _ in $(seq $(($3 * 10))); do
+    "$python" - "$run/filepeer/events" "$1" "$2" <<'PYTHON' && return 0
+import json
+import sys
+
+events, scene, message = sys.argv[1], sys.argv[2], int(sys.argv[3])
+played = False
+for line in open(events):
+    event = json.loads(line)
+    played = played or event.get("scene") == scene
+    if played and event.get("server") == "game" and event.get("msg") == message:
+        sys.exit(0)
+sys.exit(1)
+PYTHON
+    sleep 0.1
+  done
+  echo "run: road: the game peer logged no message $2 after the $1 scene within $3 s" >&2
   return 1
 }
 

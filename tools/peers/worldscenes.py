@@ -15,6 +15,7 @@ so that the road can tell what the program's answers must name.
   npc, npc-close, npc-link  a named character beside the player speaks to the player and offers
           its answers, each time in a dialog of its own (each dialog takes one answer).
   hub-targets  two other players' characters ahead of the player, to target with keys.
+  hub-game-master, hub-player  the player's flags of a game master, then of a player again.
 """
 import worldstay
 
@@ -224,6 +225,8 @@ for dialog in ("npc", "npc-close", "npc-link"):
 # The in-game view's scenes. Two players' characters ahead of the player, where the player stands
 # after the road's step forward, for the target keys: agent, player, name and point.
 HUB_TARGETS = [(31, 31, "Harlan Moss", (420.0, -80.0)), (32, 32, "Edda Quill", (420.0, 80.0))]
+# The player's flags of a game master, and of a player again.
+GAME_MASTER_FLAGS, PLAYER_FLAGS = 4, 0
 
 
 def hub_targets(events, channel, number, player):
@@ -236,4 +239,17 @@ def hub_targets(events, channel, number, player):
                names=[target[2] for target in HUB_TARGETS])
 
 
-SCENES["hub-targets"] = hub_targets
+def hub_game_master(events, channel, number, player):
+    """The player's flags of a game master (365), then a query of the frame time (12): the client
+    answers it (9) in order, so its answer says that the flags have arrived."""
+    channel.send(365, GAME_MASTER_FLAGS)
+    channel.send(12)
+    events.add(conn=number, server="game", scene="hub-game-master", flags=GAME_MASTER_FLAGS)
+
+
+def hub_player(events, channel, number, player):
+    channel.send(365, PLAYER_FLAGS)
+    events.add(conn=number, server="game", scene="hub-player", flags=PLAYER_FLAGS)
+
+
+SCENES.update({"hub-targets": hub_targets, "hub-game-master": hub_game_master, "hub-player": hub_player})
