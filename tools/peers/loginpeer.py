@@ -85,12 +85,9 @@ CATALOGUE_SCRIPT = [
 # The account's preferences the login hands the client (22): a block of the client's version with
 # one record, the key map's entries that differ from the default one. They bind keyboard keys the
 # default map leaves free ("B" and "N", the input layer's codes 66 and 78) to the next target (149)
-# and the inventory (139), which the default map binds to no key. Ctrl and Shift (codes 1 and 2),
-# which the default map binds to the exit menu (135) and the quest log (142), are bound to
-# themselves, that is to no action: the road holds them as modifiers only, and an exit menu that
-# Ctrl opened would take every later Return with its default button.
+# and the inventory (139), which the default map binds to no key.
 ACCOUNT_PREFERENCES_VERSION = 8
-ACCOUNT_KEYS = {1: 1, 2: 2, 66: 149, 78: 139}
+ACCOUNT_KEYS = {66: 149, 78: 139}
 
 
 def account_preferences():
