@@ -1120,9 +1120,9 @@ road_party() {
 # (road-merchant.png), titled with the merchant's name, with a tab per offer (the shown tab's art
 # 134721, the other's 134722) read "Buy" and "Sell"; its list selects the good's row at once (the
 # selected entry's highlight, art 122681), which shows the good's icon (art 183501, the
-# interface picture of the good's model). A double click on the row buys one: the game peer logs
-# one buy request (72, or 75 with 8-bit quantities) of kind 1 with the price and the good. The
-# page's Exit button closes the window again.
+# interface picture of the good's model) and reads the good's name. A double click on the row buys
+# one: the game peer logs one buy request (72, or 75 with 8-bit quantities) of kind 1 with the price
+# and the good. The page's Exit button closes the window again.
 road_merchant_row=122681
 road_merchant_icon=183501
 # The vendor window's form: the small window's until a guild service makes it big.
@@ -1158,7 +1158,10 @@ light_words() {
 
 # The vendor window's place in picture $1, as its form places it.
 merchant_window() {
-  form_box "$road_merchant_form" Vendor "$1"
+  local box
+  box=$(form_box "$road_merchant_form" Vendor "$1")
+  [ -n "$box" ] || echo "run: road: tools/forms/forms.ini places no vendor window (control Vendor of [$road_merchant_form])" >&2
+  echo "$box"
 }
 
 # The good's row in picture $1: the selected entry in the vendor window's place.
@@ -1170,6 +1173,16 @@ merchant_row() {
 merchant_page() {
   art_pieces "$1" 134720 | boxes_within "$(merchant_window "$1")" | awk '{ print $1 * $2, $0 }' | sort -n |
     tail -n 1 | cut -d' ' -f2-
+}
+
+# The vendor window's page in picture $1 that covers the point "x y" $2: the largest piece of the tab
+# pages' art whose box holds it. A page that grows from its corner stays the piece there, wherever
+# the form puts the window.
+merchant_page_at() {
+  local x y
+  read -r x y <<<"$2"
+  art_pieces "$1" 134720 | awk -v x="$x" -v y="$y" '$3 <= x && x < $3 + $1 && $4 <= y && y < $4 + $2 { print $1 * $2, $0 }' |
+    sort -n | tail -n 1 | cut -d' ' -f2-
 }
 
 # The vendor window's title in picture $1 reads the merchant's name.
@@ -1214,7 +1227,17 @@ road_merchant_window() {
   merchant_title "$picture" || ok=1
   merchant_tabs "$picture" "Buy Sell" || ok=1
   road_merchant_icon "$picture" || ok=1
+  road_merchant_name "$picture" || ok=1
   return $ok
+}
+
+# The good's row in picture $1 reads the good's name, as the game peer described the good: light
+# letters with a shadow on the light highlight, read by their light pixels and in grey.
+road_merchant_name() {
+  local row
+  row=$(merchant_row "$1")
+  expect_read "$1" "$(scene_field merchant goodName | tr -d '"')" "$(light_words "$1" "$row") $(box_words "$1" "$row")" \
+    "the good's name in its row"
 }
 
 # The good's row in picture $1 shows the good's own icon: the interface picture of its model (art
@@ -1277,17 +1300,19 @@ road_merchant_close() {
 }
 
 # The registrar scene: the merchant offers to register a guild as well (kind 8), which makes the
-# window big for good (road-merchant-big.png): its page grows in width and height within 30 s, the
-# window keeps the merchant's name as its title and shows a third tab, read "Guild".
+# window big for good (road-merchant-big.png): its page, the piece of the page's art where the small
+# page's middle was, grows in width and height within 30 s, the window keeps the merchant's name as
+# its title and shows a third tab, read "Guild".
 road_merchant_big() {
-  local picture=road-merchant-big.png small page w h ok=0
-  read -r w h _ _ <<<"$(merchant_page road-merchant.png)"
+  local picture=road-merchant-big.png small middle page w h x y ok=0
+  read -r w h x y <<<"$(merchant_page road-merchant.png)"
   small="${w}x$h"
+  middle="$((x + w / 2)) $((y + h / 2))"
   road_cue_scene registrar || return 1
   road_merchant_form=GmView-Vendor-Big
   for _ in $(seq 30); do
     screenshot "$picture" >/dev/null
-    read -r w h _ _ <<<"$(merchant_page "$picture")"
+    read -r w h _ _ <<<"$(merchant_page_at "$picture" "$middle")"
     [ "${w:-0}" -gt "${small%x*}" ] && [ "${h:-0}" -gt "${small#*x}" ] && break
     sleep 1
   done

@@ -4,19 +4,16 @@
 #include "ui/game/gmroute.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "account/accountcli.h"
 #include "agentview/avcharview.h"
 #include "agentview/avmanagerint.h"
-#include "base/rtl/file.h"
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliui.h"
 #include "cinematic/cinematiccli.h"
@@ -30,10 +27,8 @@
 #include "engine/services/postproc/postproc.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
-#include "lang/lang.h"
 #include "party/partycli_test.h"
 #include "pref/pref.h"
-#include "strfile/strfile.h"
 #include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 #include "ui/game/agenttext/atfloat.h"
@@ -57,6 +52,7 @@
 #include "ui/game/gmitem_test.h"
 #include "ui/game/gmlabel.h"
 #include "ui/game/gmstartmenu.h"
+#include "ui/game/gmtexts_test.h"
 #include "ui/game/gmunlockblurb.h"
 #include "ui/game/gmview_test.h"
 #include "ui/game/gmviewinput.h"
@@ -1036,16 +1032,8 @@ TEST_P(GmRouteTest, VendorOffersAreTabsOfOneWindow) {
 // character client gives the speaker), not the text of an unknown agent.
 TEST_P(GmRouteTest, VendorWindowsAreTitledWithTheVendorsName) {
     const uint32_t view = m_view;
-    // Names travel as literals of text 8: a language of one string file holds it.
-    const uint32_t stringsFile = 0x7300, stringsPerFile = 16;
-    PutArchiveFile(stringsFile, StrFileBuild({{8, L"%str1%"}}, 0, stringsPerFile));
-    wchar_t fileName[FILE_ID_NAME_CHARS];
-    FileMakeIdName(stringsFile, fileName);
-    const wchar_t* files[] = {fileName};
-    // The file is in the archive already: nothing to download.
-    TextSetDownloadFunc([](uint32_t) {}, stringsPerFile);
-    TextSetLanguageFiles(LANGUAGE_ENGLISH, 1, files);
-    TextSetLanguage(LANGUAGE_ENGLISH);
+    // Names travel as literals of text 8.
+    GmTestUseTexts({{8, L"%str1%"}});
     CharCliAgentSetNameOverride(PARTNER_AGENT,
                                 L"\x108\x107"
                                 L"Hesk Marrow\x1");
@@ -1059,11 +1047,7 @@ TEST_P(GmRouteTest, VendorWindowsAreTitledWithTheVendorsName) {
         FrameBroadcast(0x100000B3, const_cast<void*>(c.offer), 0);
         const uint32_t window = GmDialogGetFrame(view, c.row);
         ASSERT_NE(window, 0u) << c.row;
-        for (int i = 0; i < 4000 && !*FrameGetTitle(window); ++i) {
-            TextUpdate(32);
-            if (!*FrameGetTitle(window))
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        GmTestAwaitTexts([&] { return *FrameGetTitle(window) != 0; });
         EXPECT_EQ(std::wstring(FrameGetTitle(window)), L"Hesk Marrow") << c.row;
     }
 }

@@ -1,7 +1,9 @@
 // The announcement dialog in the in-game view: the server's text in a scroll view that fills the
-// dialog, a new announcement replacing the open one, and a text that is no coded text.
+// dialog, a long one scrolled there, a new announcement replacing the open one, and a text that is
+// no coded text.
 #include "ui/game/dialog/gmannouncement.h"
 
+#include <cmath>
 #include <string>
 
 #include "char/cli/chcliui.h"
@@ -11,6 +13,7 @@
 #include "engine/text/text.h"
 #include "testkit/logcapture.h"
 #include "ui/game/dialog/dlgview_test.h"
+#include "ui/game/gmtexts_test.h"
 
 namespace {
 
@@ -83,4 +86,38 @@ TEST_F(GmAnnouncementTest, ATextThatIsNoCodedTextIsIgnored) {
         EXPECT_EQ(Shown(), shown);
         EXPECT_TRUE(log.Has(L"GmView: an announcement that is no coded text is ignored"));
     }
+}
+
+// A text longer than the dialog scrolls inside the view: the page holds all of it, the scroll bar
+// moves it, and the dialog keeps its size.
+TEST_F(GmAnnouncementTest, ALongTextScrollsInsideTheDialog) {
+    GmTestUseTexts({{8, L"%str1%"}});
+    std::wstring words;
+    for (int i = 1; i <= 200; ++i)
+        words += L"Notice " + std::to_wstring(i) + L" about the servers. ";
+    const std::wstring text = TextEncodeArgs(8, TEXT_PARAM_STR1, words.c_str(), TEXT_PARAM_END);
+    Announce(text.c_str());
+    const uint32_t dialog = Dialog(DLG_ANNOUNCEMENT);
+    const uint32_t view = FrameGetChild(dialog, GM_ANNOUNCEMENT_CHILD_VIEW);
+    // The page measures the text once it is decoded.
+    ASSERT_TRUE(GmTestAwaitTexts([&] {
+        Layout();
+        const CtlViewScrollData bar = CtlViewGetVertScrollData(view);
+        return bar.max - bar.min > bar.pageSize;
+    })) << "the view never scrolled the text, which is longer than the dialog";
+    const CtlViewScrollData bar = CtlViewGetVertScrollData(view);
+    EXPECT_GT(bar.pageSize, 0);
+    EXPECT_EQ(bar.position, 0);
+    Vec2 top = {}, end = {}, dialogSize = {};
+    FrameGetRects(CtlViewGetPageFrame(view), &top, nullptr, nullptr, nullptr);
+    CtlViewSetScrollPos(view, bar.max);
+    Layout();
+    // The bar stops within a unit of the page's end.
+    const int32_t scrolled = CtlViewGetVertScrollData(view).position;
+    EXPECT_NEAR(scrolled, bar.max - bar.pageSize, 1);
+    FrameGetRects(CtlViewGetPageFrame(view), &end, nullptr, nullptr, nullptr);
+    EXPECT_NEAR(std::fabs(end.y - top.y), float(scrolled), 1.0f) << "the page did not move with the scroll bar";
+    FrameGetRects(dialog, nullptr, &dialogSize, nullptr, nullptr);
+    EXPECT_EQ(dialogSize.x, float(DIALOG_WIDTH));
+    EXPECT_EQ(dialogSize.y, float(DIALOG_HEIGHT));
 }

@@ -1,5 +1,5 @@
-// The skill tome dialog in the in-game view: the skills it lists, the use button, what closes
-// it, the offers the view refuses, and the use the loopback game server reads.
+// The skill tome dialog in the in-game view: its title, the skills it lists, the use button, what
+// closes it, the offers the view refuses, and the use the loopback game server reads.
 #include "ui/game/dialog/gmsktome.h"
 
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "const/constchar.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/frame/frnonclient.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
 #include "item/itemcliui.h"
@@ -15,6 +16,7 @@
 #include "testkit/logcapture.h"
 #include "ui/game/dialog/gmskdialogs_test.h"
 #include "ui/game/gmitem_test.h"
+#include "ui/game/gmtexts_test.h"
 
 namespace {
 
@@ -146,6 +148,16 @@ TEST_F(GmSkillTomeTest, TheViewReplacesATomeAndRefusesWhatItCannotShow) {
         EXPECT_EQ(Offer(c.item, c.profession, 0), 0u) << c.item;
         EXPECT_TRUE(log.Has(c.logged)) << c.item;
     }
+}
+
+// The dialog bears the tome's name, as the item client names the item, as its title.
+TEST_F(GmSkillTomeTest, IsTitledWithTheTomesName) {
+    // The test's items are named by text 900.
+    GmTestUseTexts({{900, L"Tome of Insight"}});
+    const uint32_t dialog = Offer(TOME_ITEM, SK_TEST_MESMER, 0);
+    ASSERT_NE(dialog, 0u);
+    GmTestAwaitTexts([&] { return *FrameGetTitle(dialog) != 0; });
+    EXPECT_EQ(std::wstring(FrameGetTitle(dialog)), L"Tome of Insight");
 }
 
 // The explanation at the top, the buttons of at least 100 units in the lower right corner, the

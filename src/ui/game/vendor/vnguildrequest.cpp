@@ -14,6 +14,9 @@ void Record(const VnGuildRequestSent& request) {
 
 }  // namespace
 
+// The price goes in the request's second field, which the game server reads as one byte: every
+// hall service costs more than a byte holds, so only the price's low byte arrives. The wire is the
+// server's to set.
 void VnGuildRequestService(uint32_t service, uint32_t price) {
     Record({50, 2, {service, price}, nullptr, nullptr});
     CharCliGuildBuyService(service, price, 0, nullptr);
