@@ -66,6 +66,7 @@
 #include "ui/game/score/scoresummary.h"
 #include "ui/game/templates/templates.h"
 #include "ui/game/vendor/vnframe.h"
+#include "ui/game/vendor/vnlearnskill.h"
 #include "ui/uiframequeue.h"
 #include "ui/uioptcustomize.h"
 #include "ui/uiroot.h"
@@ -1274,6 +1275,51 @@ void SendFuzzCase(uint32_t view, uint32_t msgId, uint8_t* payload) {
     FrameSendMessage(view, msgId, data, nullptr);
 }
 
+// A vendor's offer ends in a tail by its kind; some tails point to a list the poster holds, which
+// they count, and to a text: where the count and the pointers lie.
+struct OfferTail {
+    uint32_t kind;
+    size_t count;
+    size_t list;
+    size_t text;  // 0: none
+};
+using PriceListOffer = CharCliDialogMessage<CharCliDialogPriceList>;
+using ItemTextOffer = CharCliDialogMessage<CharCliDialogItemText>;
+using SkillOffer = CharCliDialogMessage<VnLearnSkillOffer>;
+const size_t TAIL = sizeof(CharCliDialogHead);
+const OfferTail OFFER_TAILS[] = {
+    {1, offsetof(PriceListOffer, tail.count), offsetof(PriceListOffer, tail.items), 0},
+    {2, offsetof(ItemTextOffer, tail.count), offsetof(ItemTextOffer, tail.items), offsetof(ItemTextOffer, tail.text)},
+    {3, offsetof(PriceListOffer, tail.count), offsetof(PriceListOffer, tail.items), 0},
+    {10, offsetof(SkillOffer, tail.count), offsetof(SkillOffer, tail.pairs), 0},
+};
+static_assert(offsetof(PriceListOffer, tail) == TAIL && offsetof(SkillOffer, tail) == TAIL);
+// The list an offer points to: room for twice its most items, as the skill offer's pairs take.
+const uint32_t OFFER_ITEMS = 16;
+const uint32_t OFFER_LIST[2 * OFFER_ITEMS] = {1, 0, 2,  1, 3,  0, 4,  1, 5,  0, 6,  1, 7,  0, 8,  1,
+                                              9, 0, 10, 1, 11, 0, 12, 1, 13, 0, 14, 1, 15, 0, 16, 1};
+
+// The vendor pages read an offer's lists through the poster's pointers: a mutated offer keeps them
+// on a list as long as its count, which is mutated within that list.
+void KeepOfferTail(uint8_t* payload) {
+    uint32_t kind;
+    std::memcpy(&kind, payload, sizeof(kind));
+    for (const OfferTail& tail : OFFER_TAILS) {
+        if (tail.kind != kind)
+            continue;
+        uint32_t count;
+        std::memcpy(&count, payload + tail.count, sizeof(count));
+        count %= OFFER_ITEMS + 1;
+        std::memcpy(payload + tail.count, &count, sizeof(count));
+        const uint32_t* list = OFFER_LIST;
+        std::memcpy(payload + tail.list, &list, sizeof(list));
+        if (tail.text) {
+            const wchar_t* text = LINE_TEXT;
+            std::memcpy(payload + tail.text, &text, sizeof(text));
+        }
+    }
+}
+
 size_t FramesUnder(uint32_t frame) {
     size_t count = 0;
     for (uint32_t child = FrameGetRelative(frame, FRAME_REL_FIRST_CHILD, 0); child;
@@ -1324,6 +1370,18 @@ TEST_P(GmRouteTest, AFuzzBatchEndsWhatItsCasesWouldPileUp) {
     EXPECT_EQ(FrameGetChild(m_view, unlocks), 0u);
     EXPECT_EQ(FramesUnder(noticeQueue), 0u);
     EXPECT_TRUE(s_logged.empty());
+}
+
+// A merchant's offer whose count the fuzz made large and whose list it made null (the observer's
+// case 16214 of a long run) reads the fuzz's list within its length.
+TEST_P(GmRouteTest, AFuzzedOfferReadsAListAsLongAsItsCount) {
+    const PriceListOffer offer = {{1, PARTNER_AGENT, 0, 1}, {1.0f, 21, nullptr}};
+    alignas(8) uint8_t payload[96] = {};
+    std::memcpy(payload, &offer, sizeof(offer));
+    KeepOfferTail(payload);
+    SendFuzzCase(m_view, UI_MSG_AGENT_DIALOG, payload);
+    EXPECT_NE(FrameGetChild(m_view, 72), 0u);
+    CloseDialogs();
 }
 
 // Every so many cases the fuzz's view is made anew, and what the cases left in it goes with it.
@@ -1381,6 +1439,8 @@ TEST_P(GmRouteTest, FuzzedRoutedPayloadsRunSafelyInBothViews) {
             void* out = sample.msgId == 0x1000006E ? results[i] : &result;
             std::memcpy(payload + sample.results[i], &out, sizeof(out));
         }
+        if (sample.msgId == UI_MSG_AGENT_DIALOG)
+            KeepOfferTail(payload);
         // The selections come from our own panels, whose flag words keep the selection's contract:
         // a double click is always a click.
         if (sample.msgId == UI_MSG_SELECT_AGENT || sample.msgId == UI_MSG_SELECT_PLAYER) {
