@@ -17,6 +17,7 @@
 #include "engine/text/text.h"
 #include "ui/game/controls/gmctlskimage.h"
 #include "ui/game/gmapi.h"
+#include "ui/game/gmint.h"
 #include "ui/game/gmqueueitem.h"
 #include "ui/uictlhint.h"
 
@@ -88,8 +89,13 @@ void GmHint::OnCreate(void* data) {
     FrameSetOpacity(frame, 0);
 }
 
-// A picture that has not been downloaded yet leaves the hint without its icon.
+// A picture that has not been downloaded yet, or a file id no archive name holds, leaves the hint
+// without its icon.
 void GmHint::CreateIcon(uint32_t fileId) {
+    if (fileId > FILE_ID_NAME_LAST) {
+        LogMsg(GM_LOG_WARNING, "GmHint: icon file %u is past the archive's ids; shown without it", fileId);
+        return;
+    }
     wchar_t name[FILE_ID_NAME_CHARS];
     FileMakeIdName(fileId, name);
     HGrTexture texture = FileExistsIdName(nullptr, name) ? GrTextureCreateFromFile(name, HINT_TEXTURE_FLAGS) : nullptr;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/rtl/file.h"
 #include "ui/game/gmhudtext_test.h"
 
 namespace {
@@ -47,11 +48,15 @@ TEST_F(GmHintTest, AHintStaysItsDurationOrItsReadingTimeAndASecond) {
     }
 }
 
+// The server names the icon's file: one the archive lacks, or an id past any archive name, leaves
+// the hint with its text alone.
 TEST_F(GmHintTest, AnIconThatIsNotHereAndASkillWithoutACharacterShowNoIcon) {
-    const uint32_t missing = Add(Literal(L"look"), 1000, 0x7FFF0);
-    EXPECT_FALSE(FrameGetChild(missing, GM_HINT_CHILD_ICON));
-    EXPECT_TRUE(FrameGetChild(missing, GM_HINT_CHILD_TEXT));
-    FrameDestroy(missing);
+    for (uint32_t icon : {0x7FFF0u, FILE_ID_NAME_LAST + 1, 0xFFFFFFFFu}) {
+        const uint32_t missing = Add(Literal(L"look"), 1000, icon);
+        EXPECT_FALSE(FrameGetChild(missing, GM_HINT_CHILD_ICON)) << icon;
+        EXPECT_TRUE(FrameGetChild(missing, GM_HINT_CHILD_TEXT)) << icon;
+        FrameDestroy(missing);
+    }
     const uint32_t skill = Add(Literal(L"use it"), 1000, 0, GM_HINT_TARGET_SKILL_FIRST + 2);
     EXPECT_FALSE(FrameGetChild(skill, GM_HINT_CHILD_SKILL));
     EXPECT_NEAR(ShownFor(skill), 2, 0.15f);

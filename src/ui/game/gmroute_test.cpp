@@ -62,6 +62,7 @@
 #include "ui/game/score/scoresummary.h"
 #include "ui/game/templates/templates.h"
 #include "ui/game/vendor/vnframe.h"
+#include "ui/game/vendor/vnlearnskill.h"
 #include "ui/uiframequeue.h"
 #include "ui/uioptcustomize.h"
 #include "ui/uiroot.h"
@@ -75,6 +76,11 @@ const uint32_t PARTNER_PLAYER = 32;
 const AgentId STRANGER_AGENT = 9;
 
 const wchar_t LINE_TEXT[] = L"\x108\x107Hail, traveller\x1";
+
+// The fuzz of the routed payloads ends a batch every so many cases, and makes a new view every so
+// many: 600 cases, the bounded run, need no new one.
+const size_t FUZZ_BATCH_CASES = 16;
+const size_t FUZZ_VIEW_CASES = 1024;
 
 // Each test runs in a player's view and in an observer's.
 class GmRouteTest : public GmViewTest, public ::testing::WithParamInterface<bool> {
@@ -100,6 +106,45 @@ protected:
     void CloseDialogs() const {
         for (uint32_t row = 0; row < DLGS; ++row)
             GmDialogShow(m_view, row, false, nullptr);
+    }
+    // Ends a batch of fuzz cases as the world would end what they made, so that a long run keeps
+    // little more than a batch's worth: blocks made in a case are guarded, each taking memory
+    // mappings of its own from the guard's budget, and a run that piled them up guarded nothing
+    // more. A frame as the toolkit runs it (its timers and fades end the flashes, labels and texts
+    // that time out), the dialogs closed, the queued cards and notices gone (each waits seconds for
+    // the one before, and the cases post far faster), the log lines the cases caused dropped.
+    void EndFuzzBatch() {
+        const uint32_t ms = 50;
+        const float seconds = float(ms) / 1000;
+        BeginFrame(ms);
+        IFrameTimersTick(seconds);
+        IFrameLayoutPass();
+        EndFrame(ms);
+        IFrameContentPass(seconds);
+        GmDialogCloseAll(m_view);
+        // A queue that goes with its last card goes when cleared: the next is taken first.
+        for (uint32_t child = FrameGetRelative(m_view, FRAME_REL_FIRST_CHILD, 0), next; child; child = next) {
+            next = FrameGetRelative(m_view, FRAME_REL_NEXT_SIBLING, child);
+            if (FrameHasClass(child, UiFrameQueueProc))
+                FrameSendMessage(child, UI_FRAME_QUEUE_MSG_CLEAR, nullptr, nullptr);
+        }
+        s_logged.clear();
+    }
+    // A new view, made outside the guard, in place of one whose chat log and panels the cases
+    // filled with guarded blocks: a long run's view would otherwise keep ever more of them, up to
+    // the guard's budget (the chat log alone keeps 512 lines of about ten blocks each).
+    void RenewView() {
+        FrameDestroy(m_view);
+        EnterMap();
+        m_view = View();
+        ASSERT_NE(m_view, 0u);
+    }
+    // After the fuzz's `count`th case.
+    void EndFuzzCase(size_t count) {
+        if (count % FUZZ_BATCH_CASES == 0)
+            EndFuzzBatch();
+        if (count % FUZZ_VIEW_CASES == 0)
+            RenewView();
     }
     uint32_t m_view = 0;
 };
@@ -1197,7 +1242,146 @@ std::vector<FuzzSample> FuzzSamples() {
     return samples;
 }
 
+// The removals of texts over agents carry the agent's number as the payload pointer itself.
+bool IsNumberPayload(uint32_t msgId) {
+    static const uint32_t ids[] = {0x1000000E, 0x10000010, 0x10000012, 0x10000018, 0x1000001A};
+    return std::find(std::begin(ids), std::end(ids), msgId) != std::end(ids);
+}
+
+// Sends a case's payload to the view as its module posts it.
+void SendFuzzCase(uint32_t view, uint32_t msgId, uint8_t* payload) {
+    void* data = payload;
+    if (IsNumberPayload(msgId)) {
+        uint32_t n;
+        std::memcpy(&n, payload, sizeof(n));
+        data = reinterpret_cast<void*>(uintptr_t(n));
+    }
+    FrameSendMessage(view, msgId, data, nullptr);
+}
+
+// A vendor's offer ends in a tail by its kind; some tails point to a list the poster holds, which
+// they count, and to a text: where the count and the pointers lie.
+struct OfferTail {
+    uint32_t kind;
+    size_t count;
+    size_t list;
+    size_t text;  // 0: none
+};
+using PriceListOffer = CharCliDialogMessage<CharCliDialogPriceList>;
+using ItemTextOffer = CharCliDialogMessage<CharCliDialogItemText>;
+using SkillOffer = CharCliDialogMessage<VnLearnSkillOffer>;
+const size_t TAIL = sizeof(CharCliDialogHead);
+const OfferTail OFFER_TAILS[] = {
+    {1, offsetof(PriceListOffer, tail.count), offsetof(PriceListOffer, tail.items), 0},
+    {2, offsetof(ItemTextOffer, tail.count), offsetof(ItemTextOffer, tail.items), offsetof(ItemTextOffer, tail.text)},
+    {3, offsetof(PriceListOffer, tail.count), offsetof(PriceListOffer, tail.items), 0},
+    {10, offsetof(SkillOffer, tail.count), offsetof(SkillOffer, tail.pairs), 0},
+};
+static_assert(offsetof(PriceListOffer, tail) == TAIL && offsetof(SkillOffer, tail) == TAIL);
+// The list an offer points to: room for twice its most items, as the skill offer's pairs take.
+const uint32_t OFFER_ITEMS = 16;
+const uint32_t OFFER_LIST[2 * OFFER_ITEMS] = {1, 0, 2,  1, 3,  0, 4,  1, 5,  0, 6,  1, 7,  0, 8,  1,
+                                              9, 0, 10, 1, 11, 0, 12, 1, 13, 0, 14, 1, 15, 0, 16, 1};
+
+// The vendor pages read an offer's lists through the poster's pointers: a mutated offer keeps them
+// on a list as long as its count, which is mutated within that list.
+void KeepOfferTail(uint8_t* payload) {
+    uint32_t kind;
+    std::memcpy(&kind, payload, sizeof(kind));
+    for (const OfferTail& tail : OFFER_TAILS) {
+        if (tail.kind != kind)
+            continue;
+        uint32_t count;
+        std::memcpy(&count, payload + tail.count, sizeof(count));
+        count %= OFFER_ITEMS + 1;
+        std::memcpy(payload + tail.count, &count, sizeof(count));
+        const uint32_t* list = OFFER_LIST;
+        std::memcpy(payload + tail.list, &list, sizeof(list));
+        if (tail.text) {
+            const wchar_t* text = LINE_TEXT;
+            std::memcpy(payload + tail.text, &text, sizeof(text));
+        }
+    }
+}
+
+size_t FramesUnder(uint32_t frame) {
+    size_t count = 0;
+    for (uint32_t child = FrameGetRelative(frame, FRAME_REL_FIRST_CHILD, 0); child;
+         child = FrameGetRelative(frame, FRAME_REL_NEXT_SIBLING, child))
+        count += 1 + FramesUnder(child);
+    return count;
+}
+
 }  // namespace
+
+// What the fuzz's cases make that a long run would pile up is gone once batches have ended for as
+// long as a label lasts: the label and a flash, a plate its removal names, queued cards and
+// notices, and the lines logged.
+TEST_P(GmRouteTest, AFuzzBatchEndsWhatItsCasesWouldPileUp) {
+    const uint32_t flash = 0x80FFFFFF;
+    const GmLabelRequest label = {LINE_TEXT, LINE_TEXT, 1, 1, 0xFFFFFFFF};
+    const GmUnlockItemMsg card = {4, LINE_TEXT, LINE_TEXT, 0};
+    struct {
+        wchar_t text[std::size(LINE_TEXT)];
+    } notice = {};
+    std::memcpy(notice.text, LINE_TEXT, sizeof(LINE_TEXT));
+    const uint32_t strangerTrade[] = {1, STRANGER_AGENT};  // logged: a partner without a player
+    const AtNameInfo plate = {PARTNER_AGENT, 0, 0, LINE_TEXT, -3, 0, 0, 0, LINE_TEXT, 0, 0};
+    const FuzzSample cases[] = {
+        Sample(0x1000001F, flash, {}),         Sample(0x10000029, label, {}),  Sample(0x100000BE, card, {}),
+        Sample(0x100000BE, card, {}),          Sample(0x100000A0, notice, {}), Sample(0x100000A0, notice, {}),
+        Sample(0x10000160, strangerTrade, {}), Sample(0x10000019, plate, {}),  Sample(0x1000001A, plate.agent, {}),
+    };
+    const uint32_t labelChild = 0, flashChild = 9, unlocks = 97, notices = 96, plateChild = 0x3000000 + PARTNER_AGENT;
+    const uint32_t noticeQueue = FrameGetChild(m_view, notices);
+    ASSERT_NE(noticeQueue, 0u);
+    for (const FuzzSample& c : cases) {
+        alignas(8) uint8_t payload[96] = {};
+        std::memcpy(payload, c.bytes.data(), c.bytes.size());
+        SendFuzzCase(m_view, c.msgId, payload);
+    }
+    EXPECT_EQ(FrameGetChild(m_view, plateChild), 0u) << "the removal names the plate by its number";
+    ASSERT_NE(FrameGetChild(m_view, flashChild), 0u);
+    ASSERT_NE(FrameGetChild(m_view, labelChild), 0u);
+    ASSERT_NE(FrameGetChild(m_view, unlocks), 0u);
+    ASSERT_NE(FramesUnder(noticeQueue), 0u);
+    ASSERT_FALSE(s_logged.empty());
+    // The label shows for a second, between fades of two.
+    for (int batch = 0; batch < 200 && FrameGetChild(m_view, labelChild); ++batch)
+        EndFuzzBatch();
+    EXPECT_EQ(FrameGetChild(m_view, labelChild), 0u);
+    EXPECT_EQ(FrameGetChild(m_view, flashChild), 0u);
+    EXPECT_EQ(FrameGetChild(m_view, unlocks), 0u);
+    EXPECT_EQ(FramesUnder(noticeQueue), 0u);
+    EXPECT_TRUE(s_logged.empty());
+}
+
+// A merchant's offer whose count the fuzz made large and whose list it made null (the observer's
+// case 16214 of a long run) reads the fuzz's list within its length.
+TEST_P(GmRouteTest, AFuzzedOfferReadsAListAsLongAsItsCount) {
+    const PriceListOffer offer = {{1, PARTNER_AGENT, 0, 1}, {1.0f, 21, nullptr}};
+    alignas(8) uint8_t payload[96] = {};
+    std::memcpy(payload, &offer, sizeof(offer));
+    KeepOfferTail(payload);
+    SendFuzzCase(m_view, UI_MSG_AGENT_DIALOG, payload);
+    EXPECT_NE(FrameGetChild(m_view, 72), 0u);
+    CloseDialogs();
+}
+
+// Every so many cases the fuzz's view is made anew, and what the cases left in it goes with it.
+TEST_P(GmRouteTest, TheFuzzMakesItsViewAnewEverySoManyCases) {
+    const AtNameInfo plate = {PARTNER_AGENT, 0, 0, LINE_TEXT, -3, 0, 0, 0, LINE_TEXT, 0, 0};
+    alignas(8) uint8_t payload[96] = {};
+    std::memcpy(payload, &plate, sizeof(plate));
+    SendFuzzCase(m_view, 0x10000019, payload);
+    const uint32_t plateChild = 0x3000000 + PARTNER_AGENT;
+    EndFuzzCase(FUZZ_VIEW_CASES - FUZZ_BATCH_CASES);
+    EXPECT_NE(FrameGetChild(m_view, plateChild), 0u) << "a batch keeps the view";
+    EndFuzzCase(FUZZ_VIEW_CASES);
+    ASSERT_EQ(m_view, View());
+    EXPECT_EQ(FrameGetChild(m_view, plateChild), 0u);
+    EXPECT_NE(FrameGetChild(m_view, GM_VIEW_CHILD_CHAT), 0u) << "the new view has its panels";
+}
 
 // Mutated payloads of the routed messages, in both views, then frames that run what they made:
 // nothing crashes, hangs or asserts.
@@ -1212,8 +1396,6 @@ TEST_P(GmRouteTest, FuzzedRoutedPayloadsRunSafelyInBothViews) {
     Vec3 eye, target;
     float fov;
     uint32_t result = 0;
-    const uint32_t view = m_view;
-    ASSERT_NE(view, 0u);
     // The target panel reads the map's record when a selection changes the target.
     IMissionCliGetContext()->mapId = OUTPOST_MAP;
     // A commanded hero and a pet of the controlled character, whose panels the commander messages open.
@@ -1241,6 +1423,8 @@ TEST_P(GmRouteTest, FuzzedRoutedPayloadsRunSafelyInBothViews) {
             void* out = sample.msgId == 0x1000006E ? results[i] : &result;
             std::memcpy(payload + sample.results[i], &out, sizeof(out));
         }
+        if (sample.msgId == UI_MSG_AGENT_DIALOG)
+            KeepOfferTail(payload);
         // The selections come from our own panels, whose flag words keep the selection's contract:
         // a double click is always a click.
         if (sample.msgId == UI_MSG_SELECT_AGENT || sample.msgId == UI_MSG_SELECT_PLAYER) {
@@ -1251,14 +1435,10 @@ TEST_P(GmRouteTest, FuzzedRoutedPayloadsRunSafelyInBothViews) {
             std::memcpy(payload, &select, sizeof(select));
         }
         // Straight to the view: the panels that hear these messages themselves have tests of their own.
-        FrameSendMessage(view, sample.msgId, payload, nullptr);
-        if (++count % 16 == 0) {
-            BeginFrame(50);
-            EndFrame(50);
-            GmDialogCloseAll(view);
-        }
+        SendFuzzCase(m_view, sample.msgId, payload);
+        EndFuzzCase(++count);
     });
-    GmDialogCloseAll(view);
+    GmDialogCloseAll(m_view);
     PetRemoveAgent(STRANGER_AGENT);
     HeroRemoveAgent(40);
 }

@@ -36,7 +36,10 @@ void* ReallocByCopy(void* block, size_t bytes, uint32_t flags, const char* file,
 
 void* MemAlloc(size_t bytes, uint32_t flags, const char* file, uint32_t line) {
     ASSERT(bytes < MAX_ALLOC);
-    void* block = IHeapGuardIsOn() ? IHeapGuardAlloc(bytes, flags) : HeapAlloc(Heap(), HeapFlags(flags), bytes);
+    void* block = IHeapGuardIsOn() ? IHeapGuardAlloc(bytes, flags) : nullptr;
+    // A block the guard cannot place comes from the heap, as when guarding is off.
+    if (!block)
+        block = HeapAlloc(Heap(), HeapFlags(flags), bytes);
     if (!block)
         MemReportOutOfMemory(file, line);
     return block;

@@ -244,6 +244,32 @@ TEST(HeapGuardTest, DoubleFreeIsReported) {
     }
 }
 
+// Each guarded block takes memory mappings of its own, of which a process has a bounded number
+// (65530 under Linux, four a block under Wine): more blocks than that fit are no fault of the code
+// under test. Past the guard's budget they come from the heap; once freed ranges are given back,
+// blocks are guarded again.
+TEST(HeapGuardTest, BlocksPastTheGuardsBudgetComeFromTheHeap) {
+    MemTestUseGuardPages(true);
+    const size_t BLOCKS = 20000;
+    static uint8_t* blocks[BLOCKS];
+    for (size_t i = 0; i < BLOCKS; ++i) {
+        blocks[i] = static_cast<uint8_t*>(MemAlloc(16, 0, __FILE__, __LINE__));
+        blocks[i][15] = 1;
+    }
+    EXPECT_TRUE(IHeapGuardOwns(blocks[0]));
+    EXPECT_FALSE(IHeapGuardOwns(blocks[BLOCKS - 1]));
+    // The guard leaves mappings to the rest of the process: a large block takes one of its own.
+    MemTestUseGuardPages(false);
+    MemFree(MemAlloc(16 << 20, 0, __FILE__, __LINE__));
+    MemTestUseGuardPages(true);
+    for (uint8_t* block : blocks)
+        MemFree(block);
+    void* later = MemAlloc(16, 0, __FILE__, __LINE__);
+    EXPECT_TRUE(IHeapGuardOwns(later));
+    MemFree(later);
+    MemTestUseGuardPages(false);
+}
+
 // The guard tells its blocks from others by its own table of ranges: the table must answer for
 // every live block while it grows, and never for an address that is not a guarded block's start.
 TEST(HeapGuardTest, TellsItsBlocksFromOthers) {

@@ -30,6 +30,12 @@ const size_t GUARD_QUARANTINE = 4096;
 // reuse: the quarantine then holds at most 4096 x 32 KB. Larger ones give their pages back.
 const size_t GUARD_KEPT_PAGES = 8;
 const size_t GUARD_KEPT_PER_SIZE = 256;
+// Under Wine on Linux a range takes four of the process's memory mappings (its header page, data
+// pages, guard page and the rest of its allocation granule), of which the system allows 65530 to a
+// process: a fuzz run whose reader kept many blocks took them all, and the next block, guarded or
+// not, found no memory. Past this many ranges, quarantined and kept ones included, new blocks are
+// not guarded.
+const size_t GUARD_MAX_RANGES = 12288;
 
 std::atomic<bool> s_on;
 std::atomic<bool> s_everOn;
@@ -40,6 +46,7 @@ size_t s_quarantineNext;
 // Freed ranges left by the quarantine with their pages committed, by their count of committed pages.
 HeapGuardRange* s_kept[GUARD_KEPT_PAGES + 1][GUARD_KEPT_PER_SIZE];
 size_t s_keptCount[GUARD_KEPT_PAGES + 1];
+size_t s_rangeCount;
 
 size_t PageSize() {
     static size_t s_page = [] {
@@ -64,6 +71,7 @@ void Release(HeapGuardRange* range) {
     AcquireSRWLockExclusive(&s_lock);
     void* base = range->base;
     IHeapGuardRangeRemove(range);
+    --s_rangeCount;
     ReleaseSRWLockExclusive(&s_lock);
     VirtualFree(base, 0, MEM_RELEASE);
 }
@@ -83,6 +91,7 @@ void Quarantine(HeapGuardRange* range, bool keepable) {
         } else {
             released = oldest->base;
             IHeapGuardRangeRemove(oldest);
+            --s_rangeCount;
         }
     }
     ReleaseSRWLockExclusive(&s_lock);
@@ -106,7 +115,13 @@ HeapGuardRange* TakeKeptRange(size_t committed) {
     return range;
 }
 
+// A new range of `committed` bytes; null when the ranges are at their budget or no memory is left.
 HeapGuardRange* NewRange(size_t committed) {
+    AcquireSRWLockShared(&s_lock);
+    bool full = s_rangeCount >= GUARD_MAX_RANGES;
+    ReleaseSRWLockShared(&s_lock);
+    if (full)
+        return nullptr;
     size_t page = PageSize();
     size_t reserved = committed + page;
     uint8_t* base = static_cast<uint8_t*>(VirtualAlloc(nullptr, reserved, MEM_RESERVE, PAGE_NOACCESS));
@@ -117,6 +132,7 @@ HeapGuardRange* NewRange(size_t committed) {
         VirtualAlloc(base + page, committed - page, MEM_COMMIT, PAGE_READWRITE)) {
         AcquireSRWLockExclusive(&s_lock);
         range = IHeapGuardRangeAdd(base, reserved, committed);
+        s_rangeCount += range != nullptr;
         ReleaseSRWLockExclusive(&s_lock);
     }
     if (!range)

@@ -11,7 +11,9 @@ bool IHeapGuardIsOn();
 // Switches guarding of new blocks; blocks already made keep their kind.
 void IHeapGuardSwitch(bool on);
 
-// A guarded block of `bytes` bytes (zero-filled with MEM_ZERO), or null when no memory is left.
+// A guarded block of `bytes` bytes (zero-filled with MEM_ZERO), or null when no memory is left or
+// the guard's ranges are at their budget (a process's memory mappings are few): the heap then
+// serves the block unguarded.
 void* IHeapGuardAlloc(size_t bytes, uint32_t flags);
 
 // True when `block` came from IHeapGuardAlloc and is not freed; asserts on a block it freed before.
