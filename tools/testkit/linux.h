@@ -24,12 +24,6 @@ using LinuxPackages = std::initializer_list<const char*>;
 LinuxResult LinuxRun(LinuxPackages packages, const std::string& command, const std::string& input = std::string(),
                      unsigned timeoutMs = 300000);
 
-// Runs `command` as LinuxRun does, for a command whose output depends on its input alone (a
-// reference tool that generates data). A death test's child runs its test again from the start,
-// and every such run of a tool there would start it anew: a successful run's output is kept for the
-// processes the program starts afterwards, which take it instead (its standard error then empty).
-LinuxResult LinuxRunPure(LinuxPackages packages, const std::string& command, const std::string& input = std::string());
-
 // How long one command driving the X server (xdotool, xwininfo) may wait for it: a window to show,
 // the focus to arrive. Generous, as a loaded X server has been seen to take seconds, yet well
 // inside a test program's own time limit.

@@ -10,6 +10,7 @@
 
 #include "testkit/child.h"
 #include "testkit/death.h"
+#include "testkit/linuxpure.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// LinuxRunPure of testkit/linux.h.
+#include "testkit/linuxpure.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -6,7 +7,6 @@
 #include <mutex>
 
 #include "testkit/child.h"
-#include "testkit/linux.h"
 
 namespace {
 

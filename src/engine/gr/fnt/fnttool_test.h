@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "testkit/linux.h"
+#include "testkit/linuxpure.h"
 
 // The output of `fontglyphs.py MODE DejaVuSans.ttf CELL FIRST TERM`; a failure fails the test.
 inline std::string TestFontTool(const std::string& mode, uint32_t cell, uint32_t first, uint32_t term) {
