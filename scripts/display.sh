@@ -1,6 +1,7 @@
 # shellcheck shell=bash
-# Sourced by the scripts that run test programs under Wine (wine-exec, fuzz), which may run long
-# after the scripts/test that recorded its X display has ended and taken that display with it.
+# Sourced by the scripts that start X servers of their own (test, run) and by those that run test
+# programs under Wine (wine-exec, fuzz), which may run long after the scripts/test that recorded
+# its X display has ended and taken that display with it.
 
 # kv_display_shared <build folder>: whether the programs of the build folder have one X display
 # to share beside its one Wine server: DISPLAY is set, or the display scripts/test recorded in the
@@ -36,19 +37,34 @@ kv_display() {
   fi
   local raw
   raw=$(mktemp)
-  Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$raw" 2>/dev/null &
-  kv_display_pid=$!
+  kv_xvfb "$raw"
+  kv_display_pid=$kv_xvfb_pid
   kv_display_wine=$wine
   trap kv_display_end EXIT
-  # It names its display once it is ready, which a loaded machine can delay for long.
+  rm -f "$raw"
+  [ -n "$kv_xvfb_display" ] || { echo "the X server (Xvfb) did not start" >&2; return 1; }
+  DISPLAY=$kv_xvfb_display
+  export DISPLAY
+}
+
+# kv_xvfb <file>: starts an Xvfb of our own, which names its display in <file> once it is ready,
+# and waits for that: a loaded machine can delay it for long, and the bound only ends a wait on a
+# server that hangs. Sets kv_xvfb_pid to the server's pid and kv_xvfb_display to its display
+# (":N"), empty when the server did not start.
+# The server never resets: by default it does whenever its last client leaves, and puts the
+# pointer back in the middle of the screen. A display of our own often has no client between two
+# (a test's xdotool moving the pointer before the program under test has a window, the road's
+# programs one after the other), and a reset there undid what the one before had done.
+kv_xvfb() {
+  Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$1" 2>/dev/null &
+  kv_xvfb_pid=$!
   for _ in $(seq 1200); do
-    [ -s "$raw" ] || ! kill -0 "$kv_display_pid" 2>/dev/null && break
+    [ -s "$1" ] || ! kill -0 "$kv_xvfb_pid" 2>/dev/null && break
     sleep 0.1
   done
-  DISPLAY=":$(head -n 1 "$raw")"
-  rm -f "$raw"
-  [ "$DISPLAY" != ":" ] || { echo "the X server (Xvfb) did not start" >&2; return 1; }
-  export DISPLAY
+  kv_xvfb_display=
+  [ -s "$1" ] && kv_xvfb_display=":$(head -n 1 "$1")"
+  return 0
 }
 
 # Ends the X server kv_display started. Wine's own processes (the desktop among them) keep the

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "testkit/child.h"
+#include "testkit/death.h"
+#include "testkit/linuxpure.h"
 
 namespace {
 
@@ -40,4 +44,21 @@ TEST(LinuxRunTest, AnXCommandPastItsBoundEndsWithEverythingItStarted) {
     EXPECT_EQ(gone.exitCode, 0) << "the subshell of an X command outlived its bound";
 
     EXPECT_EQ(LinuxRunX({}, "exit 3").exitCode, 3);
+}
+
+TEST(LinuxRunPureTest, ADeathTestsChildTakesTheOutputItsParentGotAndOtherInputRunsAnew) {
+    // Every run prints another number: the child prints the parent's only when it took it.
+    const std::string command = "cat /proc/sys/kernel/random/uuid";
+    LinuxResult parent = LinuxRunPure({"coreutils"}, command);
+    ASSERT_EQ(parent.exitCode, 0) << parent.err;
+    EXPECT_EXIT(
+        {
+            std::fprintf(stderr, "child got %s", LinuxRunPure({"coreutils"}, command).out.c_str());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), TestLiteralPattern("child got " + parent.out));
+
+    LinuxResult otherInput = LinuxRunPure({"coreutils"}, command, "input");
+    EXPECT_EQ(otherInput.exitCode, 0) << otherInput.err;
+    EXPECT_NE(otherInput.out, parent.out);
 }
