@@ -982,6 +982,74 @@ road_hub_game_master() {
   echo "run: road: a game master's Ctrl+Shift+D flipped flag preference 50 (${state:-default} to $first) in the account block the login peer logged, and its release put it back ($second)"
 }
 
+# Where the form (GmView-Trade-Prompt) places the trade window's prompt in picture $1, as a box
+# "width height left top" a little larger than the form's: the prompt measures its own height.
+road_hub_trade_place() {
+  local w h x y
+  read -r w h x y <<<"$(form_box GmView-Trade-Prompt DlgTrade "$1")"
+  echo "$((w + 40)) 260 $((x - 20)) $((y - 20))"
+}
+
+# Whether picture $1 shows a dialog's close button (art 134733) where the prompt stands.
+road_hub_trade_window() {
+  art_pieces "$1" 134733 | boxes_within "$(road_hub_trade_place "$1")" | grep -q .
+}
+
+# The buttons of the trade window's prompt in picture $1, left to right (Decline, then View): the
+# regular buttons at rest (art 134705) under the dialog's close button where the form places the
+# prompt, one line "width height left top" each; false without two of them.
+road_hub_trade_prompt() {
+  local buttons
+  road_hub_trade_window "$1" || return 1
+  buttons=$(art_pieces "$1" 134705 | boxes_within "$(road_hub_trade_place "$1")" | sort -k3,3n)
+  [ "$(grep -c . <<<"$buttons")" -ge 2 ] && echo "$buttons"
+}
+
+# Saves picture $2 until the trade window's prompt shows ($1 "shown") or the window is gone from
+# its place ($1 "gone"), for up to 10 s; false when it never did.
+road_hub_trade_await() {
+  for _ in $(seq 20); do
+    screenshot "$2" >/dev/null
+    if [ "$1" = shown ]; then
+      road_hub_trade_prompt "$2" >/dev/null && return 0
+    else
+      road_hub_trade_window "$2" || return 0
+    fi
+    sleep 0.5
+  done
+  return 1
+}
+
+# Cues the game peer's scene $1, in which a player's character asks for a trade, and saves picture
+# $2 until the prompt shows where its form places it.
+road_hub_trade_asked() {
+  road_cue_scene "$1" || return 1
+  road_hub_trade_await shown "$2" && return 0
+  echo "run: road: $2 shows no trade prompt (a dialog's close button, art 134733, over two regular buttons, art 134705) where the form GmView-Trade-Prompt places it within 10 s of a player's character's trade request" >&2
+  return 1
+}
+
+# A character without a player asks for a trade: no prompt shows (road-hub-trade-stranger.png);
+# then one of the two players' characters does: the prompt shows where its form places it
+# (road-hub-trade.png), and the partner's cancel closes the window (road-hub-trade-cancelled.png).
+road_hub_trade() {
+  road_cue_scene hub-trade-stranger || return 1
+  sleep 2
+  screenshot road-hub-trade-stranger.png >/dev/null
+  if road_hub_trade_prompt road-hub-trade-stranger.png >/dev/null; then
+    echo "run: road: road-hub-trade-stranger.png shows a trade prompt for a character without a player, expected none" >&2
+    return 1
+  fi
+  road_hub_trade_asked hub-trade-player road-hub-trade.png || return 1
+  echo "run: road: a trade request showed no prompt from a character without a player, and the prompt from a player's where its form places it"
+  road_cue_scene hub-trade-cancel || return 1
+  if ! road_hub_trade_await gone road-hub-trade-cancelled.png; then
+    echo "run: road: road-hub-trade-cancelled.png still shows the trade window (a dialog's close button, art 134733, where the prompt stands) 10 s after the partner cancelled the trade" >&2
+    return 1
+  fi
+  echo "run: road: the partner's cancel closed the trade window"
+}
+
 # The hub's cues go once it is done: a stay after a journey plays every cued scene again.
 road_hub() {
   local ok=0
@@ -989,6 +1057,7 @@ road_hub() {
   road_hub_weapon_slot || ok=1
   road_hub_targets || ok=1
   road_hub_game_master || ok=1
+  road_hub_trade || ok=1
   rm -f "$run/filepeer/cues/hub-"*
   return $ok
 }

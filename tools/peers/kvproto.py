@@ -381,6 +381,7 @@ GAME_SERVER.update({i: parse_definition(t) for i, t in {
     154: "w32.1 s[32]", 349: "u32 u32 u8 u8 u16 u16 u8 u32 u32", 351: "u32 u32 u32 s[64] {0-64: u32}",
     131: "u32[0-16]", 194: "u8 u32", 195: "w32.1", 201: "u8 u32",
     318: "u16 u8 u8 u16 u8 u32", 317: "u16 u32 u16 u8"}.items()})
-# The in-game view's scenes: the mission clock (caption, flags, elapsed and limit in ms) and the
-# player's flags (4: a game master).
-GAME_SERVER.update({i: parse_definition(t) for i, t in {383: "s[122] u8 u32 u32", 365: "u8"}.items()})
+# The in-game view's scenes: the mission clock (caption, flags, elapsed and limit in ms), the
+# player's flags (4: a game master), a trade partner's request (the partner's agent) and the
+# trade's answer (2: the partner cancelled).
+GAME_SERVER.update({i: parse_definition(t) for i, t in {383: "s[122] u8 u32 u32", 365: "u8", 0: "u32", 1: "u8"}.items()})

@@ -16,6 +16,8 @@ so that the road can tell what the program's answers must name.
           its answers, each time in a dialog of its own (each dialog takes one answer).
   hub-targets  two other players' characters ahead of the player, to target with keys.
   hub-game-master, hub-player  the player's flags of a game master, then of a player again.
+  hub-trade-stranger, hub-trade-player, hub-trade-cancel  a trade request from a character
+          without a player, then from one of the hub's players' characters, who then cancels it.
 """
 import worldstay
 
@@ -223,10 +225,14 @@ for dialog in ("npc", "npc-close", "npc-link"):
 
 
 # The in-game view's scenes. Two players' characters ahead of the player, where the player stands
-# after the road's step forward, for the target keys: agent, player, name and point.
+# after the road's step forward, for the target keys: agent, player, name and point. A character
+# without a player (a monster's class, of no record) asks for a trade, then the first of the two.
 HUB_TARGETS = [(31, 31, "Harlan Moss", (420.0, -80.0)), (32, 32, "Edda Quill", (420.0, 80.0))]
 # The player's flags of a game master, and of a player again.
 GAME_MASTER_FLAGS, PLAYER_FLAGS = 4, 0
+HUB_STRANGER_AGENT = 33
+HUB_STRANGER_POINT = (420.0, 200.0)
+MONSTER_CLASS_BASE = 0x20000000
 
 
 def hub_targets(events, channel, number, player):
@@ -252,4 +258,30 @@ def hub_player(events, channel, number, player):
     events.add(conn=number, server="game", scene="hub-player", flags=PLAYER_FLAGS)
 
 
-SCENES.update({"hub-targets": hub_targets, "hub-game-master": hub_game_master, "hub-player": hub_player})
+def hub_trade_stranger(events, channel, number, player):
+    """The character without a player asks the player for a trade (0)."""
+    worldstay.appear(channel, 0, HUB_STRANGER_AGENT, HUB_STRANGER_POINT, class_word=MONSTER_CLASS_BASE)
+    channel.send(0, HUB_STRANGER_AGENT)
+    events.add(conn=number, server="game", scene="hub-trade-stranger", agent=HUB_STRANGER_AGENT)
+
+
+def hub_trade_player(events, channel, number, player):
+    """The first of the two players' characters asks the player for a trade (0)."""
+    agent, owner, name, _ = HUB_TARGETS[0]
+    channel.send(0, agent)
+    events.add(conn=number, server="game", scene="hub-trade-player", agent=agent, player=owner, name=name)
+
+
+# The trade answer of a partner who cancels.
+TRADE_CANCELLED = 2
+
+
+def hub_trade_cancel(events, channel, number, player):
+    """The trade partner cancels the trade (1)."""
+    channel.send(1, TRADE_CANCELLED)
+    events.add(conn=number, server="game", scene="hub-trade-cancel")
+
+
+SCENES.update({"hub-targets": hub_targets, "hub-game-master": hub_game_master, "hub-player": hub_player,
+               "hub-trade-stranger": hub_trade_stranger, "hub-trade-player": hub_trade_player,
+               "hub-trade-cancel": hub_trade_cancel})

@@ -52,10 +52,12 @@ def float_bits(value):
     return struct.unpack("<I", struct.pack("<f", value))[0]
 
 
-def appear(channel, player, agent, point):
-    """Character agent `agent` of player `player` standing at `point`."""
+def appear(channel, player, agent, point, class_word=None):
+    """Character agent `agent` of player `player` standing at `point`; with `class_word` a
+    character of that class (a monster's) and no player."""
     x, y = point
-    channel.send(32, agent, PLAYER_CLASS_BASE + player, CHARACTER_DEFINITION, 0, [x, y], 0, [1.0, 0.0], 0, MAX_SPEED,
+    class_word = PLAYER_CLASS_BASE + player if class_word is None else class_word
+    channel.send(32, agent, class_word, CHARACTER_DEFINITION, 0, [x, y], 0, [1.0, 0.0], 0, MAX_SPEED,
                  1.0, float_bits(BOUNDING_RADIUS), 0, float_bits(0.0), 0, 0, 0, 0, [0.0, 0.0], [x, y], 0, 0, [x, y], 0)
 
 

@@ -116,6 +116,51 @@ TEST_F(GmTradeTest, AnExecutingTradeKeepsItsControlsOff) {
     EXPECT_EQ(GmDialogGetFrame(m_view, DLG_TRADE), window);
 }
 
+namespace {
+
+const std::vector<uint32_t> ANSWER_CANCELLED = {1, 2};
+
+}  // namespace
+
+// The partner's cancel closes the window, at the prompt and past it; the player's Decline, Cancel
+// and close button ask the server and close it on its answer, which a cancelled trade or a done
+// request both are.
+TEST_F(GmTradeTest, ThePartnersCancelOrTheAnsweredCloseClosesTheWindow) {
+    auto pressDecline = [](uint32_t window) { Press(window, GM_TRADE_CHILD_DECLINE); };
+    auto pressCancel = [](uint32_t window) { Press(window, GM_TRADE_CHILD_CANCEL); };
+    auto closeButton = [](uint32_t window) { FrameClose(window); };
+    const struct {
+        const char* name;
+        const std::vector<uint32_t>* start;
+        void (*close)(uint32_t window);  // the player's close, or none: the partner cancels
+        const std::vector<uint32_t>* answer;
+    } cases[] = {
+        {"partner cancels at the prompt", &PARTNER_ASKS, nullptr, &ANSWER_CANCELLED},
+        {"partner cancels the trade", &TRADE_STARTS, nullptr, &ANSWER_CANCELLED},
+        {"Decline, answered done", &PARTNER_ASKS, pressDecline, &ANSWER_DONE},
+        {"Decline, answered cancelled", &PARTNER_ASKS, pressDecline, &ANSWER_CANCELLED},
+        {"close button at the prompt", &PARTNER_ASKS, closeButton, &ANSWER_DONE},
+        {"Cancel in the trade", &TRADE_STARTS, pressCancel, &ANSWER_CANCELLED},
+        {"close button in the trade", &TRADE_STARTS, closeButton, &ANSWER_DONE},
+    };
+    for (const auto& c : cases) {
+        const uint32_t window = Open(*c.start);
+        ASSERT_NE(window, 0u) << c.name;
+        if (c.close) {
+            c.close(window);
+            // The window waits for the server's answer to the close it sent.
+            EXPECT_EQ(TradeCliIsRequestPending(), 1u) << c.name;
+            EXPECT_EQ(GmDialogGetFrame(m_view, DLG_TRADE), window) << c.name;
+        }
+        TradeReceive(*c.answer);
+        EXPECT_FALSE(FrameIsValid(window)) << c.name;
+        EXPECT_EQ(GmDialogGetFrame(m_view, DLG_TRADE), 0u) << c.name;
+        // The next case starts on a closed trade.
+        GmDialogShow(m_view, DLG_TRADE, false, nullptr);
+        TradeCliReset();
+    }
+}
+
 // A cancel the server refuses at the prompt gives back the prompt's own buttons.
 TEST_F(GmTradeTest, ARefusedCancelAtThePromptLeavesThePrompt) {
     const uint32_t window = Open(PARTNER_ASKS);
