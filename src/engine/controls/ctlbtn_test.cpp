@@ -72,6 +72,36 @@ TEST_F(CtlBtnTest, AReleaseOverTheButtonClicksItAndOneElsewhereDoesNot) {
     EXPECT_EQ(Told(), "2:6 ");
 }
 
+// The mouse record counts from the client origin, which the button's non-client margins set in from
+// its window's corner: a release is over the button wherever it falls in the window rectangle,
+// margins included, and nowhere past it.
+TEST_F(CtlBtnTest, AReleaseCountsAsOverTheButtonByItsWindowNotItsClientArea) {
+    uint32_t id = Button(0, 1);
+    const MathRect margins = FrameGetNonClientMargins(id);
+    ASSERT_GT(margins.x1, 0);
+    ASSERT_GT(margins.y1, 0);
+    // The window rectangle in client coordinates.
+    Vec2 size = {};
+    FrameGetRects(id, nullptr, &size, nullptr, nullptr);
+    const MathRect window = {-margins.x1, -margins.y1, size.x - margins.x1, size.y - margins.y1};
+    const struct {
+        Vec2 release;
+        bool clicks;
+    } cases[] = {
+        {{window.x1 + 1, window.y1 + 1}, true},  // the lower left margin
+        {{window.x2 - 1, window.y2 - 1}, true},  // the upper right margin
+        {{window.x1 - 1, 5}, false},
+        {{5, window.y1 - 1}, false},
+        {{window.x2 + 1, 5}, false},  // inside the window's size counted from the client origin
+        {{5, window.y2 + 1}, false},
+    };
+    for (const auto& c : cases) {
+        Mouse(id, FRAME_MSG_MOUSE_DOWN, Vec2{5, 5}, 1);
+        Mouse(id, FRAME_MSG_MOUSE_UP, c.release, 0);
+        EXPECT_EQ(Told(), c.clicks ? "1:6 " : "") << c.release.x << ", " << c.release.y;
+    }
+}
+
 TEST_F(CtlBtnTest, ACheckBoxTogglesUnlessDisabled) {
     uint32_t box = Button(CTLBTN_STYLE_CHECKBOX, 1);
     CtlBtnPress(box);

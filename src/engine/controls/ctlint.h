@@ -22,9 +22,16 @@ const uint32_t CTL_IMAGE_TEX_FLAGS = 0x19A;
 // A size limit this large stands for none.
 const float CTL_UNLIMITED = 100000;
 
-// Whether the mouse, in the frame's coordinates, is over the frame.
+// Whether the mouse, in the frame's coordinates, is over the frame's window rectangle. The record
+// counts from the client origin, which non-client margins set in from the window's corner (and a
+// pushed skin shifts), so the test is made where the window's own position is known: in the
+// parent's coordinates.
 inline bool ICtlMouseInside(uint32_t frameId, const FrameMsgMouse& mouse) {
+    Vec2 position = {0, 0};
     Vec2 size = {0, 0};
-    FrameGetRects(frameId, nullptr, &size, nullptr, nullptr);
-    return mouse.x >= 0 && mouse.y >= 0 && mouse.x < size.x && mouse.y < size.y;
+    FrameGetRects(frameId, &position, &size, nullptr, nullptr);
+    Vec2 point = {0, 0};
+    FrameConvertPoint(&point, frameId, Vec2{mouse.x, mouse.y}, FrameGetParent(frameId));
+    return point.x >= position.x && point.y >= position.y && point.x < position.x + size.x &&
+           point.y < position.y + size.y;
 }

@@ -21,9 +21,12 @@
 #include "trade/tradecli.h"
 #include "trade/trademsg.h"
 #include "ui/game/dialog/dlgview_test.h"
+#include "ui/game/gmclick_test.h"
+#include "ui/game/gmforms_test.h"
 #include "ui/game/gmgoldedit.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/game/gmtradecart.h"
+#include "ui/uictldlg_test.h"
 
 namespace {
 
@@ -156,6 +159,41 @@ TEST_F(GmTradeTest, ThePartnersCancelOrTheAnsweredCloseClosesTheWindow) {
         EXPECT_FALSE(FrameIsValid(window)) << c.name;
         EXPECT_EQ(GmDialogGetFrame(m_view, DLG_TRADE), 0u) << c.name;
         // The next case starts on a closed trade.
+        GmDialogShow(m_view, DLG_TRADE, false, nullptr);
+        TradeCliReset();
+    }
+}
+
+namespace {
+
+// The middle of `frame` where the window shows it, as the mouse reaches it.
+Vec2 Middle(uint32_t frame) {
+    const MathRect& rect = IFrameGet(frame)->rect.window;
+    return {(rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2};
+}
+
+}  // namespace
+
+// Placed by the program's forms, the prompt takes the player's clicks made through the mouse events:
+// on Decline (whose skin's margins leave it no client area) and on the close button each sends
+// the close of the trade.
+TEST_F(GmTradeTest, ThePromptTakesClicksWhereItsFormPlacesIt) {
+    GmTestLoadProgramForms();
+    for (bool declined : {true, false}) {
+        const uint32_t window = Open(PARTNER_ASKS);
+        ASSERT_NE(window, 0u);
+        IFrameLayoutPass();
+        IFrameContentPass(0);
+        EXPECT_EQ(GmTestMisplaced({{"DlgTrade", m_view, GM_DIALOG_FIRST_CODE + DLG_TRADE}}), "");
+        if (declined) {
+            GmTestClickAt(Middle(Child(window, GM_TRADE_CHILD_DECLINE)));
+        } else {
+            const MathRect close = UiCtlDlgTestCloseRect(window);
+            GmTestClickAt(Vec2{(close.x1 + close.x2) / 2, (close.y1 + close.y2) / 2});
+        }
+        EXPECT_EQ(TradeCliIsRequestPending(), 1u) << (declined ? "Decline" : "close button");
+        TradeReceive(ANSWER_DONE);
+        EXPECT_EQ(GmDialogGetFrame(m_view, DLG_TRADE), 0u) << (declined ? "Decline" : "close button");
         GmDialogShow(m_view, DLG_TRADE, false, nullptr);
         TradeCliReset();
     }
