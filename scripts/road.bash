@@ -319,11 +319,14 @@ road_play() {
   return $ok
 }
 
+# shellcheck source=scripts/road-storage.bash
+source "$root/scripts/road-storage.bash"
+
 walk_road() {
   local ok=0
   road_login_keys || ok=1
   if road_sign_in && road_select && road_password_gone && road_play; then
-    road_world && road_hub && road_party && road_merchant && road_inventory && road_guild &&
+    road_world && road_hub && road_party && road_merchant && road_inventory && road_storage && road_guild &&
       road_map || ok=1
     # The character's dialogs need only the world, wherever the steps before them left the player.
     road_npc || ok=1

@@ -385,3 +385,7 @@ GAME_SERVER.update({i: parse_definition(t) for i, t in {
 # player's flags (4: a game master), a trade partner's request (the partner's agent) and the
 # trade's answer (2: the partner cancelled).
 GAME_SERVER.update({i: parse_definition(t) for i, t in {383: "s[122] u8 u32 u32", 365: "u8", 0: "u32", 1: "u8"}.items()})
+# The storage scenes: the server's word that opens a window (130: a word, the window's kind, its
+# flags; kind 0 the storage, flag 1 its material page), gold added to the storage (320) and an item
+# taken out of the player's inventory (332).
+GAME_SERVER.update({i: parse_definition(t) for i, t in {130: "w32.1 u8 u32", 320: "u16 u32", 332: "u16 u32"}.items()})

@@ -18,6 +18,12 @@ so that the road can tell what the program's answers must name.
   hub-game-master, hub-player  the player's flags of a game master, then of a player again.
   hub-trade-stranger, hub-trade-player, hub-trade-cancel  a trade request from a character
           without a player, then from one of the hub's players' characters, who then cancels it.
+  storage  the player's storage of two bags, items in the first, and gold kept there, shown.
+  storage-removal  the server takes away the storage's second item.
+  storage-full, storage-carried  gold kept in storage and gold the player carries, as much as
+          the road's cue says: the road brings them to their caps.
+
+A cue file may hold the scene's keyword arguments as a JSON object; most cues are empty.
 """
 import worldstay
 
@@ -285,3 +291,55 @@ def hub_trade_cancel(events, channel, number, player):
 SCENES.update({"hub-targets": hub_targets, "hub-game-master": hub_game_master, "hub-player": hub_player,
                "hub-trade-stranger": hub_trade_stranger, "hub-trade-player": hub_trade_player,
                "hub-trade-cancel": hub_trade_cancel})
+
+
+# The player's storage: two storage bags (kind 4) in the first two of its bag slots (7 to 20), of
+# ten slots each, an item in each of the first bag's first two slots, and the gold kept there; the
+# player carries some gold as well. Then the server's word that opens the storage window (130, kind
+# 0), without its material page (flag 1). The road drops the first item on the storage tabs and
+# drags the second while the server takes it away.
+STORAGE_BAG_KIND, STORAGE_BAG_SLOTS = 4, 10
+STORAGE_BAGS = [(20, 7), (21, 8)]
+STORAGE_ITEM, STORAGE_TAKEN_ITEM = 3, 4
+STORAGE_GOLD = 5000
+STORAGE_CARRIED_GOLD = 2000
+STORAGE_WINDOW = 0
+
+
+def storage(events, channel, number, player):
+    """The storage's bags, items and gold, the gold the player carries, and the storage window."""
+    channel.send(323, player, 0)
+    first_bag = STORAGE_BAGS[0][0]
+    for bag, bag_slot in STORAGE_BAGS:
+        channel.send(318, player, STORAGE_BAG_KIND, bag_slot, bag, STORAGE_BAG_SLOTS, 0)
+    for slot, item in enumerate((STORAGE_ITEM, STORAGE_TAKEN_ITEM)):
+        carry_item(channel, item, INVENTORY_ITEM_FILE, ITEM_TYPE_PLAIN)
+        channel.send(317, player, item, first_bag, slot)
+    channel.send(320, player, STORAGE_GOLD)
+    channel.send(319, player, STORAGE_CARRIED_GOLD)
+    channel.send(130, 0, STORAGE_WINDOW, 0)
+    events.add(conn=number, server="game", scene="storage", bags=[bag for bag, _ in STORAGE_BAGS],
+               item=STORAGE_ITEM, takenItem=STORAGE_TAKEN_ITEM, stored=STORAGE_GOLD, gold=STORAGE_CARRIED_GOLD)
+
+
+def storage_removal(events, channel, number, player):
+    """The server takes the storage's second item out of the player's inventory."""
+    channel.send(332, player, STORAGE_TAKEN_ITEM)
+    events.add(conn=number, server="game", scene="storage-removal", item=STORAGE_TAKEN_ITEM)
+
+
+def storage_full(events, channel, number, player, gold):
+    """`gold` more kept in storage: the road knows what the storage holds, as the server has not
+    acted on the program's gold moves."""
+    channel.send(320, player, gold)
+    events.add(conn=number, server="game", scene="storage-full", stored=gold)
+
+
+def storage_carried(events, channel, number, player, gold):
+    """`gold` more for the player to carry: the road knows what the scenes before gave."""
+    channel.send(319, player, gold)
+    events.add(conn=number, server="game", scene="storage-carried", gold=gold)
+
+
+SCENES.update({"storage": storage, "storage-removal": storage_removal, "storage-full": storage_full,
+               "storage-carried": storage_carried})

@@ -7,6 +7,7 @@ bar, a buff) and the mission clock (383), then the agent clock (30) four times a
 (movement requests 59, 60, 62, 69 and 70, chat lines 98, the compass's drawings 41), with the second
 of the stay it arrived in, until the client leaves or `seconds` have passed, and plays the scenes of
 worldscenes.py that the road cues."""
+import json
 import os
 import select
 import struct
@@ -87,13 +88,22 @@ def start_mission_clock(channel):
     channel.send(383, "\u0108\u0107" + MISSION_CLOCK_CAPTION + "\u0001", MISSION_CLOCK_HIGHLIGHT, 0, 0)
 
 
+def cue_arguments(path):
+    """What the road wrote into a cue file: the scene's keyword arguments as a JSON object; an
+    empty cue gives none."""
+    with open(path) as cue:
+        text = cue.read().strip()
+    return json.loads(text) if text else {}
+
+
 def play_cued(events, channel, number, player, cues, played):
     """Plays each scene whose cue file the road has made in folder `cues` and that has not been
-    played yet."""
+    played yet, with the arguments the cue holds."""
     for name, scene in worldscenes.SCENES.items():
-        if name not in played and os.path.exists(os.path.join(cues, name)):
+        cue = os.path.join(cues, name)
+        if name not in played and os.path.exists(cue):
             played.add(name)
-            scene(events, channel, number, player)
+            scene(events, channel, number, player, **cue_arguments(cue))
 
 
 class FrameProbe:

@@ -248,6 +248,13 @@ TEST_F(InvAccountTest, TabsHandDroppedItemsToTheirPages) {
     EXPECT_EQ(CtlPageGetCurrent(Pages()), int32_t(INV_ACCOUNT_PAGE_MATERIALS));
 }
 
+TEST_F(InvAccountTest, EveryTabIsADropTarget) {
+    AccountTestBuildInventory(2);
+    Open(true);
+    for (uint32_t page = 0; page <= INV_ACCOUNT_PAGE_MATERIALS; ++page)
+        EXPECT_TRUE(IFrameGet(Tab(page))->mouse.flags & FRAME_MOUSE_DROP) << page;
+}
+
 TEST_F(InvAccountTest, TheWindowStacksGoldButtonsAndPagesFromTheTop) {
     AccountTestBuildInventory(2);
     InvTestPlace(ACCOUNT_SWORD, ACCOUNT_BAG_ID_FIRST, 1);

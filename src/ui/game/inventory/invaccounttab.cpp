@@ -108,6 +108,10 @@ uint32_t InvAccountTabProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (!hdr->frameId)
         return FrameDefProc(hdr, data, result);
     switch (hdr->msgId) {
+    // The page control's buttons take no part in the toolkit's drop hit tests by themselves.
+    case FRAME_MSG_CREATE:
+        FrameSetMouseFlags(hdr->frameId, FRAME_MOUSE_DROP, 0);
+        break;
     case FRAME_MSG_DRAWN: {
         uint32_t answer = FrameDefProc(hdr, data, result);
         AccountTabOnDrawn(hdr->frameId, *static_cast<const FrameMsgDraw*>(data));
