@@ -3,6 +3,8 @@
 # gold kept there and gold to carry, and opens the storage window (road-storage.png): its fourteen
 # tabs (their icons, art 277149), the first two of the bags the storage has, the others of bags it
 # lacks, disabled; above them the deposit and withdraw buttons.
+# - One gold short of a full storage, deposit moves that one without asking: the game peer logs
+#   the gold to carry and to keep afterwards (122 {carried - 1, stored + 1}).
 # - A full storage (1,000,000 kept) turns deposit off, the most gold a character carries
 #   (100,000) withdraw: each button shows disabled (road-storage-full.png,
 #   road-storage-carried.png), and a click on it opens nothing and sends nothing.
@@ -237,13 +239,28 @@ road_storage_gold_moves() {
   road_inventory_requests 122
 }
 
-# A click on the storage window's body beside its buttons: the window takes the first click after
-# a drag to come to the front (seen on the road), not for a button.
-road_storage_front() {
-  local w h x y
+# One gold short of a full storage, deposit moves that one at once: the game peer logs the gold to
+# carry and to keep afterwards (122 {carried - 1, stored + 1}).
+road_storage_deposit() {
+  local carried stored moves expected w h x y
+  carried=$(road_storage_carried)
+  stored=$(scene_field storage stored)
+  road_storage_cue storage-almost-full "{\"gold\": $((road_storage_stored_cap - 1 - stored))}" || return 1
+  stored=$((road_storage_stored_cap - 1))
+  # The button stays on: the storage takes one more. The window takes its first click to come to
+  # the front: a click on its body beside the buttons.
   read -r w h x y <<<"$(road_storage_button_box road-storage.png 1)"
   click_box "1 1 $((x + w + 16)) $((y + h / 2))"
   sleep 1
+  click_box "$w $h $x $y"
+  moves=$(road_inventory_await_request 122)
+  screenshot road-storage-deposit.png >/dev/null
+  expected="$((carried - 1)) $((stored + 1))"
+  if [ "$moves" != "$expected" ]; then
+    echo "run: road: deposit one gold short of a full storage made the game peer log the gold moves (122) \"$moves\", expected one \"$expected\" (carried $carried, stored $stored)" >&2
+    return 1
+  fi
+  echo "run: road: deposit one gold short of a full storage moved that one at once: the game peer logged the gold to carry and to keep (122: $moves)"
 }
 
 # Scene $1 (with the arguments $2) brings gold to a cap: button $3 (1 deposit, 2 withdraw, named $4)
@@ -283,7 +300,6 @@ road_storage_close() {
     echo "run: road: road-storage.png shows no close button (art 134733) above the storage window's buttons" >&2
     return 1
   fi
-  road_storage_front
   click_box "$close"
   if ! road_inventory_await road-storage-closed.png 0 0; then
     echo "run: road: road-storage-closed.png still shows the items' icons $road_inventory_wait s after the storage window's close button" >&2
@@ -296,9 +312,9 @@ road_storage() {
   road_cue_scene storage || return 1
   local ok=0 carried
   if road_storage_await road-storage.png; then
+    road_storage_deposit || ok=1
     carried=$(road_storage_carried)
-    road_storage_capped storage-full "{\"gold\": $((road_storage_stored_cap - $(scene_field storage stored)))}" 1 \
-      deposit road-storage-full.png || ok=1
+    road_storage_capped storage-full '{"gold": 1}' 1 deposit road-storage-full.png || ok=1
     road_storage_capped storage-carried "{\"gold\": $((road_storage_carried_cap - carried))}" 2 withdraw \
       road-storage-carried.png || ok=1
     road_storage_tab_drops || ok=1

@@ -20,8 +20,8 @@ so that the road can tell what the program's answers must name.
           without a player, then from one of the hub's players' characters, who then cancels it.
   storage  the player's storage of two bags, items in the first, and gold kept there, shown.
   storage-removal  the server takes away the storage's second item.
-  storage-full, storage-carried  gold kept in storage and gold the player carries, as much as
-          the road's cue says: the road brings them to their caps.
+  storage-almost-full, storage-full, storage-carried  gold kept in storage and gold the player
+          carries, as much as the road's cue says: the road brings them to their caps.
 
 A cue file may hold the scene's keyword arguments as a JSON object; most cues are empty.
 """
@@ -328,11 +328,15 @@ def storage_removal(events, channel, number, player):
     events.add(conn=number, server="game", scene="storage-removal", item=STORAGE_TAKEN_ITEM)
 
 
-def storage_full(events, channel, number, player, gold):
-    """`gold` more kept in storage: the road knows what the storage holds, as the server has not
-    acted on the program's gold moves."""
-    channel.send(320, player, gold)
-    events.add(conn=number, server="game", scene="storage-full", stored=gold)
+def storage_stored(name):
+    """The scene `name`: `gold` more kept in storage; the road knows what the storage holds, as the
+    server has not acted on the program's gold moves."""
+
+    def scene(events, channel, number, player, gold):
+        channel.send(320, player, gold)
+        events.add(conn=number, server="game", scene=name, stored=gold)
+
+    return scene
 
 
 def storage_carried(events, channel, number, player, gold):
@@ -341,5 +345,6 @@ def storage_carried(events, channel, number, player, gold):
     events.add(conn=number, server="game", scene="storage-carried", gold=gold)
 
 
-SCENES.update({"storage": storage, "storage-removal": storage_removal, "storage-full": storage_full,
-               "storage-carried": storage_carried})
+SCENES.update({"storage": storage, "storage-removal": storage_removal, "storage-carried": storage_carried})
+for stored in ("storage-almost-full", "storage-full"):
+    SCENES[stored] = storage_stored(stored)
