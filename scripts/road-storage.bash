@@ -264,10 +264,10 @@ road_storage_deposit() {
 }
 
 # Scene $1 (with the arguments $2) brings gold to a cap: button $3 (1 deposit, 2 withdraw, named $4)
-# shows disabled in picture $5 within 10 s, and a click on it opens no dialog (no edit field shows)
-# and sends no gold move.
+# shows disabled in picture $5 within 10 s, and a click on it opens no dialog (no edit field shows
+# that did not before: windows the steps before left open may have theirs) and sends no gold move.
 road_storage_capped() {
-  local moves edits art
+  local moves before edits art
   road_storage_cue "$1" "$2" || return 1
   for _ in $(seq 10); do
     screenshot "$5" >/dev/null
@@ -279,10 +279,11 @@ road_storage_capped() {
     return 1
   fi
   moves=$(road_storage_gold_moves)
+  before=$(for art in $road_storage_edits; do art_pieces "$5" "$art"; done)
   click_box "$(road_storage_button_box "$5" "$3")"
   sleep 2
   screenshot "${5%.png}-clicked.png" >/dev/null
-  edits=$(for art in $road_storage_edits; do art_pieces "${5%.png}-clicked.png" "$art"; done)
+  edits=$(for art in $road_storage_edits; do art_pieces "${5%.png}-clicked.png" "$art"; done | grep -vxF -- "$before")
   if [ -n "$edits" ] || [ "$(road_storage_gold_moves)" != "$moves" ]; then
     echo "run: road: a click on the disabled $4 button opened the edit fields \"$(tr '\n' ';' <<<"$edits")\" and made the game peer log the gold moves (122) \"$(road_storage_gold_moves | tr '\n' ';')\", expected nothing" >&2
     return 1
