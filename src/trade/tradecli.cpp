@@ -105,11 +105,14 @@ bool Busy() {
     return Context()->request != REQUEST_NONE;
 }
 
+void WithdrawOwnItems() {
+    for (const TradeItem& item : Context()->own.items)
+        Post(UI_MSG_TRADE_ITEM_REMOVED, &item.itemId);
+}
+
 // The end of a trade: the own items are withdrawn in the window, then everything is forgotten.
 void EndTrade(uint32_t msgId) {
-    TradeCliContext* context = Context();
-    for (const TradeItem& item : context->own.items)
-        Post(UI_MSG_TRADE_ITEM_REMOVED, &item.itemId);
+    WithdrawOwnItems();
     Post(msgId);
     TradeCliReset();
 }
@@ -121,6 +124,12 @@ void ClearArguments(TradeCliContext* context) {
 
 void AnswerDone(TradeCliContext* context) {
     switch (context->request) {
+    case REQUEST_CLOSE:
+        // The window closes on this answer as on a cancel; a trade left open here would make the
+        // next one start with this one's flags and offer.
+        WithdrawOwnItems();
+        TradeCliReset();
+        break;
     case REQUEST_ITEM_ADD: {
         const TradeItem item = {context->argument1, context->argument2};
         context->own.items.Add(item);

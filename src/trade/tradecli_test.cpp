@@ -196,6 +196,24 @@ TEST_F(TradeCliTest, TheEndOfATradeWithdrawsTheOwnItemsAndForgetsBothOffers) {
     EXPECT_EQ(OwnItems().size(), 0u);
 }
 
+TEST_F(TradeCliTest, AnAcknowledgedCloseEndsTheTradeSoTheNextStartsClean) {
+    Receive({5, 9});
+    TradeCliItemAdd(5, 1);
+    Receive({1, 0});
+    TradeCliOfferSubmit(300);
+    Receive({1, 0});
+    Take();
+    EXPECT_EQ(TradeCliClose(), 1u);
+    Receive({1, 0});
+    EXPECT_EQ(Take(), (Heard{"103 5", "166"}));
+    EXPECT_EQ(TradeCliGetFlags(), 0u);
+    EXPECT_EQ(OwnItems().size(), 0u);
+    EXPECT_EQ(OwnValue(), 0u);
+    Receive({5, 10});
+    EXPECT_EQ(TradeCliGetFlags(), TRADE_FLAG_OPEN);
+    EXPECT_EQ(TradeCliOfferSubmit(40), 1u);
+}
+
 TEST_F(TradeCliTest, ServerValuesOutsideTheirRangesAreLoggedAndDropped) {
     CTestLogCapture log;
     Receive({5, 0});

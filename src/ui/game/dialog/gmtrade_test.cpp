@@ -253,6 +253,19 @@ TEST_F(GmTradeTest, RequestsTheClientDoesNotSendAreLogged) {
     EXPECT_EQ(TradeCliIsRequestPending(), 0u);
 }
 
+// A cancel the server acknowledges ends the trade in the client too: the next trade's first
+// offer goes out.
+TEST_F(GmTradeTest, AnAcknowledgedCancelLeavesNothingForTheNextTrade) {
+    Press(Offered(), GM_TRADE_CHILD_CANCEL);
+    ASSERT_EQ(TradeCliIsRequestPending(), 1u);
+    TradeReceive(ANSWER_DONE);
+    ASSERT_EQ(GmDialogGetFrame(m_view, DLG_TRADE), 0u);
+    const uint32_t window = Open(TRADE_STARTS);
+    ASSERT_NE(window, 0u);
+    Press(window, GM_TRADE_CHILD_MODIFY);
+    EXPECT_EQ(TradeCliIsRequestPending(), 1u);
+}
+
 // The partner changes the offer after the player accepted: the window is back at offered, with
 // the warning shown and Accept off until the partner submits again.
 TEST_F(GmTradeTest, APartnerChangeAfterAcceptFallsBackToOffered) {
