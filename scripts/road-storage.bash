@@ -160,14 +160,21 @@ road_storage_item() {
 road_storage_tab_drops() {
   local picture=road-storage.png item moves expected before ok=0
   item=$(road_storage_item "$picture" 1)
+  # The steps before moved items too: only the requests after the drop count.
+  before=$(road_storage_item_requests)
   road_inventory_drag "$item" "1 1 $(road_storage_tab "$picture" 0)"
-  moves=$(road_inventory_await_request 112)
-  expected="$(scene_field storage item) $(scene_field storage bags | tr -d '[] ' | cut -d, -f1) 255"
+  for _ in $(seq 100); do
+    [ -n "$(road_storage_new_requests "$before")" ] && break
+    sleep 0.1
+  done
+  sleep 1
+  moves=$(road_storage_new_requests "$before")
+  expected="112 $(scene_field storage item) $(scene_field storage bags | tr -d '[] ' | cut -d, -f1) 255;"
   if [ "$moves" != "$expected" ]; then
-    echo "run: road: the item dropped on the storage's first tab made the game peer log the moves (112) \"$moves\", expected one into the first storage bag, any slot: \"$expected\"" >&2
+    echo "run: road: the item dropped on the storage's first tab made the game peer log the item requests \"$moves\", expected one move into the first storage bag, any slot: \"$expected\"" >&2
     return 1
   fi
-  echo "run: road: the item dropped on the storage's first tab asked to move it into its bag (112: $moves)"
+  echo "run: road: the item dropped on the storage's first tab asked to move it into its bag ($moves)"
   before=$(road_storage_item_requests)
   road_inventory_drag "$item" "1 1 $(road_storage_tab "$picture" 2)"
   sleep 2
@@ -239,6 +246,15 @@ road_storage_gold_moves() {
   road_inventory_requests 122
 }
 
+# A click on the storage window's body beside its buttons: after a drag elsewhere the window takes
+# its first click to come to the front (seen on the road), not for the button under it.
+road_storage_front() {
+  local w h x y
+  read -r w h x y <<<"$(road_storage_button_box road-storage.png 1)"
+  click_box "1 1 $((x + w + 16)) $((y + h / 2))"
+  sleep 1
+}
+
 # One gold short of a full storage, deposit moves that one at once: the game peer logs the gold to
 # carry and to keep afterwards (122 {carried - 1, stored + 1}).
 road_storage_deposit() {
@@ -247,11 +263,9 @@ road_storage_deposit() {
   stored=$(scene_field storage stored)
   road_storage_cue storage-almost-full "{\"gold\": $((road_storage_stored_cap - 1 - stored))}" || return 1
   stored=$((road_storage_stored_cap - 1))
-  # The button stays on: the storage takes one more. The window takes its first click to come to
-  # the front: a click on its body beside the buttons.
+  # The button stays on: the storage takes one more.
+  road_storage_front
   read -r w h x y <<<"$(road_storage_button_box road-storage.png 1)"
-  click_box "1 1 $((x + w + 16)) $((y + h / 2))"
-  sleep 1
   click_box "$w $h $x $y"
   moves=$(road_inventory_await_request 122)
   screenshot road-storage-deposit.png >/dev/null
@@ -301,6 +315,7 @@ road_storage_close() {
     echo "run: road: road-storage.png shows no close button (art 134733) above the storage window's buttons" >&2
     return 1
   fi
+  road_storage_front
   click_box "$close"
   if ! road_inventory_await road-storage-closed.png 0 0; then
     echo "run: road: road-storage-closed.png still shows the items' icons $road_inventory_wait s after the storage window's close button" >&2
