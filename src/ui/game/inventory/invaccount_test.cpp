@@ -19,7 +19,9 @@
 #include "net/gamelib/gcpeer_test.h"
 #include "pref/pref.h"
 #include "pref/pref_test.h"
+#include "ui/game/gmforms_test.h"
 #include "ui/game/gmgold.h"
+#include "ui/game/gmgoldsplit.h"
 #include "ui/game/inventory/inv_test.h"
 #include "ui/game/inventory/invbag.h"
 #include "ui/game/inventory/invrequest.h"
@@ -271,6 +273,36 @@ TEST_F(InvAccountTest, TheWindowStacksGoldButtonsAndPagesFromTheTop) {
     EXPECT_GT(top(INV_ACCOUNT_CHILD_GOLD), top(INV_ACCOUNT_CHILD_DEPOSIT));
     EXPECT_GT(top(INV_ACCOUNT_CHILD_DEPOSIT), top(INV_ACCOUNT_CHILD_WITHDRAW));
     EXPECT_GT(top(INV_ACCOUNT_CHILD_WITHDRAW), top(INV_ACCOUNT_CHILD_PAGES));
+}
+
+TEST_F(InvAccountTest, TheGoldSplitDialogIsPlacedInsideTheWindowWithItsControls) {
+    GmTestLoadProgramForms();
+    AccountTestBuildInventory(1);
+    Open(false);
+    FrameSetRect(m_window, Vec2{0, 0}, Vec2{340, 500});
+    const struct {
+        uint32_t carried, stored, button, dialog;
+    } cases[] = {
+        {2, 0, INV_ACCOUNT_CHILD_DEPOSIT, INV_ACCOUNT_CHILD_DEPOSIT_DIALOG},
+        {0, 7, INV_ACCOUNT_CHILD_WITHDRAW, INV_ACCOUNT_CHILD_WITHDRAW_DIALOG},
+    };
+    for (const auto& c : cases) {
+        InvTestSetGold(c.carried, c.stored);
+        IFrameLayoutPass();
+        FrameNotify(Child(c.button), 6, 0, nullptr);
+        IFrameLayoutPass();
+        uint32_t dialog = Child(c.dialog);
+        ASSERT_TRUE(dialog) << c.dialog;
+        EXPECT_EQ(GmTestMisplaced({{"dialog", m_window, c.dialog}}), "") << c.dialog;
+        EXPECT_EQ(GmTestMisplaced({{"prompt", dialog, GM_GOLD_SPLIT_CHILD_PROMPT},
+                                   {"edit", dialog, GM_GOLD_SPLIT_CHILD_EDIT},
+                                   {"max", dialog, GM_GOLD_SPLIT_CHILD_MAX},
+                                   {"ok", dialog, GM_GOLD_SPLIT_CHILD_OK},
+                                   {"cancel", dialog, GM_GOLD_SPLIT_CHILD_CANCEL}}),
+                  "")
+            << c.dialog;
+        FrameDestroy(dialog);
+    }
 }
 
 // The storage window inside the program that a run against the loopback game server starts.
