@@ -32,19 +32,6 @@ print(sum(json.loads(line).get("gold", 0) for line in open(sys.argv[1]) if '"sce
 PYTHON
 }
 
-# Cues scene $1 of the game peer with the keyword arguments $2 (a JSON object), written whole
-# before the peer may see the cue, and waits up to 10 s until the peer has played it.
-road_storage_cue() {
-  mkdir -p "$run/filepeer/cues"
-  printf '%s\n' "$2" >"$run/filepeer/cues/.$1" && mv "$run/filepeer/cues/.$1" "$run/filepeer/cues/$1"
-  for _ in $(seq 100); do
-    [ -n "$(scene_field "$1" conn)" ] && return 0
-    sleep 0.1
-  done
-  echo "run: road: the game peer did not play the $1 scene within 10 s" >&2
-  return 1
-}
-
 # The storage window has fourteen tabs, which it lays out in rows of as many as fit its width,
 # page after page from the top left.
 road_storage_tab_count=14
@@ -147,6 +134,18 @@ road_storage_new_requests() {
   comm -13 <(sort <<<"$1") <(road_storage_item_requests | sort) | tr '\n' ';'
 }
 
+# Whether the game peer logged no item request besides those of list $1 after what $2 tells of;
+# false saying what it logged otherwise.
+road_storage_nothing_asked() {
+  local asked
+  asked=$(road_storage_new_requests "$1")
+  if [ -n "$asked" ]; then
+    echo "run: road: $2 made the game peer log the item requests \"$asked\", expected none" >&2
+    return 1
+  fi
+  echo "run: road: $2 asked nothing of the game peer"
+}
+
 # The storage's items in picture $1 ("width height left top" each): the first and the second,
 # which stand side by side in one piece of their icons.
 road_storage_item() {
@@ -178,12 +177,7 @@ road_storage_tab_drops() {
   before=$(road_storage_item_requests)
   road_inventory_drag "$item" "1 1 $(road_storage_tab "$picture" 2)"
   sleep 2
-  if [ -n "$(road_storage_new_requests "$before")" ]; then
-    echo "run: road: the item dropped on the storage's third tab, a disabled one, made the game peer log the item requests \"$(road_storage_new_requests "$before")\", expected none" >&2
-    ok=1
-  else
-    echo "run: road: the item dropped on the storage's third tab, a disabled one, moved nothing"
-  fi
+  road_storage_nothing_asked "$before" "the item dropped on the storage's third tab, a disabled one," || ok=1
   return $ok
 }
 
@@ -222,7 +216,7 @@ road_storage_removal() {
     xdotool mouseup 1
     return 1
   fi
-  road_storage_cue storage-removal '' || ok=1
+  road_cue_scene storage-removal '' || ok=1
   if ! road_storage_await_icon road-storage-removed.png "$px" "$py" gone; then
     echo "run: road: road-storage-removed.png still shows the item's image at the pointer ($px, $py) 10 s after the server took the dragged item away, expected the drag ended" >&2
     ok=1
@@ -232,12 +226,7 @@ road_storage_removal() {
   read -r x y <<<"$(road_storage_tab road-storage.png 0)"
   xdotool mousemove --window "$window" "$x" "$y" && sleep 0.5 && xdotool mouseup 1
   sleep 2
-  if [ -n "$(road_storage_new_requests "$before")" ]; then
-    echo "run: road: the button released on the first tab after the dragged item's removal made the game peer log the item requests \"$(road_storage_new_requests "$before")\", expected none" >&2
-    ok=1
-  else
-    echo "run: road: the button released on the first tab after the dragged item's removal dropped nothing"
-  fi
+  road_storage_nothing_asked "$before" "the button released on the first tab after the dragged item's removal" || ok=1
   return $ok
 }
 
@@ -261,7 +250,7 @@ road_storage_deposit() {
   local carried stored moves expected w h x y
   carried=$(road_storage_carried)
   stored=$(scene_field storage stored)
-  road_storage_cue storage-almost-full "{\"gold\": $((road_storage_stored_cap - 1 - stored))}" || return 1
+  road_cue_scene storage-almost-full "{\"gold\": $((road_storage_stored_cap - 1 - stored))}" || return 1
   stored=$((road_storage_stored_cap - 1))
   # The button stays on: the storage takes one more.
   road_storage_front
@@ -282,7 +271,7 @@ road_storage_deposit() {
 # that did not before: windows the steps before left open may have theirs) and sends no gold move.
 road_storage_capped() {
   local moves before edits art
-  road_storage_cue "$1" "$2" || return 1
+  road_cue_scene "$1" "$2" || return 1
   for _ in $(seq 10); do
     screenshot "$5" >/dev/null
     road_storage_button_off "$5" "$3" && break

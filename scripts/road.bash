@@ -1064,10 +1064,13 @@ road_hub() {
   rm -f "$run/filepeer/cues/hub-"*
   return $ok
 }
-# Cues scene $1 of the game peer's stay in the world (tools/peers/worldscenes.py) and waits up to
-# 10 s until the peer has played it.
+
+# Cues scene $1 of the game peer's stay in the world (tools/peers/worldscenes.py), with the keyword
+# arguments $2 (a JSON object) when given, written whole before the peer may see the cue, and waits
+# up to 10 s until the peer has played it.
 road_cue_scene() {
-  mkdir -p "$run/filepeer/cues" && touch "$run/filepeer/cues/$1"
+  mkdir -p "$run/filepeer/cues"
+  printf '%s\n' "${2:-}" >"$run/filepeer/cues/.$1" && mv "$run/filepeer/cues/.$1" "$run/filepeer/cues/$1"
   for _ in $(seq 100); do
     [ -n "$(scene_field "$1" conn)" ] && return 0
     sleep 0.1
