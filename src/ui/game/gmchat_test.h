@@ -40,7 +40,7 @@
 #include "net/gamelib/gc.h"
 #include "pref/pref_test.h"
 #include "testkit/child.h"
-#include "testkit/linux.h"
+#include "testkit/linuxpure.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gmchatlog.h"
 #include "ui/game/gmforms_test.h"
@@ -268,7 +268,7 @@ private:
     static std::map<uint32_t, std::wstring> Texts() {
         static std::map<uint32_t, std::wstring> s_texts = [] {
             std::map<uint32_t, std::wstring> texts = {{8, L"%str1%"}};
-            LinuxResult source = LinuxRun({"coreutils"}, "cat " + Source("tools/strfile/chat.txt"));
+            LinuxResult source = LinuxRunPure({"coreutils"}, "cat " + Source("tools/strfile/chat.txt"));
             EXPECT_EQ(source.exitCode, 0) << source.err;
             std::istringstream lines(source.out);
             for (std::string line; std::getline(lines, line);) {

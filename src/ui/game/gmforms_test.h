@@ -10,13 +10,13 @@
 #include "engine/frame/frame.h"
 #include "engine/frame/frform.h"
 #include "testkit/child.h"
-#include "testkit/linux.h"
+#include "testkit/linuxpure.h"
 
 inline void GmTestLoadProgramForms() {
     static bool s_loaded = [] {
         const std::string forms = LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/forms/forms.ini");
-        LinuxResult form = LinuxRun({"sed", "libc-bin"},
-                                    "{ printf '\\377\\376'; sed 's/$/\\r/' " + forms + " | iconv -f UTF-8 -t UTF-16LE; }");
+        LinuxResult form = LinuxRunPure(
+            {"sed", "libc-bin"}, "{ printf '\\377\\376'; sed 's/$/\\r/' " + forms + " | iconv -f UTF-8 -t UTF-16LE; }");
         EXPECT_EQ(form.exitCode, 0) << form.err;
         std::wstring path = TestScratchFile(L"programforms.ini");
         TestWriteFile(path, form.out);

@@ -32,7 +32,7 @@
 #include "item/itemmsg.h"
 #include "mission/missioncliint.h"
 #include "pref/pref_test.h"
-#include "testkit/linux.h"
+#include "testkit/linuxpure.h"
 #include "ui/game/guild/guildcontext.h"
 #include "ui/game/guild/guildtrans.h"
 #include "ui/uictlskins.h"
@@ -70,7 +70,7 @@ inline std::vector<uint32_t> GuildTestItemCodes(uint32_t list) {
 // Loads the forms of `sections`, a form file's text ("[Name]", "DefSize=...", a line per child), as
 // the program loads its UTF-16 form files.
 inline void GuildTestLoadForms(const std::string& sections) {
-    LinuxResult utf16 = LinuxRun({"libc-bin"}, "iconv -f UTF-8 -t UTF-16LE", "\xEF\xBB\xBF" + sections);
+    LinuxResult utf16 = LinuxRunPure({"libc-bin"}, "iconv -f UTF-8 -t UTF-16LE", "\xEF\xBB\xBF" + sections);
     ASSERT_EQ(utf16.exitCode, 0) << utf16.err;
     std::wstring path = TestScratchFile(L"guildforms.ini");
     TestWriteFile(path, utf16.out);
