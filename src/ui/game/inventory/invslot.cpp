@@ -69,16 +69,6 @@ bool SlotShowsBackground(const InvSlot* slot) {
            (!slot->item && kind != INV_SLOT_BACK_NONE);
 }
 
-bool SlotHidesItem(const InvSlot* slot) {
-    return (slot->flags & INV_SLOT_HIDDEN) || slot->marked;
-}
-
-// The image's hidden look (0x1000) is only its frame art: the icon, marks and count go with the
-// item, so a dragged, applied or marked item is kept from the image until it shows again.
-uint32_t SlotImageItem(const InvSlot* slot) {
-    return SlotHidesItem(slot) ? 0 : slot->item;
-}
-
 uint32_t SlotDisplayFlags(const InvSlot* slot) {
     const struct {
         uint32_t slotFlag, imageFlag;
@@ -89,12 +79,12 @@ uint32_t SlotDisplayFlags(const InvSlot* slot) {
     uint32_t display = 0;
     for (const auto& overlay : overlays)
         display |= (slot->flags & overlay.slotFlag) ? overlay.imageFlag : 0;
-    // An empty or hidden slot has no stack to count: its image shows no item.
-    if (!SlotImageItem(slot))
+    // An empty slot has no stack to count.
+    if (!slot->item)
         display &= ~IMAGE_QUANTITY;
     if (slot->highlighted || (slot->flags & INV_SLOT_HIGHLIGHTED))
         display |= IMAGE_HIGHLIGHT;
-    if (SlotHidesItem(slot))
+    if ((slot->flags & INV_SLOT_HIDDEN) || slot->marked)
         return display | IMAGE_HIDDEN;
     if (slot->flags & INV_SLOT_DIMMED)
         return display | IMAGE_DIMMED;
@@ -193,7 +183,7 @@ void SlotOnDragQuery(const InvSlot* slot, const FrameMsgDragSource& drag) {
 }
 
 void SlotOnDrawn(const InvSlot* slot, const FrameMsgDraw& draw) {
-    if (SlotHidesItem(slot) || (slot->flags & INV_SLOT_DIMMED) || !s_slotBackgroundImageList)
+    if ((slot->flags & (INV_SLOT_HIDDEN | INV_SLOT_DIMMED)) || slot->marked || !s_slotBackgroundImageList)
         return;
     if (!(draw.invalidLayers & (1u << BACKGROUND_LAYER)) || !SlotShowsBackground(slot))
         return;
@@ -205,6 +195,8 @@ void SlotSetItem(InvSlot* slot, uint32_t item) {
     if (item == slot->item)
         return;
     slot->item = item;
+    GmItemImageItem image = {0, item, GM_CTL_ITEM_TYPE_ITEM};
+    FrameSendMessage(slot->frameId, GM_ITEM_IMAGE_MSG_SET_ITEM, &image, nullptr);
     slot->marked = false;
     IInvSlotRefresh(slot);
     SlotSetItemCursor(slot);
@@ -276,13 +268,6 @@ void SlotOnDestroy(const FrameMsgHdr* hdr) {
 }  // namespace
 
 void IInvSlotRefresh(InvSlot* slot) {
-    // The item goes first: the count style asks the image for an item.
-    uint32_t shown = 0;
-    FrameSendMessage(slot->frameId, GM_ITEM_IMAGE_MSG_GET_ITEM, nullptr, &shown);
-    if (shown != SlotImageItem(slot)) {
-        GmItemImageItem image = {0, SlotImageItem(slot), GM_CTL_ITEM_TYPE_ITEM};
-        FrameSendMessage(slot->frameId, GM_ITEM_IMAGE_MSG_SET_ITEM, &image, nullptr);
-    }
     uint32_t display = SlotDisplayFlags(slot);
     FrameSendMessage(slot->frameId, GM_ITEM_IMAGE_MSG_SET_STYLE, reinterpret_cast<void*>(uintptr_t(display)), nullptr);
     FrameInvalidate(slot->frameId);

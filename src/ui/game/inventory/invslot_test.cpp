@@ -4,14 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "item/itemcli.h"
 #include "item/itemcliui.h"
-#include "ui/game/controls/gmctlitemimage.h"
 #include "ui/game/inventory/inv_test.h"
 
 namespace {
@@ -94,12 +91,6 @@ protected:
     void Mouse(uint32_t msgId, float x, float y, uint32_t doubleClick = 0) {
         FrameMsgMouse mouse = {0, doubleClick, x, y, 1, 1, 0};
         IFrameSend(IFrameGet(m_slot), msgId, &mouse, nullptr);
-    }
-    // The item the slot's image draws.
-    uint32_t ShownItem() {
-        uint32_t item = 0;
-        FrameSendMessage(m_slot, GM_ITEM_IMAGE_MSG_GET_ITEM, nullptr, &item);
-        return item;
     }
     void HoverTimer() {
         FrameMsgTimer timer = {0, 0.5f};
@@ -241,32 +232,6 @@ TEST_F(InvSlotTest, TheDraggedItemsRemovalEndsTheDragOnce) {
     // Nothing is left to end: a later cancel tells nobody.
     FrameDragDropCancel();
     EXPECT_EQ(InvTestNotesOf(INV_SLOT_NOTIFY_DRAG_ENDED).size(), 1u);
-}
-
-TEST_F(InvSlotTest, TheItemIsHiddenWhileDraggedAppliedOrMarkedAndShownAfter) {
-    const InvSlotApply apply = {INV_DRAG_APPLY_DYE, nullptr};
-    const struct {
-        const char* name;
-        std::function<void()> hide, show;
-    } cases[] = {
-        {"dragged",
-         [&] {
-             Mouse(FRAME_MSG_MOUSE_DOWN, 10, 10);
-             Mouse(FRAME_MSG_MOUSE_MOVE, 20, 10);
-         },
-         [] { FrameDragDropCancel(); }},
-        {"applied", [&] { FrameSendMessage(m_slot, INV_SLOT_MSG_APPLY, const_cast<InvSlotApply*>(&apply), nullptr); },
-         [] { FrameDragDropCancel(); }},
-        {"marked", [&] { Set(INV_SLOT_MSG_SET_MARKED, 1); }, [&] { Set(INV_SLOT_MSG_SET_MARKED, 0); }},
-    };
-    for (const auto& c : cases) {
-        Show(SLOT_SWORD, SLOT_BAG_FLAGS, 0);
-        ASSERT_EQ(ShownItem(), SLOT_SWORD) << c.name;
-        c.hide();
-        EXPECT_EQ(ShownItem(), 0u) << c.name;
-        c.show();
-        EXPECT_EQ(ShownItem(), SLOT_SWORD) << c.name;
-    }
 }
 
 TEST_F(InvSlotTest, ADoubleClickOnAnItemIsReportedAndOnAnEmptySlotIsNot) {
