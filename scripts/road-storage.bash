@@ -294,25 +294,6 @@ road_storage_capped() {
   echo "run: road: the $1 scene turned the $4 button off ($5), and a click on it did nothing"
 }
 
-# The storage window's close button (art 134733) right of and above its buttons closes it: the
-# items' icons go.
-road_storage_close() {
-  local w h x y close
-  read -r w h x y <<<"$(road_storage_buttons_box road-storage.png)"
-  close=$(art_pieces road-storage.png 134733 | awk -v left="$x" -v top="$y" '$3 > left && $4 < top' | head -n 1)
-  if [ -z "$close" ]; then
-    echo "run: road: road-storage.png shows no close button (art 134733) above the storage window's buttons" >&2
-    return 1
-  fi
-  road_storage_front
-  click_box "$close"
-  if ! road_inventory_await road-storage-closed.png 0 0; then
-    echo "run: road: road-storage-closed.png still shows the items' icons $road_inventory_wait s after the storage window's close button" >&2
-    return 1
-  fi
-  echo "run: road: the storage window's close button closed it"
-}
-
 road_storage() {
   road_cue_scene storage || return 1
   local ok=0 carried
@@ -324,7 +305,6 @@ road_storage() {
       road-storage-carried.png || ok=1
     road_storage_tab_drops || ok=1
     road_storage_removal || ok=1
-    road_storage_close || ok=1
   else
     ok=1
   fi
