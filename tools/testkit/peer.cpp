@@ -63,7 +63,7 @@ uint32_t TestClosedPort() {
     bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
     int length = sizeof(address);
     getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    closesocket(probe);
-    WSACleanup();
+    // The socket stays bound, never listening, until the program ends: a port let go at once could
+    // be taken by another program's socket (a second test run beside this one), which would answer.
     return ntohs(address.sin_port);
 }
