@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
+
 #include <cstring>
 #include <string>
 
@@ -8,6 +10,18 @@
 #include "testkit/peer.h"
 
 namespace {
+
+// Listens on a port the system picks, so no other program's socket can hold it; the port, 0 when
+// listening failed.
+uint16_t ListenOnAnyPort(AudSocket* listening) {
+    if (AudNetListen(0, listening) != AudResOk)
+        return 0;
+    sockaddr_in address = {};
+    int length = sizeof(address);
+    if (getsockname(SOCKET(*listening), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    return ntohs(address.sin_port);
+}
 
 // A connected pair made of the layer's own calls: the client end as AudNetConnect makes it
 // (blocking, receives limited in time) and the server end as the listening socket accepts it.
@@ -19,8 +33,8 @@ struct Pair {
     bool Open() {
         if (AudNetInit() != AudResOk)
             return false;
-        uint16_t port = uint16_t(TestClosedPort());
-        if (AudNetListen(port, &listening) != AudResOk || AudNetConnect("127.0.0.1", port, &client) != AudResOk)
+        uint16_t port = ListenOnAnyPort(&listening);
+        if (port == 0 || AudNetConnect("127.0.0.1", port, &client) != AudResOk)
             return false;
         // The connection is made by the time the connect returns; the accept may still race it.
         for (int i = 0; i < 200 && AudNetAccept(listening, &server) == AudResNetWouldBlock; i++)
@@ -119,9 +133,9 @@ TEST(AudNet, ConnectReportsWhatFailed) {
     EXPECT_EQ(AudResNetConnect, AudNetConnect("127.0.0.1", uint16_t(TestClosedPort()), &socket));
     EXPECT_EQ(AUD_SOCKET_INVALID, socket);
     // A name rather than a dotted address goes through the lookup.
-    uint16_t port = uint16_t(TestClosedPort());
     AudSocket listening = AUD_SOCKET_INVALID;
-    ASSERT_EQ(AudResOk, AudNetListen(port, &listening));
+    uint16_t port = ListenOnAnyPort(&listening);
+    ASSERT_NE(0, port);
     EXPECT_EQ(AudResOk, AudNetConnect("localhost", port, &socket));
     EXPECT_NE(AUD_SOCKET_INVALID, socket);
     AudNetClose(socket);
