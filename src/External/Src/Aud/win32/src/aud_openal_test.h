@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "External/Src/Aud/src/aud_test.h"
+#include "External/Src/Aud/win32/src/aud_openal_api.h"
 #include "testkit/child.h"
 
 typedef void (*PlayProc)(int32_t);
@@ -32,8 +33,14 @@ protected:
         ASSERT_TRUE(TestCopyFile(TestProgramFolder() + L"kv_standin_openal.dll", m_library));
         std::wstring log = TestScratchFolder() + L"openal.log";
         m_log = std::string(log.begin(), log.end());
+        // A test that ends early leaves its settings and the loaded slots behind: start from none,
+        // whichever test ran before.
+        for (const char* setting : {"KV_OPENAL_CALL_LOG", "KV_OPENAL_EAX_DATA", "KV_OPENAL_EAX_LOG",
+                                    "KV_OPENAL_SLOT_LOADED", "KV_OPENAL_SOURCES", "KV_OPENAL_SOURCE_FLAGS",
+                                    "KV_OPENAL_SOURCE_LOG"})
+            SetEnvironmentVariableA(setting, nullptr);
+        AudOpenALTestResetEaxSlots();
         SetEnvironmentVariableA("KV_OPENAL_LOG", m_log.c_str());
-        SetEnvironmentVariableA("KV_OPENAL_SOURCES", nullptr);
         Configure("Kv Device", "");
     }
     void TearDown() override {
