@@ -336,10 +336,11 @@ TEST_F(GmStylistTest, ApplyAsksBeforeSending) {
 
 // A window opened, laid out, drawn and closed gives all its memory back: once a first window has
 // filled the caches, more windows leave the heaps as they were. No block of the client heap outlives
-// a window; Wine's own bookkeeping grows by about 1.5 KB a window. One option doll holds about
-// 9.5 KB, so a doll kept per window goes past the tolerance.
+// a window; Wine's own bookkeeping, in the same heaps, grows by about 1.5 KB a window and by more
+// for a moment on a loaded machine, so the end figure is the smaller of two. One option doll holds
+// about 9.5 KB, so a doll kept per window goes well past the tolerance.
 TEST_F(GmStylistTest, ClosingTheWindowGivesItsMemoryBack) {
-    const size_t ROUNDS = 4, WINE_GROWTH_PER_WINDOW = 4096;
+    const size_t ROUNDS = 8, WINE_GROWTH_PER_WINDOW = 4096;
     const auto round = [this] {
         const uint32_t dialog = Open(RANGER);
         FrameSetRect(dialog, Vec2{10, 10}, Vec2{600, 500});
@@ -351,9 +352,10 @@ TEST_F(GmStylistTest, ClosingTheWindowGivesItsMemoryBack) {
     };
     round();
     const size_t settled = round();
-    for (size_t i = 1; i < ROUNDS; ++i)
+    for (size_t i = 2; i < ROUNDS; ++i)
         round();
-    EXPECT_LE(round(), settled + ROUNDS * WINE_GROWTH_PER_WINDOW);
+    const size_t last = std::min(round(), round());
+    EXPECT_LE(last, settled + ROUNDS * WINE_GROWTH_PER_WINDOW);
 }
 
 // The composed appearance sets each slot only within its range and swaps the sex.
