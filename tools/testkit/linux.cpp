@@ -165,6 +165,17 @@ LinuxResult LinuxRun(LinuxPackages packages, const std::string& command, const s
     return result;
 }
 
+LinuxResult LinuxRunWine(LinuxPackages packages, const std::string& command) {
+    const int STARTS = 3;
+    LinuxResult result;
+    for (int start = 0; start < STARTS; ++start) {
+        result = LinuxRun(packages, command);
+        if (result.exitCode == 0 || !result.out.empty() || !result.err.empty())
+            break;
+    }
+    return result;
+}
+
 LinuxResult LinuxRunSelfUnderLocale(const std::string& locale, const std::string& gtestFilter) {
     auto environment = [](const char* name) {
         const char* value = std::getenv(name);
@@ -177,8 +188,8 @@ LinuxResult LinuxRunSelfUnderLocale(const std::string& locale, const std::string
     std::string prefix = environment("WINEPREFIX");
     if (exePath.empty() || loader.empty() || prefix.empty())
         return LinuxResult();
-    return LinuxRun({"wine64", "locales"},
-                    "LC_ALL=" + locale + " LANG=" + locale + " WINEDEBUG=-all WINEPREFIX=" + LinuxQuote(prefix) + " " +
-                        LinuxQuote(loader) + " " + LinuxQuote(exePath) +
-                        " --gtest_also_run_disabled_tests --gtest_filter=" + LinuxQuote(gtestFilter));
+    return LinuxRunWine({"wine64", "locales"},
+                        "LC_ALL=" + locale + " LANG=" + locale + " WINEDEBUG=-all WINEPREFIX=" + LinuxQuote(prefix) +
+                            " " + LinuxQuote(loader) + " " + LinuxQuote(exePath) +
+                            " --gtest_also_run_disabled_tests --gtest_filter=" + LinuxQuote(gtestFilter));
 }

@@ -41,6 +41,12 @@ std::string LinuxQuote(const std::string& text);
 // The Linux path of a Windows path, or an empty string when Wine cannot map it.
 std::string LinuxPathOf(const std::wstring& windowsPath);
 
+// Runs `command`, a start of a Windows program under Wine from the Linux side, as LinuxRun does. On a
+// busy machine such a start has ended with exit code 1 before the program wrote a single byte; a
+// program that ran writes something (GoogleTest's header at least), so a failed run that wrote
+// nothing is tried again, up to three starts in all.
+LinuxResult LinuxRunWine(LinuxPackages packages, const std::string& command);
+
 // Runs the test program itself again under Wine from the Linux side, with the locale `locale`
 // (such as "ja_JP.UTF-8"), running only the tests of `gtestFilter` (disabled ones included). Wine
 // takes a program's locale and code page from the environment it starts in, which a child made

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -44,6 +45,32 @@ TEST(LinuxRunTest, AnXCommandPastItsBoundEndsWithEverythingItStarted) {
     EXPECT_EQ(gone.exitCode, 0) << "the subshell of an X command outlived its bound";
 
     EXPECT_EQ(LinuxRunX({}, "exit 3").exitCode, 3);
+}
+
+// A Wine start that failed before writing anything is tried again; a run that wrote something, or
+// succeeded, is the answer, whatever its exit code.
+TEST(LinuxRunTest, AWineStartThatFailsSilentlyIsTriedAgainUpToThreeStarts) {
+    const struct {
+        const char* name;
+        const char* ending;  // what each start does after it counts itself
+        int exitCode;
+        size_t starts;
+    } CASES[] = {
+        {"silent failure", "exit 1", 1, 3},
+        {"failure that wrote", "echo broken >&2; exit 1", 1, 1},
+        {"success", "exit 0", 0, 1},
+        {"silent, then success", "[ $(wc -l <\"$count\") -ge 2 ] || exit 1", 0, 2},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.name);
+        const std::wstring count = TestScratchFolder() + L"starts";
+        const std::string countPath = LinuxPathOf(count);
+        LinuxResult result =
+            LinuxRunWine({}, "count=" + LinuxQuote(countPath) + "; echo start >>\"$count\"; " + c.ending);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        const std::string starts = TestReadFile(count);
+        EXPECT_EQ(size_t(std::count(starts.begin(), starts.end(), '\n')), c.starts) << starts;
+    }
 }
 
 TEST(LinuxRunPureTest, ADeathTestsChildTakesTheOutputItsParentGotAndOtherInputRunsAnew) {
