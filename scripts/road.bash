@@ -73,10 +73,25 @@ art_box() {
   echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]} ${BASH_REMATCH[3]} ${BASH_REMATCH[4]}"
 }
 
-# Clicks the middle of where art file $2 shows in picture $1 of the window.
+# The largest piece of art file $2's colour in picture $1 of the window (art_pieces), as "width
+# height left top": what a player aims at. The box around every pixel of that colour can take in
+# stray pixels elsewhere, such as those a modal question's backdrop darkens into the colour, and its
+# middle then misses the art.
+art_piece() {
+  art_pieces "$1" "$2" | largest_box
+}
+
+# The largest of the lines "width height left top" read from standard input; false when none.
+largest_box() {
+  local box
+  box=$(awk '{ print $1 * $2, $0 }' | sort -k1,1nr | head -n 1 | cut -d ' ' -f 2-)
+  [ -n "$box" ] && echo "$box"
+}
+
+# Clicks the middle of art file $2 in picture $1 of the window (art_piece).
 click_art() {
   local box
-  if ! box=$(art_box "$1" "$2"); then
+  if ! box=$(art_piece "$1" "$2"); then
     echo "run: road: $1 shows no art $2 to click" >&2
     return 1
   fi
@@ -1755,8 +1770,11 @@ road_guild_open() {
 # beside the window's title shows in a colour near it) of the guild window; a click gives it
 # the keys (the focused edit art shows), the typed name and Return ask whether to pay for the
 # invitation (road-guild-confirm.png), whose default button (art 134702) reads Yes and sends it.
+# The question stands in the middle of the screen, over the guild window; its backdrop darkens
+# the windows the steps before left open, whose buttons can then take the default button's colour:
+# the Yes clicked is the largest piece of that colour within the guild window.
 road_guild_invite() {
-  local window field
+  local window field yes
   window=$(form_box GmView-Dialog Guild road-guild.png)
   field=$(art_pieces road-guild.png 134716 | boxes_within "$window" | awk '$2 >= 16' | sort -k4,4n | head -n 1)
   if [ -z "$field" ]; then
@@ -1771,7 +1789,11 @@ road_guild_invite() {
   sleep 2
   screenshot road-guild-confirm.png
   expect_words road-guild-confirm.png Yes 134702 "the question's default button" || return 1
-  click_art road-guild-confirm.png 134702 || return 1
+  if ! yes=$(art_pieces road-guild-confirm.png 134702 | boxes_within "$window" | largest_box); then
+    echo "run: road: road-guild-confirm.png shows no default button (art 134702) in the guild window, expected the question's Yes" >&2
+    return 1
+  fi
+  click_box "$yes"
   if ! await_message "$run/filepeer" game 179 10; then
     screenshot road-guild-unsent.png
     road_windows >&2
@@ -1936,7 +1958,7 @@ road_map() {
   sleep 1
   screenshot road-map-travel.png
   # The dialog's Travel button is its default button (art 134702), beside Cancel.
-  if ! button=$(art_box road-map-travel.png 134702); then
+  if ! button=$(art_piece road-map-travel.png 134702); then
     echo "run: road: road-map-travel.png shows no default button (art 134702), expected the travel dialog's Travel button" >&2
     return 1
   fi

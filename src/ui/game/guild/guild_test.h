@@ -199,9 +199,10 @@ protected:
     static void InviteEnded(uint32_t guidWord, uint32_t kind) {
         GuildTestReceive({291, guidWord, guidWord, guidWord, guidWord, kind});
     }
-    // The player inventory with `carried` gold.
+    // The player inventory with `carried` gold: the server takes what it held and adds `carried`.
     static void Gold(uint32_t carried) {
         GuildTestDispatch(ItemMsgGetTables(), {323, GOLD_OWNER, 0});
+        GuildTestDispatch(ItemMsgGetTables(), {334, GOLD_OWNER, uint32_t(ItemCliGetGold())});
         GuildTestDispatch(ItemMsgGetTables(), {319, GOLD_OWNER, carried});
     }
     void World(uint32_t world) { m_maps[MAP].world = world; }

@@ -9,6 +9,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
 #include "net/gamelib/gcpeer_test.h"
+#include "ui/game/gmgold.h"
 #include "ui/game/guild/guild_test.h"
 
 namespace {
@@ -202,6 +203,42 @@ TEST_F(GuildInviteEditTest, WithoutEnoughGoldTheEditorSaysWhatIsMissingAndSendsN
     EXPECT_EQ(std::wstring(text.Ptr()), std::wstring(TextEncodeArgs(28231, TEXT_PARAM_SEG1, ItemCliFormatGold(1, 0),
                                                                     TEXT_PARAM_STR2, L"Rivals", TEXT_PARAM_END)));
     EXPECT_TRUE(InviteEnabled()) << "the name stays for another try";
+}
+
+TEST_F(GuildInviteEditTest, TheCostShowsAsPlatinumAndGoldInRedWhenTheCarriedGoldFallsShort) {
+    const struct {
+        uint32_t kind;
+        uint32_t carried;
+        const wchar_t* platinum;  // "-" when hidden
+        const wchar_t* gold;
+        uint32_t colour;
+    } cases[] = {
+        {GUILD_INVITE_KIND_ALLIANCE, 1000, L"1", L"0", GM_GOLD_COLOR},
+        {GUILD_INVITE_KIND_ALLIANCE, 999, L"1", L"0", GM_GOLD_COLOR_UNAFFORDABLE},
+        {GUILD_INVITE_KIND_MEMBER, 100, L"-", L"100", GM_GOLD_COLOR},
+        {GUILD_INVITE_KIND_GUEST, 99, L"-", L"100", GM_GOLD_COLOR_UNAFFORDABLE},
+    };
+    OwnGuild(5);
+    for (const auto& c : cases) {
+        Gold(c.carried);
+        OpenEditor(c.kind);
+        const uint32_t display = FrameGetChild(m_frame, GUILD_INVITE_EDIT_CHILD_GOLD);
+        auto shown = [display](uint32_t code) {
+            const uint32_t text = FrameGetChild(display, code);
+            if (!FrameIsShown(text))
+                return std::wstring(L"-");
+            TArray<wchar_t> decoded;
+            CtlTextGetDecodedText(text, &decoded);
+            return decoded.Count() ? std::wstring(decoded.Ptr()) : std::wstring();
+        };
+        EXPECT_EQ(shown(GM_GOLD_CHILD_PLATINUM_TEXT), c.platinum) << c.kind;
+        EXPECT_EQ(shown(GM_GOLD_CHILD_GOLD_TEXT), c.gold) << c.kind;
+        uint32_t colour = 0;
+        CtlTextGetColor(FrameGetChild(display, GM_GOLD_CHILD_GOLD_TEXT), &colour);
+        EXPECT_EQ(colour, c.colour) << c.kind << " with " << c.carried << " carried";
+        FrameDestroy(m_frame);
+        m_frame = 0;
+    }
 }
 
 TEST_F(GuildInviteEditTest, AConfirmedInvitationIsIssuedAndTheFieldEmptied) {

@@ -64,8 +64,7 @@ void GuildInviteEdit::OnCreate(void* createParam) {
     CtlEditSetMaxCharCount(name, Def().nameChars);
     if (Def().cost) {
         uint32_t gold = FrameCreate(m_frameId, GOLD_STYLE, GUILD_INVITE_EDIT_CHILD_GOLD, GmGoldProc, nullptr, L"Gold");
-        uint32_t cost = Def().cost;
-        FrameSendMessage(gold, GM_GOLD_MSG_SET_AMOUNT, &cost, nullptr);
+        FrameSendMessage(gold, GM_GOLD_MSG_SET_AMOUNT, reinterpret_cast<void*>(uintptr_t(Def().cost)), nullptr);
     }
     FrameLoadForm(m_frameId, Def().cost ? L"GuildInviteEdit" : L"GuildInviteEdit-NoGold");
 }
