@@ -21,6 +21,8 @@
 #include "ui/game/gmviewinput.h"
 #include "ui/game/inventory/inv.h"
 #include "ui/game/inventory/inv_test.h"
+#include "ui/game/inventory/invaccount.h"
+#include "ui/game/inventory/invbag.h"
 #include "ui/uictldlg.h"
 #include "ui/uictldlg_test.h"
 
@@ -37,6 +39,7 @@ protected:
 
 // Window preferences of the rows the tests open.
 const uint32_t PREF_INVENTORY = 62;
+const uint32_t PREF_STORAGE = 63;
 const uint32_t PREF_FRIENDS = 58;
 const uint32_t PREF_PARTY_MINIONS = 93;
 const uint32_t PREF_QUEST = 79;
@@ -302,20 +305,35 @@ TEST_F(GmDialogTest, TheInventoryOpensAtItsPlaceAsWideAsItsPanels) {
     ItemCliReset();
 }
 
-// A click on the inventory's close button, where the window draws it, closes the window, which is
-// then forgotten for the next map.
-TEST_F(GmDialogTest, TheInventorysCloseButtonClosesIt) {
+// A click on a window's close button, where the window draws it, closes the window, which is then
+// forgotten for the next map: the inventory and the storage window, each at its place in the forms.
+TEST_F(GmDialogTest, AWindowsCloseButtonClosesIt) {
+    const uint32_t STORAGE_BAG_ID = 170;
     GmTestLoadProgramForms();
-    PrefResetWindow(PREF_INVENTORY);
-    const uint32_t inventory = GmDialogShow(m_view, DLG_INVENTORY, true, nullptr);
-    ASSERT_NE(inventory, 0u);
-    IFrameLayoutPass();
-    IFrameContentPass(0);
-    const MathRect close = UiCtlDlgTestCloseRect(inventory);
-    ASSERT_GT(close.x2, close.x1);
-    GmTestClickAt(Vec2{(close.x1 + close.x2) / 2, (close.y1 + close.y2) / 2});
-    EXPECT_EQ(GmDialogGetFrame(m_view, DLG_INVENTORY), 0u);
-    EXPECT_FALSE(PrefGetWindowShown(PREF_INVENTORY));
+    InvTestCreateInventory();
+    InvTestAddBag(INV_TEST_BAG_KIND_STORAGE, INV_BAG_SLOT_STORAGE_FIRST, STORAGE_BAG_ID, 5, 0);
+    InvAccountCreate storage = {0, 0};
+    const struct {
+        const char* name;
+        uint32_t row, pref;
+        void* param;
+    } cases[] = {
+        {"inventory", DLG_INVENTORY, PREF_INVENTORY, nullptr},
+        {"storage", DLG_INV_ACCOUNT, PREF_STORAGE, &storage},
+    };
+    for (const auto& c : cases) {
+        PrefResetWindow(c.pref);
+        const uint32_t window = GmDialogShow(m_view, c.row, true, c.param);
+        ASSERT_NE(window, 0u) << c.name;
+        IFrameLayoutPass();
+        IFrameContentPass(0);
+        const MathRect close = UiCtlDlgTestCloseRect(window);
+        ASSERT_GT(close.x2, close.x1) << c.name;
+        GmTestClickAt(Vec2{(close.x1 + close.x2) / 2, (close.y1 + close.y2) / 2});
+        EXPECT_EQ(GmDialogGetFrame(m_view, c.row), 0u) << c.name;
+        EXPECT_FALSE(PrefGetWindowShown(c.pref)) << c.name;
+    }
+    ItemCliReset();
 }
 
 // Every floating dialog has a place in the form that lays it out (the vendor's window has forms of
