@@ -305,6 +305,39 @@ TEST_F(GmDialogTest, TheInventoryOpensAtItsPlaceAsWideAsItsPanels) {
     ItemCliReset();
 }
 
+// The storage window measures itself: opened in the program's forms it stands inside the view, as
+// wide as its tabs in one row (fourteen, fifteen with the material storage), its pages under them.
+TEST_F(GmDialogTest, TheStorageOpensInsideTheViewWithItsTabsInOneRow) {
+    const uint32_t STORAGE_BAG_ID = 170, MATERIALS_BAG_ID = 190, MATERIALS_BAG_SLOT = 5;
+    GmTestLoadProgramForms();
+    InvTestCreateInventory();
+    InvTestAddBag(INV_TEST_BAG_KIND_STORAGE, INV_BAG_SLOT_STORAGE_FIRST, STORAGE_BAG_ID, 20, 0);
+    InvTestAddBag(INV_TEST_BAG_KIND_MATERIALS, MATERIALS_BAG_SLOT, MATERIALS_BAG_ID, ITEM_ELEMENTS, 0);
+    for (uint32_t materials : {0u, 1u}) {
+        PrefResetWindow(PREF_STORAGE);
+        InvAccountCreate create = {0, materials};
+        const uint32_t window = GmDialogShow(m_view, DLG_INV_ACCOUNT, true, &create);
+        ASSERT_NE(window, 0u) << materials;
+        IFrameLayoutPass();
+        IFrameLayoutPass();
+        EXPECT_EQ(GmTestMisplaced({{"InvAccount", m_view, GM_DIALOG_FIRST_CODE + DLG_INV_ACCOUNT}}), "") << materials;
+        const uint32_t pages = FrameGetChild(window, INV_ACCOUNT_CHILD_PAGES);
+        const uint32_t last = materials ? INV_ACCOUNT_PAGE_MATERIALS : INV_ACCOUNT_STORAGE_PAGES - 1;
+        std::vector<GmTestPlacedChild> tabs;
+        Vec2 firstTab = {};
+        FrameGetRects(FrameGetChild(pages, ~0u), &firstTab, nullptr, nullptr, nullptr);
+        for (uint32_t page = 0; page <= last; ++page) {
+            tabs.push_back({"tab", pages, ~page});
+            Vec2 position = {};
+            FrameGetRects(FrameGetChild(pages, ~page), &position, nullptr, nullptr, nullptr);
+            EXPECT_EQ(position.y, firstTab.y) << "page " << page << " of " << last + 1;
+        }
+        EXPECT_EQ(GmTestMisplaced(tabs), "") << materials;
+        GmDialogShow(m_view, DLG_INV_ACCOUNT, false, nullptr);
+    }
+    ItemCliReset();
+}
+
 // A click on a window's close button, where the window draws it, closes the window, which is then
 // forgotten for the next map: the inventory and the storage window, each at its place in the forms.
 TEST_F(GmDialogTest, AWindowsCloseButtonClosesIt) {
