@@ -1,7 +1,7 @@
 # The storage step of the road, sourced by scripts/road.bash. The storage scene
 # (tools/peers/worldscenes.py) gives the player a storage of two bags, the first holding two items,
 # gold kept there and gold to carry, and opens the storage window (road-storage.png): its fourteen
-# tabs (their icons, art 277149), the first two of the bags the storage has, the others of bags it
+# tabs in one row (their icons, art 277149), the first two of the bags the storage has, the others of bags it
 # lacks, disabled; above them the deposit and withdraw buttons.
 # - One gold short of a full storage, deposit moves that one without asking: the game peer logs
 #   the gold to carry and to keep afterwards (122 {carried - 1, stored + 1}).
@@ -32,8 +32,8 @@ print(sum(json.loads(line).get("gold", 0) for line in open(sys.argv[1]) if '"sce
 PYTHON
 }
 
-# The storage window has fourteen tabs, which it lays out in rows of as many as fit its width,
-# page after page from the top left.
+# The storage window has fourteen tabs, which it lays out in rows of as many as fit its width
+# (one row: it is as wide as they are), page after page from the top left.
 road_storage_tab_count=14
 
 # The storage tabs' icon columns in picture $1, a column a line ("width height left top"), from the
@@ -104,6 +104,17 @@ road_storage_await() {
   done
   echo "run: road: $1 shows the storage tab icons (art $road_storage_tab_icon) \"$(road_storage_tab_columns "$1" | tr '\n' ';')\" and the buttons \"$(road_storage_buttons_box "$1")\" 30 s after the storage scene, expected its tabs and the deposit and withdraw buttons above them" >&2
   return 1
+}
+
+# The window is as wide as its tabs side by side: picture $1 shows a column of tab icons per tab.
+road_storage_one_row() {
+  local columns
+  columns=$(road_storage_tab_columns "$1" | wc -l)
+  if [ "$columns" -ne "$road_storage_tab_count" ]; then
+    echo "run: road: $1 shows the storage's $road_storage_tab_count tabs in $columns columns, expected one row of them" >&2
+    return 1
+  fi
+  echo "run: road: $1 shows the storage's $road_storage_tab_count tabs in one row"
 }
 
 # The items' icons (art $road_inventory_icon) in picture $1, a piece a line.
@@ -196,6 +207,19 @@ road_storage_await_icon() {
   return 1
 }
 
+# Whether item $2's slot in picture $1 shows none of the item's icon (art $road_inventory_icon): the
+# item is dragged away from it.
+road_storage_slot_empty() {
+  local w h x y shown
+  read -r w h x y <<<"$(road_storage_item road-storage.png "$2")"
+  shown=$(count_color "$run/$1" "$(art_color "$road_inventory_icon")" "${w}x$h+$x+$y")
+  if [ "$shown" -gt $((w * h / 8)) ]; then
+    echo "run: road: $1 shows $shown pixels of the dragged item's icon in its slot (${w}x$h+$x+$y), expected the slot empty while it is dragged" >&2
+    return 1
+  fi
+  echo "run: road: the dragged item's slot shows empty while it is dragged ($1)"
+}
+
 # The second item is dragged beside the deposit button, onto the window's body, and held there:
 # its image stands at the pointer until the game peer takes the item away, then leaves it within
 # 10 s; the button released over the first tab then drops nothing.
@@ -216,6 +240,7 @@ road_storage_removal() {
     xdotool mouseup 1
     return 1
   fi
+  road_storage_slot_empty road-storage-held.png 2 || ok=1
   road_cue_scene storage-removal '' || ok=1
   if ! road_storage_await_icon road-storage-removed.png "$px" "$py" gone; then
     echo "run: road: road-storage-removed.png still shows the item's image at the pointer ($px, $py) 10 s after the server took the dragged item away, expected the drag ended" >&2
@@ -294,10 +319,30 @@ road_storage_capped() {
   echo "run: road: the $1 scene turned the $4 button off ($5), and a click on it did nothing"
 }
 
+# The storage window's close button (art 134733) right of and above its buttons closes it: the
+# items' icons go.
+road_storage_close() {
+  local w h x y close
+  read -r w h x y <<<"$(road_storage_buttons_box road-storage.png)"
+  close=$(art_pieces road-storage.png 134733 | awk -v left="$x" -v top="$y" '$3 > left && $4 < top' | head -n 1)
+  if [ -z "$close" ]; then
+    echo "run: road: road-storage.png shows no close button (art 134733) above the storage window's buttons" >&2
+    return 1
+  fi
+  road_storage_front
+  click_box "$close"
+  if ! road_inventory_await road-storage-closed.png 0 0; then
+    echo "run: road: road-storage-closed.png still shows the items' icons $road_inventory_wait s after the storage window's close button" >&2
+    return 1
+  fi
+  echo "run: road: the storage window's close button closed it"
+}
+
 road_storage() {
   road_cue_scene storage || return 1
   local ok=0 carried
   if road_storage_await road-storage.png; then
+    road_storage_one_row road-storage.png || ok=1
     road_storage_deposit || ok=1
     carried=$(road_storage_carried)
     road_storage_capped storage-full '{"gold": 1}' 1 deposit road-storage-full.png || ok=1
@@ -305,6 +350,7 @@ road_storage() {
       road-storage-carried.png || ok=1
     road_storage_tab_drops || ok=1
     road_storage_removal || ok=1
+    road_storage_close || ok=1
   else
     ok=1
   fi

@@ -21,6 +21,8 @@
 #include "ui/game/gmviewinput.h"
 #include "ui/game/inventory/inv.h"
 #include "ui/game/inventory/inv_test.h"
+#include "ui/game/inventory/invaccount.h"
+#include "ui/game/inventory/invbag.h"
 #include "ui/uictldlg.h"
 #include "ui/uictldlg_test.h"
 
@@ -37,6 +39,7 @@ protected:
 
 // Window preferences of the rows the tests open.
 const uint32_t PREF_INVENTORY = 62;
+const uint32_t PREF_STORAGE = 63;
 const uint32_t PREF_FRIENDS = 58;
 const uint32_t PREF_PARTY_MINIONS = 93;
 const uint32_t PREF_QUEST = 79;
@@ -302,20 +305,68 @@ TEST_F(GmDialogTest, TheInventoryOpensAtItsPlaceAsWideAsItsPanels) {
     ItemCliReset();
 }
 
-// A click on the inventory's close button, where the window draws it, closes the window, which is
-// then forgotten for the next map.
-TEST_F(GmDialogTest, TheInventorysCloseButtonClosesIt) {
+// The storage window measures itself: opened in the program's forms it stands inside the view, as
+// wide as its tabs in one row (fourteen, fifteen with the material storage), its pages under them.
+TEST_F(GmDialogTest, TheStorageOpensInsideTheViewWithItsTabsInOneRow) {
+    const uint32_t STORAGE_BAG_ID = 170, MATERIALS_BAG_ID = 190, MATERIALS_BAG_SLOT = 5;
     GmTestLoadProgramForms();
-    PrefResetWindow(PREF_INVENTORY);
-    const uint32_t inventory = GmDialogShow(m_view, DLG_INVENTORY, true, nullptr);
-    ASSERT_NE(inventory, 0u);
-    IFrameLayoutPass();
-    IFrameContentPass(0);
-    const MathRect close = UiCtlDlgTestCloseRect(inventory);
-    ASSERT_GT(close.x2, close.x1);
-    GmTestClickAt(Vec2{(close.x1 + close.x2) / 2, (close.y1 + close.y2) / 2});
-    EXPECT_EQ(GmDialogGetFrame(m_view, DLG_INVENTORY), 0u);
-    EXPECT_FALSE(PrefGetWindowShown(PREF_INVENTORY));
+    InvTestCreateInventory();
+    InvTestAddBag(INV_TEST_BAG_KIND_STORAGE, INV_BAG_SLOT_STORAGE_FIRST, STORAGE_BAG_ID, 20, 0);
+    InvTestAddBag(INV_TEST_BAG_KIND_MATERIALS, MATERIALS_BAG_SLOT, MATERIALS_BAG_ID, ITEM_ELEMENTS, 0);
+    for (uint32_t materials : {0u, 1u}) {
+        PrefResetWindow(PREF_STORAGE);
+        InvAccountCreate create = {0, materials};
+        const uint32_t window = GmDialogShow(m_view, DLG_INV_ACCOUNT, true, &create);
+        ASSERT_NE(window, 0u) << materials;
+        IFrameLayoutPass();
+        IFrameLayoutPass();
+        EXPECT_EQ(GmTestMisplaced({{"InvAccount", m_view, GM_DIALOG_FIRST_CODE + DLG_INV_ACCOUNT}}), "") << materials;
+        const uint32_t pages = FrameGetChild(window, INV_ACCOUNT_CHILD_PAGES);
+        const uint32_t last = materials ? INV_ACCOUNT_PAGE_MATERIALS : INV_ACCOUNT_STORAGE_PAGES - 1;
+        std::vector<GmTestPlacedChild> tabs;
+        Vec2 firstTab = {};
+        FrameGetRects(FrameGetChild(pages, ~0u), &firstTab, nullptr, nullptr, nullptr);
+        for (uint32_t page = 0; page <= last; ++page) {
+            tabs.push_back({"tab", pages, ~page});
+            Vec2 position = {};
+            FrameGetRects(FrameGetChild(pages, ~page), &position, nullptr, nullptr, nullptr);
+            EXPECT_EQ(position.y, firstTab.y) << "page " << page << " of " << last + 1;
+        }
+        EXPECT_EQ(GmTestMisplaced(tabs), "") << materials;
+        GmDialogShow(m_view, DLG_INV_ACCOUNT, false, nullptr);
+    }
+    ItemCliReset();
+}
+
+// A click on a window's close button, where the window draws it, closes the window, which is then
+// forgotten for the next map: the inventory and the storage window, each at its place in the forms.
+TEST_F(GmDialogTest, AWindowsCloseButtonClosesIt) {
+    const uint32_t STORAGE_BAG_ID = 170;
+    GmTestLoadProgramForms();
+    InvTestCreateInventory();
+    InvTestAddBag(INV_TEST_BAG_KIND_STORAGE, INV_BAG_SLOT_STORAGE_FIRST, STORAGE_BAG_ID, 5, 0);
+    InvAccountCreate storage = {0, 0};
+    const struct {
+        const char* name;
+        uint32_t row, pref;
+        void* param;
+    } cases[] = {
+        {"inventory", DLG_INVENTORY, PREF_INVENTORY, nullptr},
+        {"storage", DLG_INV_ACCOUNT, PREF_STORAGE, &storage},
+    };
+    for (const auto& c : cases) {
+        PrefResetWindow(c.pref);
+        const uint32_t window = GmDialogShow(m_view, c.row, true, c.param);
+        ASSERT_NE(window, 0u) << c.name;
+        IFrameLayoutPass();
+        IFrameContentPass(0);
+        const MathRect close = UiCtlDlgTestCloseRect(window);
+        ASSERT_GT(close.x2, close.x1) << c.name;
+        GmTestClickAt(Vec2{(close.x1 + close.x2) / 2, (close.y1 + close.y2) / 2});
+        EXPECT_EQ(GmDialogGetFrame(m_view, c.row), 0u) << c.name;
+        EXPECT_FALSE(PrefGetWindowShown(c.pref)) << c.name;
+    }
+    ItemCliReset();
 }
 
 // Every floating dialog has a place in the form that lays it out (the vendor's window has forms of

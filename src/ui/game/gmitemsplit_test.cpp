@@ -9,8 +9,10 @@
 
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlscroll.h"
+#include "engine/frame/frameint.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
+#include "ui/game/gmforms_test.h"
 #include "ui/game/gmitem_test.h"
 
 namespace {
@@ -117,4 +119,23 @@ TEST_F(GmItemSplitTest, AShrinkingStackLowersTheCountAndALeavingOneClosesTheDial
     FrameSendMessage(m_dialog, 0x100000EF, const_cast<uint32_t*>(removed), nullptr);
     EXPECT_FALSE(FrameGetChild(m_parent, 2));
     EXPECT_TRUE(s_splitChosen.empty());
+}
+
+// Laid out by the program's forms, the dialog stands inside its parent with a place for each of its
+// controls: without a form of its own they all lay at one spot, without size.
+TEST_F(GmItemSplitTest, TheDialogIsPlacedInsideItsParentWithItsControls) {
+    GmTestLoadProgramForms();
+    FrameDestroy(m_dialog);
+    FrameSetRect(m_parent, Vec2{0, 0}, Vec2{640, 480});
+    const GmItemSplitCreate create = {SPLIT_ITEM, TextEncode(1097), TextEncode(1098)};
+    m_dialog = FrameCreate(m_parent, 0, 2, GmItemSplitProc, const_cast<GmItemSplitCreate*>(&create), nullptr);
+    IFrameLayoutPass();
+    EXPECT_EQ(GmTestMisplaced({{"dialog", m_parent, 2}}), "");
+    EXPECT_EQ(GmTestMisplaced({{"prompt", m_dialog, GM_ITEM_SPLIT_CHILD_PROMPT},
+                               {"edit", m_dialog, GM_ITEM_SPLIT_CHILD_EDIT},
+                               {"spinner", m_dialog, GM_ITEM_SPLIT_CHILD_SPINNER},
+                               {"ok", m_dialog, GM_ITEM_SPLIT_CHILD_OK},
+                               {"max", m_dialog, GM_ITEM_SPLIT_CHILD_MAX},
+                               {"cancel", m_dialog, GM_ITEM_SPLIT_CHILD_CANCEL}}),
+              "");
 }

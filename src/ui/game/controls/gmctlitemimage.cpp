@@ -180,7 +180,7 @@ void ItemImageShowCell(const ItemImage* image, uint32_t model, uint32_t cell, ui
 void ItemImageDrawFrame(const ItemImage* image) {
     if (ItemImageHasStyle(image, GM_ITEM_IMAGE_STYLE_NO_FRAME))
         return;
-    uint32_t art = ItemImageHasStyle(image, GM_ITEM_IMAGE_STYLE_FRAME_2)   ? 2
+    uint32_t art = ItemImageHasStyle(image, GM_ITEM_IMAGE_STYLE_HIDDEN)    ? 2
                    : ItemImageHasStyle(image, GM_ITEM_IMAGE_STYLE_FRAME_3) ? 3
                                                                            : 0;
     if (image->models[ITEM_MODEL_FRAME]) {
@@ -253,11 +253,16 @@ void ItemImageDraw(ItemImage* image, const FrameMsgDraw& draw) {
     ItemImageMakeModels(image, draw.windowHeight);
     ItemImageDrawFrame(image);
     ItemImageDrawOverlay(image);
-    ItemImageDrawIcon(image);
+    // The hidden look keeps the item (its tooltip, its icon ready to show again) but draws only the
+    // frame: the item is away from its slot, at the pointer.
+    bool hidden = ItemImageHasStyle(image, GM_ITEM_IMAGE_STYLE_HIDDEN);
+    if (!hidden)
+        ItemImageDrawIcon(image);
     uint32_t keyCell = ItemImageKeyCell(image->keyCode);
     if (keyCell != ITEM_KEY_NO_CELL)
         ItemImageShowCell(image, ITEM_MODEL_KEY, keyCell, ITEM_LAYER_MARKS);
-    ItemImageDrawCount(image);
+    if (!hidden)
+        ItemImageDrawCount(image);
     ItemImageStartWait(image);
 }
 

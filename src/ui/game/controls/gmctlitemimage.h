@@ -30,7 +30,9 @@ const uint32_t GM_ITEM_IMAGE_STYLE_TIP_BELOW = 0x0100;
 const uint32_t GM_ITEM_IMAGE_STYLE_PLACEHOLDER = 0x0200;
 const uint32_t GM_ITEM_IMAGE_STYLE_NO_TIP = 0x0400;
 const uint32_t GM_ITEM_IMAGE_STYLE_OVERLAY_1 = 0x0800;
-const uint32_t GM_ITEM_IMAGE_STYLE_FRAME_2 = 0x1000;
+// Frame art 2 alone, without the item's icon, marks and count: an inventory slot whose item is dragged,
+// applied or marked.
+const uint32_t GM_ITEM_IMAGE_STYLE_HIDDEN = 0x1000;
 
 // Messages. 70 and 71 answer through the result (uint32_t*); 72 to 74 take their value as data;
 // 75 and 76 take a record.

@@ -169,7 +169,9 @@ void AccountOnCreate(Account* account, const void* param) {
                 const_cast<wchar_t*>(TextEncode(ACCOUNT_TEXT_DEPOSIT)), nullptr);
     FrameCreate(frameId, ACCOUNT_BUTTON_STYLE, INV_ACCOUNT_CHILD_WITHDRAW, UiCtlBtnProc,
                 const_cast<wchar_t*>(TextEncode(ACCOUNT_TEXT_WITHDRAW)), nullptr);
-    FrameSetMouseFlags(frameId, FRAME_MOUSE_DROP, ~0u);
+    // Carried gold is dropped on the window; it keeps the button and hover flags all the same, since
+    // its close button and caption are parts of this frame, which a click reaches only through them.
+    FrameSetMouseFlags(frameId, FRAME_MOUSE_DROP, 0);
     FrameSubscribe(frameId, UI_MSG_ITEM_GOLD_CHANGED);
     FrameSubscribe(frameId, UI_MSG_ITEM_STORAGE_GOLD_CHANGED);
     AccountEvaluateButtons(account);
