@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -86,6 +88,20 @@ void ExpectGroupedTransformed(uint32_t destFormat, uint32_t sourceFormat) {
     }
 }
 
+// Whether two converted vertices hold the same words, a NaN matching any NaN: which NaN comes out of
+// an operation on two (an input's and one that infinities make) follows the operand order that each
+// path's compiler picked.
+bool SameVertex(const uint8_t* a, const uint8_t* b, uint32_t size) {
+    for (uint32_t at = 0; at < size; at += 4) {
+        float x, y;
+        std::memcpy(&x, a + at, 4);
+        std::memcpy(&y, b + at, 4);
+        if (std::memcmp(a + at, b + at, 4) != 0 && !(std::isnan(x) && std::isnan(y)))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 TEST(GrFvf, SizesFormatsAndPacking) {
@@ -133,6 +149,47 @@ TEST(GrFvf, FastPathsMatchTheGeneralPath) {
         EXPECT_EQ(0, std::memcmp(fast.data() + 2 * size, general.data(), general.size()));
         EXPECT_EQ(0xAB, fast[2 * size - 1]);
         EXPECT_EQ(0xAB, fast[(COUNT + 2) * size]);
+    }
+}
+
+// Values at the edges of floating point in every element a fast path reads and in the matrices:
+// signed zeros, denormals, infinities, NaNs and magnitudes whose products overflow, where a sum
+// taken in another order or a lane that leaks into another shows. Each fast path keeps the
+// general path's bytes for them too.
+TEST(GrFvf, FastPathsMatchTheGeneralPathAtTheEdgesOfFloatingPoint) {
+    const float INF = std::numeric_limits<float>::infinity();
+    // One NaN payload, the one infinities make as well: NaNs then differ at most in their sign, which
+    // a packed direction's byte does not hold.
+    const float edges[] = {0.0f,  -0.0f,  1e-40f, -1e-40f, INF, -INF, std::numeric_limits<float>::quiet_NaN(),
+                           3e38f, -3e38f, 1.0f,   -1.0f,   0.5f};
+    const uint32_t EDGES = sizeof(edges) / sizeof(edges[0]);
+    std::mt19937 random(33);
+    std::vector<GrMatrix> matrices = RandomMatrices(&random);
+    // Every group's matrix holds edge values as well, in other places.
+    for (uint32_t g = 0; g < GROUPS; ++g) {
+        matrices[g].m[g % 3][g % 4] = edges[(5 * g + 4) % EDGES];
+        matrices[g].m[(g + 1) % 3][3] = edges[(3 * g + 7) % EDGES];
+    }
+    const uint32_t COUNT = 24;
+    for (const auto& path : s_fastPaths) {
+        SCOPED_TRACE(testing::Message() << std::hex << path[0] << " from " << path[1] << " transform " << path[2]);
+        std::vector<uint8_t> input = RandomVertices(path[1], COUNT, &random);
+        uint32_t sourceSize = GrFvfGetVertexSize(path[1]);
+        for (uint32_t i = 0; i < COUNT; ++i) {
+            for (uint32_t at = 0; at < sourceSize; at += 4) {
+                if ((path[1] & GR_FVF_GROUP) && at == 12)
+                    continue;
+                if (random() % 3 == 0)
+                    std::memcpy(&input[size_t(i) * sourceSize + at], &edges[random() % EDGES], 4);
+            }
+        }
+        uint32_t size = GrFvfGetVertexSize(path[0]);
+        std::vector<uint8_t> fast(size * COUNT);
+        std::vector<uint8_t> general(size * COUNT);
+        ConvertFvf(fast.data(), 0, path[0], input.data(), path[1], COUNT, matrices.data(), path[2] != 0);
+        GrFvfTestConvertGeneral(general.data(), path[0], input.data(), path[1], COUNT, matrices.data(), path[2] != 0);
+        for (uint32_t i = 0; i < COUNT; ++i)
+            EXPECT_TRUE(SameVertex(fast.data() + i * size, general.data() + i * size, size)) << "vertex " << i;
     }
 }
 

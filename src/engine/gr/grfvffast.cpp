@@ -46,17 +46,38 @@ FvfMatrixLanes MakeLanes(const GrMatrix& m) {
     return lanes;
 }
 
+// For a path that transforms a position and three directions only to pack the directions into a
+// frame: every element of the matrix in all four lanes. The four vectors, transposed so that
+// lane j holds vector j (the directions in lanes 0 to 2, the position in lane 3), then take one
+// product per element for all four, where each vector on its own took three broadcasts and three
+// products. Lane j of row r is row r of Point or Vector for vector j, the same operations in the
+// same order.
+struct FvfFrameLanes {
+    __m128 element[3][3];  // m[r][c]
+    __m128 offset;         // m[r][3] in lane r
+};
+
+FvfFrameLanes MakeFrameLanes(const GrMatrix& m) {
+    FvfFrameLanes lanes;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            lanes.element[r][c] = _mm_set1_ps(m.m[r][c]);
+    }
+    lanes.offset = _mm_setr_ps(m.m[0][3], m.m[1][3], m.m[2][3], 0.0f);
+    return lanes;
+}
+
 // The matrix lanes of a run of grouped vertices, made for each group when it first comes up: the
 // caller supplies only the matrices of the groups its vertices use, and a vertex then loads its
-// lanes instead of turning its matrix into columns.
-template <bool Packing>
+// lanes instead of turning its matrix into lanes.
+template <class Lanes, Lanes (*Make)(const GrMatrix&)>
 class FvfGroupLanes {
 public:
     explicit FvfGroupLanes(const GrMatrix* matrices) : m_matrices(matrices) {}
 
-    const FvfMatrixLanes& Get(uint8_t group) {
+    const Lanes& Get(uint8_t group) {
         if (!m_made[group]) {
-            m_lanes[group] = MakeLanes<Packing>(m_matrices[group]);
+            m_lanes[group] = Make(m_matrices[group]);
             m_made[group] = true;
         }
         return m_lanes[group];
@@ -65,7 +86,7 @@ public:
 private:
     const GrMatrix* m_matrices;
     bool m_made[FVF_GROUP_MATRICES] = {};
-    FvfMatrixLanes m_lanes[FVF_GROUP_MATRICES];
+    Lanes m_lanes[FVF_GROUP_MATRICES];
 };
 
 // Lane `Lane` of `v` in every lane, by the integer shuffle: its separate destination spares the
@@ -99,6 +120,19 @@ inline __m128i PackFrame(__m128 normal, __m128 tangent, __m128 bitangent) {
     return _mm_packus_epi16(words, _mm_packs_epi32(lanes(bitangent), _mm_setzero_si128()));
 }
 
+// PackFrame of three transformed rows, lane j of row r being component r of direction j: word j is
+// direction j's, the bytes of rows 0, 1 and 2 from its high end down. Lane 3's word is not one.
+inline __m128i PackRows(__m128 row0, __m128 row1, __m128 row2) {
+    const __m128 half = _mm_set1_ps(0.4999995231628418f);
+    const __m128 bias = _mm_set1_ps(1.5f);
+    auto bits = [&](__m128 v) { return _mm_castps_si128(_mm_add_ps(_mm_mul_ps(v, half), bias)); };
+    // Each row's byte is bits 15 to 22 of its biased value, moved straight to its place in the word.
+    __m128i x = _mm_and_si128(_mm_slli_epi32(bits(row0), 1), _mm_set1_epi32(0xFF0000));
+    __m128i y = _mm_and_si128(_mm_srli_epi32(bits(row1), 7), _mm_set1_epi32(0xFF00));
+    __m128i z = _mm_and_si128(_mm_srli_epi32(bits(row2), 15), _mm_set1_epi32(0xFF));
+    return _mm_or_si128(_mm_or_si128(x, y), z);
+}
+
 // One registered triple's conversion. Where a vertex goes on past an element, the element moves
 // as sixteen bytes instead of its eight or twelve: a load takes the next element's first bytes
 // into lanes it ignores, and a store writes lanes over the next element, which the conversion
@@ -116,14 +150,21 @@ struct FvfFastPath {
     static constexpr uint32_t SOURCE_SIZE = IGrFvfSize(S);
     static constexpr bool PACKS =
         (D & GR_FVF_TANGENT_FRAME) && !(S & GR_FVF_TANGENT_FRAME) && (S & FVF_DIRECTIONS) == FVF_DIRECTIONS;
+    // Transforms grouped directions only to pack them (every such triple registered): all four
+    // vectors of a vertex go through its group's matrix at once.
+    static constexpr bool FRAME_ONLY = T && PACKS && !(D & FVF_DIRECTIONS) && (S & GR_FVF_GROUP) != 0;
 
     static void Convert(uint8_t* dest, uint8_t* destTerm, const uint8_t* source, uint32_t count,
                         const GrMatrix* matrices) {
         if constexpr (!T) {
             for (uint32_t i = 0; i < count; ++i, dest += DEST_SIZE, source += SOURCE_SIZE)
                 Vertex(dest, source, nullptr);
+        } else if constexpr (FRAME_ONLY) {
+            FvfGroupLanes<FvfFrameLanes, MakeFrameLanes> groups(matrices);
+            for (uint32_t i = 0; i < count; ++i, dest += DEST_SIZE, source += SOURCE_SIZE)
+                FrameVertex(dest, source, groups.Get(source[IGrFvfOffset(S, GR_FVF_GROUP)]));
         } else if constexpr (S & GR_FVF_GROUP) {
-            FvfGroupLanes<PACKS> groups(matrices);
+            FvfGroupLanes<FvfMatrixLanes, MakeLanes<PACKS>> groups(matrices);
             for (uint32_t i = 0; i < count; ++i, dest += DEST_SIZE, source += SOURCE_SIZE)
                 Vertex(dest, source, &groups.Get(source[IGrFvfOffset(S, GR_FVF_GROUP)]));
         } else {
@@ -226,6 +267,35 @@ struct FvfFastPath {
             else
                 Zero<OUT, 12>(d);
         }
+        TexCoords(d, s);
+    }
+
+    // The position and the packed frame of a FRAME_ONLY path.
+    static void FrameVertex(uint8_t* d, const uint8_t* s, const FvfFrameLanes& m) {
+        const __m128 n = Load12<IGrFvfOffset(S, GR_FVF_NORMAL)>(s);
+        const __m128 t = Load12<IGrFvfOffset(S, GR_FVF_TANGENT)>(s);
+        const __m128 b = Load12<IGrFvfOffset(S, GR_FVF_BITANGENT)>(s);
+        const __m128 p = Load12<0>(s);
+        const __m128 ntLow = _mm_unpacklo_ps(n, t), bpLow = _mm_unpacklo_ps(b, p);
+        const __m128 ntHigh = _mm_unpackhi_ps(n, t), bpHigh = _mm_unpackhi_ps(b, p);
+        const __m128 x = _mm_movelh_ps(ntLow, bpLow), y = _mm_movehl_ps(bpLow, ntLow);
+        const __m128 z = _mm_movelh_ps(ntHigh, bpHigh);
+        // Named rows rather than a loop over an array, which the compiler keeps in memory.
+        auto row = [&](int r) {
+            __m128 sum = _mm_add_ps(_mm_mul_ps(m.element[r][0], x), _mm_mul_ps(m.element[r][1], y));
+            return _mm_add_ps(sum, _mm_mul_ps(m.element[r][2], z));
+        };
+        const __m128 row0 = row(0), row1 = row(1), row2 = row(2);
+        // The position is lane 3 of the rows, gathered before its offset is added; its fourth lane
+        // goes under the frame stored next.
+        const __m128 xy = _mm_unpackhi_ps(row0, row1);
+        const __m128 position = _mm_shuffle_ps(xy, row2, _MM_SHUFFLE(3, 3, 3, 2));
+        Store12<0>(d, _mm_add_ps(position, m.offset));
+        Store12<IGrFvfOffset(D, GR_FVF_TANGENT_FRAME)>(d, _mm_castsi128_ps(PackRows(row0, row1, row2)));
+        TexCoords(d, s);
+    }
+
+    static void TexCoords(uint8_t* d, const uint8_t* s) {
         const uint32_t texCoords = IGrFvfOffset(D, 0x100);
         const uint32_t sharedBytes = 8 * std::popcount(D & S & GR_FVF_TEXCOORD_MASK);
         const uint32_t destBytes = 8 * std::popcount(D & GR_FVF_TEXCOORD_MASK);
