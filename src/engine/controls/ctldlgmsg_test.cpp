@@ -15,8 +15,8 @@
 
 namespace {
 
-// A text view that wants a line 300 wide and 40 high, as far as it is given room.
-const Vec2 DLG_MSG_TEST_TEXT_WISH = {300, 40};
+// A text view that wants a line 350 wide and 40 high, as far as it is given room.
+const Vec2 DLG_MSG_TEST_TEXT_WISH = {350, 40};
 uint32_t DlgMsgTestTextProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (hdr->msgId == FRAME_MSG_BASE_QUERY) {
         static_cast<FrameBaseQuery*>(data)->baseProc = CtlViewProc;
@@ -219,18 +219,23 @@ TEST_F(CtlDlgMsgTest, ButtonsStandAtTheBottomRightAtLeast120WideAndTheDialogMeas
 }
 
 // Every yes-no question showed no text, only a sliver of scroll bar: the buttons had taken their
-// widths off the text's room as well.
+// widths off the text's room as well. Measured, the text has the whole budget of 360, with an icon
+// 400 less the icon and its gaps.
 TEST_F(CtlDlgMsgTest, TheTextHasTheWholeWidthAboveTheButtonRow) {
     const struct {
         uint32_t style;
         float textLeft;
+        float measuredWidth;
     } cases[] = {
-        {DLG_MSG_STYLE_BTN_5, 0},
-        {DLG_MSG_STYLE_BTN_6 | DLG_MSG_STYLE_BTN_4, 0},
-        {DLG_MSG_STYLE_BTN_6 | DLG_MSG_STYLE_BTN_4 | DLG_MSG_STYLE_BTN_2 | DLG_MSG_STYLE_ICON_2, 56 + 10},
+        {DLG_MSG_STYLE_BTN_5, 0, 350},
+        {DLG_MSG_STYLE_BTN_6 | DLG_MSG_STYLE_BTN_4, 0, 350},
+        {DLG_MSG_STYLE_BTN_6 | DLG_MSG_STYLE_BTN_4 | DLG_MSG_STYLE_BTN_2 | DLG_MSG_STYLE_ICON_2, 56 + 10, 400},
     };
     for (const auto& c : cases) {
         uint32_t id = FrameCreate(m_parent, c.style, 0, DlgMsgTestSkinProc, nullptr, nullptr);
+        Vec2 measured = {0, 0};
+        FrameMeasure(&measured, id, Vec2{0, 0});
+        EXPECT_FLOAT_EQ(measured.x, c.measuredWidth) << std::hex << c.style;
         FrameSetRect(id, Vec2{10, 10}, Vec2{500, 300});
         IFrameLayoutPass();
         Vec2 textAt = {0, 0};
