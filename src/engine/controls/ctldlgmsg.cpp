@@ -157,11 +157,14 @@ struct Arrangement {
 };
 
 void Arrange(uint32_t frameId, MathRect margins, bool place, Arrangement* sizes) {
-    auto put = [&](uint32_t child, uint32_t flags, FrameMarginsParams* params, Vec2* occupied) {
+    auto putIn = [&](MathRect* area, uint32_t child, uint32_t flags, FrameMarginsParams* params, Vec2* occupied) {
         if (place)
-            FrameMarginsPlace(child, flags, &margins, params);
+            FrameMarginsPlace(child, flags, area, params);
         else
-            FrameMarginsAdd(child, flags, &margins, occupied, params);
+            FrameMarginsAdd(child, flags, area, occupied, params);
+    };
+    auto put = [&](uint32_t child, uint32_t flags, FrameMarginsParams* params, Vec2* occupied) {
+        putIn(&margins, child, flags, params, occupied);
     };
     auto reserve = [&](float amount, uint32_t edges) {
         if (place)
@@ -169,13 +172,16 @@ void Arrange(uint32_t frameId, MathRect margins, bool place, Arrangement* sizes)
         else
             FrameMarginsReserve(amount, edges, &margins, &sizes->reserved);
     };
+    // The buttons take their widths off a row of their own: taken off the margins, they would leave
+    // the text above them only the width left of the buttons, often none.
+    MathRect row = margins;
     float tallest = 0;
     for (uint32_t code : PLACED_BUTTONS) {
         uint32_t button = FrameGetChild(frameId, code);
         if (!button)
             continue;
         FrameMarginsParams params = {FRAME_MARGINS_WIDTH_MIN, BUTTON_MIN_WIDTH, 0, 0, 0, 0, 0};
-        put(button, FRAME_PLACE_BOTTOM | FRAME_PLACE_RIGHT | FRAME_PLACE_TAKE_WIDTH, &params, &sizes->buttons);
+        putIn(&row, button, FRAME_PLACE_BOTTOM | FRAME_PLACE_RIGHT | FRAME_PLACE_TAKE_WIDTH, &params, &sizes->buttons);
         tallest = MathMaxF(tallest, params.resultHeight);
     }
     FrameMarginsAdjust(tallest, FRAME_EDGE_BOTTOM, &margins);

@@ -15,6 +15,34 @@
 
 namespace {
 
+// A text view that wants a line 350 wide and 40 high, as far as it is given room.
+const Vec2 DLG_MSG_TEST_TEXT_WISH = {350, 40};
+uint32_t DlgMsgTestTextProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_BASE_QUERY) {
+        static_cast<FrameBaseQuery*>(data)->baseProc = CtlViewProc;
+        return 0;
+    }
+    if (hdr->msgId == FRAME_MSG_MEASURE) {
+        auto* measure = static_cast<FrameMsgMeasure*>(data);
+        *measure->result = {MathMinF(DLG_MSG_TEST_TEXT_WISH.x, measure->availWidth),
+                            MathMinF(DLG_MSG_TEST_TEXT_WISH.y, measure->availHeight)};
+        return 1;
+    }
+    return FrameDefProc(hdr, data, result);
+}
+// A skin that gives the box that text view.
+uint32_t DlgMsgTestSkinProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_BASE_QUERY) {
+        static_cast<FrameBaseQuery*>(data)->baseProc = DlgMsgProc;
+        return 0;
+    }
+    if (hdr->msgId == DLGMSG_MSG_GET_CLASSES) {
+        *static_cast<DlgMsgClasses*>(result) = DlgMsgClasses{nullptr, DlgMsgTestTextProc};
+        return 0;
+    }
+    return FrameDefProc(hdr, data, result);
+}
+
 class CtlDlgMsgTest : public CtlTest {
 protected:
     void SetUp() override {
@@ -188,6 +216,44 @@ TEST_F(CtlDlgMsgTest, ButtonsStandAtTheBottomRightAtLeast120WideAndTheDialogMeas
     FrameMeasure(&measured, Dialog(DLG_MSG_STYLE_ICON_3), Vec2{0, 0});
     EXPECT_GE(measured.x, 330);
     EXPECT_GE(measured.y, 130);
+}
+
+// Every yes-no question showed no text, only a sliver of scroll bar: the buttons had taken their
+// widths off the text's room as well. Measured, the text has the whole budget of 360, with an icon
+// 400 less the icon and its gaps.
+TEST_F(CtlDlgMsgTest, TheTextHasTheWholeWidthAboveTheButtonRow) {
+    const struct {
+        uint32_t style;
+        float textLeft;
+        float measuredWidth;
+    } cases[] = {
+        {DLG_MSG_STYLE_BTN_5, 0, 350},
+        {DLG_MSG_STYLE_BTN_6 | DLG_MSG_STYLE_BTN_4, 0, 350},
+        {DLG_MSG_STYLE_BTN_6 | DLG_MSG_STYLE_BTN_4 | DLG_MSG_STYLE_BTN_2 | DLG_MSG_STYLE_ICON_2, 56 + 10, 400},
+    };
+    for (const auto& c : cases) {
+        uint32_t id = FrameCreate(m_parent, c.style, 0, DlgMsgTestSkinProc, nullptr, nullptr);
+        Vec2 measured = {0, 0};
+        FrameMeasure(&measured, id, Vec2{0, 0});
+        EXPECT_FLOAT_EQ(measured.x, c.measuredWidth) << std::hex << c.style;
+        FrameSetRect(id, Vec2{10, 10}, Vec2{500, 300});
+        IFrameLayoutPass();
+        Vec2 textAt = {0, 0};
+        Vec2 textSize = {0, 0};
+        FrameGetRects(FrameGetChild(id, DLGMSG_CHILD_TEXT), &textAt, &textSize, nullptr, nullptr);
+        EXPECT_FLOAT_EQ(textSize.x, DLG_MSG_TEST_TEXT_WISH.x) << std::hex << c.style;
+        EXPECT_FLOAT_EQ(textSize.y, DLG_MSG_TEST_TEXT_WISH.y) << std::hex << c.style;
+        EXPECT_FLOAT_EQ(textAt.x, c.textLeft) << std::hex << c.style;
+        // Below the top gap, above the buttons (y grows upward).
+        EXPECT_FLOAT_EQ(textAt.y + textSize.y, 300 - 10) << std::hex << c.style;
+        Vec2 buttonAt = {0, 0};
+        Vec2 buttonSize = {0, 0};
+        FrameGetRects(
+            FrameGetChild(id, (c.style & DLG_MSG_STYLE_BTN_6) ? DLGMSG_CHILD_BUTTON_6 : DLGMSG_CHILD_BUTTON_5),
+            &buttonAt, &buttonSize, nullptr, nullptr);
+        EXPECT_GT(textAt.y, buttonAt.y + buttonSize.y) << std::hex << c.style;
+        FrameDestroy(id);
+    }
 }
 
 }  // namespace
