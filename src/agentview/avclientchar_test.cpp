@@ -1,7 +1,7 @@
 // The character client's characters and their views: a player's and a monster's character each
 // get their view with the relation the client answers, and the view goes with the agent; a
 // player's second body type and guild tag, a dead monster's name, and what death and getting up
-// do to the selection, a non-player's hands and the interface.
+// do to the selection, a non-player's hands and the interface, and no name tag without a decodable name.
 #include "agentview/avapi.h"
 
 #include <string>
@@ -415,4 +415,54 @@ TEST_F(AvClientCharTest, APlayerOnAMarkedMapCarriesOneMapMarkerOnceUpAgain) {
     view->OnStatusChanged(0);
     EXPECT_EQ(ClientCharMarkers(view), 1u);
     AvMapShutdown();
+}
+
+namespace {
+
+// A server message: `words`, then `name` two characters a word.
+std::vector<uint32_t> ClientCharNamed(std::vector<uint32_t> words, const std::wstring& name) {
+    for (size_t i = 0; i < name.size(); i += 2)
+        words.push_back(name[i] | (i + 1 < name.size() ? uint32_t(name[i + 1]) << 16 : 0));
+    return words;
+}
+
+// A literal as the servers code names.
+const std::wstring CLIENT_CHAR_CODED_NAME = L"\x108\x107Oda\x1";
+
+}  // namespace
+
+// A plate decodes its name, so a character without a decodable name has no tag: one of a monster
+// class the server never described, one named only by names that do not decode (ignored), or one
+// the server gave an empty name.
+TEST_F(AvClientCharTest, ACharacterWithoutADecodableNameHasNoTag) {
+    const size_t textOffset = offsetof(AvTagRecord, text);
+    CAvUiCapture capture({{UI_MSG_AGENT_TAG_ADDED, 4, textOffset}, {UI_MSG_AGENT_TAG_CHANGED, 4, textOffset}});
+    const struct {
+        const char* what;
+        std::vector<uint32_t> message;  // empty: none
+        size_t logged;
+        const wchar_t* tag;  // null: none
+    } cases[] = {
+        {"class never described", {}, 0, nullptr},
+        {"class named by a plain name", ClientCharNamed({85, 7, 0, 0, 0, 0, 0, 0, 0}, L"Oda"), 1, nullptr},
+        {"agent named by a plain name", ClientCharNamed({154, 2}, L"Oda"), 1, nullptr},
+        {"class named by a coded name", ClientCharNamed({85, 7, 0, 0, 0, 0, 0, 0, 0}, CLIENT_CHAR_CODED_NAME), 0,
+         CLIENT_CHAR_CODED_NAME.c_str()},
+        {"agent given an empty name", ClientCharNamed({154, 2}, L""), 0, nullptr},
+    };
+    CreateCharacter(2, CHAR_CLASS_MONSTER_BASE + 7, CLIENT_CHAR_TEST_TOKEN);
+    CCharView* view = AvCharFind(2);
+    ASSERT_TRUE(view);
+    for (const auto& c : cases) {
+        CTestLogCapture log;
+        if (!c.message.empty())
+            CharMessage(c.message);
+        EXPECT_EQ(log.Lines().size(), c.logged) << c.what;
+        capture.Clear();
+        view->SetHighlighted(true);
+        view->SetHighlighted(false);
+        EXPECT_TRUE(capture.Of(UI_MSG_AGENT_TAG_CHANGED).empty()) << c.what;
+        const std::vector<std::wstring> added = capture.TextsOf(UI_MSG_AGENT_TAG_ADDED);
+        EXPECT_EQ(added, c.tag ? std::vector<std::wstring>{c.tag} : std::vector<std::wstring>{}) << c.what;
+    }
 }

@@ -63,7 +63,7 @@ AvTagState AvTagStateOf(uint32_t flags);
 // Posts UI_MSG_AGENT_TAG_REMOVED for `agent`.
 void AvPostTagRemoved(AgentId agent);
 
-// What a kind's GetTagInfo fills; text 0 means no tag.
+// What a kind's GetTagInfo fills; text 0 or empty means no tag.
 struct AvTagInfo {
     const wchar_t* text;
     uint32_t forceShow;  // non-zero shows the tag even when it is there by proximity only

@@ -55,7 +55,9 @@ void CAgentView::ReportTag(uint32_t oldFlags, uint32_t newFlags, bool force) {
     AvTagInfo primary = {};
     AvTagInfo secondary = {};
     GetTagInfo(&primary, highlighted ? &secondary : nullptr);
-    if (!primary.text)
+    // A character the server has not named yet answers an empty name, which a plate cannot
+    // decode: no tag, as for a kind without names.
+    if (!primary.text || !primary.text[0])
         return;
     bool targeted = (newFlags & VIEW_FLAG_TARGETED) != 0;
     uint32_t show = primary.forceShow || !after.proximityOnly || targeted;

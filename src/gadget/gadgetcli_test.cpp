@@ -30,6 +30,11 @@ struct GadgetHeard {
 
 std::vector<GadgetHeard>* s_gadgetHeard = nullptr;
 
+// `name` as a literal, as the servers code names.
+std::wstring Coded(const std::wstring& name) {
+    return L"\x108\x107" + name + L"\x1";
+}
+
 uint32_t GadgetListen(const FrameMsgHdr* hdr, void* data, void* result) {
     if (!s_gadgetHeard || (hdr->msgId != UI_MSG_GADGET_TEXT && hdr->msgId != UI_MSG_AGENT_SPEECH))
         return FrameDefProc(hdr, data, result);
@@ -133,13 +138,13 @@ protected:
 }  // namespace
 
 TEST_F(GadgetCli, ADefinitionGivesItsAgentsAViewAndNameUnlessMarked) {
-    ReceiveText(262, {7, 1, 0, 2}, L"Lever");
-    ReceiveText(262, {8, 1, 0, 2}, L"Door");
+    ReceiveText(262, {7, 1, 0, 2}, Coded(L"Lever"));
+    ReceiveText(262, {8, 1, 0, 2}, Coded(L"Door"));
     Receive({263, 8});
     CreateGadget(100, 7);
     CreateGadget(101, 8);
-    EXPECT_EQ(std::wstring(GadgetCliAgentGetName(100)), L"Lever");
-    EXPECT_EQ(std::wstring(GadgetCliAgentGetName(101)), L"Door");
+    EXPECT_EQ(std::wstring(GadgetCliAgentGetName(100)), Coded(L"Lever"));
+    EXPECT_EQ(std::wstring(GadgetCliAgentGetName(101)), Coded(L"Door"));
     Receive({268, 101});
     Receive({273, 101, 3});
     Receive({276, 101, 0x21});
@@ -151,7 +156,7 @@ TEST_F(GadgetCli, ADefinitionGivesItsAgentsAViewAndNameUnlessMarked) {
 }
 
 TEST_F(GadgetCli, StatesOpenCloseAndHideTheView) {
-    ReceiveText(262, {7, 1, 0, 2}, L"Gate");
+    ReceiveText(262, {7, 1, 0, 2}, Coded(L"Gate"));
     CreateGadget(100, 7);
     s_viewCalls.clear();
     Receive({276, 100, 0x01});
@@ -165,17 +170,33 @@ TEST_F(GadgetCli, StatesOpenCloseAndHideTheView) {
 }
 
 TEST_F(GadgetCli, AnEmptyNameKeepsThePreviousOne) {
-    ReceiveText(262, {7, 1, 0, 2}, L"Chest");
+    ReceiveText(262, {7, 1, 0, 2}, Coded(L"Chest"));
     ReceiveText(262, {7, 5, 0, 9}, L"");
-    EXPECT_EQ(std::wstring(GadgetCliGetDef(7)->name), L"Chest");
+    EXPECT_EQ(std::wstring(GadgetCliGetDef(7)->name), Coded(L"Chest"));
     EXPECT_EQ(GadgetCliGetDef(7)->modelFileId, 5u);
     EXPECT_EQ(GadgetCliGetDef(7)->scale, 9u);
     CreateGadget(100, 7);
-    ReceiveText(274, {100}, L"Old chest");
+    ReceiveText(274, {100}, Coded(L"Old chest"));
     ReceiveText(274, {100}, L"");
-    EXPECT_EQ(std::wstring(GadgetCliAgentGetName(100)), L"Old chest");
+    EXPECT_EQ(std::wstring(GadgetCliAgentGetName(100)), Coded(L"Old chest"));
     EXPECT_EQ(GadgetCliGetDef(3)->flags, 0u);  // grown, zeroed
     EXPECT_EQ(GadgetCliGetDef(8), nullptr);
+}
+
+// The names end up decoded on plates and labels, where a plain name would be a fatal decode.
+TEST_F(GadgetCli, ANameThatDoesNotDecodeIsIgnoredAndLogged) {
+    ReceiveText(262, {7, 1, 0, 2}, Coded(L"Chest"));
+    CreateGadget(100, 7);
+    ReceiveText(274, {100}, Coded(L"Old chest"));
+    CTestLogCapture log;
+    ReceiveText(262, {7, 5, 0, 9}, L"Chest");
+    ReceiveText(274, {100}, L"Old chest");
+    EXPECT_EQ(std::wstring(GadgetCliGetDef(7)->name), Coded(L"Chest"));
+    EXPECT_EQ(GadgetCliGetDef(7)->modelFileId, 5u) << "the rest of the definition holds";
+    EXPECT_EQ(std::wstring(GadgetCliAgentGetName(100)), Coded(L"Old chest"));
+    ASSERT_EQ(log.Lines().size(), 2u);
+    for (const std::wstring& line : log.Lines())
+        EXPECT_NE(line.find(L"coded name"), std::wstring::npos) << line;
 }
 
 TEST_F(GadgetCli, SpeechPiecesMakeOneTextAndNothingCollectedIsNull) {
@@ -218,7 +239,7 @@ TEST_F(GadgetCli, WhatTheServerGetsWrongIsDropped) {
 }
 
 TEST_F(GadgetCli, MutatedMessagesDoNoHarm) {
-    ReceiveText(262, {7, 1, 0, 2}, L"Gate");
+    ReceiveText(262, {7, 1, 0, 2}, Coded(L"Gate"));
     CreateGadget(100, 7);
     std::vector<std::string> samples;
     for (std::vector<uint32_t> words : std::vector<std::vector<uint32_t>>{

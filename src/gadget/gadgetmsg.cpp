@@ -4,6 +4,7 @@
 
 #include "char/cli/chcliapi.h"
 #include "engine/agent/agent.h"
+#include "engine/text/text.h"
 #include "gadget/gadgetcli.h"
 #include "gadget/gadgetmsg.h"
 
@@ -41,6 +42,15 @@ bool CheckDefinition(uint32_t messageId, uint32_t definition) {
     return false;
 }
 
+// Names are shown decoded on plates and labels: an empty name (which keeps the one there) or one
+// that validates as coded text.
+const wchar_t* CheckedName(uint32_t messageId, const wchar_t* name) {
+    if (!*name || TextValidateCoded(name))
+        return name;
+    MsgWarnIgnored(messageId, "coded name", 0);
+    return L"";
+}
+
 struct DefRecord {
     uint32_t id;
     uint32_t definition;
@@ -53,7 +63,7 @@ struct DefRecord {
 int OnSetDef(const void* record, void*) {
     const DefRecord* msg = static_cast<const DefRecord*>(record);
     if (CheckDefinition(msg->id, msg->definition))
-        GadgetCliSetDef(msg->definition, msg->a, msg->flags, msg->c, msg->name);
+        GadgetCliSetDef(msg->definition, msg->a, msg->flags, msg->c, CheckedName(msg->id, msg->name));
     return 1;
 }
 
@@ -172,7 +182,7 @@ int OnAgentName(const void* record, void*) {
         wchar_t name[32];
     }* msg = static_cast<decltype(msg)>(record);
     if (CheckAgent(msg->id, msg->agent))
-        GadgetCliSetName(msg->agent, msg->name);
+        GadgetCliSetName(msg->agent, CheckedName(msg->id, msg->name));
     return 1;
 }
 

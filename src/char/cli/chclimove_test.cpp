@@ -557,7 +557,8 @@ TEST_F(CharMoveTest, SoundsThatEndedGiveBackTheirHandlesAndTheResetStopsTheRest)
 }
 
 TEST_F(CharMoveTest, AMonstersQueriesFollowItsClassItsOverridesAndItsSkipMask) {
-    MoveTestReceive({85, 3, 10, 11, 12, 13, 14, 15, 16, 'I' | ('m' << 16), 'p', 0, 0});
+    // The name "Imp" as the servers code it: a literal.
+    MoveTestReceive({85, 3, 10, 11, 12, 13, 14, 15, 16, 0x108 | (0x107 << 16), 'I' | ('m' << 16), 'p' | (1 << 16), 0});
     MoveTestReceive({86, 3, 3, 7, 8, 9, 0, 0, 0, 0, 0});
     CreateArgs args;
     args.agent = 5;
@@ -572,7 +573,7 @@ TEST_F(CharMoveTest, AMonstersQueriesFollowItsClassItsOverridesAndItsSkipMask) {
         composites.push_back(id);
     EXPECT_EQ(composites, (std::vector<uint32_t>{7, 9}));
 
-    EXPECT_EQ(std::wstring(CharCliAgentGetName(5)), L"Imp");
+    EXPECT_EQ(std::wstring(CharCliAgentGetName(5)), L"\x108\x107Imp\x1");
     EXPECT_EQ(CharCliAgentGetLevel(5), 16u);
     MoveTestReceive({158, 36, 5, 20});
     EXPECT_EQ(CharCliAgentGetLevel(5), 20u);

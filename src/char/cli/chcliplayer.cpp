@@ -391,11 +391,6 @@ struct TitleRecord {
     wchar_t secondName[8];
 };
 
-// A name the interface decodes as a coded text: empty, or one that validates.
-bool BadCodedName(uint32_t id, const wchar_t* name) {
-    return *name && !TextValidateCoded(name) && MsgWarnIgnored(id, "coded name", 0);
-}
-
 }  // namespace
 
 int ICharCliOnMarker(const void* record, void*) {
@@ -443,7 +438,7 @@ int ICharCliOnPlayerWords(const void* record, void*) {
 
 int ICharCliOnAgentName(const void* record, void*) {
     const AgentNameRecord* msg = ICharCliAs<AgentNameRecord>(record);
-    if (!ICharCliBadAgent(msg->id, msg->agent))
+    if (!ICharCliBadAgent(msg->id, msg->agent) && !ICharCliBadCodedName(msg->id, msg->name))
         CharCliAgentSetNameOverride(msg->agent, msg->name);
     return 1;
 }
@@ -458,7 +453,7 @@ int ICharCliOnTitleTier(const void* record, void*) {
     const TierRecord* msg = ICharCliAs<TierRecord>(record);
     if (msg->tier >= CHAR_TITLE_TIERS_MAX)
         return MsgWarnIgnored(msg->id, "tier", msg->tier);
-    if (BadCodedName(msg->id, msg->name))
+    if (ICharCliBadCodedName(msg->id, msg->name))
         return 1;
     CharCliTitleTierSet(msg->tier, msg->values, msg->name);
     return 1;
