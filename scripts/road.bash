@@ -1918,6 +1918,44 @@ road_map_inventory_key() {
   road_map_changes road-map.png road-map-inventory.png "the inventory key ($key) over the world map" less
 }
 
+# The guild window's close button (art 134733) where the window draws it, at the upper right corner
+# of the window's place by its form, in picture $1; false when it shows none. Other windows left
+# open by earlier steps (the storage window) draw close buttons of the same art, which the guild
+# window may cover in part: neither the box around all of them nor the largest is the guild's.
+guild_close_button() {
+  local w h x y
+  read -r w h x y <<<"$(form_box GmView-Dialog Guild "$1")"
+  art_pieces "$1" 134733 | boxes_within "40 40 $((x + w - 40)) $y" | largest_box
+}
+
+# The guild window, which the journey's next map restored open as the guild walk left it, closes
+# by its close button: within 10 s its button no longer shows, and a second later it has not come
+# back (road-map-world.png).
+road_map_guild_close() {
+  local button
+  if ! button=$(guild_close_button road-map-world.png); then
+    echo "run: road: road-map-world.png shows no guild window's close button (art 134733) at its upper right corner, expected the window the guild walk left open restored on the next map" >&2
+    return 1
+  fi
+  click_box "$button"
+  for _ in $(seq 10); do
+    screenshot road-map-world.png >/dev/null
+    if ! guild_close_button road-map-world.png >/dev/null; then
+      sleep 1
+      screenshot road-map-world.png >/dev/null
+      if guild_close_button road-map-world.png >/dev/null; then
+        echo "run: road: road-map-world.png shows the guild window again a second after its close button closed it" >&2
+        return 1
+      fi
+      echo "run: road: the guild window's close button closed it"
+      return 0
+    fi
+    sleep 1
+  done
+  echo "run: road: road-map-world.png still shows the guild window 10 s after a click on its close button" >&2
+  return 1
+}
+
 road_map() {
   local key mission button ok=0
   await_map_loads 2 || return 1
@@ -1927,12 +1965,7 @@ road_map() {
   mission=$(scene_field map mission)
   sleep 1
   screenshot road-map-world.png
-  # The guild window stays open from the guild walk: its close button (art 134733) closes it.
-  if art_box road-map-world.png 134733 >/dev/null; then
-    click_art road-map-world.png 134733
-    sleep 1
-    screenshot road-map-world.png
-  fi
+  road_map_guild_close || ok=1
   expect_art "$run/road-map-world.png" "$road_map_face" 64 || ok=1
   road_map_canvas road-map-world.png || ok=1
   key=$(pressable_key 140 "the world map") || return 1
