@@ -217,7 +217,8 @@ TEST(GameMsgWireTest, ServerMessagesOfEveryFieldShapeReachTheirModuleDecoded) {
         {"(470, False, 'u16[0-16] {0-16: u32 u32 u32}', [[], []])", ""},
         {"(261, False, 'u32', [42])", ""},
         {"(257, False, 'u32 u16 s[80]', [9, 8, 'scene'])", ""},
-        {"(262, False, 'w32.1 u32 u32 u8 s[32]', [100, 1, 2, 3, 'g' * 31])", ""},
+        // Names travel as coded literals; the longest that fits its 32 characters with the end.
+        {"(262, False, 'w32.1 u32 u32 u8 s[32]', [100, 1, 2, 3, '\\u0108\\u0107' + 'g' * 28 + '\\u0001'])", ""},
         {"(296, False, 's[20]', ['member'])", ""},
         {"(355, False, '', [])", ""},
         {"(9, False, '', [])", ""},

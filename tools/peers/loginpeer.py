@@ -52,6 +52,7 @@ import time
 
 import exploredmap
 import kvproto
+import worldscenes
 import worldstay
 from peerkit import Events, accept_until, guarded, listen, receive_exactly, write_file
 
@@ -72,7 +73,7 @@ CATALOGUE_SCRIPT = [
     (25, 1, 2, [[5], [389]]), (25, 390, 2, [[5]]),
     (136, 1, [1.0, 2.0, 3.0], [-1.5, 2.25]),
     (257, 9, 8, "scene"),
-    (262, 100, 1, 2, 3, "gadget"),
+    (262, 100, 1, 2, 3, worldscenes.coded("gadget")),
     (290, bytes(range(16)), "Guild Name", "TAG", "member", 1, 2, 3),
     (331, 1, 0, 4), (331, 1, 0, 5),
     (408, 12, 300, 1, 4, 2, 0),
