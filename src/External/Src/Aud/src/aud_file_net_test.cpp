@@ -56,6 +56,8 @@ protected:
     void TearDown() override {
         if (m_system)
             AudSystemRelease(m_system);
+        // A test that set a shorter time limit and stopped at a failed check leaves it for the next.
+        AudNetTestSetTimeLimit(0);
     }
 
     static std::string Url(const std::string& path, const std::string& user = "") {
@@ -311,20 +313,18 @@ TEST_F(AudNetFileTest, MetadataAndHeadersBecomeTags) {
 }
 
 // A server that stops sending does not hold the reader (nor the release waiting for it): the
-// read ends with a failure at the time limit, after the bytes that came.
+// read ends with a failure at the time limit, after the bytes that came. The limit is shorter than the
+// usual one, yet long enough for a loaded machine's peer to send its reply's head.
 TEST_F(AudNetFileTest, StalledServerEndsTheRead) {
-    AudNetTestSetTimeLimit(300);
-    {
-        NetFile net(Url("/stall/3000"));
-        ASSERT_EQ(AudResOk, net.opened);
-        AudResult last = AudResOk;
-        std::string body = net.ReadAll(&last, 500);
-        // The block the failure cut short is not delivered; what came before it is.
-        EXPECT_EQ(AudResNetSocket, last);
-        EXPECT_GE(body.size(), 2000u);
-        EXPECT_EQ("same", Compare(body, Pattern(body.size())));
-    }
-    AudNetTestSetTimeLimit(0);
+    AudNetTestSetTimeLimit(3000);
+    NetFile net(Url("/stall/3000"));
+    ASSERT_EQ(AudResOk, net.opened);
+    AudResult last = AudResOk;
+    std::string body = net.ReadAll(&last, 500);
+    // The block the failure cut short is not delivered; what came before it is.
+    EXPECT_EQ(AudResNetSocket, last);
+    EXPECT_GE(body.size(), 2000u);
+    EXPECT_EQ("same", Compare(body, Pattern(body.size())));
 }
 
 // Seeking forward skips audio bytes and the metadata blocks among them; back is refused.
@@ -424,7 +424,6 @@ TEST_F(AudNetFileTest, FuzzedRepliesNeverCrash) {
         IAudSoundGetTag(sound, "ARTIST", 0, &tag);
         AudSoundRelease(sound);
     });
-    AudNetTestSetTimeLimit(0);
 }
 
 // A real Icecast server fed by ezstream: the stream the engine reads equals what curl captured of
