@@ -17,6 +17,7 @@
 #include "engine/text/text.h"
 #include "param/param.h"
 #include "testkit/linux.h"
+#include "testkit/files.h"
 #include "ui/uipixels_test.h"
 #include "ui/uiroot.h"
 
@@ -47,6 +48,14 @@ std::wstring InScreens(const wchar_t* name) {
     return path;
 }
 
+// The lock file beside the Screens folder, the user's data folder made first when missing.
+std::wstring ScreensLockFile() {
+    wchar_t folder[MAX_PATH];
+    InstallGetUserDataPath(folder, MAX_PATH);
+    PathCreateDirectory(folder, PATH_DIR_ALL);
+    return ScreensFolder() + L".lock";
+}
+
 void Touch(const std::wstring& path) {
     HFile file = FileOpen(path.c_str(), FILE_OPEN_WRITE, nullptr);
     ASSERT_TRUE(file);
@@ -63,6 +72,8 @@ void ClearScreens() {
     PathDeleteFile(ScreensFolder().c_str());
 }
 
+// The Screens folder lies in the documents every test program shares: the program's other shard,
+// running beside this one, takes its turn with it test by test.
 class UiScreenshotTest : public UiPixelTest {
 protected:
     void SetUp() override {
@@ -85,6 +96,7 @@ protected:
         UiScreenshotComplete();
         GrDeviceEndFrame(nullptr);
     }
+    CTestFileLock m_screensLock{ScreensLockFile()};
     uint32_t m_listener = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "testkit/files.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 std::wstring TestTemporaryFolder() {
@@ -50,4 +51,33 @@ bool TestSetFileWriteTime(const std::wstring& path, uint64_t time) {
     bool set = SetFileTime(file, nullptr, nullptr, &written) != FALSE;
     CloseHandle(file);
     return set;
+}
+
+CTestFileLock::CTestFileLock(const std::wstring& path, uint32_t timeoutMs)
+    : m_file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    if (m_file == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "no lock file, error " << GetLastError();
+        return;
+    }
+    // Tried again and again rather than waited on: a holder in another Wine session has a server of
+    // its own, which would never wake this one's wait.
+    const DWORD start = GetTickCount();
+    OVERLAPPED whole = {};
+    while (!(m_held = LockFileEx(m_file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole))) {
+        if (GetTickCount() - start > timeoutMs) {
+            ADD_FAILURE() << "the lock was held past " << timeoutMs << " ms";
+            return;
+        }
+        Sleep(20);
+    }
+}
+
+CTestFileLock::~CTestFileLock() {
+    if (m_held) {
+        OVERLAPPED whole = {};
+        UnlockFileEx(m_file, 0, 1, 0, &whole);
+    }
+    if (m_file != INVALID_HANDLE_VALUE)
+        CloseHandle(m_file);
 }

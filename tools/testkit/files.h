@@ -27,3 +27,20 @@ uint64_t TestFileWriteTime(const std::wstring& path);
 
 // Sets the last write time of the file `path` (units as above); false when that fails.
 bool TestSetFileWriteTime(const std::wstring& path, uint64_t time);
+
+// Held from construction to destruction by one process at a time: a lock on the file `path` (made when
+// missing), which every test program sharing the folder sees, also those run in Wine sessions of their
+// own. The shards of one program run side by side, and a test that must own something they all share
+// (a folder in the user's documents) waits here for the other's turn. A holder that died leaves it
+// free. Not taken within `timeoutMs`: the test fails.
+class CTestFileLock {
+public:
+    explicit CTestFileLock(const std::wstring& path, uint32_t timeoutMs = 300000);
+    CTestFileLock(const CTestFileLock&) = delete;
+    CTestFileLock& operator=(const CTestFileLock&) = delete;
+    ~CTestFileLock();
+
+private:
+    void* m_file;
+    bool m_held = false;
+};
