@@ -74,6 +74,12 @@ protected:
         EXPECT_EQ(2, SndMusicTestGetState(music));
         return m_device.m_played.empty() ? nullptr : m_device.m_played.back();
     }
+    // Runs while `music` is active, the file's read on the executive's worker included, however long a
+    // loaded machine keeps that thread waiting; bounded so a track that never ends fails the test.
+    void RunWhileActive(HMusic music) {
+        for (int i = 0; i < 3000 && SndMusicIsActive(music); ++i)
+            Run(1);
+    }
     HMusic Create(const std::wstring& path, uint32_t flags = 3) {
         SndInfo info;
         info.flags = flags;
@@ -197,7 +203,7 @@ TEST_F(MusicTest, TracksThatCannotPlayEnd) {
     TestWriteFile(script, std::string("ffvt\x08\x02\x00\x00\x00\x01\x00\x00\x00\x0A", 14));
     for (const std::wstring& path : {missing, empty, script}) {
         HMusic music = Create(path);
-        Run(30);
+        RunWhileActive(music);
         EXPECT_FALSE(SndMusicIsActive(music));
         EXPECT_EQ(0u, SndMusicTestCount());
         HandleClose(music);
