@@ -761,12 +761,12 @@ TEST_F(ScriptedSoundTest, TheSchedulerRunsScriptsWhenDueAndEndsThem) {
                                                  &names)));
     HSound sound = SndPlay(script.c_str(), 1);
     ASSERT_TRUE(sound);
-    // The script's first run waits for its file, which the executive's workers read in real time:
-    // the five seconds count from the update that played the tone.
-    uint32_t started = s_scriptClock;
+    // The script's first run waits for its file, which the executive's workers read in real time,
+    // however long a loaded machine keeps them: the five seconds count from the update that played
+    // the tone. The frames are bounded, not the clock, which runs on while the read waits.
     uint32_t ran = 0;
     bool toneSeen = false;
-    while (SndIsActive(sound) && s_scriptClock - started < 20000) {
+    for (uint32_t frame = 0; frame < 5000 && SndIsActive(sound); ++frame) {
         Frame(100);
         if (!toneSeen && SndGetStat(0) >= 2) {
             toneSeen = true;
