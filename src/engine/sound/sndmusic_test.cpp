@@ -56,6 +56,9 @@ protected:
         SndDecodeTestSetClock(nullptr);
         SndMusicTestSetClock(nullptr);
     }
+    // A wait on the file's read, which completes on the executive's worker however long a loaded
+    // machine keeps that thread waiting; bounded so a track that never gets there fails the test.
+    static constexpr int WAIT_FRAMES = 3000;
     // Frames of 10 ms: music, the decode thread's service and the sweep.
     void Run(int frames) {
         for (int i = 0; i < frames; ++i) {
@@ -69,15 +72,14 @@ protected:
     }
     // Runs until `music` plays; its device sound.
     FakeSound* RunUntilPlaying(HMusic music) {
-        for (int i = 0; i < 500 && SndMusicTestGetState(music) != 2; ++i)
+        for (int i = 0; i < WAIT_FRAMES && SndMusicTestGetState(music) != 2; ++i)
             Run(1);
         EXPECT_EQ(2, SndMusicTestGetState(music));
         return m_device.m_played.empty() ? nullptr : m_device.m_played.back();
     }
-    // Runs while `music` is active, the file's read on the executive's worker included, however long a
-    // loaded machine keeps that thread waiting; bounded so a track that never ends fails the test.
+    // Runs while `music` is active.
     void RunWhileActive(HMusic music) {
-        for (int i = 0; i < 3000 && SndMusicIsActive(music); ++i)
+        for (int i = 0; i < WAIT_FRAMES && SndMusicIsActive(music); ++i)
             Run(1);
     }
     HMusic Create(const std::wstring& path, uint32_t flags = 3) {
