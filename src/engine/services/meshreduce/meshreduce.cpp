@@ -2,6 +2,8 @@
 // edge costs, the collapse queue, the collapses and the output.
 #include "engine/services/meshreduce/meshreduce.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -578,13 +580,41 @@ void CMeshReduce::Lock(uint32_t lockCount, const uint16_t* locks) {
     }
 }
 
-float PositionError(const MeshQuadric& q, float weight, const Vec3& x) {
+// The sum of two quadrics, term by term.
+MeshQuadric QuadricSum(const MeshQuadric& a, const MeshQuadric& b) {
+    MeshQuadric sum;
+    _mm_storeu_ps(&sum.m[0], _mm_add_ps(_mm_loadu_ps(&a.m[0]), _mm_loadu_ps(&b.m[0])));
+    _mm_storeu_ps(&sum.m[4], _mm_add_ps(_mm_loadu_ps(&a.m[4]), _mm_loadu_ps(&b.m[4])));
+    sum.m[8] = a.m[8] + b.m[8];
+    sum.m[9] = a.m[9] + b.m[9];
+    sum.weight = a.weight + b.weight;
+    return sum;
+}
+
+// The quadric's errors at two points, the first in the low lane: an edge is costed from both
+// ends. Each lane takes the operations of x'Qx written out term by term, in the same order, so
+// it is rounded exactly as one point at a time would be.
+void PositionErrors(const MeshQuadric& q, float weight, const Vec3& a, const Vec3& b, float* errorA, float* errorB) {
+    *errorA = *errorB = 0;
     if (!(weight > 0))
-        return 0;
-    float s = q.m[0] * x.x * x.x + 2 * q.m[1] * x.x * x.y + 2 * q.m[2] * x.x * x.z + 2 * q.m[3] * x.x +
-              q.m[4] * x.y * x.y + 2 * q.m[5] * x.y * x.z + 2 * q.m[6] * x.y + q.m[7] * x.z * x.z +
-              2 * q.m[8] * x.z + q.m[9];
-    return SqrtOrZero(std::fabs(s) / weight);
+        return;
+    __m128 x = _mm_setr_ps(a.x, b.x, 0, 0), y = _mm_setr_ps(a.y, b.y, 0, 0), z = _mm_setr_ps(a.z, b.z, 0, 0);
+    auto term = [](float m) { return _mm_set1_ps(m); };
+    auto twice = [](float m) { return _mm_set1_ps(2 * m); };
+    __m128 s = _mm_mul_ps(_mm_mul_ps(term(q.m[0]), x), x);
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_mul_ps(twice(q.m[1]), x), y));
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_mul_ps(twice(q.m[2]), x), z));
+    s = _mm_add_ps(s, _mm_mul_ps(twice(q.m[3]), x));
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_mul_ps(term(q.m[4]), y), y));
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_mul_ps(twice(q.m[5]), y), z));
+    s = _mm_add_ps(s, _mm_mul_ps(twice(q.m[6]), y));
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_mul_ps(term(q.m[7]), z), z));
+    s = _mm_add_ps(s, _mm_mul_ps(twice(q.m[8]), z));
+    s = _mm_add_ps(s, term(q.m[9]));
+    float values[4];
+    _mm_storeu_ps(values, s);
+    *errorA = SqrtOrZero(std::fabs(values[0]) / weight);
+    *errorB = SqrtOrZero(std::fabs(values[1]) / weight);
 }
 
 float TextureError(const MeshUvQuadric& q, float u, float v) {
@@ -607,8 +637,7 @@ void CMeshReduce::CostEdge(uint32_t edge) {
     uint32_t pIndex = StartOf(head), qIndex = EndOf(head);
     const MeshVertex& p = m_vertices[pIndex];
     const MeshVertex& q = m_vertices[qIndex];
-    MeshQuadric sum = p.quadric;
-    QuadricAdd(&sum, q.quadric);
+    MeshQuadric sum = QuadricSum(p.quadric, q.quadric);
     float weight = sum.weight;
     float w = 0, texQ = 0, texP = 0;
     if (m_hasTex) {
@@ -621,8 +650,10 @@ void CMeshReduce::CostEdge(uint32_t edge) {
         texQ = TextureError(uv, qUv[0], qUv[1]);
         texP = TextureError(uv, pUv[0], pUv[1]);
     }
-    float costP = Blend(texQ, w, p.locked ? INF : PositionError(sum, weight, Position(qIndex)) * weight, weight);
-    float costQ = Blend(texP, w, q.locked ? INF : PositionError(sum, weight, Position(pIndex)) * weight, weight);
+    float atQ, atP;
+    PositionErrors(sum, weight, Position(qIndex), Position(pIndex), &atQ, &atP);
+    float costP = Blend(texQ, w, p.locked ? INF : atQ * weight, weight);
+    float costQ = Blend(texP, w, q.locked ? INF : atP * weight, weight);
 
     float priority;
     uint32_t removed, kept;
@@ -694,9 +725,12 @@ bool CMeshReduce::CheckFold(uint32_t v, uint32_t t) {
         uint32_t c0 = StartOf(3 * first), c1 = StartOf(3 * first + 1), c2 = StartOf(3 * first + 2);
         Vec3 a0 = Position(c0), a1 = Position(c1), a2 = Position(c2);
         Vec3 nOld = Cross(Sub(a1, a0), Sub(a2, a0));
-        // The old length is only compared with FOLD_LENGTH, and only grows.
-        if (!(oldLength >= FOLD_LENGTH))
-            oldLength += SqrtOrZero(Dot(nOld, nOld));
+        // The old length is only compared with FOLD_LENGTH, and only grows: a normal whose root
+        // reaches FOLD_LENGTH on its own takes the sum there without the root being taken.
+        if (!(oldLength >= FOLD_LENGTH)) {
+            float lengthSq = Dot(nOld, nOld);
+            oldLength = FoldsFlat(lengthSq) ? oldLength + SqrtOrZero(lengthSq) : FOLD_LENGTH;
+        }
         if (m_hasTex)
             oldArea += TextureArea(c0, c1, c2);
         // The face holds v at one corner, which moves onto t; a face that holds t too folds away.
