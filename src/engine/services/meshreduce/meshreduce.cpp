@@ -477,7 +477,14 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
     }
     m_corners.Reset(vertexCount, m_cornerCounts.data());
 
+    // The table's slots of a triangle some way ahead are loaded while this one is built.
+    const uint32_t LOOKAHEAD = 16;
     for (uint32_t t = 0; t < triangles; ++t) {
+        if (t + LOOKAHEAD < triangles) {
+            const uint16_t* ahead = indices + 3 * (t + LOOKAHEAD);
+            for (uint32_t k = 0; k < 3; ++k)
+                m_edgeTable.Prefetch(CMeshEdgeTable::Key(ahead[k], ahead[(k + 1) % 3]));
+        }
         uint32_t c[3] = {indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]};
         if (!covers(c))
             continue;
@@ -915,6 +922,16 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
     m_corners.MoveAll(v, t);
     for (uint32_t vu : m_moving)
         m_cornerVertex[vu] = uint16_t(t);
+    // Each moved side looks up its edge to t and may retire its edge to v.
+    for (uint32_t vu : m_moving) {
+        uint32_t edgeUses[2];
+        EdgesAtCorner(vu, edgeUses);
+        for (uint32_t eu : edgeUses) {
+            uint32_t other = StartOf(eu) == t ? EndOf(eu) : StartOf(eu);
+            m_edgeTable.Prefetch(CMeshEdgeTable::Key(t, other));
+            m_edgeTable.Prefetch(CMeshEdgeTable::Key(v, other));
+        }
+    }
     m_folded.clear();
     for (uint32_t vu : m_moving) {
         uint32_t fu = vu / 3;
@@ -963,6 +980,11 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
             if (!(m_edges[edge].flags & EDGE_RECOST)) {
                 m_edges[edge].flags |= EDGE_RECOST;
                 m_recost.push_back(edge);
+                // Costing reads the quadric at the far end and moves the edge in the queue, which
+                // lie anywhere in their arrays.
+                __builtin_prefetch(&m_vertices[StartOf(eu) == t ? EndOf(eu) : StartOf(eu)]);
+                if (m_edges[edge].heapPos >= 0)
+                    __builtin_prefetch(&m_heap[m_edges[edge].heapPos]);
             }
         }
     }

@@ -39,6 +39,10 @@ public:
         }
     }
 
+    // Starts loading the slot where a look-up for `key` begins: look-ups land anywhere in the
+    // table, and a caller that knows its next keys overlaps their misses.
+    void Prefetch(uint32_t key) const { __builtin_prefetch(&m_slots[Home(key)]); }
+
     // Files `record` under `key`, which must not be filed yet.
     void Insert(uint32_t key, uint32_t record) {
         // Past seven tenths full, probes grow long: the table doubles.
