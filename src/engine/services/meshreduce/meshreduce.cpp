@@ -2,6 +2,8 @@
 // edge costs, the collapse queue, the collapses and the output.
 #include "engine/services/meshreduce/meshreduce.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,6 +14,8 @@
 #include "base/rtl/math.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grmatrix.h"
+#include "engine/services/meshreduce/meshreducecorners.h"
+#include "engine/services/meshreduce/meshreduceedges.h"
 #include "engine/services/meshreduce/meshreducework.h"
 
 namespace {
@@ -34,12 +38,8 @@ struct MeshSharedGroup {
 // Records refer to each other by 32-bit numbers into the reducer's arrays, and the uses of one
 // triangle sit side by side: edge use e is side e % 3 of triangle e / 3, and vertex use e is its
 // start, the corner where it leaves. That halves the memory the reducer walks and fills. The
-// vertex of each corner is kept apart from the ring links, so that the corners of a triangle are
-// six bytes together.
-struct MeshVertexUse {
-    uint32_t next;
-    uint32_t prev;
-};
+// vertex of each corner is kept apart from the lists of corners at each vertex, so that the
+// corners of a triangle are six bytes together.
 
 // An edge's uses are a list in the order they came to it, the first giving the edge its
 // direction. A list, not a ring: an edge of a surface has one use or two, so finding the one
@@ -60,10 +60,10 @@ struct MeshFaceUse {
     uint8_t first;  // the first triangle of its face
 };
 
-// Positions and texture coordinates are read from the caller's vertices, which stay as they are.
+// The caller's vertices stay as they are: texture coordinates are read from them, positions from
+// a copy side by side.
 struct MeshVertex {
     MeshQuadric quadric;
-    uint32_t ring;
     uint16_t group;  // NO_GROUP when the vertex is alone at its position
     uint16_t locked;
 };
@@ -73,7 +73,6 @@ struct MeshEdge {
     uint32_t ring;    // the first use, NONE when none is left
     int32_t heapPos;  // -1 when not queued
     float priority;
-    uint32_t hashNext;
     uint16_t collapseVertex;
     uint16_t flags;
 };
@@ -90,22 +89,6 @@ struct CollapsePair {
     uint32_t edge;
 };
 
-// Rings are circular doubly linked lists; a new member goes before the head, at the end.
-template <class T>
-void RingLink(T* records, uint32_t* head, uint32_t node) {
-    T& added = records[node];
-    if (*head == NONE) {
-        added.next = added.prev = node;
-        *head = node;
-        return;
-    }
-    T& first = records[*head];
-    added.next = *head;
-    added.prev = first.prev;
-    records[first.prev].next = node;
-    first.prev = node;
-}
-
 void ListAppend(MeshEdgeUse* uses, uint32_t* head, uint32_t use) {
     uses[use].next = NONE;
     while (*head != NONE)
@@ -117,19 +100,6 @@ void ListRemove(MeshEdgeUse* uses, uint32_t* head, uint32_t use) {
     while (*head != use)
         head = &uses[*head].next;
     *head = uses[use].next;
-}
-
-template <class T>
-void RingUnlink(T* records, uint32_t* head, uint32_t node) {
-    const T& removed = records[node];
-    if (removed.next == node) {
-        *head = NONE;
-        return;
-    }
-    records[removed.prev].next = removed.next;
-    records[removed.next].prev = removed.prev;
-    if (*head == node)
-        *head = removed.next;
 }
 
 // Square roots of the error terms: the base library's table root, 0 below zero, infinity kept.
@@ -210,11 +180,7 @@ private:
     // Records
     uint32_t StartOf(uint32_t edgeUse) const { return m_cornerVertex[edgeUse]; }
     uint32_t EndOf(uint32_t edgeUse) const { return m_cornerVertex[edgeUse % 3 == 2 ? edgeUse - 2 : edgeUse + 1]; }
-    Vec3 Position(uint32_t v) const {
-        Vec3 p;
-        std::memcpy(&p, m_vertexData + size_t(m_stride) * v, sizeof(p));
-        return p;
-    }
+    const Vec3& Position(uint32_t v) const { return m_positions[v]; }
     // The first texture coordinates; (0, 0) without them.
     void Uv(uint32_t v, float uv[2]) const {
         uv[0] = uv[1] = 0;
@@ -274,9 +240,11 @@ private:
     uint32_t m_texOffset = 0;
 
     std::vector<MeshVertex> m_vertices;
+    // The positions of the caller's vertices side by side, for the fold check's walks.
+    std::vector<Vec3> m_positions;
     std::vector<MeshUvQuadric> m_uvQuadrics;  // read only with texture coordinates
     std::vector<uint16_t> m_cornerVertex;
-    std::vector<MeshVertexUse> m_vertexUses;
+    CMeshCornerLists m_corners;  // per vertex, the vertex uses that start there
     std::vector<MeshEdgeUse> m_edgeUses;
     std::vector<MeshFaceUse> m_faceUses;
     // Edges in the order they were first made; retired ones are taken again, last retired first,
@@ -286,27 +254,15 @@ private:
     std::vector<uint16_t> m_groupMembers;
     std::vector<MeshSharedGroup> m_groups;
     std::vector<MeshQueued> m_heap;
-    std::vector<uint32_t> m_edgeBuckets;
-    uint32_t m_edgeShift = 0;
+    CMeshEdgeTable m_edgeTable;
     // Scratch lists, per reducer so that reductions on different threads do not meet.
     std::vector<uint32_t> m_recost;
     std::vector<uint32_t> m_moving;
     std::vector<uint32_t> m_folded;
+    std::vector<uint32_t> m_cornerCounts;
     std::vector<uint32_t> m_sharedFaces;
     std::vector<CollapsePair> m_pairs;
 };
-
-// The shift that maps a hash onto a power of two of buckets, at least `records` of them.
-uint32_t BucketShift(uint32_t records) {
-    uint32_t bits = 4;
-    while ((1u << bits) < records && bits < 20)
-        ++bits;
-    return 64 - bits;
-}
-
-uint32_t BucketOf(uint32_t hash, uint32_t shift) {
-    return uint32_t((uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> shift);
-}
 
 // A retired record, the last retired first, else a new one at the end of `records`.
 template <class T>
@@ -320,27 +276,18 @@ uint32_t TakeRecord(std::vector<T>* records, std::vector<uint32_t>* retired) {
     return record;
 }
 
-uint32_t EdgeKey(uint32_t a, uint32_t b) {
-    return a < b ? (a << 16 | b) : (b << 16 | a);
-}
-
 uint32_t CMeshReduce::FindEdge(uint32_t a, uint32_t b) const {
-    uint32_t key = EdgeKey(a, b);
-    for (uint32_t e = m_edgeBuckets[BucketOf(key, m_edgeShift)]; e != NONE; e = m_edges[e].hashNext)
-        if (m_edges[e].key == key)
-            return e;
-    return NONE;
+    return m_edgeTable.Find(CMeshEdgeTable::Key(a, b));
 }
 
 uint32_t CMeshReduce::FindOrCreateEdge(uint32_t a, uint32_t b) {
-    uint32_t found = FindEdge(a, b);
+    uint32_t key = CMeshEdgeTable::Key(a, b);
+    uint32_t found = m_edgeTable.Find(key);
     if (found != NONE)
         return found;
     uint32_t edge = TakeRecord(&m_edges, &m_freeEdges);
-    uint32_t key = EdgeKey(a, b);
-    uint32_t& bucket = m_edgeBuckets[BucketOf(key, m_edgeShift)];
-    m_edges[edge] = MeshEdge{key, NONE, -1, 0, bucket, 0, 0};
-    bucket = edge;
+    m_edges[edge] = MeshEdge{key, NONE, -1, 0, 0, 0};
+    m_edgeTable.Insert(key, edge);
     return edge;
 }
 
@@ -357,10 +304,7 @@ uint32_t CMeshReduce::BuildEdge(uint32_t t, uint32_t a, uint32_t b, int32_t acro
 }
 
 void CMeshReduce::RetireEdge(uint32_t edge) {
-    uint32_t* at = &m_edgeBuckets[BucketOf(m_edges[edge].key, m_edgeShift)];
-    while (*at != edge)
-        at = &m_edges[*at].hashNext;
-    *at = m_edges[edge].hashNext;
+    m_edgeTable.Remove(m_edges[edge].key);
     if (m_edges[edge].heapPos >= 0)
         HeapRemove(edge);
     m_freeEdges.push_back(edge);
@@ -451,7 +395,7 @@ void CMeshReduce::Corners(uint32_t faceUse, uint32_t corners[3]) const {
 void CMeshReduce::RemoveTriangle(uint32_t faceUse) {
     for (uint32_t k = 0; k < 3; ++k) {
         uint32_t eu = 3 * faceUse + k;
-        RingUnlink(m_vertexUses.data(), &m_vertices[m_cornerVertex[eu]].ring, eu);
+        m_corners.Remove(m_cornerVertex[eu], eu);
         uint32_t edge = m_edgeUses[eu].edge;
         ListRemove(m_edgeUses.data(), &m_edges[edge].ring, eu);
         if (m_edges[edge].ring == NONE)
@@ -487,16 +431,17 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
     m_edgeUses.assign(indexCount, MeshEdgeUse{});
     m_faceUses.assign(triangles, MeshFaceUse{NONE, NONE, 0, 0});
     m_cornerVertex.assign(indexCount, 0);
-    m_vertexUses.assign(indexCount, MeshVertexUse{});
     m_freeEdges.clear();
     m_freeEdges.reserve(indexCount);
     m_heap.clear();
     m_heap.reserve(indexCount);
-    // About one bucket per live record: a closed surface has half as many edges as edge uses.
-    m_edgeShift = BucketShift(indexCount / 2);
-    m_edgeBuckets.assign(size_t(1) << (64 - m_edgeShift), NONE);
+    // A closed surface has half as many edges as edge uses; the table grows for other meshes.
+    m_edgeTable.Reset(indexCount / 2);
 
-    m_vertices.assign(vertexCount, MeshVertex{{}, NONE, NO_GROUP, 0});
+    m_vertices.assign(vertexCount, MeshVertex{{}, NO_GROUP, 0});
+    m_positions.resize(vertexCount);
+    for (uint32_t v = 0; v < vertexCount; ++v)
+        std::memcpy(&m_positions[v], m_vertexData + size_t(m_stride) * v, sizeof(Vec3));
     if (m_hasTex)
         m_uvQuadrics.assign(vertexCount, MeshUvQuadric{});
 
@@ -520,11 +465,28 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
         }
     }
 
+    // A triangle that repeats a vertex covers nothing: it takes no part and is not written.
+    auto covers = [](const uint32_t c[3]) { return c[0] != c[1] && c[1] != c[2] && c[2] != c[0]; };
+    m_cornerCounts.assign(vertexCount, 0);
     for (uint32_t t = 0; t < triangles; ++t) {
         uint32_t c[3] = {indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]};
         ASSERT_MSG(c[0] < vertexCount && c[1] < vertexCount && c[2] < vertexCount, "index < vertexCount");
-        // A triangle that repeats a vertex covers nothing: it takes no part and is not written.
-        if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0])
+        if (covers(c))
+            for (uint32_t k = 0; k < 3; ++k)
+                ++m_cornerCounts[c[k]];
+    }
+    m_corners.Reset(vertexCount, m_cornerCounts.data());
+
+    // The table's slots of a triangle some way ahead are loaded while this one is built.
+    const uint32_t LOOKAHEAD = 16;
+    for (uint32_t t = 0; t < triangles; ++t) {
+        if (t + LOOKAHEAD < triangles) {
+            const uint16_t* ahead = indices + 3 * (t + LOOKAHEAD);
+            for (uint32_t k = 0; k < 3; ++k)
+                m_edgeTable.Prefetch(CMeshEdgeTable::Key(ahead[k], ahead[(k + 1) % 3]));
+        }
+        uint32_t c[3] = {indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]};
+        if (!covers(c))
             continue;
         for (uint32_t k = 0; k < 3; ++k) {
             uint32_t edge = BuildEdge(t, c[k], c[(k + 1) % 3], adjacency->m_indexAdj[3 * t + k]);
@@ -549,7 +511,7 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
 
         for (uint32_t k = 0; k < 3; ++k) {
             uint32_t eu = 3 * t + k;
-            RingLink(m_vertexUses.data(), &m_vertices[c[k]].ring, eu);
+            m_corners.Append(c[k], eu);
             ListAppend(m_edgeUses.data(), &m_edges[m_edgeUses[eu].edge].ring, eu);
         }
         JoinFace(t, mate);
@@ -625,13 +587,41 @@ void CMeshReduce::Lock(uint32_t lockCount, const uint16_t* locks) {
     }
 }
 
-float PositionError(const MeshQuadric& q, float weight, const Vec3& x) {
+// The sum of two quadrics, term by term.
+MeshQuadric QuadricSum(const MeshQuadric& a, const MeshQuadric& b) {
+    MeshQuadric sum;
+    _mm_storeu_ps(&sum.m[0], _mm_add_ps(_mm_loadu_ps(&a.m[0]), _mm_loadu_ps(&b.m[0])));
+    _mm_storeu_ps(&sum.m[4], _mm_add_ps(_mm_loadu_ps(&a.m[4]), _mm_loadu_ps(&b.m[4])));
+    sum.m[8] = a.m[8] + b.m[8];
+    sum.m[9] = a.m[9] + b.m[9];
+    sum.weight = a.weight + b.weight;
+    return sum;
+}
+
+// The quadric's errors at two points, the first in the low lane: an edge is costed from both
+// ends. Each lane takes the operations of x'Qx written out term by term, in the same order, so
+// it is rounded exactly as one point at a time would be.
+void PositionErrors(const MeshQuadric& q, float weight, const Vec3& a, const Vec3& b, float* errorA, float* errorB) {
+    *errorA = *errorB = 0;
     if (!(weight > 0))
-        return 0;
-    float s = q.m[0] * x.x * x.x + 2 * q.m[1] * x.x * x.y + 2 * q.m[2] * x.x * x.z + 2 * q.m[3] * x.x +
-              q.m[4] * x.y * x.y + 2 * q.m[5] * x.y * x.z + 2 * q.m[6] * x.y + q.m[7] * x.z * x.z +
-              2 * q.m[8] * x.z + q.m[9];
-    return SqrtOrZero(std::fabs(s) / weight);
+        return;
+    __m128 x = _mm_setr_ps(a.x, b.x, 0, 0), y = _mm_setr_ps(a.y, b.y, 0, 0), z = _mm_setr_ps(a.z, b.z, 0, 0);
+    auto term = [](float m) { return _mm_set1_ps(m); };
+    auto twice = [](float m) { return _mm_set1_ps(2 * m); };
+    __m128 s = _mm_mul_ps(_mm_mul_ps(term(q.m[0]), x), x);
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_mul_ps(twice(q.m[1]), x), y));
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_mul_ps(twice(q.m[2]), x), z));
+    s = _mm_add_ps(s, _mm_mul_ps(twice(q.m[3]), x));
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_mul_ps(term(q.m[4]), y), y));
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_mul_ps(twice(q.m[5]), y), z));
+    s = _mm_add_ps(s, _mm_mul_ps(twice(q.m[6]), y));
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_mul_ps(term(q.m[7]), z), z));
+    s = _mm_add_ps(s, _mm_mul_ps(twice(q.m[8]), z));
+    s = _mm_add_ps(s, term(q.m[9]));
+    float values[4];
+    _mm_storeu_ps(values, s);
+    *errorA = SqrtOrZero(std::fabs(values[0]) / weight);
+    *errorB = SqrtOrZero(std::fabs(values[1]) / weight);
 }
 
 float TextureError(const MeshUvQuadric& q, float u, float v) {
@@ -654,8 +644,7 @@ void CMeshReduce::CostEdge(uint32_t edge) {
     uint32_t pIndex = StartOf(head), qIndex = EndOf(head);
     const MeshVertex& p = m_vertices[pIndex];
     const MeshVertex& q = m_vertices[qIndex];
-    MeshQuadric sum = p.quadric;
-    QuadricAdd(&sum, q.quadric);
+    MeshQuadric sum = QuadricSum(p.quadric, q.quadric);
     float weight = sum.weight;
     float w = 0, texQ = 0, texP = 0;
     if (m_hasTex) {
@@ -668,8 +657,10 @@ void CMeshReduce::CostEdge(uint32_t edge) {
         texQ = TextureError(uv, qUv[0], qUv[1]);
         texP = TextureError(uv, pUv[0], pUv[1]);
     }
-    float costP = Blend(texQ, w, p.locked ? INF : PositionError(sum, weight, Position(qIndex)) * weight, weight);
-    float costQ = Blend(texP, w, q.locked ? INF : PositionError(sum, weight, Position(pIndex)) * weight, weight);
+    float atQ, atP;
+    PositionErrors(sum, weight, Position(qIndex), Position(pIndex), &atQ, &atP);
+    float costP = Blend(texQ, w, p.locked ? INF : atQ * weight, weight);
+    float costQ = Blend(texP, w, q.locked ? INF : atP * weight, weight);
 
     float priority;
     uint32_t removed, kept;
@@ -727,43 +718,49 @@ float CMeshReduce::TextureArea(uint32_t a, uint32_t b, uint32_t c) const {
 
 bool CMeshReduce::CheckFold(uint32_t v, uint32_t t) {
     float oldLength = 0, oldArea = 0, newArea = 0;
-    uint32_t head = m_vertices[v].ring;
-    if (head == NONE)
+    uint32_t count = m_corners.Count(v);
+    if (!count)
         return true;
     m_sharedFaces.clear();
-    Vec3 target = Position(t);
-    uint32_t vu = head;
-    do {
+    const Vec3 target = Position(t);
+    const uint32_t* corners = m_corners.Begin(v);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t vu = corners[i];
         uint32_t first;
-        if (m_faceUses[vu / 3].live && FirstVisitOfFace(vu / 3, &first)) {
-            uint32_t c[3];
-            for (uint32_t k = 0; k < 3; ++k)
-                c[k] = StartOf(3 * first + k);
-            Vec3 at[3] = {Position(c[0]), Position(c[1]), Position(c[2])};
-            Vec3 nOld = Cross(Sub(at[1], at[0]), Sub(at[2], at[0]));
-            // The old length is only compared with FOLD_LENGTH, and only grows.
-            if (!(oldLength >= FOLD_LENGTH))
-                oldLength += SqrtOrZero(Dot(nOld, nOld));
-            if (m_hasTex)
-                oldArea += TextureArea(c[0], c[1], c[2]);
-            for (int k = 0; k < 3; ++k) {
-                if (c[k] == v) {
-                    c[k] = t;
-                    at[k] = target;
-                }
-            }
-            if (c[0] != c[1] && c[1] != c[2] && c[2] != c[0]) {
-                Vec3 nNew = Cross(Sub(at[1], at[0]), Sub(at[2], at[0]));
-                if (oldLength >= FOLD_LENGTH && FoldsFlat(Dot(nNew, nNew)))
-                    return false;
-                if (!(Dot(nOld, nNew) >= 0.001f))
-                    return false;
-                if (m_hasTex)
-                    newArea += TextureArea(c[0], c[1], c[2]);
-            }
+        if (!m_faceUses[vu / 3].live || !FirstVisitOfFace(vu / 3, &first))
+            continue;
+        uint32_t c0 = StartOf(3 * first), c1 = StartOf(3 * first + 1), c2 = StartOf(3 * first + 2);
+        Vec3 a0 = Position(c0), a1 = Position(c1), a2 = Position(c2);
+        Vec3 nOld = Cross(Sub(a1, a0), Sub(a2, a0));
+        // The old length is only compared with FOLD_LENGTH, and only grows: a normal whose root
+        // reaches FOLD_LENGTH on its own takes the sum there without the root being taken.
+        if (!(oldLength >= FOLD_LENGTH)) {
+            float lengthSq = Dot(nOld, nOld);
+            oldLength = FoldsFlat(lengthSq) ? oldLength + SqrtOrZero(lengthSq) : FOLD_LENGTH;
         }
-        vu = m_vertexUses[vu].next;
-    } while (vu != head);
+        if (m_hasTex)
+            oldArea += TextureArea(c0, c1, c2);
+        // The face holds v at one corner, which moves onto t; a face that holds t too folds away.
+        if (c0 == v) {
+            c0 = t;
+            a0 = target;
+        } else if (c1 == v) {
+            c1 = t;
+            a1 = target;
+        } else if (c2 == v) {
+            c2 = t;
+            a2 = target;
+        }
+        if (c0 == c1 || c1 == c2 || c2 == c0)
+            continue;
+        Vec3 nNew = Cross(Sub(a1, a0), Sub(a2, a0));
+        if (oldLength >= FOLD_LENGTH && FoldsFlat(Dot(nNew, nNew)))
+            return false;
+        if (!(Dot(nOld, nNew) >= 0.001f))
+            return false;
+        if (m_hasTex)
+            newArea += TextureArea(c0, c1, c2);
+    }
     return oldArea * 0.6f <= newArea;
 }
 
@@ -921,19 +918,19 @@ bool CMeshReduce::TryCollapse(uint32_t edge) {
 void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
     if (v == t)
         return;
-    m_moving.clear();
-    uint32_t head = m_vertices[v].ring;
-    if (head != NONE) {
-        uint32_t vu = head;
-        do {
-            m_moving.push_back(vu);
-            vu = m_vertexUses[vu].next;
-        } while (vu != head);
-    }
-    for (uint32_t vu : m_moving) {
-        RingUnlink(m_vertexUses.data(), &m_vertices[v].ring, vu);
-        RingLink(m_vertexUses.data(), &m_vertices[t].ring, vu);
+    m_moving.assign(m_corners.Begin(v), m_corners.Begin(v) + m_corners.Count(v));
+    m_corners.MoveAll(v, t);
+    for (uint32_t vu : m_moving)
         m_cornerVertex[vu] = uint16_t(t);
+    // Each moved side looks up its edge to t and may retire its edge to v.
+    for (uint32_t vu : m_moving) {
+        uint32_t edgeUses[2];
+        EdgesAtCorner(vu, edgeUses);
+        for (uint32_t eu : edgeUses) {
+            uint32_t other = StartOf(eu) == t ? EndOf(eu) : StartOf(eu);
+            m_edgeTable.Prefetch(CMeshEdgeTable::Key(t, other));
+            m_edgeTable.Prefetch(CMeshEdgeTable::Key(v, other));
+        }
     }
     m_folded.clear();
     for (uint32_t vu : m_moving) {
@@ -972,12 +969,10 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
     if (m_hasTex)
         UvQuadricAdd(&m_uvQuadrics[t], m_uvQuadrics[v]);
 
-    head = kept.ring;
-    if (head == NONE)
-        return;
     m_recost.clear();
-    uint32_t vu = head;
-    do {
+    const uint32_t* corners = m_corners.Begin(t);
+    for (uint32_t i = 0, count = m_corners.Count(t); i < count; ++i) {
+        uint32_t vu = corners[i];
         uint32_t edgeUses[2];
         EdgesAtCorner(vu, edgeUses);
         for (uint32_t eu : edgeUses) {
@@ -985,10 +980,14 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
             if (!(m_edges[edge].flags & EDGE_RECOST)) {
                 m_edges[edge].flags |= EDGE_RECOST;
                 m_recost.push_back(edge);
+                // Costing reads the quadric at the far end and moves the edge in the queue, which
+                // lie anywhere in their arrays.
+                __builtin_prefetch(&m_vertices[StartOf(eu) == t ? EndOf(eu) : StartOf(eu)]);
+                if (m_edges[edge].heapPos >= 0)
+                    __builtin_prefetch(&m_heap[m_edges[edge].heapPos]);
             }
         }
-        vu = m_vertexUses[vu].next;
-    } while (vu != head);
+    }
     for (uint32_t edge : m_recost)
         m_edges[edge].flags &= uint16_t(~EDGE_RECOST);
     for (uint32_t edge : m_recost) {

@@ -99,27 +99,20 @@ public:
     void Build(uint32_t idCount, uint32_t indexCount, const uint16_t* indices, const std::vector<uint32_t>* welded) {
         m_indices = indices;
         m_welded = welded;
-        m_first.assign(size_t(idCount) + 1, 0);
-        m_sides.resize(indexCount);
+        m_ends.resize(indexCount);
         for (uint32_t side = 0; side < indexCount; ++side)
-            ++m_first[Start(side)];
-        uint32_t sum = 0;
-        for (uint32_t id = 0; id < idCount; ++id) {
-            sum += m_first[id];
-            m_first[id] = sum;
-        }
-        m_first[idCount] = indexCount;
-        // Filled from the back, each run holds its sides in increasing order.
-        for (uint32_t side = indexCount; side-- > 0;)
-            m_sides[--m_first[Start(side)]] = side;
-        for (uint32_t id = 0; id < idCount; ++id)
-            std::sort(m_sides.begin() + m_first[id], m_sides.begin() + m_first[id + 1],
-                      [&](uint32_t a, uint32_t b) { return End(a) != End(b) ? End(a) < End(b) : a < b; });
+            m_ends[side] = (*welded)[indices[NextCorner(side)]];
+        // Two stable counting sorts, by end and then by start, leave each start's run ordered by
+        // end and, among equal ends, by side number.
+        m_byEnd.resize(indexCount);
+        m_sides.resize(indexCount);
+        CountingSort(idCount, indexCount, nullptr, m_byEnd.data(), [&](uint32_t side) { return m_ends[side]; });
+        CountingSort(idCount, indexCount, m_byEnd.data(), m_sides.data(), [&](uint32_t side) { return Start(side); });
     }
 
     // The welded position where a side starts and where it ends.
     uint32_t Start(uint32_t side) const { return (*m_welded)[m_indices[side]]; }
-    uint32_t End(uint32_t side) const { return (*m_welded)[m_indices[NextCorner(side)]]; }
+    uint32_t End(uint32_t side) const { return m_ends[side]; }
 
     // The first triangle with a side from vertex `a` to vertex `b` (-1 when none), and the first
     // with a side between their welded positions in that direction (-1 when none).
@@ -149,6 +142,22 @@ public:
     }
 
 private:
+    // Writes the sides of `from` (all sides in order when null) to `to`, ordered by `key`, a
+    // position below `idCount`, and stable; m_first is left at the start of each key's run.
+    template <class Key>
+    void CountingSort(uint32_t idCount, uint32_t indexCount, const uint32_t* from, uint32_t* to, Key key) {
+        m_first.assign(size_t(idCount) + 1, 0);
+        for (uint32_t side = 0; side < indexCount; ++side)
+            ++m_first[key(side) + 1];
+        for (uint32_t id = 0; id < idCount; ++id)
+            m_first[id + 1] += m_first[id];
+        m_next.assign(m_first.begin(), m_first.end() - 1);
+        for (uint32_t i = 0; i < indexCount; ++i) {
+            uint32_t side = from ? from[i] : i;
+            to[m_next[key(side)]++] = side;
+        }
+    }
+
     const uint32_t* RunEnd(uint32_t start) const { return m_sides.data() + m_first[start + 1]; }
 
     const uint32_t* FirstWithEnd(uint32_t start, uint32_t end) const {
@@ -159,6 +168,9 @@ private:
     const uint16_t* m_indices = nullptr;
     const std::vector<uint32_t>* m_welded = nullptr;
     std::vector<uint32_t> m_first;
+    std::vector<uint32_t> m_next;
+    std::vector<uint32_t> m_ends;  // per side, its welded end
+    std::vector<uint32_t> m_byEnd;
     std::vector<uint32_t> m_sides;
 };
 
