@@ -270,16 +270,21 @@ struct FvfFastPath {
         TexCoords(d, s);
     }
 
-    // The position and the packed frame of a FRAME_ONLY path.
+    // The position and the packed frame of a FRAME_ONLY path. The four vectors are transposed
+    // mostly by where they are loaded from: the directions lie one after another, so the loads at
+    // the normal and 4 and 8 bytes on hold the normal's and the tangent's x, y and z in lanes 0 and
+    // 3, and one shuffle with the bitangent and the position interleaved completes each row.
     static void FrameVertex(uint8_t* d, const uint8_t* s, const FvfFrameLanes& m) {
-        const __m128 n = Load12<IGrFvfOffset(S, GR_FVF_NORMAL)>(s);
-        const __m128 t = Load12<IGrFvfOffset(S, GR_FVF_TANGENT)>(s);
-        const __m128 b = Load12<IGrFvfOffset(S, GR_FVF_BITANGENT)>(s);
-        const __m128 p = Load12<0>(s);
-        const __m128 ntLow = _mm_unpacklo_ps(n, t), bpLow = _mm_unpacklo_ps(b, p);
-        const __m128 ntHigh = _mm_unpackhi_ps(n, t), bpHigh = _mm_unpackhi_ps(b, p);
-        const __m128 x = _mm_movelh_ps(ntLow, bpLow), y = _mm_movehl_ps(bpLow, ntLow);
-        const __m128 z = _mm_movelh_ps(ntHigh, bpHigh);
+        constexpr uint32_t NORMAL = IGrFvfOffset(S, GR_FVF_NORMAL);
+        constexpr uint32_t BITANGENT = IGrFvfOffset(S, GR_FVF_BITANGENT);
+        static_assert(IGrFvfOffset(S, GR_FVF_TANGENT) == NORMAL + 12 && BITANGENT == NORMAL + 24);
+        static_assert(WIDE<BITANGENT, SOURCE_SIZE>);
+        auto load = [s](uint32_t at) { return _mm_loadu_ps(reinterpret_cast<const float*>(s + at)); };
+        const __m128 bpLow = _mm_unpacklo_ps(load(BITANGENT), load(0));   // b.x p.x b.y p.y
+        const __m128 bpHigh = _mm_unpackhi_ps(load(BITANGENT), load(0));  // b.z p.z
+        const __m128 x = _mm_shuffle_ps(load(NORMAL), bpLow, _MM_SHUFFLE(1, 0, 3, 0));
+        const __m128 y = _mm_shuffle_ps(load(NORMAL + 4), bpLow, _MM_SHUFFLE(3, 2, 3, 0));
+        const __m128 z = _mm_shuffle_ps(load(NORMAL + 8), bpHigh, _MM_SHUFFLE(1, 0, 3, 0));
         // Named rows rather than a loop over an array, which the compiler keeps in memory.
         auto row = [&](int r) {
             __m128 sum = _mm_add_ps(_mm_mul_ps(m.element[r][0], x), _mm_mul_ps(m.element[r][1], y));
