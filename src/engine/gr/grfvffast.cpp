@@ -106,9 +106,19 @@ inline __m128 Point(const FvfColumns& c, __m128 v) {
     return _mm_add_ps(Vector(c, v), c.offset);
 }
 
-// Three directions in packing order as a tangent frame's three words, lane for lane the product,
-// sum and bits of IGrFvfPackVector; the four bytes after the words are zero.
-inline __m128i PackFrame(__m128 normal, __m128 tangent, __m128 bitangent) {
+// Whether lanes 0 to 2 of any of three vectors hold a NaN. A compare's true lanes are all ones,
+// which is a NaN too, so the second compare sees the first one's lanes as well.
+inline bool AnyNaN(__m128 a, __m128 b, __m128 c) {
+    return (_mm_movemask_ps(_mm_cmpunord_ps(_mm_cmpunord_ps(a, b), c)) & 7) != 0;
+}
+
+// `v` with its NaN lanes zero, as IGrFvfPackVector takes them.
+inline __m128 ZeroNaNs(__m128 v) {
+    return _mm_and_ps(v, _mm_cmpord_ps(v, v));
+}
+
+// The three words of PackFrame from directions without NaNs.
+inline __m128i PackNumbers(__m128 normal, __m128 tangent, __m128 bitangent) {
     const __m128 half = _mm_set1_ps(0.4999995231628418f);
     const __m128 bias = _mm_set1_ps(1.5f);
     const __m128i bytes = _mm_setr_epi32(0xFF, 0xFF, 0xFF, 0);
@@ -120,9 +130,17 @@ inline __m128i PackFrame(__m128 normal, __m128 tangent, __m128 bitangent) {
     return _mm_packus_epi16(words, _mm_packs_epi32(lanes(bitangent), _mm_setzero_si128()));
 }
 
-// PackFrame of three transformed rows, lane j of row r being component r of direction j: word j is
-// direction j's, the bytes of rows 0, 1 and 2 from its high end down. Lane 3's word is not one.
-inline __m128i PackRows(__m128 row0, __m128 row1, __m128 row2) {
+// Three directions in packing order as a tangent frame's three words, lane for lane the product,
+// sum and bits of IGrFvfPackVector; the four bytes after the words are zero. NaNs are rare, so
+// they are looked for once a vertex rather than cleared in every lane.
+inline __m128i PackFrame(__m128 normal, __m128 tangent, __m128 bitangent) {
+    if (AnyNaN(normal, tangent, bitangent)) [[unlikely]]
+        return PackNumbers(ZeroNaNs(normal), ZeroNaNs(tangent), ZeroNaNs(bitangent));
+    return PackNumbers(normal, tangent, bitangent);
+}
+
+// The words of PackRows from rows without NaNs.
+inline __m128i PackRowNumbers(__m128 row0, __m128 row1, __m128 row2) {
     const __m128 half = _mm_set1_ps(0.4999995231628418f);
     const __m128 bias = _mm_set1_ps(1.5f);
     auto bits = [&](__m128 v) { return _mm_castps_si128(_mm_add_ps(_mm_mul_ps(v, half), bias)); };
@@ -131,6 +149,14 @@ inline __m128i PackRows(__m128 row0, __m128 row1, __m128 row2) {
     __m128i y = _mm_and_si128(_mm_srli_epi32(bits(row1), 7), _mm_set1_epi32(0xFF00));
     __m128i z = _mm_and_si128(_mm_srli_epi32(bits(row2), 15), _mm_set1_epi32(0xFF));
     return _mm_or_si128(_mm_or_si128(x, y), z);
+}
+
+// PackFrame of three transformed rows, lane j of row r being component r of direction j: word j is
+// direction j's, the bytes of rows 0, 1 and 2 from its high end down. Lane 3's word is not one.
+inline __m128i PackRows(__m128 row0, __m128 row1, __m128 row2) {
+    if (AnyNaN(row0, row1, row2)) [[unlikely]]
+        return PackRowNumbers(ZeroNaNs(row0), ZeroNaNs(row1), ZeroNaNs(row2));
+    return PackRowNumbers(row0, row1, row2);
 }
 
 // One registered triple's conversion. Where a vertex goes on past an element, the element moves
