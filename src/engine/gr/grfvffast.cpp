@@ -144,10 +144,12 @@ inline __m128i PackRowNumbers(__m128 row0, __m128 row1, __m128 row2) {
     const __m128 half = _mm_set1_ps(0.4999995231628418f);
     const __m128 bias = _mm_set1_ps(1.5f);
     auto bits = [&](__m128 v) { return _mm_castps_si128(_mm_add_ps(_mm_mul_ps(v, half), bias)); };
-    // Each row's byte is bits 15 to 22 of its biased value, moved straight to its place in the word.
-    __m128i x = _mm_and_si128(_mm_slli_epi32(bits(row0), 1), _mm_set1_epi32(0xFF0000));
-    __m128i y = _mm_and_si128(_mm_srli_epi32(bits(row1), 7), _mm_set1_epi32(0xFF00));
-    __m128i z = _mm_and_si128(_mm_srli_epi32(bits(row2), 15), _mm_set1_epi32(0xFF));
+    // Each row's byte is bits 15 to 22 of its biased value, taken out and moved straight to its place
+    // in the word.
+    const __m128i byte = _mm_set1_epi32(0x7F8000);
+    __m128i x = _mm_slli_epi32(_mm_and_si128(bits(row0), byte), 1);
+    __m128i y = _mm_srli_epi32(_mm_and_si128(bits(row1), byte), 7);
+    __m128i z = _mm_srli_epi32(_mm_and_si128(bits(row2), byte), 15);
     return _mm_or_si128(_mm_or_si128(x, y), z);
 }
 
