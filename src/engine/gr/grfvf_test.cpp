@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -122,7 +123,15 @@ TEST(GrFvf, SizesFormatsAndPacking) {
     const struct {
         float c;
         uint32_t byte;
-    } bytes[] = {{-1, 0x00}, {-0.5f, 0x40}, {0, 0x80}, {0.5f, 0xBF}, {1, 0xFF}};
+    } bytes[] = {{-1, 0x00},
+                 {-0.5f, 0x40},
+                 {0, 0x80},
+                 {0.5f, 0xBF},
+                 {1, 0xFF},
+                 // A NaN packs as zero, whatever its payload and sign; infinities as their bits fall.
+                 {std::bit_cast<float>(0x7FD12345u), 0x80},
+                 {std::bit_cast<float>(0xFF812345u), 0x80},
+                 {std::numeric_limits<float>::infinity(), 0x00}};
     for (const auto& b : bytes)
         EXPECT_EQ(b.byte, GrFvfPackVector({0, 0, b.c}) & 0xFF) << b.c;
     EXPECT_EQ(0x008080FFu, GrFvfPackVector({0, 0, 1}));
@@ -190,6 +199,72 @@ TEST(GrFvf, FastPathsMatchTheGeneralPathAtTheEdgesOfFloatingPoint) {
         GrFvfTestConvertGeneral(general.data(), path[0], input.data(), path[1], COUNT, matrices.data(), path[2] != 0);
         for (uint32_t i = 0; i < COUNT; ++i)
             EXPECT_TRUE(SameVertex(fast.data() + i * size, general.data() + i * size, size)) << "vertex " << i;
+    }
+}
+
+// NaNs of payloads of their own in the directions, beside infinities that make NaNs of their own
+// against the matrices' zeros: which of the NaNs a sum keeps is the compiler's choice in either
+// path, so every NaN component packs as zero does, on both.
+TEST(GrFvf, EveryNaNPacksAsZeroOnEveryPath) {
+    const float INF = std::numeric_limits<float>::infinity();
+    const float specials[] = {std::bit_cast<float>(0x7FD12345u),
+                              std::bit_cast<float>(0xFFE54321u),
+                              std::bit_cast<float>(0x7F812345u),
+                              std::numeric_limits<float>::quiet_NaN(),
+                              INF,
+                              -INF};
+    std::mt19937 random(41);
+    std::vector<GrMatrix> matrices = RandomMatrices(&random);
+    for (uint32_t g = 0; g < GROUPS; ++g)
+        matrices[g].m[g % 3][(g + 1) % 3] = 0.0f;
+    const uint32_t COUNT = 64;
+    for (const auto& path : s_fastPaths) {
+        const uint32_t directions = GR_FVF_NORMAL | GR_FVF_TANGENT | GR_FVF_BITANGENT;
+        if (!(path[0] & GR_FVF_TANGENT_FRAME) || (path[1] & directions) != directions)
+            continue;
+        SCOPED_TRACE(testing::Message() << std::hex << path[0] << " from " << path[1] << " transform " << path[2]);
+        const uint32_t sourceSize = GrFvfGetVertexSize(path[1]);
+        const uint32_t size = GrFvfGetVertexSize(path[0]);
+        const uint32_t frameIn = GrFvfGetVertexSize(path[1] & (GR_FVF_POSITION | GR_FVF_GROUP));
+        const uint32_t frameOut = GrFvfGetVertexSize(path[0] & ~(GR_FVF_TANGENT_FRAME | GR_FVF_TEXCOORD_MASK));
+        std::vector<uint8_t> input = RandomVertices(path[1], COUNT, &random);
+        for (uint32_t i = 0; i < COUNT; ++i) {
+            for (uint32_t at = frameIn; at < frameIn + 36; at += 4) {
+                if (random() % 2)
+                    std::memcpy(&input[size_t(i) * sourceSize + at], &specials[random() % std::size(specials)], 4);
+            }
+        }
+        std::vector<uint8_t> fast(size * COUNT);
+        std::vector<uint8_t> general(size * COUNT);
+        ConvertFvf(fast.data(), 0, path[0], input.data(), path[1], COUNT, matrices.data(), path[2] != 0);
+        GrFvfTestConvertGeneral(general.data(), path[0], input.data(), path[1], COUNT, matrices.data(), path[2] != 0);
+        int nans = 0;
+        for (uint32_t i = 0; i < COUNT; ++i) {
+            const uint8_t* in = &input[size_t(i) * sourceSize];
+            EXPECT_TRUE(SameVertex(&fast[i * size], &general[i * size], size)) << "vertex " << i;
+            uint32_t group = 0;
+            if (path[1] & GR_FVF_GROUP)
+                std::memcpy(&group, in + 12, 4);
+            const GrMatrix& m = matrices[group & 0xFF];
+            const bool transformed = path[2] || ((path[1] & GR_FVF_GROUP) && !(path[0] & GR_FVF_GROUP));
+            for (uint32_t k = 0; k < 3; ++k) {
+                float v[3];
+                std::memcpy(v, in + frameIn + 12 * k, 12);
+                uint32_t word;
+                std::memcpy(&word, &general[i * size + frameOut + 4 * k], 4);
+                for (uint32_t r = 0; r < 3; ++r) {
+                    // In double no product overflows, so a component is NaN there as it is in float.
+                    double c = v[r];
+                    if (transformed)
+                        c = double(m.m[r][0]) * v[0] + double(m.m[r][1]) * v[1] + double(m.m[r][2]) * v[2];
+                    if (std::isnan(c)) {
+                        ++nans;
+                        EXPECT_EQ(0x80u, (word >> (16 - 8 * r)) & 0xFF) << "vertex " << i << " direction " << k;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(nans, int(COUNT));
     }
 }
 

@@ -106,9 +106,19 @@ inline __m128 Point(const FvfColumns& c, __m128 v) {
     return _mm_add_ps(Vector(c, v), c.offset);
 }
 
-// Three directions in packing order as a tangent frame's three words, lane for lane the product,
-// sum and bits of IGrFvfPackVector; the four bytes after the words are zero.
-inline __m128i PackFrame(__m128 normal, __m128 tangent, __m128 bitangent) {
+// Whether lanes 0 to 2 of any of three vectors hold a NaN. A compare's true lanes are all ones,
+// which is a NaN too, so the second compare sees the first one's lanes as well.
+inline bool AnyNaN(__m128 a, __m128 b, __m128 c) {
+    return (_mm_movemask_ps(_mm_cmpunord_ps(_mm_cmpunord_ps(a, b), c)) & 7) != 0;
+}
+
+// `v` with its NaN lanes zero, as IGrFvfPackVector takes them.
+inline __m128 ZeroNaNs(__m128 v) {
+    return _mm_and_ps(v, _mm_cmpord_ps(v, v));
+}
+
+// The three words of PackFrame from directions without NaNs.
+inline __m128i PackNumbers(__m128 normal, __m128 tangent, __m128 bitangent) {
     const __m128 half = _mm_set1_ps(0.4999995231628418f);
     const __m128 bias = _mm_set1_ps(1.5f);
     const __m128i bytes = _mm_setr_epi32(0xFF, 0xFF, 0xFF, 0);
@@ -120,17 +130,35 @@ inline __m128i PackFrame(__m128 normal, __m128 tangent, __m128 bitangent) {
     return _mm_packus_epi16(words, _mm_packs_epi32(lanes(bitangent), _mm_setzero_si128()));
 }
 
-// PackFrame of three transformed rows, lane j of row r being component r of direction j: word j is
-// direction j's, the bytes of rows 0, 1 and 2 from its high end down. Lane 3's word is not one.
-inline __m128i PackRows(__m128 row0, __m128 row1, __m128 row2) {
+// Three directions in packing order as a tangent frame's three words, lane for lane the product,
+// sum and bits of IGrFvfPackVector; the four bytes after the words are zero. NaNs are rare, so
+// they are looked for once a vertex rather than cleared in every lane.
+inline __m128i PackFrame(__m128 normal, __m128 tangent, __m128 bitangent) {
+    if (AnyNaN(normal, tangent, bitangent)) [[unlikely]]
+        return PackNumbers(ZeroNaNs(normal), ZeroNaNs(tangent), ZeroNaNs(bitangent));
+    return PackNumbers(normal, tangent, bitangent);
+}
+
+// The words of PackRows from rows without NaNs.
+inline __m128i PackRowNumbers(__m128 row0, __m128 row1, __m128 row2) {
     const __m128 half = _mm_set1_ps(0.4999995231628418f);
     const __m128 bias = _mm_set1_ps(1.5f);
     auto bits = [&](__m128 v) { return _mm_castps_si128(_mm_add_ps(_mm_mul_ps(v, half), bias)); };
-    // Each row's byte is bits 15 to 22 of its biased value, moved straight to its place in the word.
-    __m128i x = _mm_and_si128(_mm_slli_epi32(bits(row0), 1), _mm_set1_epi32(0xFF0000));
-    __m128i y = _mm_and_si128(_mm_srli_epi32(bits(row1), 7), _mm_set1_epi32(0xFF00));
-    __m128i z = _mm_and_si128(_mm_srli_epi32(bits(row2), 15), _mm_set1_epi32(0xFF));
+    // Each row's byte is bits 15 to 22 of its biased value, taken out and moved straight to its place
+    // in the word.
+    const __m128i byte = _mm_set1_epi32(0x7F8000);
+    __m128i x = _mm_slli_epi32(_mm_and_si128(bits(row0), byte), 1);
+    __m128i y = _mm_srli_epi32(_mm_and_si128(bits(row1), byte), 7);
+    __m128i z = _mm_srli_epi32(_mm_and_si128(bits(row2), byte), 15);
     return _mm_or_si128(_mm_or_si128(x, y), z);
+}
+
+// PackFrame of three transformed rows, lane j of row r being component r of direction j: word j is
+// direction j's, the bytes of rows 0, 1 and 2 from its high end down. Lane 3's word is not one.
+inline __m128i PackRows(__m128 row0, __m128 row1, __m128 row2) {
+    if (AnyNaN(row0, row1, row2)) [[unlikely]]
+        return PackRowNumbers(ZeroNaNs(row0), ZeroNaNs(row1), ZeroNaNs(row2));
+    return PackRowNumbers(row0, row1, row2);
 }
 
 // One registered triple's conversion. Where a vertex goes on past an element, the element moves
@@ -270,16 +298,21 @@ struct FvfFastPath {
         TexCoords(d, s);
     }
 
-    // The position and the packed frame of a FRAME_ONLY path.
+    // The position and the packed frame of a FRAME_ONLY path. The four vectors are transposed
+    // mostly by where they are loaded from: the directions lie one after another, so the loads at
+    // the normal and 4 and 8 bytes on hold the normal's and the tangent's x, y and z in lanes 0 and
+    // 3, and one shuffle with the bitangent and the position interleaved completes each row.
     static void FrameVertex(uint8_t* d, const uint8_t* s, const FvfFrameLanes& m) {
-        const __m128 n = Load12<IGrFvfOffset(S, GR_FVF_NORMAL)>(s);
-        const __m128 t = Load12<IGrFvfOffset(S, GR_FVF_TANGENT)>(s);
-        const __m128 b = Load12<IGrFvfOffset(S, GR_FVF_BITANGENT)>(s);
-        const __m128 p = Load12<0>(s);
-        const __m128 ntLow = _mm_unpacklo_ps(n, t), bpLow = _mm_unpacklo_ps(b, p);
-        const __m128 ntHigh = _mm_unpackhi_ps(n, t), bpHigh = _mm_unpackhi_ps(b, p);
-        const __m128 x = _mm_movelh_ps(ntLow, bpLow), y = _mm_movehl_ps(bpLow, ntLow);
-        const __m128 z = _mm_movelh_ps(ntHigh, bpHigh);
+        constexpr uint32_t NORMAL = IGrFvfOffset(S, GR_FVF_NORMAL);
+        constexpr uint32_t BITANGENT = IGrFvfOffset(S, GR_FVF_BITANGENT);
+        static_assert(IGrFvfOffset(S, GR_FVF_TANGENT) == NORMAL + 12 && BITANGENT == NORMAL + 24);
+        static_assert(WIDE<BITANGENT, SOURCE_SIZE>);
+        auto load = [s](uint32_t at) { return _mm_loadu_ps(reinterpret_cast<const float*>(s + at)); };
+        const __m128 bpLow = _mm_unpacklo_ps(load(BITANGENT), load(0));   // b.x p.x b.y p.y
+        const __m128 bpHigh = _mm_unpackhi_ps(load(BITANGENT), load(0));  // b.z p.z
+        const __m128 x = _mm_shuffle_ps(load(NORMAL), bpLow, _MM_SHUFFLE(1, 0, 3, 0));
+        const __m128 y = _mm_shuffle_ps(load(NORMAL + 4), bpLow, _MM_SHUFFLE(3, 2, 3, 0));
+        const __m128 z = _mm_shuffle_ps(load(NORMAL + 8), bpHigh, _MM_SHUFFLE(1, 0, 3, 0));
         // Named rows rather than a loop over an array, which the compiler keeps in memory.
         auto row = [&](int r) {
             __m128 sum = _mm_add_ps(_mm_mul_ps(m.element[r][0], x), _mm_mul_ps(m.element[r][1], y));

@@ -26,9 +26,11 @@ constexpr uint32_t IGrFvfOffset(uint32_t format, uint32_t bit) {
 
 // GrFvfPackVector, inline for the conversions that pack a tangent frame per vertex.
 inline uint32_t IGrFvfPackVector(const GrVec3& v) {
-    // c / 2 + 1.5 lies in 1..2, where the top eight fraction bits are the byte.
+    // c / 2 + 1.5 lies in 1..2, where the top eight fraction bits are the byte. A NaN packs as zero
+    // does, whatever its payload: a transformed component's NaN is any of those its sum met, in an
+    // order the compiler picks, and the byte of a NaN that arithmetic makes is zero's.
     auto pack = [](float c) {
-        float biased = c * 0.4999995231628418f + 1.5f;
+        float biased = (c == c ? c : 0.0f) * 0.4999995231628418f + 1.5f;
         uint32_t bits;
         std::memcpy(&bits, &biased, sizeof(bits));
         return (bits >> 15) & 0xFF;
