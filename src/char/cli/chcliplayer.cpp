@@ -438,7 +438,7 @@ int ICharCliOnPlayerWords(const void* record, void*) {
 
 int ICharCliOnAgentName(const void* record, void*) {
     const AgentNameRecord* msg = ICharCliAs<AgentNameRecord>(record);
-    if (!ICharCliBadAgent(msg->id, msg->agent) && !ICharCliBadCodedName(msg->id, msg->name))
+    if (!ICharCliBadAgent(msg->id, msg->agent) && !MsgRefusesCodedName(msg->id, msg->name))
         CharCliAgentSetNameOverride(msg->agent, msg->name);
     return 1;
 }
@@ -453,7 +453,7 @@ int ICharCliOnTitleTier(const void* record, void*) {
     const TierRecord* msg = ICharCliAs<TierRecord>(record);
     if (msg->tier >= CHAR_TITLE_TIERS_MAX)
         return MsgWarnIgnored(msg->id, "tier", msg->tier);
-    if (ICharCliBadCodedName(msg->id, msg->name))
+    if (MsgRefusesCodedName(msg->id, msg->name))
         return 1;
     CharCliTitleTierSet(msg->tier, msg->values, msg->name);
     return 1;
