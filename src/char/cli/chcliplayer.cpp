@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "agentview/avapi.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
 #include "char/chardata.h"
@@ -164,6 +165,8 @@ void CharCliAgentSetNameOverride(uint32_t agent, const wchar_t* name) {
     const wchar_t* old = record->nameOverride.Get();
     bool changed = beyond || !old || !*old || StrCmp(old, name);
     record->nameOverride.Set(name);
+    if (changed)
+        AvCharNameChanged(agent);
     uint32_t index = 0;
     if (!changed || !ArraySortedFind(context->agentDisplayArray, agent, &index))
         return;
