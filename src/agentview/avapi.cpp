@@ -440,6 +440,11 @@ uint32_t AvCharSetGuild(AgentId agent, uint32_t guild) {
     return 0;
 }
 
+void AvCharNameChanged(AgentId agent) {
+    if (CCharView* view = AvCharFind(agent))
+        view->RefreshTag();
+}
+
 void AvCharSetGuildForce(AgentId agent, uint32_t guild) {
     if (AvCharFind(agent))
         CCharDataGet(agent)->guild = uint16_t(guild);

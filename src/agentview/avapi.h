@@ -62,6 +62,9 @@ void AvCharSetLevel(AgentId agent, uint32_t level);
 void AvCharSetLevelQuiet(AgentId agent, uint32_t level);
 // 0, or the old value when unchanged.
 uint32_t AvCharSetGuild(AgentId agent, uint32_t guild);
+// The agent's name arrived or changed: its tagged view reports its tag again, so that a plate the
+// empty name held back appears and a shown one reads the new name.
+void AvCharNameChanged(AgentId agent);
 void AvCharSetGuildForce(AgentId agent, uint32_t guild);
 uint32_t AvCharSetTeamColor(AgentId agent, uint32_t color);
 void AvCharSetSeat(AgentId agent, uint32_t seat);

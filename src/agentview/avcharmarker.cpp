@@ -103,8 +103,7 @@ void CCharView::RefreshTint() {
             }
         }
     }
-    if (IsTagged())
-        ReportTag(m_flags, m_flags, true);
+    RefreshTag();
 }
 
 bool CCharView::SetGlow(uint32_t glowId) {

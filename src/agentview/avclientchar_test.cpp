@@ -466,3 +466,45 @@ TEST_F(AvClientCharTest, ACharacterWithoutADecodableNameHasNoTag) {
         EXPECT_EQ(added, c.tag ? std::vector<std::wstring>{c.tag} : std::vector<std::wstring>{}) << c.what;
     }
 }
+
+// A character tagged before the server named it gets its plate once the name comes, by the agent's
+// own name or by its player's record, and a plate shown reads the name that replaces it.
+TEST_F(AvClientCharTest, ACharacterNamedAfterItWasTaggedGetsItsPlate) {
+    const size_t textOffset = offsetof(AvTagRecord, text);
+    CAvUiCapture capture({{UI_MSG_AGENT_TAG_ADDED, 4, textOffset}, {UI_MSG_AGENT_TAG_CHANGED, 4, textOffset}});
+    const std::wstring renamed = L"\x108\x107Ren\x1";
+    const struct {
+        const char* what;
+        uint32_t classWord;
+        void (*name)();
+    } cases[] = {
+        {"agent name", CHAR_CLASS_MONSTER_BASE + 7,
+         [] {
+             CharMessage(ClientCharNamed({154, 2}, CLIENT_CHAR_CODED_NAME));
+         }},
+        {"player record", CHAR_CLASS_PLAYER_BASE + 21,
+         [] {
+             CharCliClassInfo info = {};
+             CharCliPlayerSet(21, 2, &info, L"Oda");
+         }},
+    };
+    for (const auto& c : cases) {
+        CreateCharacter(2, c.classWord, CLIENT_CHAR_TEST_TOKEN);
+        CCharView* view = AvCharFind(2);
+        ASSERT_TRUE(view) << c.what;
+        capture.Clear();
+        view->SetHighlighted(true);
+        EXPECT_TRUE(capture.Of(UI_MSG_AGENT_TAG_ADDED).empty()) << c.what << ": tagged without a name";
+        c.name();
+        const std::wstring name = CharCliAgentGetName(2);
+        ASSERT_FALSE(name.empty()) << c.what;
+        EXPECT_EQ(capture.TextsOf(UI_MSG_AGENT_TAG_ADDED), std::vector<std::wstring>{name}) << c.what;
+        EXPECT_TRUE(capture.Of(UI_MSG_AGENT_TAG_CHANGED).empty()) << c.what;
+        CharMessage(ClientCharNamed({154, 2}, renamed));
+        EXPECT_EQ(capture.TextsOf(UI_MSG_AGENT_TAG_CHANGED), std::vector<std::wstring>{renamed}) << c.what;
+        EXPECT_EQ(capture.TextsOf(UI_MSG_AGENT_TAG_ADDED).size(), 1u) << c.what;
+        view->SetHighlighted(false);
+        Send({33, 2});
+        AgentAdvance(0);
+    }
+}

@@ -176,6 +176,8 @@ public:
     // unchanged state.
     void ReportTag(uint32_t oldFlags, uint32_t newFlags, bool force);
     bool IsTagged() const { return AvTagStateOf(m_flags).tagged; }
+    // Reports a tagged view's tag again, as after a change of what its name reads.
+    void RefreshTag();
 
     // The first action point of `key` of a drawn model, else the middle of the body.
     void GetActionPoint(uint32_t key, Vec3* point);
@@ -226,6 +228,10 @@ public:
 private:
     void PlaceModel();
     bool ShowsFloatText() const;
+
+    // Whether a plate was added for the tag and not removed since: a tagged view whose name was
+    // still empty added none, and its first report with a name adds it.
+    bool m_tagAdded = false;
 };
 
 // The upright-cylinder ray test of the views: the ray (origin, direction) against the cylinder of

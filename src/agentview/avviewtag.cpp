@@ -46,6 +46,7 @@ void CAgentView::ReportTag(uint32_t oldFlags, uint32_t newFlags, bool force) {
     AvTagState after = AvTagStateOf(newFlags);
     if (before.tagged && !after.tagged) {
         AvPostTagRemoved(m_agentId);
+        m_tagAdded = false;
         return;
     }
     if (!force && before.priority == after.priority && before.tagged == after.tagged &&
@@ -72,7 +73,13 @@ void CAgentView::ReportTag(uint32_t oldFlags, uint32_t newFlags, bool force) {
                           highlighted ? secondary.text : nullptr,
                           highlighted ? secondary.color : 0,
                           highlighted ? secondary.extra : 0};
-    FrameBroadcast(before.tagged == after.tagged ? UI_MSG_AGENT_TAG_CHANGED : UI_MSG_AGENT_TAG_ADDED, &record, 0);
+    FrameBroadcast(m_tagAdded ? UI_MSG_AGENT_TAG_CHANGED : UI_MSG_AGENT_TAG_ADDED, &record, 0);
+    m_tagAdded = true;
+}
+
+void CAgentView::RefreshTag() {
+    if (IsTagged())
+        ReportTag(m_flags, m_flags, true);
 }
 
 void CAgentView::SetHighlighted(bool on) {

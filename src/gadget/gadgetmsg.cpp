@@ -4,7 +4,6 @@
 
 #include "char/cli/chcliapi.h"
 #include "engine/agent/agent.h"
-#include "engine/text/text.h"
 #include "gadget/gadgetcli.h"
 #include "gadget/gadgetmsg.h"
 
@@ -45,10 +44,7 @@ bool CheckDefinition(uint32_t messageId, uint32_t definition) {
 // Names are shown decoded on plates and labels: an empty name (which keeps the one there) or one
 // that validates as coded text.
 const wchar_t* CheckedName(uint32_t messageId, const wchar_t* name) {
-    if (!*name || TextValidateCoded(name))
-        return name;
-    MsgWarnIgnored(messageId, "coded name", 0);
-    return L"";
+    return MsgRefusesCodedName(messageId, name) ? L"" : name;
 }
 
 struct DefRecord {

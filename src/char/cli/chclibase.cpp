@@ -110,8 +110,10 @@ void CharCliPlayerSet(uint32_t player, uint32_t agent, const CharCliClassInfo* i
     record->classInfo = *info;
     record->classInfo.word[4] |= CLASS_FLAG_PLAYER_SET;
     SetPlayerNames(record, name);
-    if (agent)
+    if (agent) {
         AvCharSetProfessions(agent, record->classInfo.word[5], record->classInfo.word[6]);
+        AvCharNameChanged(agent);
+    }
 }
 
 void CharCliPlayerRemove(uint32_t player) {

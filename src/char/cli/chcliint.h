@@ -591,10 +591,6 @@ private:
 
 // A warning and 1 when `agent`, named by message `id`, is no agent id, else 0.
 int ICharCliBadAgent(uint32_t id, uint32_t agent);
-// A warning and true when `name`, given by message `id`, is a name the interface cannot decode:
-// neither empty nor a coded text that validates.
-bool ICharCliBadCodedName(uint32_t id, const wchar_t* name);
-
 int ICharCliOnServerTextDialog(const void* record, void* param);
 int ICharCliOnPlayerTarget(const void* record, void* param);
 int ICharCliOnAttribAnswer(const void* record, void* param);

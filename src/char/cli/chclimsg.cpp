@@ -411,7 +411,7 @@ int OnMonsterClass(const void* record, void*) {
     CharCliClassInfo info = {{msg->words[0], msg->words[1], msg->words[2], msg->words[3], msg->words[4], msg->byte1,
                               0, msg->byte2}};
     // A name that does not decode leaves the class's monsters unnamed, but keeps their looks.
-    CharCliMonsterClassSet(msg->monsterClass, &info, ICharCliBadCodedName(msg->id, msg->name) ? nullptr : msg->name);
+    CharCliMonsterClassSet(msg->monsterClass, &info, MsgRefusesCodedName(msg->id, msg->name) ? nullptr : msg->name);
     return 1;
 }
 
@@ -783,10 +783,6 @@ const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvD
 
 int ICharCliBadAgent(uint32_t id, uint32_t agent) {
     return (!agent || agent >= CHAR_AGENTS_MAX) ? MsgWarnIgnored(id, "agent", agent) : 0;
-}
-
-bool ICharCliBadCodedName(uint32_t id, const wchar_t* name) {
-    return *name && !TextValidateCoded(name) && MsgWarnIgnored(id, "coded name", 0);
 }
 
 const MsgTables* CharMsgGetTables() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "agentview/avapi.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
 #include "char/chardata.h"
@@ -164,6 +165,8 @@ void CharCliAgentSetNameOverride(uint32_t agent, const wchar_t* name) {
     const wchar_t* old = record->nameOverride.Get();
     bool changed = beyond || !old || !*old || StrCmp(old, name);
     record->nameOverride.Set(name);
+    if (changed)
+        AvCharNameChanged(agent);
     uint32_t index = 0;
     if (!changed || !ArraySortedFind(context->agentDisplayArray, agent, &index))
         return;
@@ -438,7 +441,7 @@ int ICharCliOnPlayerWords(const void* record, void*) {
 
 int ICharCliOnAgentName(const void* record, void*) {
     const AgentNameRecord* msg = ICharCliAs<AgentNameRecord>(record);
-    if (!ICharCliBadAgent(msg->id, msg->agent) && !ICharCliBadCodedName(msg->id, msg->name))
+    if (!ICharCliBadAgent(msg->id, msg->agent) && !MsgRefusesCodedName(msg->id, msg->name))
         CharCliAgentSetNameOverride(msg->agent, msg->name);
     return 1;
 }
@@ -453,7 +456,7 @@ int ICharCliOnTitleTier(const void* record, void*) {
     const TierRecord* msg = ICharCliAs<TierRecord>(record);
     if (msg->tier >= CHAR_TITLE_TIERS_MAX)
         return MsgWarnIgnored(msg->id, "tier", msg->tier);
-    if (ICharCliBadCodedName(msg->id, msg->name))
+    if (MsgRefusesCodedName(msg->id, msg->name))
         return 1;
     CharCliTitleTierSet(msg->tier, msg->values, msg->name);
     return 1;

@@ -202,6 +202,21 @@ void PageLayout(const PageState* s, uint32_t style, float width, float height) {
     }
 }
 
+// The width of the shown buttons side by side, as the layout places them before any cap or wrap.
+float RowWidth(uint32_t frameId, const CtlPageArt& art) {
+    TArray<uint32_t> buttons;
+    Buttons(frameId, &buttons);
+    float width = art.xStart;
+    for (uint32_t button : buttons) {
+        if (!FrameIsShown(button))
+            continue;
+        Vec2 size = {0, 0};
+        FrameMeasure(&size, button, Vec2{0, 0});
+        width += MathMaxF(size.x, art.minButtonWidth) + art.gap;
+    }
+    return width;
+}
+
 void PageMeasure(const PageState* s, uint32_t style, FrameMsgMeasure* measure) {
     TArray<uint32_t> pages;
     Pages(s->frameId, &pages);
@@ -238,8 +253,12 @@ void PageMeasure(const PageState* s, uint32_t style, FrameMsgMeasure* measure) {
         if (tallest > 0)
             total.y += std::floor((high - low) / tallest) * art.rowHeight;
     }
-    if (!single)
+    // Measured as wide as its pages only, a control would wrap or squeeze a row its parent had
+    // room for.
+    if (!single) {
+        total.x = MathMaxF(total.x, RowWidth(s->frameId, art));
         total.y += art.rowHeight;
+    }
     *measure->result = total;
 }
 

@@ -123,4 +123,34 @@ TEST_F(CtlPageTest, FiveButtonsShareTheRowOrWrapAfterTwo) {
     }
 }
 
+// The control measures at least as wide as its shown tabs side by side (100 wide, gap 1), so that
+// a parent sizing it by its measure keeps the row whole; a hidden single tab takes no width.
+TEST_F(CtlPageTest, ItsMeasureTakesTheWholeTabRow) {
+    struct Case {
+        uint32_t style;
+        uint32_t pages;
+        float pageWidth;
+        Vec2 measured;
+    };
+    const Case cases[] = {
+        {0, 5, 250, {505, 70}},
+        {0, 2, 250, {250, 70}},
+        // Laid out 300 wide, its third tab wrapped: one more row, until its parent gives it 303.
+        {CTL_PAGE_STYLE_WRAP, 3, 40, {303, 90}},
+        {CTL_PAGE_STYLE_SINGLE, 1, 40, {40, 50}},
+    };
+    for (const Case& c : cases) {
+        uint32_t id = Pages(c.style, c.pages);
+        On(CtlPageGetPageFrame(id, 0), FRAME_MSG_MEASURE, [&c](const FrameMsgHdr*, void* data, void*, uint32_t*) {
+            *static_cast<FrameMsgMeasure*>(data)->result = {c.pageWidth, 50};
+            return true;
+        });
+        Vec2 size = {0, 0};
+        FrameMeasure(&size, id, Vec2{1000, 1000});
+        EXPECT_FLOAT_EQ(size.x, c.measured.x) << c.style << " " << c.pages;
+        EXPECT_FLOAT_EQ(size.y, c.measured.y) << c.style << " " << c.pages;
+        FrameDestroy(id);
+    }
+}
+
 }  // namespace

@@ -146,6 +146,10 @@ void MsgLogInterim(const char* who, const MsgTables* tables, const void* record)
 // of `value` is out of range, and answers 1: the connection goes on without it.
 int MsgWarnIgnored(uint32_t messageId, const char* what, double value);
 
+// Answers whether `name`, a name message `messageId` carries for the interface to decode, is
+// neither empty nor coded text that validates; such a name is warned about as MsgWarnIgnored does.
+bool MsgRefusesCodedName(uint32_t messageId, const wchar_t* name);
+
 // --- Connections ---
 
 struct MsgConn;

@@ -1,11 +1,12 @@
-// Received messages as log text, and the warning of a message ignored for a value out of range
-// (msg.h).
+// Received messages as log text, and the warnings of a message ignored for a value out of range
+// or a name that does not decode (msg.h).
 #include <cstdarg>
 #include <cstring>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
+#include "engine/text/text.h"
 #include "net/msg/msg.h"
 
 namespace {
@@ -204,6 +205,10 @@ void MsgLogInterim(const char* who, const MsgTables* tables, const void* record)
 int MsgWarnIgnored(uint32_t messageId, const char* what, double value) {
     LogMsg(2, "Game message %u: %s %.10g out of range; ignored", messageId, what, value);
     return 1;
+}
+
+bool MsgRefusesCodedName(uint32_t messageId, const wchar_t* name) {
+    return *name && !TextValidateCoded(name) && MsgWarnIgnored(messageId, "coded name", 0);
 }
 
 uint32_t IMsgReadWord(const uint8_t* at) {

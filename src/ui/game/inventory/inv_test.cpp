@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/frame/frameint.h"
@@ -222,6 +223,42 @@ TEST_F(InvWindowTest, TheProgramsFormsGiveEveryTabSlotAndTheTrashAPlaceOfItsOwn)
                                                      {"SaveLoad", equipment, INV_EQUIPMENT_CHILD_TEMPLATES},
                                                      {"ConfigEquipSets", equipment, INV_EQUIPMENT_CHILD_SET_BUTTON}};
     EXPECT_EQ(GmTestMisplaced(parts) + GmTestMisplaced(tabs) + GmTestMisplaced(equipped), "");
+}
+
+// The trash's question stands whole on the screen over the inventory window: a child of the small
+// trash tab deep in the window, it would open at the tab's corner under the equipment panel and
+// the bag panel, which are drawn after the tab row.
+TEST_F(InvWindowTest, TheTrashsQuestionOpensOnTheScreenOverTheWindow) {
+    GmTestLoadProgramForms();
+    Open(1, 0);
+    FrameSetRect(m_window, Vec2{0, 0}, Vec2{250, 620});
+    IFrameLayoutPass();
+    uint32_t trash = FrameGetChild(FrameGetChild(m_window, INV_CHILD_BAGS), INV_BAGS_CHILD_TRASH);
+    int32_t effect = 0;
+    uint32_t item = WINDOW_PLAIN;
+    FrameMsgDropTarget target = {0, 0, INV_DRAG_ITEM, &item, &effect, 0, 0};
+    IFrameSend(IFrameGet(trash), FRAME_MSG_DROP, &target, nullptr);
+    IFrameLayoutPass();
+    uint32_t question = FrameGetChild(trash, INV_TRASH_CHILD_CONFIRM);
+    ASSERT_NE(question, 0u);
+    MathRect rect = IFrameGet(question)->rect.window;
+    Vec2 screen = FrameGetRootSize();
+    EXPECT_TRUE(rect.x1 >= 0 && rect.y1 >= 0 && rect.x2 <= screen.x && rect.y2 <= screen.y)
+        << rect.x1 << " " << rect.y1 << " " << rect.x2 << " " << rect.y2;
+    int32_t questionDepth = IFrameCacheDrawDepth(IFrameGet(question));
+    ASSERT_GE(questionDepth, 0);
+    uint32_t count = 0;
+    Frame* const* drawn = IFrameCacheDrawList(&count);
+    std::vector<uint32_t> covering;
+    for (uint32_t index = uint32_t(questionDepth) + 1; index < count; ++index) {
+        uint32_t id = drawn[index]->msg.id;
+        MathRect other = drawn[index]->rect.window;
+        bool overlaps = other.x1 < rect.x2 && rect.x1 < other.x2 && other.y1 < rect.y2 && rect.y1 < other.y2;
+        if (overlaps && FrameIsAncestor(m_window, id) && !FrameIsAncestor(question, id))
+            covering.push_back(FrameGetChildCode(id));
+    }
+    EXPECT_EQ(covering, std::vector<uint32_t>{});
+    FrameDestroy(question);
 }
 
 // The trash inside the program that a run against the loopback game server starts: an item dropped

@@ -80,23 +80,6 @@ void AccountTabOnDrop(uint32_t tab, const FrameMsgDropTarget& drop) {
     FrameNotify(tab, INV_ACCOUNT_TAB_NOTIFY_DROP, reinterpret_cast<uintptr_t>(&move), nullptr);
 }
 
-// The width of the page control's tabs side by side: as wide as its bag pages only, the storage
-// wrapped its fourteen or fifteen tabs into three rows.
-float AccountTabRowWidth(uint32_t pages) {
-    CtlPageArt art = {};
-    FrameSendMessage(pages, CTL_PAGE_MSG_GET_ART, nullptr, &art);
-    float width = art.xStart;
-    for (uint32_t page = 0; page < ACCOUNT_TAB_PAGES; ++page) {
-        uint32_t tab = FrameGetChild(pages, ~page);
-        if (!tab || !FrameIsShown(tab))
-            continue;
-        Vec2 size = {0, 0};
-        FrameMeasure(&size, tab, Vec2{0, 0});
-        width += std::max(size.x, art.minButtonWidth) + art.gap;
-    }
-    return width;
-}
-
 }  // namespace
 
 void InvAccountTabIconsAcquire() {
@@ -166,12 +149,6 @@ uint32_t InvAccountPagesProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case CTL_PAGE_MSG_GET_ART: {
         uint32_t answer = FrameDefProc(hdr, data, result);
         static_cast<CtlPageArt*>(result)->buttonProc = InvAccountTabProc;
-        return answer;
-    }
-    case FRAME_MSG_MEASURE: {
-        uint32_t answer = FrameDefProc(hdr, data, result);
-        const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
-        measure.result->x = std::max(measure.result->x, AccountTabRowWidth(hdr->frameId));
         return answer;
     }
     case FRAME_MSG_NOTIFY: {

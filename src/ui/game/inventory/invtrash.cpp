@@ -14,7 +14,9 @@
 namespace {
 
 const int32_t TRASH_EFFECT = 4;
-const uint32_t CONFIRM_STYLE = 0x289010;
+// A pop-up, as every other confirmation: a child of the small tab deep in the inventory, the
+// question would open at the tab's corner, under the panels drawn after the tab row.
+const uint32_t CONFIRM_STYLE = 0x289010 | FRAME_STYLE_POPUP;
 const uint32_t TEXT_CONFIRM = 793;
 const uint32_t TEXT_DESTROY = 23;
 const uint32_t TEXT_KEEP = 24;
