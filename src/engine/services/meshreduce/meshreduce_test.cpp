@@ -15,6 +15,7 @@
 
 #include "engine/gr/ddi.h"
 #include "engine/gr/grfvf.h"
+#include "engine/services/meshreduce/meshreducedraw_test.h"
 #include "testkit/linux.h"
 
 namespace {
@@ -247,29 +248,24 @@ public:
     Case Next() {
         Case c;
         Mesh& mesh = c.mesh;
-        mesh.format = Draw(2) ? FORMAT_TEXTURED : FORMAT_POSITION;
-        uint32_t vertices = 3 + Draw(60);
-        uint32_t grid = 1 + Draw(4);
+        mesh.format = m_draw(2) ? FORMAT_TEXTURED : FORMAT_POSITION;
+        uint32_t vertices = 3 + m_draw(60);
+        uint32_t grid = 1 + m_draw(4);
         for (uint32_t v = 0; v < vertices; ++v)
-            mesh.Add(float(Draw(grid)) * 0.05f, float(Draw(grid)), float(Draw(3)) * 0.5f, float(Draw(4)) * 0.25f,
-                     float(Draw(4)) * 0.25f);
-        uint32_t triangles = 1 + Draw(80);
+            mesh.Add(float(m_draw(grid)) * 0.05f, float(m_draw(grid)), float(m_draw(3)) * 0.5f,
+                     float(m_draw(4)) * 0.25f, float(m_draw(4)) * 0.25f);
+        uint32_t triangles = 1 + m_draw(80);
         for (uint32_t t = 0; t < 3 * triangles; ++t)
-            mesh.indices.push_back(uint16_t(Draw(vertices)));
-        for (uint32_t l = Draw(4); l > 0; --l)
-            c.locks.push_back(uint16_t(Draw(vertices)));
-        c.maxError = float(Draw(100)) * 0.1f;
-        c.faces = Draw(triangles + 1);
+            mesh.indices.push_back(uint16_t(m_draw(vertices)));
+        for (uint32_t l = m_draw(4); l > 0; --l)
+            c.locks.push_back(uint16_t(m_draw(vertices)));
+        c.maxError = float(m_draw(100)) * 0.1f;
+        c.faces = m_draw(triangles + 1);
         return c;
     }
 
 private:
-    uint32_t Draw(uint32_t range) {
-        m_state = m_state * 1664525u + 1013904223u;
-        return (m_state >> 8) % range;
-    }
-
-    uint32_t m_state = 0x5EED;
+    CMeshTestDraw m_draw{0x5EED};
 };
 
 TEST(MeshReduce, ArbitraryMeshesReduceWithoutFault) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/services/meshreduce/meshreducedraw_test.h"
+
 namespace {
 
 ::testing::AssertionResult SameLists(const CMeshCornerLists& lists, const std::vector<std::vector<uint32_t>>& model) {
@@ -31,11 +33,7 @@ TEST(MeshCornerLists, KeepEachVertexsCornersInOrderThroughMovesAndPacking) {
         {"laid out for some", 40, 3, 3000},
         {"one vertex", 1, 1, 200},
     };
-    uint32_t state = 0x5EED;
-    auto draw = [&](uint32_t range) {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % range;
-    };
+    CMeshTestDraw draw(0x5EED);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CMeshCornerLists lists;

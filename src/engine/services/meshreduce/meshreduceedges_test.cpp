@@ -8,6 +8,8 @@
 #include <map>
 #include <vector>
 
+#include "engine/services/meshreduce/meshreducedraw_test.h"
+
 namespace {
 
 TEST(MeshEdgeTable, FindsWhatIsFiledThroughGrowthAndRemovals) {
@@ -21,11 +23,7 @@ TEST(MeshEdgeTable, FindsWhatIsFiledThroughGrowthAndRemovals) {
         {"spread", 16, 65535, 3000},
         {"grows from nothing", 0, 400, 3000},
     };
-    uint32_t state = 0xED6E;
-    auto draw = [&](uint32_t range) {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % range;
-    };
+    CMeshTestDraw draw(0xED6E);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CMeshEdgeTable table;
