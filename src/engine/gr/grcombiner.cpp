@@ -18,7 +18,6 @@ const uint32_t GR_COMBINER_END = 0xFFFFFFFF;
 const uint32_t GR_COMBINER_ALONE = 0x1000000;
 // The first bad matrices of a run are logged, the rest replaced silently.
 const uint32_t GR_COMBINER_LOGGED_BAD = 8;
-const float GR_COMBINER_FAR = 1000000.0f;
 const uint32_t GR_COMBINER_SHOWN_WORDS = 8;
 
 TArray<uint32_t> s_keys;
@@ -266,12 +265,14 @@ void GrCombinerRefresh(GrCombiner* combiner, uint32_t partCount, GrSubmodel* par
 
 namespace {
 
-// A matrix with an infinite row or a translation beyond reach replaces its slot's with the
+// `stored` holds `cols`, which has an infinite row or a translation beyond reach: it becomes the
 // identity; the first of a run are logged.
-[[gnu::noinline]] void ReplaceBadTransform(GrMatrix* stored, uint32_t index, __m128 squares, uint32_t userData) {
+[[gnu::noinline]] void ReplaceBadTransform(GrMatrix* stored, uint32_t index, const GrMatrixCols& cols,
+                                           uint32_t userData) {
     if (s_badMatrices++ < GR_COMBINER_LOGGED_BAD) {
         float lengths[4];
-        _mm_storeu_ps(lengths, squares);
+        __m128 squares = _mm_add_ps(_mm_mul_ps(cols.c[0], cols.c[0]), _mm_mul_ps(cols.c[1], cols.c[1]));
+        _mm_storeu_ps(lengths, _mm_add_ps(squares, _mm_mul_ps(cols.c[2], cols.c[2])));
         LogMsg(2, "Bad transform (index %d) set on model 0x%x. (%f, %f, %f)", int(index), unsigned(userData),
                double(lengths[0]), double(lengths[1]), double(lengths[2]));
         for (uint32_t r = 0; r < 3; ++r)
@@ -284,20 +285,11 @@ namespace {
 inline void StoreTransform(GrCombiner* combiner, uint32_t index, const GrMatrixCols& cols, uint32_t flags,
                            uint32_t userData) {
     ASSERT_MSG(!(flags & GR_MATRIX_SHEAR), "!(m.flags & GR_MATRIX_SHEAR)");
-    // Every bone of every animated model passes here, in the column form its pass composed it in:
-    // lane r of the columns is row r, so the rows' squared lengths and translations are checked in
-    // lanes, and the matrix turns into rows once, as it is stored.
-    __m128 squares = _mm_add_ps(_mm_mul_ps(cols.c[0], cols.c[0]), _mm_mul_ps(cols.c[1], cols.c[1]));
-    squares = _mm_add_ps(squares, _mm_mul_ps(cols.c[2], cols.c[2]));
-    __m128 offsets = _mm_andnot_ps(_mm_set1_ps(-0.0f), cols.c[3]);
-    __m128 badLanes =
-        _mm_or_ps(_mm_cmpeq_ps(squares, _mm_set1_ps(INFINITY)), _mm_cmpge_ps(offsets, _mm_set1_ps(GR_COMBINER_FAR)));
-    bool bad = (_mm_movemask_ps(badLanes) & 7) != 0;
     ASSERT_MSG(index < combiner->m_worldToCombined.Count(), "index < m_worldToCombined.Count()");
     GrMatrix* stored = &combiner->m_matrices[combiner->m_worldToCombined[index]];
     GrMatrixColsStore(cols, flags, stored);
-    if (bad)
-        ReplaceBadTransform(stored, index, squares, userData);
+    if (!GrMatrixColsSound(cols))
+        ReplaceBadTransform(stored, index, cols, userData);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <xmmintrin.h>
 
+#include <cmath>
+
 #include "engine/gr/grmatrix.h"
 
 // The three columns and the translation of a GrMatrix; lane i holds row i, lane 3 is zero. The
@@ -30,6 +32,21 @@ inline void GrMatrixColsStore(const GrMatrixCols& cols, uint32_t flags, GrMatrix
     _mm_storeu_ps(dest->m[1], r1);
     _mm_storeu_ps(dest->m[2], r2);
     dest->flags = flags;
+}
+
+// Translations as far as this or farther are beyond any world a model is drawn in.
+const float GR_MATRIX_COLS_FAR = 1000000.0f;
+
+// Whether `cols` may be stored as a world matrix: every row of finite length and every translation
+// nearer than GR_MATRIX_COLS_FAR. NaN passes. Lane r of the columns being row r, both are checked
+// in lanes.
+inline bool GrMatrixColsSound(const GrMatrixCols& cols) {
+    __m128 squares = _mm_add_ps(_mm_mul_ps(cols.c[0], cols.c[0]), _mm_mul_ps(cols.c[1], cols.c[1]));
+    squares = _mm_add_ps(squares, _mm_mul_ps(cols.c[2], cols.c[2]));
+    __m128 offsets = _mm_andnot_ps(_mm_set1_ps(-0.0f), cols.c[3]);
+    __m128 badLanes = _mm_or_ps(_mm_cmpeq_ps(squares, _mm_set1_ps(INFINITY)),
+                                _mm_cmpge_ps(offsets, _mm_set1_ps(GR_MATRIX_COLS_FAR)));
+    return (_mm_movemask_ps(badLanes) & 7) == 0;
 }
 
 // Column j of `source` · R from R's column j, each element in every lane: the terms of

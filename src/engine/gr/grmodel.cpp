@@ -429,6 +429,16 @@ void GrModelSetTransforms(HGrModel model, uint32_t first, uint32_t count, const 
         SetTransform(ptr, first + i, matrices[i], flags[i]);
 }
 
+void GrModelSetTransformCols(HGrModel model, uint32_t index, GrMatrixCols cols, uint32_t flags) {
+    SetTransform(ModelOf(model), index, cols, flags);
+}
+
+GrModelTransforms GrModelOpenTransforms(HGrModel model) {
+    GrCombiner& combiner = ModelOf(model)->m_combiner;
+    combiner.m_combinedDirty = 1;
+    return {model, combiner.m_matrices.Ptr(), combiner.m_worldToCombined.Ptr(), combiner.m_worldToCombined.Count()};
+}
+
 void GrModelLoadTransform(HGrModel model, uint32_t index) {
     GrTransformLoad(GR_TRANSFORM_WORLD, IGrModelGetWorldMatrix(ModelOf(model), index));
 }

@@ -66,6 +66,30 @@ void GrModelSetTransform(HGrModel model, uint32_t index);
 // GrModelSetTransform stores one.
 void GrModelSetTransforms(HGrModel model, uint32_t first, uint32_t count, const GrMatrixCols* matrices,
                           const uint32_t* flags);
+// Stores `cols` with `flags` as world matrix `index`, as GrModelSetTransforms stores one. By value:
+// GrModelTransformsStore's callers keep their matrix in registers unless they come here.
+void GrModelSetTransformCols(HGrModel model, uint32_t index, GrMatrixCols cols, uint32_t flags);
+// A model's world matrices held open for a pass that stores many of them in turn: where each one
+// goes, so that a store costs no call. Valid until the model is rebuilt or released.
+struct GrModelTransforms {
+    HGrModel model;
+    GrMatrix* matrices;
+    const uint32_t* slots;  // world matrix index -> entry of `matrices`
+    uint32_t count;
+};
+// Opens the world matrices of `model` for GrModelTransformsStore, marking them changed for the
+// stores to come.
+GrModelTransforms GrModelOpenTransforms(HGrModel model);
+// Stores `cols` with `flags` as world matrix `index` of `transforms`, as GrModelSetTransform
+// stores one: an index the model has no matrix for and a bad matrix take its path.
+inline void GrModelTransformsStore(const GrModelTransforms& transforms, uint32_t index, const GrMatrixCols& cols,
+                                   uint32_t flags) {
+    if (index < transforms.count && !(flags & GR_MATRIX_SHEAR) && GrMatrixColsSound(cols)) {
+        GrMatrixColsStore(cols, flags, &transforms.matrices[transforms.slots[index]]);
+        return;
+    }
+    GrModelSetTransformCols(transforms.model, index, cols, flags);
+}
 // Asks the cache for the memory the world matrices are stored in, so that a pass about to store
 // them all has its misses overlap its own work instead of waiting on them one store at a time. A
 // null model is left alone.

@@ -375,6 +375,37 @@ TEST_F(GrModel, ColumnFormStoresTheRowsUnderTheSameChecks) {
     EXPECT_EQ(999999.0f, IGrModelGetWorldMatrix(object, 2)->m[2][3]);
 }
 
+TEST_F(GrModel, OpenedTransformsStoreAsTheModelStoresOne) {
+    // Each matrix goes into a model of its own both in place and through the model's store: sound
+    // matrices as they are, bad ones as the identity, an index the model lacks nowhere.
+    GrMatrix rotation = Rotation(0.7f, {1, -2, 3});
+    rotation.flags = GR_MATRIX_ROTATE;
+    GrMatrix infinite = Translation(0, 0, 0);
+    infinite.m[1][2] = std::numeric_limits<float>::infinity();
+    const struct {
+        GrMatrix matrix;
+        uint32_t index;
+    } cases[] = {{rotation, 0},       {Translation(0, 999999, 0), 1},          {Translation(0, 0, -1000000), 2},
+                 {infinite, 1},       {Translation(std::nanf(""), 0, 0), 2}, {rotation, 3}};
+    HGrMaterial material = Material({0}, 0, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "index " << c.index << " m[0][3] " << c.matrix.m[0][3]);
+        HGrModel models[2];
+        for (HGrModel& model : models) {
+            model = Model({Keep(Grouped({{0}, {1}, {2}}))}, {material});
+            for (uint32_t w = 0; w < 3; ++w)
+                SetWorld(model, w, Translation(5, 6, float(w)));
+        }
+        const GrMatrixCols cols = GrMatrixColsFrom(c.matrix);
+        GrModelTransformsStore(GrModelOpenTransforms(models[0]), c.index, cols, c.matrix.flags);
+        GrModelSetTransforms(models[1], c.index, 1, &cols, &c.matrix.flags);
+        for (uint32_t w = 0; w < 3; ++w)
+            EXPECT_EQ(0, std::memcmp(IGrModelGetWorldMatrix(IGrModelGet(models[0]), w),
+                                     IGrModelGetWorldMatrix(IGrModelGet(models[1]), w), sizeof(GrMatrix)))
+                << "world matrix " << w;
+    }
+}
+
 TEST_F(GrModel, ARunOfTransformsPastTheWorldMatricesStoresThoseTheModelHas) {
     HGrMaterial material = Material({0}, 0, 0);
     HGrModel model = Model({Keep(Grouped({{0}, {1}, {2}}))}, {material});

@@ -27,10 +27,6 @@ const uint32_t TEX_FLIP = 0x20000000;
 // Levels of nesting the bone pass keeps open; a file nesting deeper has its bones leave one level
 // each beyond it.
 const uint32_t MAX_BONE_DEPTH = 24;
-// Bone matrices gathered before they are stored on the render models in one call: few, so that
-// the stores into the models' memory, which is rarely in cache, go out among the bones' arithmetic
-// instead of in one burst that waits on them at the end.
-const uint32_t STORED_RUN = 8;
 
 // A bone's matrix in column form and its GrMatrix flags.
 struct BoneMatrix {
@@ -244,35 +240,33 @@ void TextureAnimations(CMdlInstance* instance, float weight) {
     }
 }
 
-// The bones' matrices on their way to the render models' parts, stored a run at a time.
+// The bones' matrices on their way to the render models' parts, each stored in place as its bone
+// is done, so that the stores into the models' memory, which is rarely in cache, go out among the
+// bones' arithmetic. The models open at the first store: a pass that stores none leaves them be.
 class PartWriter {
 public:
     explicit PartWriter(CMdlInstance* instance) : m_instance(instance) {}
 
-    void Add(const GrMatrixCols& matrix, uint32_t flags) {
-        m_run[m_count] = matrix;
-        m_flags[m_count] = flags;
-        if (++m_count == STORED_RUN)
-            Flush();
-    }
-
-    // Stores what was added; the emitters of an action point read part transforms back.
-    void Flush() {
-        if (!m_count)
-            return;
-        GrModelSetTransforms(m_instance->m_grModel, m_first, m_count, m_run, m_flags);
-        if ((m_instance->m_state & 0x400) && m_instance->m_grEffectModel)
-            GrModelSetTransforms(m_instance->m_grEffectModel, m_first, m_count, m_run, m_flags);
-        m_first += m_count;
-        m_count = 0;
+    [[gnu::always_inline]] void Add(const GrMatrixCols& matrix, uint32_t flags) {
+        if (!m_next)
+            Open();
+        GrModelTransformsStore(m_model, m_next, matrix, flags);
+        if (m_effect.model)
+            GrModelTransformsStore(m_effect, m_next, matrix, flags);
+        ++m_next;
     }
 
 private:
+    void Open() {
+        m_model = GrModelOpenTransforms(m_instance->m_grModel);
+        if ((m_instance->m_state & 0x400) && m_instance->m_grEffectModel)
+            m_effect = GrModelOpenTransforms(m_instance->m_grEffectModel);
+    }
+
     CMdlInstance* m_instance;
-    GrMatrixCols m_run[STORED_RUN];
-    uint32_t m_flags[STORED_RUN];
-    uint32_t m_first = 0;
-    uint32_t m_count = 0;
+    GrModelTransforms m_model = {};
+    GrModelTransforms m_effect = {};
+    uint32_t m_next = 0;
 };
 
 // Where a bone pass stands: its nesting depth and the current matrix, which a child bone takes
@@ -320,7 +314,6 @@ public:
             if (run > 3)
                 Bone<3>(first + 3, anims[3], lanes, &chain);
         }
-        m_parts.Flush();
     }
 
 private:
@@ -397,10 +390,8 @@ private:
         GrTransformLoad(GR_TRANSFORM_WORLD, &current);
         if (flags & BONE_PLACES_LIGHT)
             StoreLight(m_instance, &m_lightIndex);
-        if (points && m_instance->m_actionPoints) {
-            m_parts.Flush();
+        if (points && m_instance->m_actionPoints)
             StoreActionPoints(m_instance, points, &m_pointIndex, &m_cursor);
-        }
     }
 
     CMdlInstance* m_instance;
