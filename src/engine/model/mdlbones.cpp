@@ -297,13 +297,17 @@ public:
     // The primary tracks are sampled four bones at a time, ahead of the bones that use them.
     void Run() {
         const uint32_t count = m_instance->m_skel->m_geoAnimCount;
+        // The primary skeleton may have fewer records than the instance's: the bones past them
+        // have no primary track.
+        const MdlGeoAnim* const primary = m_skel1->m_geoAnims;
+        const uint32_t tracked = std::min(count, m_skel1->m_geoAnimCount);
         MdlKeyCursor cursor(m_instance->m_primary.time);
         BoneChain chain = {0, {m_levels[1], m_levelFlags[1]}};
         for (uint32_t first = 0; first < count; first += MDL_BONE_LANES) {
             const uint32_t run = std::min(MDL_BONE_LANES, count - first);
             const MdlGeoAnim* anims[MDL_BONE_LANES] = {};
-            for (uint32_t lane = 0; lane < run; ++lane)
-                anims[lane] = AnimOf(m_skel1, first + lane);
+            for (uint32_t lane = 0; lane < run && first + lane < tracked; ++lane)
+                anims[lane] = &primary[first + lane];
             MdlBoneLanes lanes;
             IMdlBoneLanesSample(anims, &cursor, &lanes);
             Bone<0>(first, anims[0], lanes, &chain);
