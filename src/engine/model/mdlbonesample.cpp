@@ -168,12 +168,15 @@ void IMdlBoneLanesSample(const MdlGeoAnim* const anims[MDL_BONE_LANES], MdlKeyCu
             posFraction[j] = rotFraction[j] = 0.0f;
             continue;
         }
-        rest[j] = Load3(anim->rest);
+        // Four floats where three are wanted, each in one load: the rest position's fourth is the
+        // record's flags, a position's fourth the next value or the first time of the rotation
+        // track after them, which has keys on this path. The transposes leave those lanes unused.
+        rest[j] = Load4(anim->rest);
         const uint8_t* times = anim->keys + 6;
         KeyAt key = FindPair(times, counts[0], cursor);
         const uint8_t* value = times + 4 * size_t(counts[0]) + 12 * size_t(key.index);
-        posA[j] = Load3(value);
-        posB[j] = Load3(value + 12);
+        posA[j] = Load4(value);
+        posB[j] = Load4(value + 12);
         posFraction[j] = key.fraction;
         times += 16 * size_t(counts[0]);
         key = FindPair(times, counts[1], cursor);
