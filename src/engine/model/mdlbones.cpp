@@ -59,6 +59,16 @@ void ApplyFacingAndScale(BoneMatrix* matrix, uint32_t boneFlags, const GrVec3* s
     }
 }
 
+// Moves `cols` back by the rest position of bone record `own`, about which its parts' vertices are
+// given. The rest position and the flags after it come in one load and turn negative in one
+// instruction; the flags' lane goes unused.
+inline void MoveBackFromRest(GrMatrixCols* cols, const MdlGeoAnim& own) {
+    const __m128 back = _mm_xor_ps(_mm_loadu_ps(own.rest), _mm_set1_ps(-0.0f));
+    GrMatrixColsPostTranslateSplat(cols, _mm_shuffle_ps(back, back, _MM_SHUFFLE(0, 0, 0, 0)),
+                                   _mm_shuffle_ps(back, back, _MM_SHUFFLE(1, 1, 1, 1)),
+                                   _mm_shuffle_ps(back, back, _MM_SHUFFLE(2, 2, 2, 2)));
+}
+
 // `matrix` with the billboard and scale of bone `lane` of the sampled primary tracks, which few
 // bones have. Out of line and by value, so that the common path keeps its matrix in registers.
 BoneMatrix PrimaryFacingAndScale(BoneMatrix matrix, uint32_t boneFlags, const MdlBoneLanes& lanes, uint32_t lane) {
@@ -340,7 +350,7 @@ private:
         const uint32_t flags = own.flags;
         if (flags & (BONE_PLACES_LIGHT | BONE_POINTS))
             PlaceLightAndPoints(matrix, flags);
-        GrMatrixColsPostTranslate(&matrix.cols, {-own.rest[0], -own.rest[1], -own.rest[2]});
+        MoveBackFromRest(&matrix.cols, own);
         m_levels[depth + 1] = matrix.cols;
         m_levelFlags[depth + 1] = matrix.flags;
         *chain = {depth, matrix};
