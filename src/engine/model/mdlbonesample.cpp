@@ -150,7 +150,11 @@ void IMdlBoneLanesSample(const MdlGeoAnim* const anims[MDL_BONE_LANES], int32_t 
     IMdlBoneLanesSample(anims, &cursor, lanes);
 }
 
-void IMdlBoneLanesSample(const MdlGeoAnim* const anims[MDL_BONE_LANES], MdlKeyCursor* cursor, MdlBoneLanes* lanes) {
+void IMdlBoneLanesSample(const MdlGeoAnim* const anims[MDL_BONE_LANES], MdlKeyCursor* kept, MdlBoneLanes* lanes) {
+    // A copy the tracks' searches can keep in registers: through the pointer, every track read
+    // the pair back from memory.
+    MdlKeyCursor local = *kept;
+    MdlKeyCursor* const cursor = &local;
     const int32_t t = cursor->t;
     __m128 posA[4], posB[4], rotA[4], rotB[4], rest[4];
     float posFraction[MDL_BONE_LANES], rotFraction[MDL_BONE_LANES];
@@ -185,6 +189,7 @@ void IMdlBoneLanesSample(const MdlGeoAnim* const anims[MDL_BONE_LANES], MdlKeyCu
         rotB[j] = Load4(value + 16);
         rotFraction[j] = key.fraction;
     }
+    *kept = local;
     _MM_TRANSPOSE4_PS(posA[0], posA[1], posA[2], posA[3]);
     _MM_TRANSPOSE4_PS(posB[0], posB[1], posB[2], posB[3]);
     _MM_TRANSPOSE4_PS(rotA[0], rotA[1], rotA[2], rotA[3]);
