@@ -282,28 +282,16 @@ namespace {
     GrMatrixIdentity(stored);
 }
 
-inline void StoreTransform(GrCombiner* combiner, uint32_t index, const GrMatrixCols& cols, uint32_t flags,
-                           uint32_t userData) {
+}  // namespace
+
+void IGrCombinerSetTransform(GrCombiner* combiner, uint32_t index, const GrMatrixCols& cols, uint32_t flags,
+                             uint32_t userData) {
     ASSERT_MSG(!(flags & GR_MATRIX_SHEAR), "!(m.flags & GR_MATRIX_SHEAR)");
     ASSERT_MSG(index < combiner->m_worldToCombined.Count(), "index < m_worldToCombined.Count()");
     GrMatrix* stored = &combiner->m_matrices[combiner->m_worldToCombined[index]];
     GrMatrixColsStore(cols, flags, stored);
     if (!GrMatrixColsSound(cols))
         ReplaceBadTransform(stored, index, cols, userData);
-}
-
-}  // namespace
-
-void IGrCombinerSetTransform(GrCombiner* combiner, uint32_t index, const GrMatrixCols& cols, uint32_t flags,
-                             uint32_t userData) {
-    StoreTransform(combiner, index, cols, flags, userData);
-    combiner->m_combinedDirty = 1;
-}
-
-void IGrCombinerSetTransforms(GrCombiner* combiner, uint32_t first, uint32_t count, const GrMatrixCols* cols,
-                              const uint32_t* flags, uint32_t userData) {
-    for (uint32_t i = 0; i < count; ++i)
-        StoreTransform(combiner, first + i, cols[i], flags[i], userData);
     combiner->m_combinedDirty = 1;
 }
 

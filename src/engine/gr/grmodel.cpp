@@ -417,18 +417,6 @@ void GrModelPrefetchTransforms(HGrModel model) {
     PrefetchBytes(combiner.m_matrices.Ptr(), combiner.m_matrices.Bytes());
 }
 
-void GrModelSetTransforms(HGrModel model, uint32_t first, uint32_t count, const GrMatrixCols* matrices,
-                          const uint32_t* flags) {
-    CIGrModel* ptr = ModelOf(model);
-    const uint32_t known = ptr->m_combiner.m_worldToCombined.Count();
-    if (first <= known && count <= known - first) {
-        IGrCombinerSetTransforms(&ptr->m_combiner, first, count, matrices, flags, ptr->m_userData);
-        return;
-    }
-    for (uint32_t i = 0; i < count; ++i)
-        SetTransform(ptr, first + i, matrices[i], flags[i]);
-}
-
 void GrModelSetTransformCols(HGrModel model, uint32_t index, GrMatrixCols cols, uint32_t flags) {
     SetTransform(ModelOf(model), index, cols, flags);
 }

@@ -62,12 +62,9 @@ void GrModelSetPartVisible(HGrModel model, uint32_t part, uint32_t visible);
 // infinite rows or a translation of a million or more becomes identity (logged for the first 8).
 // An index the model has no matrix for is logged and ignored.
 void GrModelSetTransform(HGrModel model, uint32_t index);
-// Stores `count` matrices in column form with their flags as world matrices `first` on, each as
-// GrModelSetTransform stores one.
-void GrModelSetTransforms(HGrModel model, uint32_t first, uint32_t count, const GrMatrixCols* matrices,
-                          const uint32_t* flags);
-// Stores `cols` with `flags` as world matrix `index`, as GrModelSetTransforms stores one. By value:
-// GrModelTransformsStore's callers keep their matrix in registers unless they come here.
+// Stores `cols` (column form) with `flags` as world matrix `index`, as GrModelSetTransform stores
+// the current matrix. By value: GrModelTransformsStore's callers keep their matrix in registers
+// unless they come here.
 void GrModelSetTransformCols(HGrModel model, uint32_t index, GrMatrixCols cols, uint32_t flags);
 // A model's world matrices held open for a pass that stores many of them in turn: where each one
 // goes, so that a store costs no call. Valid until the model is rebuilt or released.

@@ -366,7 +366,8 @@ TEST_F(GrModel, ColumnFormStoresTheRowsUnderTheSameChecks) {
     const GrMatrixCols matrices[3] = {GrMatrixColsFrom(rotation), GrMatrixColsFrom(far),
                                       GrMatrixColsFrom(Translation(0, 0, 999999))};
     const uint32_t flags[3] = {rotation.flags, 0, 0};
-    GrModelSetTransforms(model, 0, 3, matrices, flags);
+    for (uint32_t i = 0; i < 3; ++i)
+        GrModelSetTransformCols(model, i, matrices[i], flags[i]);
     CIGrModel* object = IGrModelGet(model);
     EXPECT_EQ(0, std::memcmp(&rotation, IGrModelGetWorldMatrix(object, 0), sizeof(GrMatrix)));
     GrMatrix identity;
@@ -398,7 +399,7 @@ TEST_F(GrModel, OpenedTransformsStoreAsTheModelStoresOne) {
         }
         const GrMatrixCols cols = GrMatrixColsFrom(c.matrix);
         GrModelTransformsStore(GrModelOpenTransforms(models[0]), c.index, cols, c.matrix.flags);
-        GrModelSetTransforms(models[1], c.index, 1, &cols, &c.matrix.flags);
+        GrModelSetTransformCols(models[1], c.index, cols, c.matrix.flags);
         for (uint32_t w = 0; w < 3; ++w)
             EXPECT_EQ(0, std::memcmp(IGrModelGetWorldMatrix(IGrModelGet(models[0]), w),
                                      IGrModelGetWorldMatrix(IGrModelGet(models[1]), w), sizeof(GrMatrix)))
@@ -406,17 +407,14 @@ TEST_F(GrModel, OpenedTransformsStoreAsTheModelStoresOne) {
     }
 }
 
-TEST_F(GrModel, ARunOfTransformsPastTheWorldMatricesStoresThoseTheModelHas) {
+TEST_F(GrModel, TransformsPastTheWorldMatricesAreLeftOut) {
     HGrMaterial material = Material({0}, 0, 0);
     HGrModel model = Model({Keep(Grouped({{0}, {1}, {2}}))}, {material});
     GrModelPrefetchTransforms(nullptr);
     GrModelPrefetchTransforms(model);
     SetWorld(model, 0, Translation(7, 0, 0));
-    GrMatrixCols matrices[4];
-    uint32_t flags[4] = {};
     for (uint32_t i = 0; i < 4; ++i)
-        matrices[i] = GrMatrixColsFrom(Translation(0, float(i + 1), 0));
-    GrModelSetTransforms(model, 1, 4, matrices, flags);
+        GrModelSetTransformCols(model, 1 + i, GrMatrixColsFrom(Translation(0, float(i + 1), 0)), 0);
     CIGrModel* object = IGrModelGet(model);
     EXPECT_EQ(7.0f, IGrModelGetWorldMatrix(object, 0)->m[0][3]);
     EXPECT_EQ(1.0f, IGrModelGetWorldMatrix(object, 1)->m[1][3]);

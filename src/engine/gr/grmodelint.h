@@ -70,9 +70,6 @@ void GrCombinerRefresh(GrCombiner* combiner, uint32_t partCount, GrSubmodel* par
 // GrModelSetTransform).
 void IGrCombinerSetTransform(GrCombiner* combiner, uint32_t index, const GrMatrixCols& cols, uint32_t flags,
                              uint32_t userData);
-// The same for the `count` world matrices from `first` on, each index below the world count.
-void IGrCombinerSetTransforms(GrCombiner* combiner, uint32_t first, uint32_t count, const GrMatrixCols* cols,
-                              const uint32_t* flags, uint32_t userData);
 void IGrCombinerSetTransformIdentity(GrCombiner* combiner, uint32_t index);
 // The matrix stored for world matrix `index`.
 const GrMatrix* IGrCombinerGetWorld(const GrCombiner* combiner, uint32_t index);
