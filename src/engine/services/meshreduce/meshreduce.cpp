@@ -16,6 +16,7 @@
 #include "engine/gr/grmatrix.h"
 #include "engine/services/meshreduce/meshreducecorners.h"
 #include "engine/services/meshreduce/meshreduceedges.h"
+#include "engine/services/meshreduce/meshreducevec.h"
 #include "engine/services/meshreduce/meshreducework.h"
 
 namespace {
@@ -180,7 +181,8 @@ private:
     // Records
     uint32_t StartOf(uint32_t edgeUse) const { return m_cornerVertex[edgeUse]; }
     uint32_t EndOf(uint32_t edgeUse) const { return m_cornerVertex[edgeUse % 3 == 2 ? edgeUse - 2 : edgeUse + 1]; }
-    const Vec3& Position(uint32_t v) const { return m_positions[v]; }
+    Vec3 Position(uint32_t v) const { return {m_points[v].x, m_points[v].y, m_points[v].z}; }
+    __m128 Point(uint32_t v) const { return MeshLoad(m_points[v]); }
     // The first texture coordinates; (0, 0) without them.
     void Uv(uint32_t v, float uv[2]) const {
         uv[0] = uv[1] = 0;
@@ -209,6 +211,7 @@ private:
     bool FirstVisitOfFace(uint32_t faceUse, uint32_t* first);
     void RemoveTriangle(uint32_t faceUse);
     void Corners(uint32_t faceUse, uint32_t corners[3]) const;
+    void StoreNormal(uint32_t faceUse);
     void AddConstraints(uint32_t edge, float borderWeight, float seamWeight);
 
     // Costs
@@ -241,7 +244,11 @@ private:
 
     std::vector<MeshVertex> m_vertices;
     // The positions of the caller's vertices side by side, for the fold check's walks.
-    std::vector<Vec3> m_positions;
+    std::vector<MeshPoint> m_points;
+    // Per triangle, the normal of its corners as they stand, and its squared length: the fold
+    // check compares many normals before a collapse with the one after, and only a moved corner
+    // changes one.
+    std::vector<MeshPoint> m_normals;
     std::vector<MeshUvQuadric> m_uvQuadrics;  // read only with texture coordinates
     std::vector<uint16_t> m_cornerVertex;
     CMeshCornerLists m_corners;  // per vertex, the vertex uses that start there
@@ -392,6 +399,13 @@ void CMeshReduce::Corners(uint32_t faceUse, uint32_t corners[3]) const {
         corners[k] = StartOf(3 * first + k);
 }
 
+void CMeshReduce::StoreNormal(uint32_t faceUse) {
+    uint32_t eu = 3 * faceUse;
+    __m128 normal = MeshNormal(Point(StartOf(eu)), Point(StartOf(eu + 1)), Point(StartOf(eu + 2)));
+    _mm_storeu_ps(&m_normals[faceUse].x, normal);
+    m_normals[faceUse].w = MeshDot(normal, normal);
+}
+
 void CMeshReduce::RemoveTriangle(uint32_t faceUse) {
     for (uint32_t k = 0; k < 3; ++k) {
         uint32_t eu = 3 * faceUse + k;
@@ -439,9 +453,12 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
     m_edgeTable.Reset(indexCount / 2);
 
     m_vertices.assign(vertexCount, MeshVertex{{}, NO_GROUP, 0});
-    m_positions.resize(vertexCount);
-    for (uint32_t v = 0; v < vertexCount; ++v)
-        std::memcpy(&m_positions[v], m_vertexData + size_t(m_stride) * v, sizeof(Vec3));
+    m_points.resize(vertexCount);
+    for (uint32_t v = 0; v < vertexCount; ++v) {
+        std::memcpy(&m_points[v], m_vertexData + size_t(m_stride) * v, sizeof(Vec3));
+        m_points[v].w = 0;
+    }
+    m_normals.resize(triangles);
     if (m_hasTex)
         m_uvQuadrics.assign(vertexCount, MeshUvQuadric{});
 
@@ -499,10 +516,11 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
         }
         uint32_t mate = FindFaceMate(t, m_edgeUses[3 * t].edge);
 
-        Vec3 p0 = Position(c[0]), p1 = Position(c[1]), p2 = Position(c[2]);
-        float area = ExactLength(Cross(Sub(p1, p0), Sub(p2, p0))) * 0.5f;
+        StoreNormal(t);
+        float area = std::sqrt(m_normals[t].w) * 0.5f;
         // A triangle of no area has no plane and adds nothing.
         if (area > 0) {
+            Vec3 p0 = Position(c[0]), p1 = Position(c[1]), p2 = Position(c[2]);
             GrPlane plane = GrPlaneFromPoints(p0, p1, p2);
             MeshQuadric q = QuadricOfPlane(plane.x, plane.y, plane.z, plane.d, area);
             for (uint32_t k = 0; k < 3; ++k)
@@ -722,41 +740,31 @@ bool CMeshReduce::CheckFold(uint32_t v, uint32_t t) {
     if (!count)
         return true;
     m_sharedFaces.clear();
-    const Vec3 target = Position(t);
     const uint32_t* corners = m_corners.Begin(v);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t vu = corners[i];
         uint32_t first;
         if (!m_faceUses[vu / 3].live || !FirstVisitOfFace(vu / 3, &first))
             continue;
-        uint32_t c0 = StartOf(3 * first), c1 = StartOf(3 * first + 1), c2 = StartOf(3 * first + 2);
-        Vec3 a0 = Position(c0), a1 = Position(c1), a2 = Position(c2);
-        Vec3 nOld = Cross(Sub(a1, a0), Sub(a2, a0));
+        const MeshPoint& oldNormal = m_normals[first];
         // The old length is only compared with FOLD_LENGTH, and only grows: a normal whose root
         // reaches FOLD_LENGTH on its own takes the sum there without the root being taken.
-        if (!(oldLength >= FOLD_LENGTH)) {
-            float lengthSq = Dot(nOld, nOld);
-            oldLength = FoldsFlat(lengthSq) ? oldLength + SqrtOrZero(lengthSq) : FOLD_LENGTH;
-        }
+        if (!(oldLength >= FOLD_LENGTH))
+            oldLength = FoldsFlat(oldNormal.w) ? oldLength + SqrtOrZero(oldNormal.w) : FOLD_LENGTH;
+        uint32_t c0 = StartOf(3 * first), c1 = StartOf(3 * first + 1), c2 = StartOf(3 * first + 2);
         if (m_hasTex)
             oldArea += TextureArea(c0, c1, c2);
         // The face holds v at one corner, which moves onto t; a face that holds t too folds away.
-        if (c0 == v) {
-            c0 = t;
-            a0 = target;
-        } else if (c1 == v) {
-            c1 = t;
-            a1 = target;
-        } else if (c2 == v) {
-            c2 = t;
-            a2 = target;
-        }
+        bool at0 = c0 == v, at1 = !at0 && c1 == v, at2 = !at0 && !at1 && c2 == v;
+        c0 = at0 ? t : c0;
+        c1 = at1 ? t : c1;
+        c2 = at2 ? t : c2;
         if (c0 == c1 || c1 == c2 || c2 == c0)
             continue;
-        Vec3 nNew = Cross(Sub(a1, a0), Sub(a2, a0));
-        if (oldLength >= FOLD_LENGTH && FoldsFlat(Dot(nNew, nNew)))
+        __m128 newNormal = MeshNormal(Point(c0), Point(c1), Point(c2));
+        if (oldLength >= FOLD_LENGTH && FoldsFlat(MeshDot(newNormal, newNormal)))
             return false;
-        if (!(Dot(nOld, nNew) >= 0.001f))
+        if (!(MeshDot(MeshLoad(oldNormal), newNormal) >= 0.001f))
             return false;
         if (m_hasTex)
             newArea += TextureArea(c0, c1, c2);
@@ -920,8 +928,10 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
         return;
     m_moving.assign(m_corners.Begin(v), m_corners.Begin(v) + m_corners.Count(v));
     m_corners.MoveAll(v, t);
-    for (uint32_t vu : m_moving)
+    for (uint32_t vu : m_moving) {
         m_cornerVertex[vu] = uint16_t(t);
+        StoreNormal(vu / 3);
+    }
     // Each moved side looks up its edge to t and may retire its edge to v.
     for (uint32_t vu : m_moving) {
         uint32_t edgeUses[2];
