@@ -155,10 +155,19 @@ MeshQuadric QuadricOfPlane(float a, float b, float c, float d, float w) {
     return q;
 }
 
+// The sum of two quadrics, term by term.
+MeshQuadric QuadricSum(const MeshQuadric& a, const MeshQuadric& b) {
+    MeshQuadric sum;
+    _mm_storeu_ps(&sum.m[0], _mm_add_ps(_mm_loadu_ps(&a.m[0]), _mm_loadu_ps(&b.m[0])));
+    _mm_storeu_ps(&sum.m[4], _mm_add_ps(_mm_loadu_ps(&a.m[4]), _mm_loadu_ps(&b.m[4])));
+    sum.m[8] = a.m[8] + b.m[8];
+    sum.m[9] = a.m[9] + b.m[9];
+    sum.weight = a.weight + b.weight;
+    return sum;
+}
+
 void QuadricAdd(MeshQuadric* to, const MeshQuadric& q) {
-    for (int i = 0; i < 10; ++i)
-        to->m[i] += q.m[i];
-    to->weight += q.weight;
+    *to = QuadricSum(*to, q);
 }
 
 void UvQuadricAdd(MeshUvQuadric* to, const MeshUvQuadric& q) {
@@ -603,17 +612,6 @@ void CMeshReduce::Lock(uint32_t lockCount, const uint16_t* locks) {
         ASSERT_MSG(locks[i] < m_vertices.size(), "lock < vertexCount");
         m_vertices[locks[i]].locked = 1;
     }
-}
-
-// The sum of two quadrics, term by term.
-MeshQuadric QuadricSum(const MeshQuadric& a, const MeshQuadric& b) {
-    MeshQuadric sum;
-    _mm_storeu_ps(&sum.m[0], _mm_add_ps(_mm_loadu_ps(&a.m[0]), _mm_loadu_ps(&b.m[0])));
-    _mm_storeu_ps(&sum.m[4], _mm_add_ps(_mm_loadu_ps(&a.m[4]), _mm_loadu_ps(&b.m[4])));
-    sum.m[8] = a.m[8] + b.m[8];
-    sum.m[9] = a.m[9] + b.m[9];
-    sum.weight = a.weight + b.weight;
-    return sum;
 }
 
 // The quadric's errors at two points, the first in the low lane: an edge is costed from both
