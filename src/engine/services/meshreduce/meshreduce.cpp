@@ -752,13 +752,14 @@ bool CMeshReduce::CheckFold(uint32_t v, uint32_t t) {
         uint32_t c0 = StartOf(3 * first), c1 = StartOf(3 * first + 1), c2 = StartOf(3 * first + 2);
         if (m_hasTex)
             oldArea += TextureArea(c0, c1, c2);
-        // The face holds v at one corner, which moves onto t; a face that holds t too folds away.
-        bool at0 = c0 == v, at1 = !at0 && c1 == v, at2 = !at0 && !at1 && c2 == v;
-        c0 = at0 ? t : c0;
-        c1 = at1 ? t : c1;
-        c2 = at2 ? t : c2;
-        if (c0 == c1 || c1 == c2 || c2 == c0)
+        // The face holds v at one corner, which moves onto t; a face that holds t too folds away,
+        // unless t is v itself (a welded copy checked against its own edge). A live face has three
+        // distinct corners: faces that fold are removed before any is read.
+        if ((c0 == t || c1 == t || c2 == t) && t != v)
             continue;
+        c0 = c0 == v ? t : c0;
+        c1 = c1 == v ? t : c1;
+        c2 = c2 == v ? t : c2;
         __m128 newNormal = MeshNormal(Point(c0), Point(c1), Point(c2));
         if (oldLength >= FOLD_LENGTH && FoldsFlat(MeshDot(newNormal, newNormal)))
             return false;
