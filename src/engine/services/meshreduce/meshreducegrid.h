@@ -64,7 +64,7 @@ public:
     }
 
 private:
-    static const uint32_t NONE = UINT32_MAX;
+    static constexpr uint32_t NONE = UINT32_MAX;
 
     // Clamped so that it converts; clamping keeps neighbouring cells neighbours or one. A point
     // files and reaches through this one rising function of its coordinates, which is all the
