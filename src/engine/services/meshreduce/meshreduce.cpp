@@ -71,8 +71,7 @@ struct MeshVertex {
 
 struct MeshEdge {
     uint32_t key;
-    uint32_t ring;    // the first use, NONE when none is left
-    int32_t heapPos;  // -1 when not queued
+    uint32_t ring;  // the first use, NONE when none is left
     float priority;
     uint16_t collapseVertex;
     uint16_t flags;
@@ -242,7 +241,7 @@ private:
     void HeapSink(uint32_t pos);
     void HeapPlace(uint32_t pos, MeshQueued entry) {
         m_heap[pos] = entry;
-        m_edges[entry.edge].heapPos = int32_t(pos);
+        m_heapPos[entry.edge] = int32_t(pos);
     }
 
     bool m_hasTex = false;
@@ -270,6 +269,9 @@ private:
     std::vector<uint16_t> m_groupMembers;
     std::vector<MeshSharedGroup> m_groups;
     std::vector<MeshQueued> m_heap;
+    // Per edge, its place in m_heap, -1 when not queued. Apart from the edges, so that the writes
+    // of a sift land in a small array.
+    std::vector<int32_t> m_heapPos;
     CMeshEdgeTable m_edgeTable;
     // Scratch lists, per reducer so that reductions on different threads do not meet.
     std::vector<uint32_t> m_recost;
@@ -302,7 +304,8 @@ uint32_t CMeshReduce::FindOrCreateEdge(uint32_t a, uint32_t b) {
     if (found != NONE)
         return found;
     uint32_t edge = TakeRecord(&m_edges, &m_freeEdges);
-    m_edges[edge] = MeshEdge{key, NONE, -1, 0, 0, 0};
+    m_edges[edge] = MeshEdge{key, NONE, 0, 0, 0};
+    m_heapPos[edge] = -1;
     m_edgeTable.Insert(key, edge);
     return edge;
 }
@@ -321,7 +324,7 @@ uint32_t CMeshReduce::BuildEdge(uint32_t t, uint32_t a, uint32_t b, int32_t acro
 
 void CMeshReduce::RetireEdge(uint32_t edge) {
     m_edgeTable.Remove(m_edges[edge].key);
-    if (m_edges[edge].heapPos >= 0)
+    if (m_heapPos[edge] >= 0)
         HeapRemove(edge);
     m_freeEdges.push_back(edge);
 }
@@ -458,6 +461,8 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
     m_freeEdges.reserve(indexCount);
     m_heap.clear();
     m_heap.reserve(indexCount);
+    // Set for each edge as it is made; sized for as many edges as there can be.
+    m_heapPos.resize(indexCount);
     // A closed surface has half as many edges as edge uses; the table grows for other meshes.
     m_edgeTable.Reset(indexCount / 2);
 
@@ -709,7 +714,7 @@ void CMeshReduce::SetPriority(uint32_t edge, float priority) {
     if (m_edges[edge].priority == priority)
         return;
     m_edges[edge].priority = priority;
-    if (m_edges[edge].heapPos >= 0) {
+    if (m_heapPos[edge] >= 0) {
         HeapRemove(edge);
         HeapPush(edge);
     }
@@ -775,7 +780,7 @@ bool CMeshReduce::CheckFold(uint32_t v, uint32_t t) {
 void CMeshReduce::HeapPush(uint32_t edge) {
     uint32_t pos = uint32_t(m_heap.size());
     m_heap.push_back({m_edges[edge].priority, edge});
-    m_edges[edge].heapPos = int32_t(pos);
+    m_heapPos[edge] = int32_t(pos);
     HeapRise(pos);
 }
 
@@ -810,8 +815,8 @@ void CMeshReduce::HeapSink(uint32_t pos) {
 }
 
 void CMeshReduce::HeapRemove(uint32_t edge) {
-    uint32_t pos = uint32_t(m_edges[edge].heapPos);
-    m_edges[edge].heapPos = -1;
+    uint32_t pos = uint32_t(m_heapPos[edge]);
+    m_heapPos[edge] = -1;
     MeshQueued last = m_heap.back();
     m_heap.pop_back();
     if (last.edge == edge)
@@ -992,8 +997,8 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
                 // Costing reads the quadric at the far end and moves the edge in the queue, which
                 // lie anywhere in their arrays.
                 __builtin_prefetch(&m_vertices[StartOf(eu) == t ? EndOf(eu) : StartOf(eu)]);
-                if (m_edges[edge].heapPos >= 0)
-                    __builtin_prefetch(&m_heap[m_edges[edge].heapPos]);
+                if (m_heapPos[edge] >= 0)
+                    __builtin_prefetch(&m_heap[m_heapPos[edge]]);
             }
         }
     }
@@ -1001,7 +1006,7 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
         m_edges[edge].flags &= uint16_t(~EDGE_RECOST);
     for (uint32_t edge : m_recost) {
         CostEdge(edge);
-        if (m_edges[edge].heapPos < 0)
+        if (m_heapPos[edge] < 0)
             HeapPush(edge);
     }
 }
@@ -1011,7 +1016,7 @@ void CMeshReduce::CostAllEdges() {
         if (m_edges[e].ring == NONE)
             continue;
         CostEdge(e);
-        if (m_edges[e].heapPos < 0)
+        if (m_heapPos[e] < 0)
             HeapPush(e);
     }
 }
