@@ -212,7 +212,7 @@ private:
     uint32_t FindOrCreateEdge(uint32_t a, uint32_t b);
     uint32_t BuildEdge(uint32_t t, uint32_t a, uint32_t b, int32_t across);
     void RetireEdge(uint32_t edge);
-    uint32_t FindFaceMate(uint32_t faceUse, uint32_t edge) const;
+    uint32_t FindFaceMate(uint32_t faceUse, uint32_t edge, uint32_t apex) const;
     uint32_t FirstOfFace(uint32_t faceUse) const;
     void JoinFace(uint32_t faceUse, uint32_t mate);
     void LeaveFace(uint32_t faceUse);
@@ -329,30 +329,18 @@ void CMeshReduce::RetireEdge(uint32_t edge) {
     m_freeEdges.push_back(edge);
 }
 
-void SortThree(uint32_t* a, uint32_t* b, uint32_t* c) {
-    if (*a > *b)
-        std::swap(*a, *b);
-    if (*b > *c)
-        std::swap(*b, *c);
-    if (*a > *b)
-        std::swap(*a, *b);
-}
-
 // A live triangle over the same three vertices as `faceUse`, found among the others on `edge`,
-// one of its sides; NONE when it is the only one. Every triangle of a face has a side on each of
-// the face's edges, and a triangle whose corners have moved but whose face has not yet followed
-// is not on an edge of its new corners, so the one found is always of the face `faceUse` joins.
-uint32_t CMeshReduce::FindFaceMate(uint32_t faceUse, uint32_t edge) const {
-    uint32_t c[3] = {StartOf(3 * faceUse), StartOf(3 * faceUse + 1), StartOf(3 * faceUse + 2)};
-    SortThree(&c[0], &c[1], &c[2]);
+// one of its sides, whose far corner is `apex`; NONE when it is the only one. Every triangle of a
+// face has a side on each of the face's edges, and a triangle whose corners have moved but whose
+// face has not yet followed is not on an edge of its new corners, so the one found is always of
+// the face `faceUse` joins. A triangle on the edge has both its ends among its corners, so it
+// covers the same three vertices when the third of its corners is the apex.
+uint32_t CMeshReduce::FindFaceMate(uint32_t faceUse, uint32_t edge, uint32_t apex) const {
     for (uint32_t eu = m_edges[edge].ring; eu != NONE; eu = m_edgeUses[eu].next) {
         uint32_t other = eu / 3;
-        if (other != faceUse && m_faceUses[other].live) {
-            uint32_t d[3] = {StartOf(3 * other), StartOf(3 * other + 1), StartOf(3 * other + 2)};
-            SortThree(&d[0], &d[1], &d[2]);
-            if (c[0] == d[0] && c[1] == d[1] && c[2] == d[2])
-                return other;
-        }
+        if (other != faceUse && m_faceUses[other].live &&
+            (StartOf(3 * other) == apex || StartOf(3 * other + 1) == apex || StartOf(3 * other + 2) == apex))
+            return other;
     }
     return NONE;
 }
@@ -528,7 +516,7 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
             m_edgeUses[3 * t + k].edge = edge;
             m_cornerVertex[3 * t + k] = uint16_t(c[k]);
         }
-        uint32_t mate = FindFaceMate(t, m_edgeUses[3 * t].edge);
+        uint32_t mate = FindFaceMate(t, m_edgeUses[3 * t].edge, c[2]);
 
         StoreNormal(t);
         float area = std::sqrt(m_normals[t].w) * 0.5f;
@@ -970,7 +958,8 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
         LeaveFace(fu);
         // Only a twin moved onto a copy that shares its triangle folds; such a triangle covers
         // nothing and goes before any face is read, so it keeps a face of its own meanwhile.
-        JoinFace(fu, folded ? NONE : FindFaceMate(fu, m_edgeUses[vu].edge));
+        uint32_t apex = StartOf(vu % 3 == 0 ? vu + 2 : vu - 1);
+        JoinFace(fu, folded ? NONE : FindFaceMate(fu, m_edgeUses[vu].edge, apex));
         if (folded)
             m_folded.push_back(fu);
     }
