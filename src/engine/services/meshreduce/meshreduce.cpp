@@ -791,9 +791,10 @@ void CMeshReduce::HeapSink(uint32_t pos) {
         uint32_t left = 2 * pos + 1;
         if (left >= count)
             break;
+        // Which child is smaller is a coin toss to a branch predictor: it is added, not branched on.
         uint32_t child = left;
-        if (left + 1 < count && m_heap[left + 1].priority < m_heap[left].priority)
-            child = left + 1;
+        if (left + 1 < count)
+            child += m_heap[left + 1].priority < m_heap[left].priority;
         if (m_heap[child].priority > entry.priority)
             break;
         HeapPlace(pos, m_heap[child]);
