@@ -275,6 +275,7 @@ private:
     CMeshEdgeTable m_edgeTable;
     // Scratch lists, per reducer so that reductions on different threads do not meet.
     std::vector<uint32_t> m_recost;
+    std::vector<uint32_t> m_farEnds;  // of the edges in m_recost
     std::vector<uint32_t> m_moving;
     std::vector<uint32_t> m_folded;
     std::vector<uint32_t> m_cornerCounts;
@@ -974,6 +975,7 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
         UvQuadricAdd(&m_uvQuadrics[t], m_uvQuadrics[v]);
 
     m_recost.clear();
+    m_farEnds.clear();
     const uint32_t* corners = m_corners.Begin(t);
     for (uint32_t i = 0, count = m_corners.Count(t); i < count; ++i) {
         uint32_t vu = corners[i];
@@ -986,7 +988,11 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
                 m_recost.push_back(edge);
                 // Costing reads the quadric at the far end and moves the edge in the queue, which
                 // lie anywhere in their arrays.
-                __builtin_prefetch(&m_vertices[StartOf(eu) == t ? EndOf(eu) : StartOf(eu)]);
+                uint32_t far = StartOf(eu) == t ? EndOf(eu) : StartOf(eu);
+                __builtin_prefetch(&m_vertices[far]);
+                __builtin_prefetch(&m_points[far]);
+                m_corners.PrefetchRun(far);
+                m_farEnds.push_back(far);
                 if (m_heapPos[edge] >= 0)
                     __builtin_prefetch(&m_heap[m_heapPos[edge]]);
             }
@@ -994,6 +1000,19 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
     }
     for (uint32_t edge : m_recost)
         m_edges[edge].flags &= uint16_t(~EDGE_RECOST);
+    // The fold checks walk the fans around the far ends, which lie anywhere in the arrays: their
+    // lists and then their triangles are loaded a level at a time, all far ends together.
+    for (uint32_t far : m_farEnds)
+        __builtin_prefetch(m_corners.Begin(far));
+    for (uint32_t far : m_farEnds) {
+        const uint32_t* fan = m_corners.Begin(far);
+        for (uint32_t i = 0, count = m_corners.Count(far); i < count; ++i) {
+            uint32_t faceUse = fan[i] / 3;
+            __builtin_prefetch(&m_faceUses[faceUse]);
+            __builtin_prefetch(&m_normals[faceUse]);
+            __builtin_prefetch(&m_cornerVertex[3 * faceUse]);
+        }
+    }
     for (uint32_t edge : m_recost) {
         CostEdge(edge);
         if (m_heapPos[edge] < 0)
