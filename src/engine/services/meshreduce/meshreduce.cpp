@@ -792,6 +792,10 @@ void CMeshReduce::HeapSink(uint32_t pos) {
         uint32_t left = 2 * pos + 1;
         if (left >= count)
             break;
+        // The four grandchildren sit side by side, and one of them is read next but one step:
+        // their line is loaded while this step compares.
+        if (4 * pos + 3 < count)
+            __builtin_prefetch(m_heap.data() + 4 * pos + 3);
         // Which child is smaller is a coin toss to a branch predictor: it is added, not branched on.
         uint32_t child = left;
         if (left + 1 < count)
