@@ -925,6 +925,13 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
     if (v == t)
         return;
     m_moving.assign(m_corners.Begin(v), m_corners.Begin(v) + m_corners.Count(v));
+    // The moved triangles lie anywhere in their arrays: their records are all loaded at once
+    // before the first is read.
+    for (uint32_t vu : m_moving) {
+        __builtin_prefetch(&m_cornerVertex[vu]);
+        __builtin_prefetch(&m_edgeUses[vu]);
+        __builtin_prefetch(&m_faceUses[vu / 3]);
+    }
     m_corners.MoveAll(v, t);
     for (uint32_t vu : m_moving) {
         m_cornerVertex[vu] = uint16_t(t);
