@@ -231,6 +231,7 @@ private:
 
     // Collapses
     bool TryCollapse(uint32_t edge);
+    void PrefetchCorners(uint32_t v) const;
     void MoveVertex(uint32_t v, uint32_t t);
 
     // Queue
@@ -889,6 +890,17 @@ bool CMeshReduce::TryCollapse(uint32_t edge) {
         return false;
     }
 
+    // The triangles on the edge go first and then the removed ends move: the records of both,
+    // which lie anywhere in their arrays, are all loaded at once before the first is rewritten.
+    for (uint32_t eu = m_edges[edge].ring; eu != NONE; eu = m_edgeUses[eu].next) {
+        uint32_t faceUse = eu / 3;
+        __builtin_prefetch(&m_faceUses[faceUse]);
+        __builtin_prefetch(&m_edgeUses[3 * faceUse]);
+        for (uint32_t k = 0; k < 3; ++k)
+            m_corners.PrefetchRun(StartOf(3 * faceUse + k));
+    }
+    for (const CollapsePair& pair : m_pairs)
+        PrefetchCorners(pair.removed);
     for (const CollapsePair& pair : m_pairs) {
         for (uint32_t twin = FindEdge(pair.removed, pair.kept); twin != NONE && m_edges[twin].ring != NONE;)
             RemoveTriangle(m_edges[twin].ring / 3);
@@ -921,17 +933,21 @@ bool CMeshReduce::TryCollapse(uint32_t edge) {
     return true;
 }
 
+// Starts loading the records that a move of v rewrites: the vertex and side of each of its
+// corners and the face of its triangle.
+void CMeshReduce::PrefetchCorners(uint32_t v) const {
+    const uint32_t* corners = m_corners.Begin(v);
+    for (uint32_t i = 0, count = m_corners.Count(v); i < count; ++i) {
+        __builtin_prefetch(&m_cornerVertex[corners[i]]);
+        __builtin_prefetch(&m_edgeUses[corners[i]]);
+        __builtin_prefetch(&m_faceUses[corners[i] / 3]);
+    }
+}
+
 void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
     if (v == t)
         return;
     m_moving.assign(m_corners.Begin(v), m_corners.Begin(v) + m_corners.Count(v));
-    // The moved triangles lie anywhere in their arrays: their records are all loaded at once
-    // before the first is read.
-    for (uint32_t vu : m_moving) {
-        __builtin_prefetch(&m_cornerVertex[vu]);
-        __builtin_prefetch(&m_edgeUses[vu]);
-        __builtin_prefetch(&m_faceUses[vu / 3]);
-    }
     m_corners.MoveAll(v, t);
     for (uint32_t vu : m_moving) {
         m_cornerVertex[vu] = uint16_t(t);
