@@ -901,6 +901,16 @@ bool CMeshReduce::TryCollapse(uint32_t edge) {
     }
     for (const CollapsePair& pair : m_pairs)
         PrefetchCorners(pair.removed);
+    // Then the edges of those triangles, which may retire: their records, their slots in the
+    // table and their places in the queue.
+    for (uint32_t eu = m_edges[edge].ring; eu != NONE; eu = m_edgeUses[eu].next) {
+        for (uint32_t side = 3 * (eu / 3); side < 3 * (eu / 3) + 3; ++side) {
+            uint32_t sideEdge = m_edgeUses[side].edge;
+            __builtin_prefetch(&m_edges[sideEdge]);
+            __builtin_prefetch(&m_heapPos[sideEdge]);
+            m_edgeTable.Prefetch(CMeshEdgeTable::Key(StartOf(side), EndOf(side)));
+        }
+    }
     for (const CollapsePair& pair : m_pairs) {
         for (uint32_t twin = FindEdge(pair.removed, pair.kept); twin != NONE && m_edges[twin].ring != NONE;)
             RemoveTriangle(m_edges[twin].ring / 3);
