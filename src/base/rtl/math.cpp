@@ -163,16 +163,6 @@ float MathRecipFast(float x) {
     return std::bit_cast<float>(s_recip[(bits >> 15) & 255] + 0x7E800001u - (bits & 0xFF800000u));
 }
 
-float MathRsqrtFast(float x) {
-    uint32_t bits = std::bit_cast<uint32_t>(x);
-    return std::bit_cast<float>(s_rsqrt[(bits >> 16) & 255] - ((bits >> 24) << 23) + 0x5E800000u);
-}
-
-float MathSqrt(float x) {
-    uint32_t bits = std::bit_cast<uint32_t>(x);
-    return std::bit_cast<float>(s_sqrt[(bits >> 16) & 255] + (((bits >> 24) + 63) << 23));
-}
-
 void MathAdd2(Vec2* out, const Vec2& a, const Vec2& b) {
     *out = {a.x + b.x, a.y + b.y};
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 struct Vec2 {
@@ -90,13 +91,23 @@ uint32_t MathBitMaskCreate(uint32_t bitCount);
 // --- Fast approximations, relative error below 0.4 %; x must be positive and finite ---
 
 float MathRecipFast(float x);
-float MathRsqrtFast(float x);
-float MathSqrt(float x);
 
-// The tables behind them, 256 entries each (exposed for their tests).
+// The tables behind them, 256 entries each (exposed for their tests, and for the roots below).
 extern const std::array<uint32_t, 256> MathRecipTable;
 extern const std::array<uint32_t, 256> MathRsqrtTable;
 extern const std::array<uint32_t, 256> MathSqrtTable;
+
+// The two roots are defined here, inline: inner loops take them, and a call there costs more
+// than the root itself, registers saved around it included.
+inline float MathRsqrtFast(float x) {
+    uint32_t bits = std::bit_cast<uint32_t>(x);
+    return std::bit_cast<float>(MathRsqrtTable[(bits >> 16) & 255] - ((bits >> 24) << 23) + 0x5E800000u);
+}
+
+inline float MathSqrt(float x) {
+    uint32_t bits = std::bit_cast<uint32_t>(x);
+    return std::bit_cast<float>(MathSqrtTable[(bits >> 16) & 255] + (((bits >> 24) + 63) << 23));
+}
 
 // --- Vectors: `out` may be the same object as an input ---
 

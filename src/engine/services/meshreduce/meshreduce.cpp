@@ -16,6 +16,7 @@
 #include "engine/gr/grmatrix.h"
 #include "engine/services/meshreduce/meshreducecorners.h"
 #include "engine/services/meshreduce/meshreduceedges.h"
+#include "engine/services/meshreduce/meshreducevec.h"
 #include "engine/services/meshreduce/meshreducework.h"
 
 namespace {
@@ -70,8 +71,7 @@ struct MeshVertex {
 
 struct MeshEdge {
     uint32_t key;
-    uint32_t ring;    // the first use, NONE when none is left
-    int32_t heapPos;  // -1 when not queued
+    uint32_t ring;  // the first use, NONE when none is left
     float priority;
     uint16_t collapseVertex;
     uint16_t flags;
@@ -154,10 +154,19 @@ MeshQuadric QuadricOfPlane(float a, float b, float c, float d, float w) {
     return q;
 }
 
+// The sum of two quadrics, term by term.
+MeshQuadric QuadricSum(const MeshQuadric& a, const MeshQuadric& b) {
+    MeshQuadric sum;
+    _mm_storeu_ps(&sum.m[0], _mm_add_ps(_mm_loadu_ps(&a.m[0]), _mm_loadu_ps(&b.m[0])));
+    _mm_storeu_ps(&sum.m[4], _mm_add_ps(_mm_loadu_ps(&a.m[4]), _mm_loadu_ps(&b.m[4])));
+    sum.m[8] = a.m[8] + b.m[8];
+    sum.m[9] = a.m[9] + b.m[9];
+    sum.weight = a.weight + b.weight;
+    return sum;
+}
+
 void QuadricAdd(MeshQuadric* to, const MeshQuadric& q) {
-    for (int i = 0; i < 10; ++i)
-        to->m[i] += q.m[i];
-    to->weight += q.weight;
+    *to = QuadricSum(*to, q);
 }
 
 void UvQuadricAdd(MeshUvQuadric* to, const MeshUvQuadric& q) {
@@ -180,7 +189,8 @@ private:
     // Records
     uint32_t StartOf(uint32_t edgeUse) const { return m_cornerVertex[edgeUse]; }
     uint32_t EndOf(uint32_t edgeUse) const { return m_cornerVertex[edgeUse % 3 == 2 ? edgeUse - 2 : edgeUse + 1]; }
-    const Vec3& Position(uint32_t v) const { return m_positions[v]; }
+    Vec3 Position(uint32_t v) const { return {m_points[v].x, m_points[v].y, m_points[v].z}; }
+    __m128 Point(uint32_t v) const { return MeshLoad(m_points[v]); }
     // The first texture coordinates; (0, 0) without them.
     void Uv(uint32_t v, float uv[2]) const {
         uv[0] = uv[1] = 0;
@@ -202,13 +212,14 @@ private:
     uint32_t FindOrCreateEdge(uint32_t a, uint32_t b);
     uint32_t BuildEdge(uint32_t t, uint32_t a, uint32_t b, int32_t across);
     void RetireEdge(uint32_t edge);
-    uint32_t FindFaceMate(uint32_t faceUse, uint32_t edge) const;
+    uint32_t FindFaceMate(uint32_t faceUse, uint32_t edge, uint32_t apex) const;
     uint32_t FirstOfFace(uint32_t faceUse) const;
     void JoinFace(uint32_t faceUse, uint32_t mate);
     void LeaveFace(uint32_t faceUse);
     bool FirstVisitOfFace(uint32_t faceUse, uint32_t* first);
     void RemoveTriangle(uint32_t faceUse);
     void Corners(uint32_t faceUse, uint32_t corners[3]) const;
+    void StoreNormal(uint32_t faceUse);
     void AddConstraints(uint32_t edge, float borderWeight, float seamWeight);
 
     // Costs
@@ -220,6 +231,7 @@ private:
 
     // Collapses
     bool TryCollapse(uint32_t edge);
+    void PrefetchCorners(uint32_t v) const;
     void MoveVertex(uint32_t v, uint32_t t);
 
     // Queue
@@ -230,7 +242,7 @@ private:
     void HeapSink(uint32_t pos);
     void HeapPlace(uint32_t pos, MeshQueued entry) {
         m_heap[pos] = entry;
-        m_edges[entry.edge].heapPos = int32_t(pos);
+        m_heapPos[entry.edge] = int32_t(pos);
     }
 
     bool m_hasTex = false;
@@ -241,7 +253,11 @@ private:
 
     std::vector<MeshVertex> m_vertices;
     // The positions of the caller's vertices side by side, for the fold check's walks.
-    std::vector<Vec3> m_positions;
+    std::vector<MeshPoint> m_points;
+    // Per triangle, the normal of its corners as they stand, and its squared length: the fold
+    // check compares many normals before a collapse with the one after, and only a moved corner
+    // changes one.
+    std::vector<MeshPoint> m_normals;
     std::vector<MeshUvQuadric> m_uvQuadrics;  // read only with texture coordinates
     std::vector<uint16_t> m_cornerVertex;
     CMeshCornerLists m_corners;  // per vertex, the vertex uses that start there
@@ -254,9 +270,13 @@ private:
     std::vector<uint16_t> m_groupMembers;
     std::vector<MeshSharedGroup> m_groups;
     std::vector<MeshQueued> m_heap;
+    // Per edge, its place in m_heap, -1 when not queued. Apart from the edges, so that the writes
+    // of a sift land in a small array.
+    std::vector<int32_t> m_heapPos;
     CMeshEdgeTable m_edgeTable;
     // Scratch lists, per reducer so that reductions on different threads do not meet.
     std::vector<uint32_t> m_recost;
+    std::vector<uint32_t> m_farEnds;  // of the edges in m_recost
     std::vector<uint32_t> m_moving;
     std::vector<uint32_t> m_folded;
     std::vector<uint32_t> m_cornerCounts;
@@ -286,7 +306,8 @@ uint32_t CMeshReduce::FindOrCreateEdge(uint32_t a, uint32_t b) {
     if (found != NONE)
         return found;
     uint32_t edge = TakeRecord(&m_edges, &m_freeEdges);
-    m_edges[edge] = MeshEdge{key, NONE, -1, 0, 0, 0};
+    m_edges[edge] = MeshEdge{key, NONE, 0, 0, 0};
+    m_heapPos[edge] = -1;
     m_edgeTable.Insert(key, edge);
     return edge;
 }
@@ -305,35 +326,23 @@ uint32_t CMeshReduce::BuildEdge(uint32_t t, uint32_t a, uint32_t b, int32_t acro
 
 void CMeshReduce::RetireEdge(uint32_t edge) {
     m_edgeTable.Remove(m_edges[edge].key);
-    if (m_edges[edge].heapPos >= 0)
+    if (m_heapPos[edge] >= 0)
         HeapRemove(edge);
     m_freeEdges.push_back(edge);
 }
 
-void SortThree(uint32_t* a, uint32_t* b, uint32_t* c) {
-    if (*a > *b)
-        std::swap(*a, *b);
-    if (*b > *c)
-        std::swap(*b, *c);
-    if (*a > *b)
-        std::swap(*a, *b);
-}
-
 // A live triangle over the same three vertices as `faceUse`, found among the others on `edge`,
-// one of its sides; NONE when it is the only one. Every triangle of a face has a side on each of
-// the face's edges, and a triangle whose corners have moved but whose face has not yet followed
-// is not on an edge of its new corners, so the one found is always of the face `faceUse` joins.
-uint32_t CMeshReduce::FindFaceMate(uint32_t faceUse, uint32_t edge) const {
-    uint32_t c[3] = {StartOf(3 * faceUse), StartOf(3 * faceUse + 1), StartOf(3 * faceUse + 2)};
-    SortThree(&c[0], &c[1], &c[2]);
+// one of its sides, whose far corner is `apex`; NONE when it is the only one. Every triangle of a
+// face has a side on each of the face's edges, and a triangle whose corners have moved but whose
+// face has not yet followed is not on an edge of its new corners, so the one found is always of
+// the face `faceUse` joins. A triangle on the edge has both its ends among its corners, so it
+// covers the same three vertices when the third of its corners is the apex.
+uint32_t CMeshReduce::FindFaceMate(uint32_t faceUse, uint32_t edge, uint32_t apex) const {
     for (uint32_t eu = m_edges[edge].ring; eu != NONE; eu = m_edgeUses[eu].next) {
         uint32_t other = eu / 3;
-        if (other != faceUse && m_faceUses[other].live) {
-            uint32_t d[3] = {StartOf(3 * other), StartOf(3 * other + 1), StartOf(3 * other + 2)};
-            SortThree(&d[0], &d[1], &d[2]);
-            if (c[0] == d[0] && c[1] == d[1] && c[2] == d[2])
-                return other;
-        }
+        if (other != faceUse && m_faceUses[other].live &&
+            (StartOf(3 * other) == apex || StartOf(3 * other + 1) == apex || StartOf(3 * other + 2) == apex))
+            return other;
     }
     return NONE;
 }
@@ -392,6 +401,13 @@ void CMeshReduce::Corners(uint32_t faceUse, uint32_t corners[3]) const {
         corners[k] = StartOf(3 * first + k);
 }
 
+void CMeshReduce::StoreNormal(uint32_t faceUse) {
+    uint32_t eu = 3 * faceUse;
+    __m128 normal = MeshNormal(Point(StartOf(eu)), Point(StartOf(eu + 1)), Point(StartOf(eu + 2)));
+    _mm_storeu_ps(&m_normals[faceUse].x, normal);
+    m_normals[faceUse].w = MeshDot(normal, normal);
+}
+
 void CMeshReduce::RemoveTriangle(uint32_t faceUse) {
     for (uint32_t k = 0; k < 3; ++k) {
         uint32_t eu = 3 * faceUse + k;
@@ -435,13 +451,18 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
     m_freeEdges.reserve(indexCount);
     m_heap.clear();
     m_heap.reserve(indexCount);
+    // Set for each edge as it is made; sized for as many edges as there can be.
+    m_heapPos.resize(indexCount);
     // A closed surface has half as many edges as edge uses; the table grows for other meshes.
     m_edgeTable.Reset(indexCount / 2);
 
     m_vertices.assign(vertexCount, MeshVertex{{}, NO_GROUP, 0});
-    m_positions.resize(vertexCount);
-    for (uint32_t v = 0; v < vertexCount; ++v)
-        std::memcpy(&m_positions[v], m_vertexData + size_t(m_stride) * v, sizeof(Vec3));
+    m_points.resize(vertexCount);
+    for (uint32_t v = 0; v < vertexCount; ++v) {
+        std::memcpy(&m_points[v], m_vertexData + size_t(m_stride) * v, sizeof(Vec3));
+        m_points[v].w = 0;
+    }
+    m_normals.resize(triangles);
     if (m_hasTex)
         m_uvQuadrics.assign(vertexCount, MeshUvQuadric{});
 
@@ -497,12 +518,13 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
             m_edgeUses[3 * t + k].edge = edge;
             m_cornerVertex[3 * t + k] = uint16_t(c[k]);
         }
-        uint32_t mate = FindFaceMate(t, m_edgeUses[3 * t].edge);
+        uint32_t mate = FindFaceMate(t, m_edgeUses[3 * t].edge, c[2]);
 
-        Vec3 p0 = Position(c[0]), p1 = Position(c[1]), p2 = Position(c[2]);
-        float area = ExactLength(Cross(Sub(p1, p0), Sub(p2, p0))) * 0.5f;
+        StoreNormal(t);
+        float area = std::sqrt(m_normals[t].w) * 0.5f;
         // A triangle of no area has no plane and adds nothing.
         if (area > 0) {
+            Vec3 p0 = Position(c[0]), p1 = Position(c[1]), p2 = Position(c[2]);
             GrPlane plane = GrPlaneFromPoints(p0, p1, p2);
             MeshQuadric q = QuadricOfPlane(plane.x, plane.y, plane.z, plane.d, area);
             for (uint32_t k = 0; k < 3; ++k)
@@ -585,17 +607,6 @@ void CMeshReduce::Lock(uint32_t lockCount, const uint16_t* locks) {
         ASSERT_MSG(locks[i] < m_vertices.size(), "lock < vertexCount");
         m_vertices[locks[i]].locked = 1;
     }
-}
-
-// The sum of two quadrics, term by term.
-MeshQuadric QuadricSum(const MeshQuadric& a, const MeshQuadric& b) {
-    MeshQuadric sum;
-    _mm_storeu_ps(&sum.m[0], _mm_add_ps(_mm_loadu_ps(&a.m[0]), _mm_loadu_ps(&b.m[0])));
-    _mm_storeu_ps(&sum.m[4], _mm_add_ps(_mm_loadu_ps(&a.m[4]), _mm_loadu_ps(&b.m[4])));
-    sum.m[8] = a.m[8] + b.m[8];
-    sum.m[9] = a.m[9] + b.m[9];
-    sum.weight = a.weight + b.weight;
-    return sum;
 }
 
 // The quadric's errors at two points, the first in the low lane: an edge is costed from both
@@ -693,7 +704,7 @@ void CMeshReduce::SetPriority(uint32_t edge, float priority) {
     if (m_edges[edge].priority == priority)
         return;
     m_edges[edge].priority = priority;
-    if (m_edges[edge].heapPos >= 0) {
+    if (m_heapPos[edge] >= 0) {
         HeapRemove(edge);
         HeapPush(edge);
     }
@@ -722,41 +733,32 @@ bool CMeshReduce::CheckFold(uint32_t v, uint32_t t) {
     if (!count)
         return true;
     m_sharedFaces.clear();
-    const Vec3 target = Position(t);
     const uint32_t* corners = m_corners.Begin(v);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t vu = corners[i];
         uint32_t first;
         if (!m_faceUses[vu / 3].live || !FirstVisitOfFace(vu / 3, &first))
             continue;
-        uint32_t c0 = StartOf(3 * first), c1 = StartOf(3 * first + 1), c2 = StartOf(3 * first + 2);
-        Vec3 a0 = Position(c0), a1 = Position(c1), a2 = Position(c2);
-        Vec3 nOld = Cross(Sub(a1, a0), Sub(a2, a0));
+        const MeshPoint& oldNormal = m_normals[first];
         // The old length is only compared with FOLD_LENGTH, and only grows: a normal whose root
         // reaches FOLD_LENGTH on its own takes the sum there without the root being taken.
-        if (!(oldLength >= FOLD_LENGTH)) {
-            float lengthSq = Dot(nOld, nOld);
-            oldLength = FoldsFlat(lengthSq) ? oldLength + SqrtOrZero(lengthSq) : FOLD_LENGTH;
-        }
+        if (!(oldLength >= FOLD_LENGTH))
+            oldLength = FoldsFlat(oldNormal.w) ? oldLength + SqrtOrZero(oldNormal.w) : FOLD_LENGTH;
+        uint32_t c0 = StartOf(3 * first), c1 = StartOf(3 * first + 1), c2 = StartOf(3 * first + 2);
         if (m_hasTex)
             oldArea += TextureArea(c0, c1, c2);
-        // The face holds v at one corner, which moves onto t; a face that holds t too folds away.
-        if (c0 == v) {
-            c0 = t;
-            a0 = target;
-        } else if (c1 == v) {
-            c1 = t;
-            a1 = target;
-        } else if (c2 == v) {
-            c2 = t;
-            a2 = target;
-        }
-        if (c0 == c1 || c1 == c2 || c2 == c0)
+        // The face holds v at one corner, which moves onto t; a face that holds t too folds away,
+        // unless t is v itself (a welded copy checked against its own edge). A live face has three
+        // distinct corners: faces that fold are removed before any is read.
+        if ((c0 == t || c1 == t || c2 == t) && t != v)
             continue;
-        Vec3 nNew = Cross(Sub(a1, a0), Sub(a2, a0));
-        if (oldLength >= FOLD_LENGTH && FoldsFlat(Dot(nNew, nNew)))
+        c0 = c0 == v ? t : c0;
+        c1 = c1 == v ? t : c1;
+        c2 = c2 == v ? t : c2;
+        __m128 newNormal = MeshNormal(Point(c0), Point(c1), Point(c2));
+        if (oldLength >= FOLD_LENGTH && FoldsFlat(MeshDot(newNormal, newNormal)))
             return false;
-        if (!(Dot(nOld, nNew) >= 0.001f))
+        if (!(MeshDot(MeshLoad(oldNormal), newNormal) >= 0.001f))
             return false;
         if (m_hasTex)
             newArea += TextureArea(c0, c1, c2);
@@ -768,7 +770,7 @@ bool CMeshReduce::CheckFold(uint32_t v, uint32_t t) {
 void CMeshReduce::HeapPush(uint32_t edge) {
     uint32_t pos = uint32_t(m_heap.size());
     m_heap.push_back({m_edges[edge].priority, edge});
-    m_edges[edge].heapPos = int32_t(pos);
+    m_heapPos[edge] = int32_t(pos);
     HeapRise(pos);
 }
 
@@ -791,9 +793,14 @@ void CMeshReduce::HeapSink(uint32_t pos) {
         uint32_t left = 2 * pos + 1;
         if (left >= count)
             break;
+        // The four grandchildren sit side by side, and one of them is read next but one step:
+        // their line is loaded while this step compares.
+        if (4 * pos + 3 < count)
+            __builtin_prefetch(m_heap.data() + 4 * pos + 3);
+        // Which child is smaller is a coin toss to a branch predictor: it is added, not branched on.
         uint32_t child = left;
-        if (left + 1 < count && m_heap[left + 1].priority < m_heap[left].priority)
-            child = left + 1;
+        if (left + 1 < count)
+            child += m_heap[left + 1].priority < m_heap[left].priority;
         if (m_heap[child].priority > entry.priority)
             break;
         HeapPlace(pos, m_heap[child]);
@@ -803,8 +810,8 @@ void CMeshReduce::HeapSink(uint32_t pos) {
 }
 
 void CMeshReduce::HeapRemove(uint32_t edge) {
-    uint32_t pos = uint32_t(m_edges[edge].heapPos);
-    m_edges[edge].heapPos = -1;
+    uint32_t pos = uint32_t(m_heapPos[edge]);
+    m_heapPos[edge] = -1;
     MeshQueued last = m_heap.back();
     m_heap.pop_back();
     if (last.edge == edge)
@@ -883,6 +890,27 @@ bool CMeshReduce::TryCollapse(uint32_t edge) {
         return false;
     }
 
+    // The triangles on the edge go first and then the removed ends move: the records of both,
+    // which lie anywhere in their arrays, are all loaded at once before the first is rewritten.
+    for (uint32_t eu = m_edges[edge].ring; eu != NONE; eu = m_edgeUses[eu].next) {
+        uint32_t faceUse = eu / 3;
+        __builtin_prefetch(&m_faceUses[faceUse]);
+        __builtin_prefetch(&m_edgeUses[3 * faceUse]);
+        for (uint32_t k = 0; k < 3; ++k)
+            m_corners.PrefetchRun(StartOf(3 * faceUse + k));
+    }
+    for (const CollapsePair& pair : m_pairs)
+        PrefetchCorners(pair.removed);
+    // Then the edges of those triangles, which may retire: their records, their slots in the
+    // table and their places in the queue.
+    for (uint32_t eu = m_edges[edge].ring; eu != NONE; eu = m_edgeUses[eu].next) {
+        for (uint32_t side = 3 * (eu / 3); side < 3 * (eu / 3) + 3; ++side) {
+            uint32_t sideEdge = m_edgeUses[side].edge;
+            __builtin_prefetch(&m_edges[sideEdge]);
+            __builtin_prefetch(&m_heapPos[sideEdge]);
+            m_edgeTable.Prefetch(CMeshEdgeTable::Key(StartOf(side), EndOf(side)));
+        }
+    }
     for (const CollapsePair& pair : m_pairs) {
         for (uint32_t twin = FindEdge(pair.removed, pair.kept); twin != NONE && m_edges[twin].ring != NONE;)
             RemoveTriangle(m_edges[twin].ring / 3);
@@ -915,13 +943,26 @@ bool CMeshReduce::TryCollapse(uint32_t edge) {
     return true;
 }
 
+// Starts loading the records that a move of v rewrites: the vertex and side of each of its
+// corners and the face of its triangle.
+void CMeshReduce::PrefetchCorners(uint32_t v) const {
+    const uint32_t* corners = m_corners.Begin(v);
+    for (uint32_t i = 0, count = m_corners.Count(v); i < count; ++i) {
+        __builtin_prefetch(&m_cornerVertex[corners[i]]);
+        __builtin_prefetch(&m_edgeUses[corners[i]]);
+        __builtin_prefetch(&m_faceUses[corners[i] / 3]);
+    }
+}
+
 void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
     if (v == t)
         return;
     m_moving.assign(m_corners.Begin(v), m_corners.Begin(v) + m_corners.Count(v));
     m_corners.MoveAll(v, t);
-    for (uint32_t vu : m_moving)
+    for (uint32_t vu : m_moving) {
         m_cornerVertex[vu] = uint16_t(t);
+        StoreNormal(vu / 3);
+    }
     // Each moved side looks up its edge to t and may retire its edge to v.
     for (uint32_t vu : m_moving) {
         uint32_t edgeUses[2];
@@ -956,7 +997,8 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
         LeaveFace(fu);
         // Only a twin moved onto a copy that shares its triangle folds; such a triangle covers
         // nothing and goes before any face is read, so it keeps a face of its own meanwhile.
-        JoinFace(fu, folded ? NONE : FindFaceMate(fu, m_edgeUses[vu].edge));
+        uint32_t apex = StartOf(vu % 3 == 0 ? vu + 2 : vu - 1);
+        JoinFace(fu, folded ? NONE : FindFaceMate(fu, m_edgeUses[vu].edge, apex));
         if (folded)
             m_folded.push_back(fu);
     }
@@ -970,6 +1012,7 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
         UvQuadricAdd(&m_uvQuadrics[t], m_uvQuadrics[v]);
 
     m_recost.clear();
+    m_farEnds.clear();
     const uint32_t* corners = m_corners.Begin(t);
     for (uint32_t i = 0, count = m_corners.Count(t); i < count; ++i) {
         uint32_t vu = corners[i];
@@ -982,17 +1025,34 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
                 m_recost.push_back(edge);
                 // Costing reads the quadric at the far end and moves the edge in the queue, which
                 // lie anywhere in their arrays.
-                __builtin_prefetch(&m_vertices[StartOf(eu) == t ? EndOf(eu) : StartOf(eu)]);
-                if (m_edges[edge].heapPos >= 0)
-                    __builtin_prefetch(&m_heap[m_edges[edge].heapPos]);
+                uint32_t far = StartOf(eu) == t ? EndOf(eu) : StartOf(eu);
+                __builtin_prefetch(&m_vertices[far]);
+                __builtin_prefetch(&m_points[far]);
+                m_corners.PrefetchRun(far);
+                m_farEnds.push_back(far);
+                if (m_heapPos[edge] >= 0)
+                    __builtin_prefetch(&m_heap[m_heapPos[edge]]);
             }
         }
     }
     for (uint32_t edge : m_recost)
         m_edges[edge].flags &= uint16_t(~EDGE_RECOST);
+    // The fold checks walk the fans around the far ends, which lie anywhere in the arrays: their
+    // lists and then their triangles are loaded a level at a time, all far ends together.
+    for (uint32_t far : m_farEnds)
+        __builtin_prefetch(m_corners.Begin(far));
+    for (uint32_t far : m_farEnds) {
+        const uint32_t* fan = m_corners.Begin(far);
+        for (uint32_t i = 0, count = m_corners.Count(far); i < count; ++i) {
+            uint32_t faceUse = fan[i] / 3;
+            __builtin_prefetch(&m_faceUses[faceUse]);
+            __builtin_prefetch(&m_normals[faceUse]);
+            __builtin_prefetch(&m_cornerVertex[3 * faceUse]);
+        }
+    }
     for (uint32_t edge : m_recost) {
         CostEdge(edge);
-        if (m_edges[edge].heapPos < 0)
+        if (m_heapPos[edge] < 0)
             HeapPush(edge);
     }
 }
@@ -1002,7 +1062,7 @@ void CMeshReduce::CostAllEdges() {
         if (m_edges[e].ring == NONE)
             continue;
         CostEdge(e);
-        if (m_edges[e].heapPos < 0)
+        if (m_heapPos[e] < 0)
             HeapPush(e);
     }
 }

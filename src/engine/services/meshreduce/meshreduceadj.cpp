@@ -3,6 +3,7 @@
 #include "engine/services/meshreduce/meshreduceadj.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -161,8 +162,18 @@ private:
     const uint32_t* RunEnd(uint32_t start) const { return m_sides.data() + m_first[start + 1]; }
 
     const uint32_t* FirstWithEnd(uint32_t start, uint32_t end) const {
-        return std::lower_bound(m_sides.data() + m_first[start], RunEnd(start), end,
-                                [&](uint32_t side, uint32_t value) { return End(side) < value; });
+        const uint32_t* first = m_sides.data() + m_first[start];
+        const uint32_t* last = RunEnd(start);
+        // Most runs hold the few sides of one vertex: counting the smaller ends there takes no
+        // branch that a binary search would mispredict at nearly every step.
+        const ptrdiff_t SHORT_RUN = 16;
+        if (last - first <= SHORT_RUN) {
+            ptrdiff_t below = 0;
+            for (const uint32_t* at = first; at != last; ++at)
+                below += End(*at) < end;
+            return first + below;
+        }
+        return std::lower_bound(first, last, end, [&](uint32_t side, uint32_t value) { return End(side) < value; });
     }
 
     const uint16_t* m_indices = nullptr;

@@ -30,6 +30,8 @@ public:
     }
 
     uint32_t Count(uint32_t v) const { return m_runs[v].count; }
+    // Starts loading where v's run is kept.
+    void PrefetchRun(uint32_t v) const { __builtin_prefetch(&m_runs[v]); }
     // The corners of v in order; valid until the next change to any list.
     const uint32_t* Begin(uint32_t v) const { return m_pool.data() + m_runs[v].first; }
 

@@ -1,8 +1,8 @@
 // The adjacency builder's index of welded positions: cells of a three-dimensional grid, a little
-// over twice the weld distance wide, hashed into a power of two of buckets. Every welded position
-// within the weld distance of a point lies in a cell that the point's reach overlaps, so welding
-// compares a vertex with the positions of at most eight cells instead of all those that share its
-// coordinate sum. A distance the grid cannot hold (zero, tiny, huge, not a number) files
+// over four times the weld distance wide, hashed into a power of two of buckets. Every welded
+// position within the weld distance of a point lies in a cell that the point's reach overlaps, so
+// welding compares a vertex with the positions of at most eight cells, three or four on average,
+// instead of all those that share its coordinate sum. A distance the grid cannot hold (zero, tiny, huge, not a number) files
 // everything in one cell, which visits every position.
 #pragma once
 
@@ -26,7 +26,7 @@ public:
         double distance = std::fabs(double(weldDistance));
         m_spread = distance >= 1e-18 && distance <= 1e18;
         m_reach = distance * 1.001;
-        m_cellSize = 2 * m_reach;
+        m_cellsPerUnit = 1 / (4 * m_reach);
     }
 
     // Calls `visit` with every position filed where `p` reaches, and maybe some more, in no
@@ -64,13 +64,17 @@ public:
     }
 
 private:
-    static const uint32_t NONE = UINT32_MAX;
+    static constexpr uint32_t NONE = UINT32_MAX;
 
-    // Clamped so that it converts; clamping keeps neighbouring cells neighbours or one.
+    // Clamped so that it converts; clamping keeps neighbouring cells neighbours or one. A point
+    // files and reaches through this one rising function of its coordinates, which is all the
+    // grid needs: a multiplication and a truncation, no division and no call.
     int64_t CellOf(double x) const {
-        double cell = std::floor(x / m_cellSize);
+        double cell = x * m_cellsPerUnit;
         const double LIMIT = 4e18;
-        return int64_t(cell < -LIMIT ? -LIMIT : (cell > LIMIT ? LIMIT : cell));
+        cell = cell < -LIMIT ? -LIMIT : (cell > LIMIT ? LIMIT : cell);
+        int64_t whole = int64_t(cell);
+        return whole - (double(whole) > cell);
     }
 
     bool CellsInReach(const float p[3], int64_t lo[3], int64_t hi[3]) const {
@@ -96,7 +100,7 @@ private:
 
     bool m_spread = false;
     double m_reach = 0;
-    double m_cellSize = 0;
+    double m_cellsPerUnit = 0;
     uint32_t m_shift = 0;
     std::vector<uint32_t> m_buckets;
     std::vector<uint32_t> m_next;
