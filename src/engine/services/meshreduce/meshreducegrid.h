@@ -2,8 +2,8 @@
 // over four times the weld distance wide, hashed into a power of two of buckets. Every welded
 // position within the weld distance of a point lies in a cell that the point's reach overlaps, so
 // welding compares a vertex with the positions of at most eight cells, three or four on average,
-// instead of all those that share its coordinate sum. A distance the grid cannot hold (zero, tiny, huge, not a number) files
-// everything in one cell, which visits every position.
+// instead of all those that share its coordinate sum. A distance the grid cannot hold (zero, tiny,
+// huge, not a number) files everything in one cell, which visits every position.
 #pragma once
 
 #include <cmath>
