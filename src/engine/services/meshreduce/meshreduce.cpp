@@ -307,6 +307,8 @@ uint32_t CMeshReduce::FindOrCreateEdge(uint32_t a, uint32_t b) {
         return found;
     uint32_t edge = TakeRecord(&m_edges, &m_freeEdges);
     m_edges[edge] = MeshEdge{key, NONE, 0, 0, 0};
+    // The queue's places follow the edge records: a new record gets its place, a reused one keeps it.
+    m_heapPos.resize(m_edges.size());
     m_heapPos[edge] = -1;
     m_edgeTable.Insert(key, edge);
     return edge;
@@ -451,8 +453,8 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
     m_freeEdges.reserve(indexCount);
     m_heap.clear();
     m_heap.reserve(indexCount);
-    // Set for each edge as it is made; sized for as many edges as there can be.
-    m_heapPos.resize(indexCount);
+    m_heapPos.clear();
+    m_heapPos.reserve(indexCount);
     // A closed surface has half as many edges as edge uses; the table grows for other meshes.
     m_edgeTable.Reset(indexCount / 2);
 
