@@ -353,6 +353,58 @@ TEST_F(MdlAnimInstance, BonePassTakesTheInterpolatedRotationAsItIs) {
     }
 }
 
+// A viewed model (bones shown) takes each bone's matrix as the instance's own model does, bit for
+// bit; a view model of another kind keeps the transforms it had.
+TEST_F(MdlAnimInstance, BonePassStoresIntoTheBoneViewOnlyWhenBonesAreViewed) {
+    const uint32_t BONES = 5, KEYS = 2;
+    const int32_t times[KEYS] = {0, 10000};
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> value(-1, 1);
+    Make({Seq(1, 0, 10000)});
+    CMdlSkel* skel = m_instance->m_skel;
+    skel->m_geoAnims = static_cast<MdlGeoAnim*>(MemAlloc(sizeof(MdlGeoAnim) * BONES, MEM_ZERO, __FILE__, __LINE__));
+    skel->m_geoAnimCount = BONES;
+    m_blocks.resize(BONES);
+    for (uint32_t b = 0; b < BONES; ++b) {
+        std::vector<uint8_t>& block = m_blocks[b];
+        const uint16_t counts[3] = {KEYS, KEYS, 0};
+        float keys[KEYS * 3 + KEYS * 4];
+        for (float& c : keys)
+            c = value(random);
+        block.resize(6 + 2 * sizeof(times) + sizeof(keys));
+        std::memcpy(block.data(), counts, 6);
+        std::memcpy(block.data() + 6, times, sizeof(times));
+        std::memcpy(block.data() + 6 + sizeof(times), keys, 12 * KEYS);
+        std::memcpy(block.data() + 6 + sizeof(times) + 12 * KEYS, times, sizeof(times));
+        std::memcpy(block.data() + 6 + 2 * sizeof(times) + 12 * KEYS, keys + 3 * KEYS, 16 * KEYS);
+        // Bone 3 goes back to the root, so the view holds matrices of two chains.
+        skel->m_geoAnims[b] = {{value(random), value(random), value(random)}, b == 3 ? 3u : 0u, block.data()};
+    }
+    m_instance->m_grModel = MdlTestBoneModel(BONES);
+    m_instance->m_grEffectModel = MdlTestBoneModel(BONES);
+    auto stored = [](HGrModel model, uint32_t part) {
+        GrModelLoadTransform(model, part);
+        return *GrTransformGetCurrent(GR_TRANSFORM_WORLD);
+    };
+    std::vector<GrMatrix> untouched;
+    for (uint32_t b = 0; b < BONES; ++b)
+        untouched.push_back(stored(m_instance->m_grEffectModel, b));
+    for (bool viewed : {false, true}) {
+        m_instance->m_state = viewed ? m_instance->m_state | MDL_STATE_VIEW_BONES
+                                     : m_instance->m_state & ~MDL_STATE_VIEW_BONES;
+        m_instance->m_primary.time = 3333;
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        IMdlAnimBones(m_instance, 0.0f);
+        for (uint32_t b = 0; b < BONES; ++b) {
+            const GrMatrix own = stored(m_instance->m_grModel, b);
+            const GrMatrix view = stored(m_instance->m_grEffectModel, b);
+            const GrMatrix& expected = viewed ? own : untouched[b];
+            EXPECT_EQ(0, std::memcmp(expected.m, view.m, sizeof(view.m))) << "viewed " << viewed << " bone " << b;
+            EXPECT_EQ(expected.flags, view.flags) << "viewed " << viewed << " bone " << b;
+        }
+    }
+}
+
 TEST(MdlAnim, KeySearchClampsAndTakesTheLaterOfEqualTimes) {
     struct Case {
         const char* what;

@@ -23,7 +23,6 @@ const uint32_t LIGHTNING_AT_VECTOR = 0x2;
 const uint32_t LIGHTNING_TARGET_HEIGHT = 0x1;
 const uint32_t STREAK_SYNCED_COLOR = 0x8;
 const uint32_t MAX_MASK_BITS = 32;
-const uint32_t STATE_EFFECT_MODEL_PARTS = 0x400;
 const uint32_t STREAK_POINT_A = 2;
 const uint32_t STREAK_POINT_B = 3;
 const uint32_t STREAK_DRIFT_A = 4;
@@ -115,7 +114,7 @@ void ColorPart(CMdlInstance* instance, uint32_t part, uint32_t material, const C
 
 void ShowPart(CMdlInstance* instance, uint32_t part, bool on) {
     GrModelSetPartVisible(instance->m_grModel, part, on);
-    if ((instance->m_state & STATE_EFFECT_MODEL_PARTS) && instance->m_grEffectModel)
+    if ((instance->m_state & MDL_STATE_VIEW_BONES) && instance->m_grEffectModel)
         GrModelSetPartVisible(instance->m_grEffectModel, part, on);
 }
 

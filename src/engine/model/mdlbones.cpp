@@ -269,7 +269,7 @@ public:
 private:
     void Open() {
         m_model = GrModelOpenTransforms(m_instance->m_grModel);
-        if ((m_instance->m_state & 0x400) && m_instance->m_grEffectModel)
+        if ((m_instance->m_state & MDL_STATE_VIEW_BONES) && m_instance->m_grEffectModel)
             m_effect = GrModelOpenTransforms(m_instance->m_grEffectModel);
     }
 
