@@ -131,10 +131,12 @@ protected:
     uint32_t Shown(uint32_t previewMsg) const { return LastTold(Preview(), previewMsg); }
     void Press(uint32_t code) { CtlBtnPress(Child(code)); }
     // Lets go of what a window leaves behind outside itself: the text buffers its captions were
-    // made in, which the program's frame flushes, and the log lines and doll messages the tests
-    // keep (each doll of the test archive, which holds no skeletons, logs two lines).
+    // made in, which the program's frame flushes, the ids of its frames, which the next time step
+    // releases for reuse, and the log lines and doll messages the tests keep (each doll of the
+    // test archive, which holds no skeletons, logs two lines).
     static void ForgetWindow() {
         TextFlushTempBuffers();
+        IFrameReleaseParkedIds();
         s_logged.clear();
         s_logged.shrink_to_fit();
         s_told.clear();
@@ -334,13 +336,13 @@ TEST_F(GmStylistTest, ApplyAsksBeforeSending) {
     EXPECT_EQ(Child(GM_STYLIST_CHILD_CONFIRM), 0u);
 }
 
-// A window opened, laid out, drawn and closed gives all its memory back: once a first window has
-// filled the caches, more windows leave the heaps as they were. No block of the client heap outlives
-// a window; Wine's own bookkeeping, in the same heaps, grows by about 1.5 KB a window and by more
-// for a moment on a loaded machine, so the end figure is the smaller of two. One option doll holds
-// about 9.5 KB, so a doll kept per window goes well past the tolerance.
+// A window opened, laid out, drawn and closed gives all its memory back: once the first windows
+// have filled the caches, more windows leave the heaps as they were, their frame ids released as
+// the time step between the program's frames releases them. What grows afterwards is a cache that
+// a window's drawing took further than any before it (seen up to 24 KB more at once) or Wine's own
+// bookkeeping for a moment, so the end figure is the smaller of two. One option doll holds about 9.5 KB, so a doll kept per window goes well past the tolerance.
 TEST_F(GmStylistTest, ClosingTheWindowGivesItsMemoryBack) {
-    const size_t ROUNDS = 8, WINE_GROWTH_PER_WINDOW = 4096;
+    const size_t SETTLING = 4, ROUNDS = 8, TOLERANCE = 32768;
     const auto round = [this] {
         const uint32_t dialog = Open(RANGER);
         FrameSetRect(dialog, Vec2{10, 10}, Vec2{600, 500});
@@ -350,12 +352,13 @@ TEST_F(GmStylistTest, ClosingTheWindowGivesItsMemoryBack) {
         ForgetWindow();
         return TestHeapBytesInUse();
     };
-    round();
+    for (size_t i = 1; i < SETTLING; ++i)
+        round();
     const size_t settled = round();
     for (size_t i = 2; i < ROUNDS; ++i)
         round();
     const size_t last = std::min(round(), round());
-    EXPECT_LE(last, settled + ROUNDS * WINE_GROWTH_PER_WINDOW);
+    EXPECT_LE(last, settled + TOLERANCE);
 }
 
 // The composed appearance sets each slot only within its range and swaps the sex.
