@@ -1,7 +1,8 @@
 // Mesh reduction beside meshoptimizer's simplifier (Debian's libmeshoptimizer, run on the Linux
 // side): seconds to halve a closed 100 000-triangle torus, and the index count each reached.
 // Our time includes building the adjacency, as every caller must. Both sides count the CPU time of
-// the thread that reduces, so that other work on a shared machine does not. Ratios above 1 mean
+// the thread that reduces, so that other work on a shared machine does not, over batches of runs:
+// under Wine that time moves in steps of 10 ms, a tenth of one of our runs. Ratios above 1 mean
 // ours is better.
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,7 @@
 namespace {
 
 const int RUNS = 3;
+const int BATCH = 5;  // runs a clock reading spans
 const uint32_t RINGS = 250;
 const uint32_t SIDES = 200;
 // The hash of the index list the reducer has always made of this torus: a faster reducer must
@@ -49,8 +51,8 @@ int main() {
     for (uint32_t i = 0; i < RINGS; ++i) {
         for (uint32_t j = 0; j < SIDES; ++j) {
             auto at = [](uint32_t ring, uint32_t side) { return uint16_t((ring % RINGS) * SIDES + side % SIDES); };
-            indices.insert(indices.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1),
-                                           at(i, j + 1)});
+            indices.insert(indices.end(),
+                           {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)});
         }
     }
     uint32_t vertexCount = RINGS * SIDES;
@@ -58,22 +60,24 @@ int main() {
 
     std::vector<double> times;
     size_t ourCount = 0;
-    for (int run = 0; run < RUNS; ++run) {
+    for (int reading = 0; reading < RUNS; ++reading) {
         double start = BenchCpuSeconds();
-        MeshReduceAdjacency adjacency;
-        MeshReduceBuildAdjacency(12, vertexCount, positions.data(), indexCount, indices.data(), 0.01f, &adjacency);
-        TArray<uint16_t> out;
-        MeshReduceToFaceCount(GR_FVF_POSITION, vertexCount, positions.data(), indexCount, indices.data(), 0,
-                              nullptr, &adjacency, indexCount / 6, 100, 100, &out);
-        times.push_back(BenchCpuSeconds() - start);
-        ourCount = out.Count();
-        // Every run is checked: later runs reuse the arrays of earlier ones.
-        uint64_t ourHash = BenchHash(out.Ptr(), out.Count() * sizeof(uint16_t));
-        if (ourHash != EXPECTED_HASH) {
-            std::printf("run %d: the reduction differs from its recorded result (hash %016llx)\n", run + 1,
-                        static_cast<unsigned long long>(ourHash));
-            return 1;
+        for (int run = 0; run < BATCH; ++run) {
+            MeshReduceAdjacency adjacency;
+            MeshReduceBuildAdjacency(12, vertexCount, positions.data(), indexCount, indices.data(), 0.01f, &adjacency);
+            TArray<uint16_t> out;
+            MeshReduceToFaceCount(GR_FVF_POSITION, vertexCount, positions.data(), indexCount, indices.data(), 0,
+                                  nullptr, &adjacency, indexCount / 6, 100, 100, &out);
+            ourCount = out.Count();
+            // Every run is checked (a thousandth of its time): later runs reuse the arrays of earlier ones.
+            uint64_t ourHash = BenchHash(out.Ptr(), out.Count() * sizeof(uint16_t));
+            if (ourHash != EXPECTED_HASH) {
+                std::printf("run %d: the reduction differs from its recorded result (hash %016llx)\n",
+                            reading * BATCH + run + 1, static_cast<unsigned long long>(ourHash));
+                return 1;
+            }
         }
+        times.push_back((BenchCpuSeconds() - start) / BATCH);
     }
     double ours = Median(times);
 
@@ -86,8 +90,9 @@ int main() {
     for (uint16_t i : indices)
         put32(i);
     std::string script = "python3 " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/meshref/meshref.py");
-    LinuxResult reference = LinuxRun({"python3", "python3-numpy", "libmeshoptimizer-dev"},
-                                     script + " time " + std::to_string(RUNS), input, 600000);
+    LinuxResult reference =
+        LinuxRun({"python3", "python3-numpy", "libmeshoptimizer-dev"},
+                 script + " time " + std::to_string(RUNS) + " " + std::to_string(BATCH), input, 600000);
     if (reference.exitCode) {
         std::printf("meshoptimizer could not be run: %s\n", reference.err.c_str());
         return 1;

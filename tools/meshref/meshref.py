@@ -7,9 +7,11 @@ with Debian's meshoptimizer library (libmeshoptimizer-dev) and numpy.
                            the reduced indices (u32). meshopt_simplify reduces the input to the
                            reduced list's index count; prints "<ours> <theirs> <their index count>",
                            the largest distance of an input vertex from each reduced surface.
-    meshref.py time REPEAT input as for compare without the reduced list (count 0): prints the
-                           median CPU seconds of one meshopt_simplify to half the indices, and the
-                           index count it reached.
+    meshref.py time REPEAT BATCH
+                           input as for compare without the reduced list (count 0): times REPEAT
+                           batches of BATCH meshopt_simplify runs to half the indices; prints the
+                           median CPU seconds of one run (a batch's time over BATCH), and the index
+                           count it reached.
 """
 import ctypes
 import ctypes.util
@@ -106,13 +108,14 @@ def main():
         theirs_d = largest_distance(positions, used, theirs)
         print(f"{ours_d:.6f} {theirs_d:.6f} {len(theirs)}")
     elif mode == "time":
-        repeat = int(sys.argv[2])
+        repeat, batch = int(sys.argv[2]), int(sys.argv[3])
         target = (len(indices) // 6) * 3
         times = []
         for _ in range(repeat):
             start = time.thread_time()
-            out = simplify(fn, positions, indices, target)
-            times.append(time.thread_time() - start)
+            for _ in range(batch):
+                out = simplify(fn, positions, indices, target)
+            times.append((time.thread_time() - start) / batch)
         print(f"{statistics.median(times):.6f} {len(out)}")
 
 
