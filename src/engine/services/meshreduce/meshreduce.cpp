@@ -16,6 +16,7 @@
 #include "engine/gr/grmatrix.h"
 #include "engine/services/meshreduce/meshreducecorners.h"
 #include "engine/services/meshreduce/meshreduceedges.h"
+#include "engine/services/meshreduce/meshreducelines.h"
 #include "engine/services/meshreduce/meshreducevec.h"
 #include "engine/services/meshreduce/meshreducework.h"
 
@@ -37,10 +38,8 @@ struct MeshSharedGroup {
 };
 
 // Records refer to each other by 32-bit numbers into the reducer's arrays, and the uses of one
-// triangle sit side by side: edge use e is side e % 3 of triangle e / 3, and vertex use e is its
-// start, the corner where it leaves. That halves the memory the reducer walks and fills. The
-// vertex of each corner is kept apart from the lists of corners at each vertex, so that the
-// corners of a triangle are six bytes together.
+// triangle sit side by side: edge use e is side e % 4 of triangle e / 4 (a shift and a mask, where
+// a third costs a multiplication), and vertex use e is its start, the corner where it leaves.
 
 // An edge's uses are a list in the order they came to it, the first giving the edge its
 // direction. A list, not a ring: an edge of a surface has one use or two, so finding the one
@@ -60,6 +59,18 @@ struct MeshFaceUse {
     uint8_t live;   // 0 once the triangle is removed
     uint8_t first;  // the first triangle of its face
 };
+
+// Everything a collapse reads or rewrites of one triangle, on one cache line: a visit to a
+// triangle anywhere in the mesh waits on one miss instead of one per array of its fields.
+struct MeshTriangle {
+    // The normal of its corners as they stand, and its squared length: the fold check compares
+    // many normals before a collapse with the one after, and only a moved corner changes one.
+    MeshPoint normal;
+    MeshEdgeUse side[3];
+    MeshFaceUse face;
+    uint32_t corner[3];  // the vertex at the start of each side
+};
+static_assert(sizeof(MeshTriangle) == 64, "a triangle fills one cache line");
 
 // The caller's vertices stay as they are: texture coordinates are read from them, positions from
 // a copy side by side.
@@ -89,18 +100,6 @@ struct CollapsePair {
     uint32_t edge;
 };
 
-void ListAppend(MeshEdgeUse* uses, uint32_t* head, uint32_t use) {
-    uses[use].next = NONE;
-    while (*head != NONE)
-        head = &uses[*head].next;
-    *head = use;
-}
-
-void ListRemove(MeshEdgeUse* uses, uint32_t* head, uint32_t use) {
-    while (*head != use)
-        head = &uses[*head].next;
-    *head = uses[use].next;
-}
 
 // Square roots of the error terms: the base library's table root, 0 below zero, infinity kept.
 float SqrtOrZero(float x) {
@@ -187,8 +186,20 @@ public:
 
 private:
     // Records
-    uint32_t StartOf(uint32_t edgeUse) const { return m_cornerVertex[edgeUse]; }
-    uint32_t EndOf(uint32_t edgeUse) const { return m_cornerVertex[edgeUse % 3 == 2 ? edgeUse - 2 : edgeUse + 1]; }
+    static uint32_t TriangleOf(uint32_t use) { return use >> 2; }
+    static uint32_t SideOf(uint32_t use) { return use & 3; }
+    static uint32_t UseOf(uint32_t triangle, uint32_t side) { return triangle << 2 | side; }
+    uint32_t StartOf(uint32_t edgeUse) const { return m_triangles[TriangleOf(edgeUse)].corner[SideOf(edgeUse)]; }
+    uint32_t EndOf(uint32_t edgeUse) const {
+        uint32_t side = SideOf(edgeUse);
+        return m_triangles[TriangleOf(edgeUse)].corner[side == 2 ? 0 : side + 1];
+    }
+    MeshEdgeUse& Side(uint32_t edgeUse) { return m_triangles[TriangleOf(edgeUse)].side[SideOf(edgeUse)]; }
+    const MeshEdgeUse& Side(uint32_t edgeUse) const {
+        return m_triangles[TriangleOf(edgeUse)].side[SideOf(edgeUse)];
+    }
+    MeshFaceUse& Face(uint32_t faceUse) { return m_triangles[faceUse].face; }
+    const MeshFaceUse& Face(uint32_t faceUse) const { return m_triangles[faceUse].face; }
     Vec3 Position(uint32_t v) const { return {m_points[v].x, m_points[v].y, m_points[v].z}; }
     __m128 Point(uint32_t v) const { return MeshLoad(m_points[v]); }
     // The first texture coordinates; (0, 0) without them.
@@ -204,10 +215,12 @@ private:
     // The two edge uses that meet at a corner (a vertex use), in their own numbers' order: the
     // order in which collapses have always created edges and costed them, ties included.
     static void EdgesAtCorner(uint32_t corner, uint32_t edgeUses[2]) {
-        uint32_t arriving = corner % 3 == 0 ? corner + 2 : corner - 1;
+        uint32_t arriving = SideOf(corner) == 0 ? corner + 2 : corner - 1;
         edgeUses[0] = std::min(corner, arriving);
         edgeUses[1] = std::max(corner, arriving);
     }
+    void ListAppend(uint32_t* head, uint32_t use);
+    void ListRemove(uint32_t* head, uint32_t use);
     uint32_t FindEdge(uint32_t a, uint32_t b) const;
     uint32_t FindOrCreateEdge(uint32_t a, uint32_t b);
     uint32_t BuildEdge(uint32_t t, uint32_t a, uint32_t b, int32_t across);
@@ -254,15 +267,9 @@ private:
     std::vector<MeshVertex> m_vertices;
     // The positions of the caller's vertices side by side, for the fold check's walks.
     std::vector<MeshPoint> m_points;
-    // Per triangle, the normal of its corners as they stand, and its squared length: the fold
-    // check compares many normals before a collapse with the one after, and only a moved corner
-    // changes one.
-    std::vector<MeshPoint> m_normals;
     std::vector<MeshUvQuadric> m_uvQuadrics;  // read only with texture coordinates
-    std::vector<uint16_t> m_cornerVertex;
     CMeshCornerLists m_corners;  // per vertex, the vertex uses that start there
-    std::vector<MeshEdgeUse> m_edgeUses;
-    std::vector<MeshFaceUse> m_faceUses;
+    TMeshLines<MeshTriangle> m_triangles;
     // Edges in the order they were first made; retired ones are taken again, last retired first,
     // before the array grows.
     std::vector<MeshEdge> m_edges;
@@ -296,6 +303,19 @@ uint32_t TakeRecord(std::vector<T>* records, std::vector<uint32_t>* retired) {
     return record;
 }
 
+void CMeshReduce::ListAppend(uint32_t* head, uint32_t use) {
+    Side(use).next = NONE;
+    while (*head != NONE)
+        head = &Side(*head).next;
+    *head = use;
+}
+
+void CMeshReduce::ListRemove(uint32_t* head, uint32_t use) {
+    while (*head != use)
+        head = &Side(*head).next;
+    *head = Side(use).next;
+}
+
 uint32_t CMeshReduce::FindEdge(uint32_t a, uint32_t b) const {
     return m_edgeTable.Find(CMeshEdgeTable::Key(a, b));
 }
@@ -318,10 +338,10 @@ uint32_t CMeshReduce::FindOrCreateEdge(uint32_t a, uint32_t b) {
 // (through the same vertices, from the adjacency) came earlier, its side from b to a holds the
 // edge already: no lookup is needed for half of a closed surface's sides.
 uint32_t CMeshReduce::BuildEdge(uint32_t t, uint32_t a, uint32_t b, int32_t across) {
-    if (across >= 0 && uint32_t(across) < t && m_faceUses[across].live) {
-        for (uint32_t side = 3 * uint32_t(across); side < 3 * uint32_t(across) + 3; ++side)
+    if (across >= 0 && uint32_t(across) < t && Face(across).live) {
+        for (uint32_t side = UseOf(across, 0); side < UseOf(across, 3); ++side)
             if (StartOf(side) == b && EndOf(side) == a)
-                return m_edgeUses[side].edge;
+                return Side(side).edge;
     }
     return FindOrCreateEdge(a, b);
 }
@@ -340,24 +360,24 @@ void CMeshReduce::RetireEdge(uint32_t edge) {
 // the face `faceUse` joins. A triangle on the edge has both its ends among its corners, so it
 // covers the same three vertices when the third of its corners is the apex.
 uint32_t CMeshReduce::FindFaceMate(uint32_t faceUse, uint32_t edge, uint32_t apex) const {
-    for (uint32_t eu = m_edges[edge].ring; eu != NONE; eu = m_edgeUses[eu].next) {
-        uint32_t other = eu / 3;
-        if (other != faceUse && m_faceUses[other].live &&
-            (StartOf(3 * other) == apex || StartOf(3 * other + 1) == apex || StartOf(3 * other + 2) == apex))
+    for (uint32_t eu = m_edges[edge].ring; eu != NONE; eu = Side(eu).next) {
+        uint32_t other = TriangleOf(eu);
+        const uint32_t* c = m_triangles[other].corner;
+        if (other != faceUse && Face(other).live && (c[0] == apex || c[1] == apex || c[2] == apex))
             return other;
     }
     return NONE;
 }
 
 uint32_t CMeshReduce::FirstOfFace(uint32_t faceUse) const {
-    while (!m_faceUses[faceUse].first)
-        faceUse = m_faceUses[faceUse].next;
+    while (!Face(faceUse).first)
+        faceUse = Face(faceUse).next;
     return faceUse;
 }
 
 // Joins the face of `mate` at its end, or starts a face of its own when `mate` is NONE.
 void CMeshReduce::JoinFace(uint32_t faceUse, uint32_t mate) {
-    MeshFaceUse& added = m_faceUses[faceUse];
+    MeshFaceUse& added = Face(faceUse);
     added.live = 1;
     if (mate == NONE) {
         added.next = added.prev = faceUse;
@@ -367,19 +387,19 @@ void CMeshReduce::JoinFace(uint32_t faceUse, uint32_t mate) {
     uint32_t first = FirstOfFace(mate);
     added.first = 0;
     added.next = first;
-    added.prev = m_faceUses[first].prev;
-    m_faceUses[added.prev].next = faceUse;
-    m_faceUses[first].prev = faceUse;
+    added.prev = Face(first).prev;
+    Face(added.prev).next = faceUse;
+    Face(first).prev = faceUse;
 }
 
 void CMeshReduce::LeaveFace(uint32_t faceUse) {
-    const MeshFaceUse& left = m_faceUses[faceUse];
+    const MeshFaceUse& left = Face(faceUse);
     if (left.next == faceUse)
         return;
-    m_faceUses[left.prev].next = left.next;
-    m_faceUses[left.next].prev = left.prev;
+    Face(left.prev).next = left.next;
+    Face(left.next).prev = left.prev;
     if (left.first)
-        m_faceUses[left.next].first = 1;
+        Face(left.next).first = 1;
 }
 
 // Whether a traversal meets the face of `faceUse` for the first time; `first` is the triangle that
@@ -387,7 +407,7 @@ void CMeshReduce::LeaveFace(uint32_t faceUse) {
 // at the vertex walked around; faces of several triangles are remembered until the next walk.
 bool CMeshReduce::FirstVisitOfFace(uint32_t faceUse, uint32_t* first) {
     *first = faceUse;
-    if (m_faceUses[faceUse].next == faceUse)
+    if (Face(faceUse).next == faceUse)
         return true;
     *first = FirstOfFace(faceUse);
     if (std::find(m_sharedFaces.begin(), m_sharedFaces.end(), *first) != m_sharedFaces.end())
@@ -400,27 +420,27 @@ bool CMeshReduce::FirstVisitOfFace(uint32_t faceUse, uint32_t* first) {
 void CMeshReduce::Corners(uint32_t faceUse, uint32_t corners[3]) const {
     uint32_t first = FirstOfFace(faceUse);
     for (uint32_t k = 0; k < 3; ++k)
-        corners[k] = StartOf(3 * first + k);
+        corners[k] = m_triangles[first].corner[k];
 }
 
 void CMeshReduce::StoreNormal(uint32_t faceUse) {
-    uint32_t eu = 3 * faceUse;
-    __m128 normal = MeshNormal(Point(StartOf(eu)), Point(StartOf(eu + 1)), Point(StartOf(eu + 2)));
-    _mm_storeu_ps(&m_normals[faceUse].x, normal);
-    m_normals[faceUse].w = MeshDot(normal, normal);
+    const uint32_t* c = m_triangles[faceUse].corner;
+    __m128 normal = MeshNormal(Point(c[0]), Point(c[1]), Point(c[2]));
+    _mm_storeu_ps(&m_triangles[faceUse].normal.x, normal);
+    m_triangles[faceUse].normal.w = MeshDot(normal, normal);
 }
 
 void CMeshReduce::RemoveTriangle(uint32_t faceUse) {
     for (uint32_t k = 0; k < 3; ++k) {
-        uint32_t eu = 3 * faceUse + k;
-        m_corners.Remove(m_cornerVertex[eu], eu);
-        uint32_t edge = m_edgeUses[eu].edge;
-        ListRemove(m_edgeUses.data(), &m_edges[edge].ring, eu);
+        uint32_t eu = UseOf(faceUse, k);
+        m_corners.Remove(StartOf(eu), eu);
+        uint32_t edge = Side(eu).edge;
+        ListRemove(&m_edges[edge].ring, eu);
         if (m_edges[edge].ring == NONE)
             RetireEdge(edge);
     }
     LeaveFace(faceUse);
-    m_faceUses[faceUse].live = 0;
+    Face(faceUse).live = 0;
 }
 
 void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* vertices, uint32_t indexCount,
@@ -446,9 +466,7 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
     // The arrays may still hold the records of the workspace's last mesh.
     m_edges.clear();
     m_edges.reserve(indexCount);
-    m_edgeUses.assign(indexCount, MeshEdgeUse{});
-    m_faceUses.assign(triangles, MeshFaceUse{NONE, NONE, 0, 0});
-    m_cornerVertex.assign(indexCount, 0);
+    m_triangles.Assign(triangles, MeshTriangle{{}, {}, MeshFaceUse{NONE, NONE, 0, 0}, {}});
     m_freeEdges.clear();
     m_freeEdges.reserve(indexCount);
     m_heap.clear();
@@ -464,7 +482,6 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
         std::memcpy(&m_points[v], m_vertexData + size_t(m_stride) * v, sizeof(Vec3));
         m_points[v].w = 0;
     }
-    m_normals.resize(triangles);
     if (m_hasTex)
         m_uvQuadrics.assign(vertexCount, MeshUvQuadric{});
 
@@ -517,13 +534,13 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
                 m_edges[edge].flags |= EDGE_BORDER;
             if (adjacency->m_indexAdj[3 * t + k] != adjacency->m_sharedAdj[3 * t + k])
                 m_edges[edge].flags |= EDGE_SEAM;
-            m_edgeUses[3 * t + k].edge = edge;
-            m_cornerVertex[3 * t + k] = uint16_t(c[k]);
+            m_triangles[t].side[k].edge = edge;
+            m_triangles[t].corner[k] = c[k];
         }
-        uint32_t mate = FindFaceMate(t, m_edgeUses[3 * t].edge, c[2]);
+        uint32_t mate = FindFaceMate(t, m_triangles[t].side[0].edge, c[2]);
 
         StoreNormal(t);
-        float area = std::sqrt(m_normals[t].w) * 0.5f;
+        float area = std::sqrt(m_triangles[t].normal.w) * 0.5f;
         // A triangle of no area has no plane and adds nothing.
         if (area > 0) {
             Vec3 p0 = Position(c[0]), p1 = Position(c[1]), p2 = Position(c[2]);
@@ -534,9 +551,9 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
         }
 
         for (uint32_t k = 0; k < 3; ++k) {
-            uint32_t eu = 3 * t + k;
+            uint32_t eu = UseOf(t, k);
             m_corners.Append(c[k], eu);
-            ListAppend(m_edgeUses.data(), &m_edges[m_edgeUses[eu].edge].ring, eu);
+            ListAppend(&m_edges[Side(eu).edge].ring, eu);
         }
         JoinFace(t, mate);
     }
@@ -583,9 +600,9 @@ void CMeshReduce::AddConstraints(uint32_t edge, float borderWeight, float seamWe
         scale += borderWeight;
     if (flags & EDGE_SEAM)
         scale += seamWeight;
-    for (uint32_t eu = head; eu != NONE; eu = m_edgeUses[eu].next) {
+    for (uint32_t eu = head; eu != NONE; eu = Side(eu).next) {
         uint32_t corner[3];
-        Corners(eu / 3, corner);
+        Corners(TriangleOf(eu), corner);
         Vec3 c0 = Position(corner[0]);
         Vec3 n = Cross(Sub(Position(corner[1]), c0), Sub(Position(corner[2]), c0));
         float area = ExactLength(n) * 0.5f;
@@ -739,14 +756,15 @@ bool CMeshReduce::CheckFold(uint32_t v, uint32_t t) {
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t vu = corners[i];
         uint32_t first;
-        if (!m_faceUses[vu / 3].live || !FirstVisitOfFace(vu / 3, &first))
+        if (!Face(TriangleOf(vu)).live || !FirstVisitOfFace(TriangleOf(vu), &first))
             continue;
-        const MeshPoint& oldNormal = m_normals[first];
+        const MeshPoint& oldNormal = m_triangles[first].normal;
         // The old length is only compared with FOLD_LENGTH, and only grows: a normal whose root
         // reaches FOLD_LENGTH on its own takes the sum there without the root being taken.
         if (!(oldLength >= FOLD_LENGTH))
             oldLength = FoldsFlat(oldNormal.w) ? oldLength + SqrtOrZero(oldNormal.w) : FOLD_LENGTH;
-        uint32_t c0 = StartOf(3 * first), c1 = StartOf(3 * first + 1), c2 = StartOf(3 * first + 2);
+        const uint32_t* c = m_triangles[first].corner;
+        uint32_t c0 = c[0], c1 = c[1], c2 = c[2];
         if (m_hasTex)
             oldArea += TextureArea(c0, c1, c2);
         // The face holds v at one corner, which moves onto t; a face that holds t too folds away,
@@ -894,20 +912,19 @@ bool CMeshReduce::TryCollapse(uint32_t edge) {
 
     // The triangles on the edge go first and then the removed ends move: the records of both,
     // which lie anywhere in their arrays, are all loaded at once before the first is rewritten.
-    for (uint32_t eu = m_edges[edge].ring; eu != NONE; eu = m_edgeUses[eu].next) {
-        uint32_t faceUse = eu / 3;
-        __builtin_prefetch(&m_faceUses[faceUse]);
-        __builtin_prefetch(&m_edgeUses[3 * faceUse]);
+    for (uint32_t eu = m_edges[edge].ring; eu != NONE; eu = Side(eu).next) {
+        uint32_t faceUse = TriangleOf(eu);
+        __builtin_prefetch(&m_triangles[faceUse]);
         for (uint32_t k = 0; k < 3; ++k)
-            m_corners.PrefetchRun(StartOf(3 * faceUse + k));
+            m_corners.PrefetchRun(m_triangles[faceUse].corner[k]);
     }
     for (const CollapsePair& pair : m_pairs)
         PrefetchCorners(pair.removed);
     // Then the edges of those triangles, which may retire: their records, their slots in the
     // table and their places in the queue.
-    for (uint32_t eu = m_edges[edge].ring; eu != NONE; eu = m_edgeUses[eu].next) {
-        for (uint32_t side = 3 * (eu / 3); side < 3 * (eu / 3) + 3; ++side) {
-            uint32_t sideEdge = m_edgeUses[side].edge;
+    for (uint32_t eu = m_edges[edge].ring; eu != NONE; eu = Side(eu).next) {
+        for (uint32_t side = UseOf(TriangleOf(eu), 0); side < UseOf(TriangleOf(eu), 3); ++side) {
+            uint32_t sideEdge = Side(side).edge;
             __builtin_prefetch(&m_edges[sideEdge]);
             __builtin_prefetch(&m_heapPos[sideEdge]);
             m_edgeTable.Prefetch(CMeshEdgeTable::Key(StartOf(side), EndOf(side)));
@@ -915,7 +932,7 @@ bool CMeshReduce::TryCollapse(uint32_t edge) {
     }
     for (const CollapsePair& pair : m_pairs) {
         for (uint32_t twin = FindEdge(pair.removed, pair.kept); twin != NONE && m_edges[twin].ring != NONE;)
-            RemoveTriangle(m_edges[twin].ring / 3);
+            RemoveTriangle(TriangleOf(m_edges[twin].ring));
         MoveVertex(pair.removed, pair.kept);
     }
     if (!vGroup)
@@ -945,15 +962,11 @@ bool CMeshReduce::TryCollapse(uint32_t edge) {
     return true;
 }
 
-// Starts loading the records that a move of v rewrites: the vertex and side of each of its
-// corners and the face of its triangle.
+// Starts loading the triangles that a move of v rewrites.
 void CMeshReduce::PrefetchCorners(uint32_t v) const {
     const uint32_t* corners = m_corners.Begin(v);
-    for (uint32_t i = 0, count = m_corners.Count(v); i < count; ++i) {
-        __builtin_prefetch(&m_cornerVertex[corners[i]]);
-        __builtin_prefetch(&m_edgeUses[corners[i]]);
-        __builtin_prefetch(&m_faceUses[corners[i] / 3]);
-    }
+    for (uint32_t i = 0, count = m_corners.Count(v); i < count; ++i)
+        __builtin_prefetch(&m_triangles[TriangleOf(corners[i])]);
 }
 
 void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
@@ -962,8 +975,8 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
     m_moving.assign(m_corners.Begin(v), m_corners.Begin(v) + m_corners.Count(v));
     m_corners.MoveAll(v, t);
     for (uint32_t vu : m_moving) {
-        m_cornerVertex[vu] = uint16_t(t);
-        StoreNormal(vu / 3);
+        m_triangles[TriangleOf(vu)].corner[SideOf(vu)] = t;
+        StoreNormal(TriangleOf(vu));
     }
     // Each moved side looks up its edge to t and may retire its edge to v.
     for (uint32_t vu : m_moving) {
@@ -977,35 +990,35 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
     }
     m_folded.clear();
     for (uint32_t vu : m_moving) {
-        uint32_t fu = vu / 3;
-        if (!m_faceUses[fu].live)
+        uint32_t fu = TriangleOf(vu);
+        if (!Face(fu).live)
             continue;
         uint32_t edgeUses[2];
         EdgesAtCorner(vu, edgeUses);
         for (uint32_t eu : edgeUses) {
             uint32_t edge = FindOrCreateEdge(StartOf(eu), EndOf(eu));
-            uint32_t oldEdge = m_edgeUses[eu].edge;
+            uint32_t oldEdge = Side(eu).edge;
             if (edge != oldEdge) {
-                ListRemove(m_edgeUses.data(), &m_edges[oldEdge].ring, eu);
+                ListRemove(&m_edges[oldEdge].ring, eu);
                 if (m_edges[oldEdge].ring == NONE)
                     RetireEdge(oldEdge);
-                m_edgeUses[eu].edge = edge;
-                ListAppend(m_edgeUses.data(), &m_edges[edge].ring, eu);
+                Side(eu).edge = edge;
+                ListAppend(&m_edges[edge].ring, eu);
             }
         }
         // The triangle's corners all moved with v, so its face is another: always one without v.
-        uint32_t c[3] = {StartOf(3 * fu), StartOf(3 * fu + 1), StartOf(3 * fu + 2)};
+        const uint32_t* c = m_triangles[fu].corner;
         bool folded = c[0] == c[1] || c[1] == c[2] || c[2] == c[0];
         LeaveFace(fu);
         // Only a twin moved onto a copy that shares its triangle folds; such a triangle covers
         // nothing and goes before any face is read, so it keeps a face of its own meanwhile.
-        uint32_t apex = StartOf(vu % 3 == 0 ? vu + 2 : vu - 1);
-        JoinFace(fu, folded ? NONE : FindFaceMate(fu, m_edgeUses[vu].edge, apex));
+        uint32_t apex = StartOf(SideOf(vu) == 0 ? vu + 2 : vu - 1);
+        JoinFace(fu, folded ? NONE : FindFaceMate(fu, Side(vu).edge, apex));
         if (folded)
             m_folded.push_back(fu);
     }
     for (uint32_t fu : m_folded)
-        if (m_faceUses[fu].live)
+        if (Face(fu).live)
             RemoveTriangle(fu);
 
     MeshVertex& kept = m_vertices[t];
@@ -1021,7 +1034,7 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
         uint32_t edgeUses[2];
         EdgesAtCorner(vu, edgeUses);
         for (uint32_t eu : edgeUses) {
-            uint32_t edge = m_edgeUses[eu].edge;
+            uint32_t edge = Side(eu).edge;
             if (!(m_edges[edge].flags & EDGE_RECOST)) {
                 m_edges[edge].flags |= EDGE_RECOST;
                 m_recost.push_back(edge);
@@ -1045,12 +1058,8 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
         __builtin_prefetch(m_corners.Begin(far));
     for (uint32_t far : m_farEnds) {
         const uint32_t* fan = m_corners.Begin(far);
-        for (uint32_t i = 0, count = m_corners.Count(far); i < count; ++i) {
-            uint32_t faceUse = fan[i] / 3;
-            __builtin_prefetch(&m_faceUses[faceUse]);
-            __builtin_prefetch(&m_normals[faceUse]);
-            __builtin_prefetch(&m_cornerVertex[3 * faceUse]);
-        }
+        for (uint32_t i = 0, count = m_corners.Count(far); i < count; ++i)
+            __builtin_prefetch(&m_triangles[TriangleOf(fan[i])]);
     }
     for (uint32_t edge : m_recost) {
         CostEdge(edge);
@@ -1098,16 +1107,16 @@ void CMeshReduce::RunToFaceCount(uint32_t targetFaces) {
 
 void CMeshReduce::Write(TArray<uint16_t>* out) const {
     uint32_t live = 0;
-    for (const MeshFaceUse& faceUse : m_faceUses)
-        live += faceUse.live;
+    for (uint32_t fu = 0; fu < m_triangles.Count(); ++fu)
+        live += Face(fu).live;
     // Sized once: a large block that grows in steps is copied, and touched afresh, at each step.
     uint32_t at = out->Count();
     out->SetCount(at + 3 * live);
-    for (uint32_t fu = 0; fu < m_faceUses.size(); ++fu) {
-        if (!m_faceUses[fu].live)
+    for (uint32_t fu = 0; fu < m_triangles.Count(); ++fu) {
+        if (!Face(fu).live)
             continue;
         for (uint32_t k = 0; k < 3; ++k)
-            (*out)[at++] = m_cornerVertex[3 * fu + k];
+            (*out)[at++] = uint16_t(m_triangles[fu].corner[k]);
     }
 }
 
