@@ -15,7 +15,6 @@
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grmatrix.h"
 #include "engine/services/meshreduce/meshreducecorners.h"
-#include "engine/services/meshreduce/meshreduceedges.h"
 #include "engine/services/meshreduce/meshreducelines.h"
 #include "engine/services/meshreduce/meshreducevec.h"
 #include "engine/services/meshreduce/meshreducework.h"
@@ -100,6 +99,11 @@ struct CollapsePair {
     uint32_t edge;
 };
 
+
+// The key of the edge between two vertices of a 16-bit mesh, the same both ways.
+uint32_t EdgeKey(uint32_t a, uint32_t b) {
+    return a < b ? (a << 16 | b) : (b << 16 | a);
+}
 
 // Square roots of the error terms: the base library's table root, 0 below zero, infinity kept.
 float SqrtOrZero(float x) {
@@ -280,7 +284,6 @@ private:
     // Per edge, its place in m_heap, -1 when not queued. Apart from the edges, so that the writes
     // of a sift land in a small array.
     std::vector<int32_t> m_heapPos;
-    CMeshEdgeTable m_edgeTable;
     // Scratch lists, per reducer so that reductions on different threads do not meet.
     std::vector<uint32_t> m_recost;
     std::vector<uint32_t> m_farEnds;  // of the edges in m_recost
@@ -316,21 +319,38 @@ void CMeshReduce::ListRemove(uint32_t* head, uint32_t use) {
     *head = Side(use).next;
 }
 
+// A live edge has a use on a side of a triangle at each of its ends, so it is found among the
+// triangles around the end with fewer corners, which a collapse has mostly loaded already. A side
+// whose corners have moved but whose edge has not yet followed still names the edge of its old
+// corners: only a side whose edge carries the key of a and b is taken.
 uint32_t CMeshReduce::FindEdge(uint32_t a, uint32_t b) const {
-    return m_edgeTable.Find(CMeshEdgeTable::Key(a, b));
+    uint32_t key = EdgeKey(a, b);
+    if (m_corners.Count(b) < m_corners.Count(a))
+        std::swap(a, b);
+    const uint32_t* corners = m_corners.Begin(a);
+    for (uint32_t i = 0, count = m_corners.Count(a); i < count; ++i) {
+        const MeshTriangle& triangle = m_triangles[TriangleOf(corners[i])];
+        uint32_t side = SideOf(corners[i]);
+        uint32_t next = side == 2 ? 0 : side + 1;
+        uint32_t prev = side == 0 ? 2 : side - 1;
+        if (triangle.corner[next] == b && m_edges[triangle.side[side].edge].key == key)
+            return triangle.side[side].edge;
+        if (triangle.corner[prev] == b && m_edges[triangle.side[prev].edge].key == key)
+            return triangle.side[prev].edge;
+    }
+    return NONE;
 }
 
 uint32_t CMeshReduce::FindOrCreateEdge(uint32_t a, uint32_t b) {
-    uint32_t key = CMeshEdgeTable::Key(a, b);
-    uint32_t found = m_edgeTable.Find(key);
+    uint32_t found = FindEdge(a, b);
     if (found != NONE)
         return found;
+    uint32_t key = EdgeKey(a, b);
     uint32_t edge = TakeRecord(&m_edges, &m_freeEdges);
     m_edges[edge] = MeshEdge{key, NONE, 0, 0, 0};
     // The queue's places follow the edge records: a new record gets its place, a reused one keeps it.
     m_heapPos.resize(m_edges.size());
     m_heapPos[edge] = -1;
-    m_edgeTable.Insert(key, edge);
     return edge;
 }
 
@@ -347,7 +367,6 @@ uint32_t CMeshReduce::BuildEdge(uint32_t t, uint32_t a, uint32_t b, int32_t acro
 }
 
 void CMeshReduce::RetireEdge(uint32_t edge) {
-    m_edgeTable.Remove(m_edges[edge].key);
     if (m_heapPos[edge] >= 0)
         HeapRemove(edge);
     m_freeEdges.push_back(edge);
@@ -473,8 +492,6 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
     m_heap.reserve(indexCount);
     m_heapPos.clear();
     m_heapPos.reserve(indexCount);
-    // A closed surface has half as many edges as edge uses; the table grows for other meshes.
-    m_edgeTable.Reset(indexCount / 2);
 
     m_vertices.assign(vertexCount, MeshVertex{{}, NO_GROUP, 0});
     m_points.resize(vertexCount);
@@ -517,14 +534,7 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
     }
     m_corners.Reset(vertexCount, m_cornerCounts.data());
 
-    // The table's slots of a triangle some way ahead are loaded while this one is built.
-    const uint32_t LOOKAHEAD = 16;
     for (uint32_t t = 0; t < triangles; ++t) {
-        if (t + LOOKAHEAD < triangles) {
-            const uint16_t* ahead = indices + 3 * (t + LOOKAHEAD);
-            for (uint32_t k = 0; k < 3; ++k)
-                m_edgeTable.Prefetch(CMeshEdgeTable::Key(ahead[k], ahead[(k + 1) % 3]));
-        }
         uint32_t c[3] = {indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]};
         if (!covers(c))
             continue;
@@ -920,14 +930,13 @@ bool CMeshReduce::TryCollapse(uint32_t edge) {
     }
     for (const CollapsePair& pair : m_pairs)
         PrefetchCorners(pair.removed);
-    // Then the edges of those triangles, which may retire: their records, their slots in the
-    // table and their places in the queue.
+    // Then the edges of those triangles, which may retire: their records and their places in the
+    // queue.
     for (uint32_t eu = m_edges[edge].ring; eu != NONE; eu = Side(eu).next) {
         for (uint32_t side = UseOf(TriangleOf(eu), 0); side < UseOf(TriangleOf(eu), 3); ++side) {
             uint32_t sideEdge = Side(side).edge;
             __builtin_prefetch(&m_edges[sideEdge]);
             __builtin_prefetch(&m_heapPos[sideEdge]);
-            m_edgeTable.Prefetch(CMeshEdgeTable::Key(StartOf(side), EndOf(side)));
         }
     }
     for (const CollapsePair& pair : m_pairs) {
@@ -978,15 +987,13 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
         m_triangles[TriangleOf(vu)].corner[SideOf(vu)] = t;
         StoreNormal(TriangleOf(vu));
     }
-    // Each moved side looks up its edge to t and may retire its edge to v.
+    // Each moved side looks up its edge to t, which reads the edges of the sides around t, and
+    // may retire its edge to v.
     for (uint32_t vu : m_moving) {
         uint32_t edgeUses[2];
         EdgesAtCorner(vu, edgeUses);
-        for (uint32_t eu : edgeUses) {
-            uint32_t other = StartOf(eu) == t ? EndOf(eu) : StartOf(eu);
-            m_edgeTable.Prefetch(CMeshEdgeTable::Key(t, other));
-            m_edgeTable.Prefetch(CMeshEdgeTable::Key(v, other));
-        }
+        for (uint32_t eu : edgeUses)
+            __builtin_prefetch(&m_edges[Side(eu).edge]);
     }
     m_folded.clear();
     for (uint32_t vu : m_moving) {
