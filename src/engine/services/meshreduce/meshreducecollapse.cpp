@@ -121,9 +121,36 @@ inline void CMeshReduce::PrefetchCorners(uint32_t v) const {
         __builtin_prefetch(&m_triangles[TriangleOf(corners[i])]);
 }
 
+// The sides that a move brings to t look up their edges to t among t's edges, listed once while
+// t's own triangles alone are at t: a search of a short list that stays in the cache instead of a
+// walk of t's triangles for each side.
+inline void CMeshReduce::ListNeighbours(uint32_t t) {
+    m_neighbours.clear();
+    const uint32_t* corners = m_corners.Begin(t);
+    for (uint32_t i = 0, count = m_corners.Count(t); i < count; ++i) {
+        const MeshTriangle& triangle = m_triangles[TriangleOf(corners[i])];
+        uint32_t side = SideOf(corners[i]);
+        uint32_t next = side == 2 ? 0 : side + 1;
+        uint32_t prev = side == 0 ? 2 : side - 1;
+        m_neighbours.push_back({triangle.corner[next], triangle.side[side].edge});
+        m_neighbours.push_back({triangle.corner[prev], triangle.side[prev].edge});
+    }
+}
+
+// The edge from t to `other` among t's listed edges, else a new one, which joins the list.
+inline uint32_t CMeshReduce::EdgeToNeighbour(uint32_t t, uint32_t other) {
+    for (const MeshNeighbour& neighbour : m_neighbours)
+        if (neighbour.vertex == other)
+            return neighbour.edge;
+    uint32_t edge = CreateEdge(t, other);
+    m_neighbours.push_back({other, edge});
+    return edge;
+}
+
 void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
     if (v == t)
         return;
+    ListNeighbours(t);
     m_moving.assign(m_corners.Begin(v), m_corners.Begin(v) + m_corners.Count(v));
     m_corners.MoveAll(v, t);
     for (uint32_t vu : m_moving) {
@@ -146,7 +173,7 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
         uint32_t edgeUses[2];
         EdgesAtCorner(vu, edgeUses);
         for (uint32_t eu : edgeUses) {
-            uint32_t edge = FindOrCreateEdge(StartOf(eu), EndOf(eu));
+            uint32_t edge = EdgeToNeighbour(t, StartOf(eu) == t ? EndOf(eu) : StartOf(eu));
             uint32_t oldEdge = Side(eu).edge;
             if (edge != oldEdge) {
                 ListRemove(&m_edges[oldEdge].ring, eu);

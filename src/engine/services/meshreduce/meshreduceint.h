@@ -88,6 +88,12 @@ struct MeshQueued {
     uint32_t edge;
 };
 
+// A vertex beside another and the edge between them.
+struct MeshNeighbour {
+    uint32_t vertex;
+    uint32_t edge;
+};
+
 struct MeshCollapsePair {
     uint32_t removed;
     uint32_t kept;
@@ -173,6 +179,8 @@ private:
     void ListRemove(uint32_t* head, uint32_t use);
     uint32_t FindEdge(uint32_t a, uint32_t b) const;
     uint32_t FindOrCreateEdge(uint32_t a, uint32_t b);
+    // Makes the edge between a and b, which has none yet.
+    uint32_t CreateEdge(uint32_t a, uint32_t b);
     uint32_t BuildEdge(uint32_t t, uint32_t a, uint32_t b, int32_t across);
     void RetireEdge(uint32_t edge);
     uint32_t FindFaceMate(uint32_t faceUse, uint32_t edge, uint32_t apex) const;
@@ -195,6 +203,8 @@ private:
     // Collapses
     bool TryCollapse(uint32_t edge);
     void PrefetchCorners(uint32_t v) const;
+    void ListNeighbours(uint32_t t);
+    uint32_t EdgeToNeighbour(uint32_t t, uint32_t other);
     void MoveVertex(uint32_t v, uint32_t t);
 
     // Queue
@@ -234,6 +244,7 @@ private:
     std::vector<uint32_t> m_recost;
     std::vector<uint32_t> m_farEnds;  // of the edges in m_recost
     std::vector<uint32_t> m_moving;
+    std::vector<MeshNeighbour> m_neighbours;  // of the vertex that a move keeps
     std::vector<uint32_t> m_folded;
     std::vector<uint32_t> m_cornerCounts;
     std::vector<uint32_t> m_sharedFaces;

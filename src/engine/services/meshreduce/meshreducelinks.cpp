@@ -48,11 +48,12 @@ uint32_t CMeshReduce::FindEdge(uint32_t a, uint32_t b) const {
 
 uint32_t CMeshReduce::FindOrCreateEdge(uint32_t a, uint32_t b) {
     uint32_t found = FindEdge(a, b);
-    if (found != MESH_NONE)
-        return found;
-    uint32_t key = EdgeKey(a, b);
+    return found != MESH_NONE ? found : CreateEdge(a, b);
+}
+
+uint32_t CMeshReduce::CreateEdge(uint32_t a, uint32_t b) {
     uint32_t edge = TakeRecord(&m_edges, &m_freeEdges);
-    m_edges[edge] = MeshEdge{key, MESH_NONE, 0, 0, 0};
+    m_edges[edge] = MeshEdge{EdgeKey(a, b), MESH_NONE, 0, 0, 0};
     // The queue's places follow the edge records: a new record gets its place, a reused one keeps it.
     m_heapPos.resize(m_edges.size());
     m_heapPos[edge] = -1;
