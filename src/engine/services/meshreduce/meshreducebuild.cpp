@@ -62,8 +62,7 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
     ASSERT_MSG(indexCount % 3 == 0, "indexCount % 3 == 0");
     ASSERT_MSG(vertexCount && vertices, "vertexCount && vertex");
     ASSERT_MSG(indexCount && indices, "indexCount && index");
-    ASSERT_MSG(adjacency && adjacency->m_indexAdj.Count() == indexCount &&
-                   adjacency->m_sharedAdj.Count() == indexCount,
+    ASSERT_MSG(adjacency && adjacency->m_indexAdj.Count() == indexCount && adjacency->m_sharedAdj.Count() == indexCount,
                "adjacency of this mesh");
     uint32_t stride = GrFvfGetVertexSize(format);
     ASSERT_MSG(stride >= 3 * sizeof(float), "vertexSize >= sizeof(Coord3f)");

@@ -1,5 +1,5 @@
-// Implements meshreduceint.h: the cost of collapsing each edge, its end to remove and its priority in
-// the queue.
+// Implements meshreduceint.h: the cost of collapsing each edge, its end to remove and its
+// priority in the queue.
 #include "engine/services/meshreduce/meshreduceint.h"
 
 #include <cmath>

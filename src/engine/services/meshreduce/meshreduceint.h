@@ -151,9 +151,7 @@ private:
         return m_triangles[TriangleOf(edgeUse)].corner[side == 2 ? 0 : side + 1];
     }
     MeshEdgeUse& Side(uint32_t edgeUse) { return m_triangles[TriangleOf(edgeUse)].side[SideOf(edgeUse)]; }
-    const MeshEdgeUse& Side(uint32_t edgeUse) const {
-        return m_triangles[TriangleOf(edgeUse)].side[SideOf(edgeUse)];
-    }
+    const MeshEdgeUse& Side(uint32_t edgeUse) const { return m_triangles[TriangleOf(edgeUse)].side[SideOf(edgeUse)]; }
     MeshFaceUse& Face(uint32_t faceUse) { return m_triangles[faceUse].face; }
     const MeshFaceUse& Face(uint32_t faceUse) const { return m_triangles[faceUse].face; }
     Vec3 Position(uint32_t v) const { return {m_points[v].x, m_points[v].y, m_points[v].z}; }
@@ -228,7 +226,7 @@ private:
     // The positions of the caller's vertices side by side, for the fold check's walks.
     std::vector<MeshPoint> m_points;
     std::vector<MeshUvQuadric> m_uvQuadrics;  // read only with texture coordinates
-    CMeshCornerLists m_corners;  // per vertex, the vertex uses that start there
+    CMeshCornerLists m_corners;               // per vertex, the vertex uses that start there
     TMeshLines<MeshTriangle> m_triangles;
     // Edges in the order they were first made; retired ones are taken again, last retired first,
     // before the array grows.

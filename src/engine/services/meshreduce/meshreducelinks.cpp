@@ -1,6 +1,6 @@
-// Implements meshreduceint.h: the links between the reducer's records: the edges found and made
-// by their ends, each edge's list of uses, the faces that triangles over the same vertices share, and
-// the triangles removed.
+// Implements meshreduceint.h: the links between the reducer's records, that is the edges found
+// and made by their ends, each edge's list of uses, the faces that triangles over the same vertices
+// share, and the triangles removed.
 #include "engine/services/meshreduce/meshreduceint.h"
 
 namespace {
@@ -61,10 +61,10 @@ uint32_t CMeshReduce::CreateEdge(uint32_t a, uint32_t b) {
 }
 
 // A live triangle over the same three vertices as `faceUse`, found among the others on `edge`,
-// one of its sides, whose far corner is `apex`; MESH_NONE when it is the only one. Every triangle of a
-// face has a side on each of the face's edges, and a triangle whose corners have moved but whose
-// face has not yet followed is not on an edge of its new corners, so the one found is always of
-// the face `faceUse` joins. A triangle on the edge has both its ends among its corners, so it
+// one of its sides, whose far corner is `apex`; MESH_NONE when it is the only one. Every triangle
+// of a face has a side on each of the face's edges, and a triangle whose corners have moved but
+// whose face has not yet followed is not on an edge of its new corners, so the one found is always
+// of the face `faceUse` joins. A triangle on the edge has both its ends among its corners, so it
 // covers the same three vertices when the third of its corners is the apex.
 uint32_t CMeshReduce::FindFaceMate(uint32_t faceUse, uint32_t edge, uint32_t apex) const {
     for (uint32_t eu = m_edges[edge].ring; eu != MESH_NONE; eu = Side(eu).next) {

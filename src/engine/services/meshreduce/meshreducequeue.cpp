@@ -57,4 +57,3 @@ void CMeshReduce::HeapRemove(uint32_t edge) {
     else
         HeapSink(pos);
 }
-
