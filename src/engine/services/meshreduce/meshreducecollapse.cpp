@@ -130,8 +130,8 @@ inline void CMeshReduce::ListNeighbours(uint32_t t) {
     for (uint32_t i = 0, count = m_corners.Count(t); i < count; ++i) {
         const MeshTriangle& triangle = m_triangles[TriangleOf(corners[i])];
         uint32_t side = SideOf(corners[i]);
-        uint32_t next = side == 2 ? 0 : side + 1;
-        uint32_t prev = side == 0 ? 2 : side - 1;
+        uint32_t next = NextSide(side);
+        uint32_t prev = PrevSide(side);
         m_neighbours.push_back({triangle.corner[next], triangle.side[side].edge});
         m_neighbours.push_back({triangle.corner[prev], triangle.side[prev].edge});
     }

@@ -144,11 +144,13 @@ private:
     // Records
     static uint32_t TriangleOf(uint32_t use) { return use >> 2; }
     static uint32_t SideOf(uint32_t use) { return use & 3; }
+    // The sides of a triangle after and before `side`, round its three corners.
+    static uint32_t NextSide(uint32_t side) { return side == 2 ? 0 : side + 1; }
+    static uint32_t PrevSide(uint32_t side) { return side == 0 ? 2 : side - 1; }
     static uint32_t UseOf(uint32_t triangle, uint32_t side) { return triangle << 2 | side; }
     uint32_t StartOf(uint32_t edgeUse) const { return m_triangles[TriangleOf(edgeUse)].corner[SideOf(edgeUse)]; }
     uint32_t EndOf(uint32_t edgeUse) const {
-        uint32_t side = SideOf(edgeUse);
-        return m_triangles[TriangleOf(edgeUse)].corner[side == 2 ? 0 : side + 1];
+        return m_triangles[TriangleOf(edgeUse)].corner[NextSide(SideOf(edgeUse))];
     }
     MeshEdgeUse& Side(uint32_t edgeUse) { return m_triangles[TriangleOf(edgeUse)].side[SideOf(edgeUse)]; }
     const MeshEdgeUse& Side(uint32_t edgeUse) const { return m_triangles[TriangleOf(edgeUse)].side[SideOf(edgeUse)]; }

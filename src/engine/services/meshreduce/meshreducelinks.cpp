@@ -36,8 +36,8 @@ uint32_t CMeshReduce::FindEdge(uint32_t a, uint32_t b) const {
     for (uint32_t i = 0, count = m_corners.Count(a); i < count; ++i) {
         const MeshTriangle& triangle = m_triangles[TriangleOf(corners[i])];
         uint32_t side = SideOf(corners[i]);
-        uint32_t next = side == 2 ? 0 : side + 1;
-        uint32_t prev = side == 0 ? 2 : side - 1;
+        uint32_t next = NextSide(side);
+        uint32_t prev = PrevSide(side);
         if (triangle.corner[next] == b && m_edges[triangle.side[side].edge].key == key)
             return triangle.side[side].edge;
         if (triangle.corner[prev] == b && m_edges[triangle.side[prev].edge].key == key)
