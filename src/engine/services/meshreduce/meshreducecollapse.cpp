@@ -173,7 +173,7 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
         uint32_t edgeUses[2];
         EdgesAtCorner(vu, edgeUses);
         for (uint32_t eu : edgeUses) {
-            uint32_t edge = EdgeToNeighbour(t, StartOf(eu) == t ? EndOf(eu) : StartOf(eu));
+            uint32_t edge = EdgeToNeighbour(t, OtherEnd(eu, t));
             uint32_t oldEdge = Side(eu).edge;
             if (edge != oldEdge) {
                 ListRemove(&m_edges[oldEdge].ring, eu);
@@ -189,7 +189,7 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
         LeaveFace(fu);
         // Only a twin moved onto a copy that shares its triangle folds; such a triangle covers
         // nothing and goes before any face is read, so it keeps a face of its own meanwhile.
-        uint32_t apex = StartOf(SideOf(vu) == 0 ? vu + 2 : vu - 1);
+        uint32_t apex = StartOf(PrevUse(vu));
         JoinFace(fu, folded ? MESH_NONE : FindFaceMate(fu, Side(vu).edge, apex));
         if (folded)
             m_folded.push_back(fu);
@@ -217,7 +217,7 @@ void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
                 m_recost.push_back(edge);
                 // Costing reads the quadric at the far end and moves the edge in the queue, which
                 // lie anywhere in their arrays.
-                uint32_t far = StartOf(eu) == t ? EndOf(eu) : StartOf(eu);
+                uint32_t far = OtherEnd(eu, t);
                 __builtin_prefetch(&m_vertices[far]);
                 __builtin_prefetch(&m_points[far]);
                 m_corners.PrefetchRun(far);

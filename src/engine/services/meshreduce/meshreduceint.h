@@ -148,9 +148,15 @@ private:
     static uint32_t NextSide(uint32_t side) { return side == 2 ? 0 : side + 1; }
     static uint32_t PrevSide(uint32_t side) { return side == 0 ? 2 : side - 1; }
     static uint32_t UseOf(uint32_t triangle, uint32_t side) { return triangle << 2 | side; }
+    // The use of the side before `use` in its triangle: the one that arrives where `use` leaves.
+    static uint32_t PrevUse(uint32_t use) { return SideOf(use) == 0 ? use + 2 : use - 1; }
     uint32_t StartOf(uint32_t edgeUse) const { return m_triangles[TriangleOf(edgeUse)].corner[SideOf(edgeUse)]; }
     uint32_t EndOf(uint32_t edgeUse) const {
         return m_triangles[TriangleOf(edgeUse)].corner[NextSide(SideOf(edgeUse))];
+    }
+    // The end of `edgeUse` that is not `v`.
+    uint32_t OtherEnd(uint32_t edgeUse, uint32_t v) const {
+        return StartOf(edgeUse) == v ? EndOf(edgeUse) : StartOf(edgeUse);
     }
     MeshEdgeUse& Side(uint32_t edgeUse) { return m_triangles[TriangleOf(edgeUse)].side[SideOf(edgeUse)]; }
     const MeshEdgeUse& Side(uint32_t edgeUse) const { return m_triangles[TriangleOf(edgeUse)].side[SideOf(edgeUse)]; }
@@ -171,7 +177,7 @@ private:
     // The two edge uses that meet at a corner (a vertex use), in their own numbers' order: the
     // order in which collapses have always created edges and costed them, ties included.
     static void EdgesAtCorner(uint32_t corner, uint32_t edgeUses[2]) {
-        uint32_t arriving = SideOf(corner) == 0 ? corner + 2 : corner - 1;
+        uint32_t arriving = PrevUse(corner);
         edgeUses[0] = std::min(corner, arriving);
         edgeUses[1] = std::max(corner, arriving);
     }

@@ -10,18 +10,6 @@ uint32_t EdgeKey(uint32_t a, uint32_t b) {
     return a < b ? (a << 16 | b) : (b << 16 | a);
 }
 
-// A retired record, the last retired first, else a new one at the end of `records`.
-template <class T>
-uint32_t TakeRecord(std::vector<T>* records, std::vector<uint32_t>* retired) {
-    if (retired->empty()) {
-        records->emplace_back();
-        return uint32_t(records->size() - 1);
-    }
-    uint32_t record = retired->back();
-    retired->pop_back();
-    return record;
-}
-
 }  // namespace
 
 // A live edge has a use on a side of a triangle at each of its ends, so it is found among the
@@ -52,7 +40,15 @@ uint32_t CMeshReduce::FindOrCreateEdge(uint32_t a, uint32_t b) {
 }
 
 uint32_t CMeshReduce::CreateEdge(uint32_t a, uint32_t b) {
-    uint32_t edge = TakeRecord(&m_edges, &m_freeEdges);
+    // A retired record, the last retired first, else a new one at the end.
+    uint32_t edge;
+    if (m_freeEdges.empty()) {
+        edge = uint32_t(m_edges.size());
+        m_edges.emplace_back();
+    } else {
+        edge = m_freeEdges.back();
+        m_freeEdges.pop_back();
+    }
     m_edges[edge] = MeshEdge{EdgeKey(a, b), MESH_NONE, 0, 0, 0};
     // The queue's places follow the edge records: a new record gets its place, a reused one keeps it.
     m_heapPos.resize(m_edges.size());
