@@ -126,15 +126,10 @@ inline void CMeshReduce::PrefetchCorners(uint32_t v) const {
 // walk of t's triangles for each side.
 inline void CMeshReduce::ListNeighbours(uint32_t t) {
     m_neighbours.clear();
-    const uint32_t* corners = m_corners.Begin(t);
-    for (uint32_t i = 0, count = m_corners.Count(t); i < count; ++i) {
-        const MeshTriangle& triangle = m_triangles[TriangleOf(corners[i])];
-        uint32_t side = SideOf(corners[i]);
-        uint32_t next = NextSide(side);
-        uint32_t prev = PrevSide(side);
-        m_neighbours.push_back({triangle.corner[next], triangle.side[side].edge});
-        m_neighbours.push_back({triangle.corner[prev], triangle.side[prev].edge});
-    }
+    VisitNeighbours(t, [this](uint32_t neighbour, uint32_t edge) {
+        m_neighbours.push_back({neighbour, edge});
+        return false;
+    });
 }
 
 // The edge from t to `other` among t's listed edges, else a new one, which joins the list.

@@ -181,6 +181,21 @@ private:
         edgeUses[0] = std::min(corner, arriving);
         edgeUses[1] = std::max(corner, arriving);
     }
+    // Calls `visit`(neighbour, edge) for the two sides at each corner of v, until it answers true;
+    // answers whether it did.
+    template <class Visit>
+    bool VisitNeighbours(uint32_t v, Visit visit) const {
+        const uint32_t* corners = m_corners.Begin(v);
+        for (uint32_t i = 0, count = m_corners.Count(v); i < count; ++i) {
+            const MeshTriangle& triangle = m_triangles[TriangleOf(corners[i])];
+            uint32_t side = SideOf(corners[i]);
+            uint32_t prev = PrevSide(side);
+            if (visit(triangle.corner[NextSide(side)], triangle.side[side].edge) ||
+                visit(triangle.corner[prev], triangle.side[prev].edge))
+                return true;
+        }
+        return false;
+    }
     void ListAppend(uint32_t* head, uint32_t use);
     void ListRemove(uint32_t* head, uint32_t use);
     uint32_t FindEdge(uint32_t a, uint32_t b) const;

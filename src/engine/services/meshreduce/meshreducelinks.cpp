@@ -20,18 +20,14 @@ uint32_t CMeshReduce::FindEdge(uint32_t a, uint32_t b) const {
     uint32_t key = EdgeKey(a, b);
     if (m_corners.Count(b) < m_corners.Count(a))
         std::swap(a, b);
-    const uint32_t* corners = m_corners.Begin(a);
-    for (uint32_t i = 0, count = m_corners.Count(a); i < count; ++i) {
-        const MeshTriangle& triangle = m_triangles[TriangleOf(corners[i])];
-        uint32_t side = SideOf(corners[i]);
-        uint32_t next = NextSide(side);
-        uint32_t prev = PrevSide(side);
-        if (triangle.corner[next] == b && m_edges[triangle.side[side].edge].key == key)
-            return triangle.side[side].edge;
-        if (triangle.corner[prev] == b && m_edges[triangle.side[prev].edge].key == key)
-            return triangle.side[prev].edge;
-    }
-    return MESH_NONE;
+    uint32_t found = MESH_NONE;
+    VisitNeighbours(a, [&](uint32_t neighbour, uint32_t edge) {
+        if (neighbour != b || m_edges[edge].key != key)
+            return false;
+        found = edge;
+        return true;
+    });
+    return found;
 }
 
 uint32_t CMeshReduce::FindOrCreateEdge(uint32_t a, uint32_t b) {
