@@ -340,7 +340,8 @@ TEST_F(GmStylistTest, ApplyAsksBeforeSending) {
 // have filled the caches, more windows leave the heaps as they were, their frame ids released as
 // the time step between the program's frames releases them. What grows afterwards is a cache that
 // a window's drawing took further than any before it (seen up to 24 KB more at once) or Wine's own
-// bookkeeping for a moment, so the end figure is the smaller of two. One option doll holds about 9.5 KB, so a doll kept per window goes well past the tolerance.
+// bookkeeping for a moment, so the end figure is the smaller of two. One option doll holds about
+// 9.5 KB, so a doll kept per window goes well past the tolerance.
 TEST_F(GmStylistTest, ClosingTheWindowGivesItsMemoryBack) {
     const size_t SETTLING = 4, ROUNDS = 8, TOLERANCE = 32768;
     const auto round = [this] {
