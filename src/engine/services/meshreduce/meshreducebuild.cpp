@@ -10,10 +10,6 @@
 
 namespace {
 
-float ExactLength(const Vec3& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
 Vec3 Sub(const Vec3& a, const Vec3& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
@@ -132,7 +128,7 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
         if (!covers(c))
             continue;
         for (uint32_t k = 0; k < 3; ++k) {
-            uint32_t edge = BuildEdge(t, c[k], c[(k + 1) % 3], adjacency->m_indexAdj[3 * t + k]);
+            uint32_t edge = BuildEdge(t, c[k], c[NextSide(k)], adjacency->m_indexAdj[3 * t + k]);
             if (adjacency->m_sharedAdj[3 * t + k] == -1)
                 m_edges[edge].flags |= MESH_EDGE_BORDER;
             if (adjacency->m_indexAdj[3 * t + k] != adjacency->m_sharedAdj[3 * t + k])
@@ -215,8 +211,8 @@ inline void CMeshReduce::AddConstraints(uint32_t edge, float borderWeight, float
         Corners(TriangleOf(eu), corner);
         Vec3 c0 = Position(corner[0]);
         Vec3 n = Cross(Sub(Position(corner[1]), c0), Sub(Position(corner[2]), c0));
-        float area = ExactLength(n) * 0.5f;
         float lengthSq = Dot(n, n);
+        float area = std::sqrt(lengthSq) * 0.5f;
         if (lengthSq > 0 && lengthSq < MESH_INF) {
             float k = MathRsqrtFast(lengthSq);
             n = {n.x * k, n.y * k, n.z * k};
