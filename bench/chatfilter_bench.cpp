@@ -11,7 +11,7 @@
 #include "base/rtl/random.h"
 #include "base/rtl/time.h"
 #include "benchfigure.h"
-#include "chat/chatcli.h"
+#include "client/chat/chatcli.h"
 #include "testkit/child.h"
 #include "testkit/linux.h"
 

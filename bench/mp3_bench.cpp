@@ -16,7 +16,7 @@
 #include "base/rtl/mem.h"
 #include "benchfigure.h"
 #include "benchhash.h"
-#include "engine/sound/mp3/mp3.h"
+#include "sound/mp3/mp3.h"
 #include "testkit/linux.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "agentview/avview_test.h"
 #include "benchfigure.h"
+#include "client/agentview/avview_test.h"
 #include "d3d9frame.h"
 #include "engine/frame/frameint.h"
 #include "engine/gr/grdx9_test.h"

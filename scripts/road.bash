@@ -750,7 +750,7 @@ pressable_key() {
 # generated default key map's key, or one the login peer's account preferences bind; empty for a key
 # other than a digit, a letter, a function key, a paging key or one of the number pad's digits.
 bound_key() {
-  "$python" - "$root/src/const/constdata_key.cpp" "$1" "$root/tools/peers" <<'PYTHON'
+  "$python" - "$root/src/engine/const/constdata_key.cpp" "$1" "$root/tools/peers" <<'PYTHON'
 import re
 import sys
 

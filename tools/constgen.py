@@ -8,13 +8,13 @@ deterministic placeholder values, keeping the rows that the tables' own descript
 so on) and the relations the getters rely on (skills of a sealed-deck pool belong to its
 profession, elite pools hold elite skills, a chapter's maps carry that chapter).
 
-    python3 tools/constgen.py src/const
+    python3 tools/constgen.py src/engine/const
 """
 import os
 import random
 import sys
 
-COMMAND = "python3 tools/constgen.py src/const"
+COMMAND = "python3 tools/constgen.py src/engine/const"
 
 SKILLS = 3433
 SKILL_NONE = SKILLS
@@ -212,7 +212,7 @@ def gen_text(writer, rng):
                                                          ", ".join(files)))
     body.append("};\n")
     writer.write("constdata_text.cpp", "String-file names, secure strings, built-in texts and fonts.",
-                 ["const/constint.h"], "".join(body))
+                 ["engine/const/constint.h"], "".join(body))
 
 
 # --- Skills, attributes and sealed decks ------------------------------------------------------
@@ -302,7 +302,7 @@ def gen_skills(writer, rng):
         body.append("    {POOL(s_main%d), {%s}, POOL(s_elite%d)},\n" % (p, ", ".join(extras), p))
     body.append("};\n#undef POOL\n")
     writer.write("constdata_skill.cpp", "Skills, attributes and the sealed decks' pools.",
-                 ["const/constint.h"], "".join(body))
+                 ["engine/const/constint.h"], "".join(body))
 
 
 # --- Missions, maps and worlds ----------------------------------------------------------------
@@ -428,7 +428,7 @@ def gen_missions(writer, rng):
             body.append("    {},\n")
     body.append("};\n#undef LIST\n")
     writer.write("constdata_mission.cpp", "Maps, chapters, worlds and world-map tiles.",
-                 ["const/constint.h"], "".join(body))
+                 ["engine/const/constint.h"], "".join(body))
 
 
 # --- Items --------------------------------------------------------------------------------------
@@ -511,7 +511,7 @@ def gen_items(writer, rng):
                 rows.append("{%s}" % ", ".join(str(0 if p == 0 else (3000 + c * 100 + t * 11 + p) if base == 0 else (c + t + p) % 4) for p in range(11)))
             body.append("    {%s},\n" % ", ".join(rows))
         body.append("};\n\n")
-    writer.write("constdata_item.cpp", "Item colours and the item tables.", ["const/constint.h"], "".join(body))
+    writer.write("constdata_item.cpp", "Item colours and the item tables.", ["engine/const/constint.h"], "".join(body))
 
 
 # --- Characters ---------------------------------------------------------------------------------
@@ -575,7 +575,7 @@ def gen_chars(writer, rng):
         body.append("    {s_compositeRect%s, s_compositeOffset%s},\n" % (name, name))
     body.append("};\n")
     writer.write("constdata_char.cpp", "Hair and skin colours and composite-texture rectangles.",
-                 ["const/constint.h"], "".join(body))
+                 ["engine/const/constint.h"], "".join(body))
 
 
 # --- Keys ---------------------------------------------------------------------------------------
@@ -595,7 +595,8 @@ def gen_keys(writer, rng):
     defaults[1] = 0
     defaults[2] = 0
     body.append("const uint32_t s_keyDefaultMap[KEYS] = {\n%s\n};\n" % lines(defaults))
-    writer.write("constdata_key.cpp", "Key and action names and the default key map.", ["const/constint.h"], "".join(body))
+    writer.write("constdata_key.cpp", "Key and action names and the default key map.", ["engine/const/constint.h"],
+                 "".join(body))
 
 
 # --- Other tables -------------------------------------------------------------------------------
@@ -658,11 +659,11 @@ def gen_misc(writer, rng):
     body.append("const ConstMusicPreset s_musicPreset[CONST_MUSIC_PRESETS] = {\n%s\n};\n" %
                 lines(("{%d, %d}" % (0 if i == 22 else 4, 1 << (i % 8)) for i in range(23)), 6))
     writer.write("constdata_misc.cpp", "Effects, markers, feats, heroes, guilds, costumes, manifests, credits, countries and music presets.",
-                 ["const/constint.h"], "".join(body))
+                 ["engine/const/constint.h"], "".join(body))
 
 
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else "src/const"
+    folder = sys.argv[1] if len(sys.argv) > 1 else "src/engine/const"
     writer = Writer(folder)
     gen_text(writer, random.Random(11))
     gen_skills(writer, random.Random(12))

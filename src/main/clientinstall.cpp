@@ -7,7 +7,7 @@
 #include "base/rtl/path.h"
 #include "base/rtl/product.h"
 #include "base/rtl/str.h"
-#include "download/dnapi.h"
+#include "client/download/dnapi.h"
 #include "main/clientint.h"
 #include "param/param.h"
 

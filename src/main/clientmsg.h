@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "net/msg/msg.h"
+#include "engine/net/msg/msg.h"
 
 // Has the agent, communication, account, character, cinematic, gadget, guild, item, mission,
 // party and trade modules register their tables on channel 0, in that order. The program's start-up

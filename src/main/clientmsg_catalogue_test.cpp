@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "account/accountmsg.h"
-#include "char/cli/chclimsg.h"
-#include "cinematic/cinematicmsg.h"
-#include "comm/commmsg.h"
-#include "engine/agent/agentmsg.h"
-#include "gadget/gadgetmsg.h"
-#include "guild/guildmsg.h"
-#include "item/itemmsg.h"
-#include "mission/missionmsg.h"
-#include "net/gamelib/gcint.h"
-#include "main/clientmsg_fields_test.h"
+#include "client/account/accountmsg.h"
+#include "client/agent/agentmsg.h"
+#include "client/char/cli/chclimsg.h"
+#include "client/cinematic/cinematicmsg.h"
+#include "client/comm/commmsg.h"
+#include "client/gadget/gadgetmsg.h"
+#include "client/guild/guildmsg.h"
+#include "client/item/itemmsg.h"
+#include "client/mission/missionmsg.h"
+#include "client/party/partymsg.h"
+#include "client/trade/trademsg.h"
+#include "engine/net/gamelib/gcint.h"
 #include "main/clientmsg.h"
-#include "party/partymsg.h"
+#include "main/clientmsg_fields_test.h"
 #include "testkit/death.h"
-#include "trade/trademsg.h"
 
 namespace {
 

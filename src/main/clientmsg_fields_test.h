@@ -3,7 +3,7 @@
 // without fields; a repeat group "{0-N: ...}" runs to the end). Test data of clientmsg_catalogue_test.cpp.
 #pragma once
 
-#include "net/msg/msg_test.h"
+#include "engine/net/msg/msg_test.h"
 
 const FieldRow s_agentSendFields[] = {
     {10, "none"},

@@ -13,15 +13,15 @@
 #include "base/rtl/logqueue.h"
 #include "base/rtl/path.h"
 #include "base/rtl/url.h"
-#include "const/consttext.h"
-#include "download/dnapi.h"
+#include "client/download/dnapi.h"
+#include "client/pref/pref.h"
+#include "engine/const/consttext.h"
+#include "engine/net/diaglib/diag.h"
+#include "engine/net/gamelib/gc.h"
+#include "engine/net/msg/msg.h"
+#include "engine/net/services/gamerandom.h"
 #include "main/clientint.h"
-#include "net/diaglib/diag.h"
-#include "net/gamelib/gc.h"
-#include "net/msg/msg.h"
-#include "net/services/gamerandom.h"
 #include "param/param.h"
-#include "pref/pref.h"
 
 namespace {
 

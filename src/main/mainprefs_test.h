@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/rtl/file.h"
-#include "pref/pref.h"
+#include "client/pref/pref.h"
 #include "testkit/child.h"
 
 // The preferences over an archive of the test's own, once for the whole test program.

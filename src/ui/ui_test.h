@@ -10,11 +10,11 @@
 #include "base/rtl/file.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
-#include "download/dnarchive_test.h"
+#include "client/download/dnarchive_test.h"
+#include "client/pref/pref.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frdevice_test.h"
 #include "engine/gr/grdevice.h"
-#include "pref/pref.h"
 #include "testkit/child.h"
 
 // One store of preferences over an archive of the program's own, an event context on the test

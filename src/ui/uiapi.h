@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/rtl/math.h"
-#include "engine/sound/sound.h"
+#include "sound/sound.h"
 
 // The start record: the start-up code builds it on the main thread and hands it to UiStartup, which
 // keeps it. The login wipes the password once it has used it.

@@ -10,14 +10,14 @@
 #include "base/rtl/file.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
+#include "client/pref/pref.h"
+#include "engine/const/constskill.h"
 #include "engine/frame/frame.h"
-#include "const/constskill.h"
-#include "lang/lang.h"
-#include "net/services/gameterritory.h"
-#include "pref/pref.h"
+#include "engine/lang/lang.h"
+#include "engine/net/services/gameterritory.h"
+#include "testkit/child.h"
 #include "ui/ui_test.h"
 #include "ui/uiint.h"
-#include "testkit/child.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/handle.h"
+#include "client/item/itemcli.h"
 #include "engine/gr/grlight.h"
-#include "item/itemcli.h"
 
 namespace {
 

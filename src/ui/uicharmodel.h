@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "composite/composite.h"
+#include "client/composite/composite.h"
 #include "engine/gr/grmodel.h"
 #include "engine/model/model.h"
 

@@ -1,17 +1,17 @@
 // The character summary the Game frame sends when the player leaves a map, of uitravel.h.
 #include <cstring>
 
-#include "agentview/avapi.h"
-#include "agentview/avchardata.h"
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
-#include "composite/composite.h"
-#include "const/constmission.h"
-#include "const/constskill.h"
-#include "guild/guildcli.h"
-#include "mission/missioncli.h"
-#include "mission/missioninterim.h"
-#include "net/gamelib/gcrequest.h"
+#include "client/agentview/avapi.h"
+#include "client/agentview/avchardata.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/composite/composite.h"
+#include "client/guild/guildcli.h"
+#include "client/mission/missioncli.h"
+#include "client/mission/missioninterim.h"
+#include "engine/const/constmission.h"
+#include "engine/const/constskill.h"
+#include "engine/net/gamelib/gcrequest.h"
 #include "ui/char/uichsummary.h"
 #include "ui/uitravel.h"
 

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "char/chardata.h"
-#include "char/cli/chcliapi.h"
-#include "const/constmission.h"
-#include "mission/missioncli.h"
+#include "client/char/chardata.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncli.h"
+#include "engine/const/constmission.h"
 #include "ui/char/uichsummary.h"
 #include "ui/uigame.h"
 

@@ -1,10 +1,10 @@
 // The chat lines of uichatline.h.
 #include "ui/uichatline.h"
 
-#include "char/cli/chcliapi.h"
-#include "comm/commcli.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/comm/commcli.h"
+#include "client/mission/missioncli.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
 #include "ui/uiint.h"
 
 namespace {

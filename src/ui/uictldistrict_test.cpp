@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "const/constmission.h"
+#include "client/mission/missioncli.h"
+#include "client/mission/missioncliint.h"
+#include "client/pref/pref.h"
+#include "engine/const/constmission.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/event/event.h"
+#include "engine/net/gamelib/gc.h"
+#include "engine/net/gamelib/gcint.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
-#include "mission/missioncliint.h"
-#include "net/gamelib/gc.h"
-#include "net/gamelib/gcint.h"
-#include "pref/pref.h"
 #include "testkit/fuzz.h"
 #include "ui/uicontext.h"
 #include "ui/uictldistrictint.h"

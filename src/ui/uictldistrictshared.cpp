@@ -2,8 +2,8 @@
 #include "ui/uictldistrictint.h"
 
 #include "base/rtl/assertion.h"
+#include "engine/lang/lang.h"
 #include "engine/text/text.h"
-#include "lang/lang.h"
 #include "ui/uidistrictcountscontext.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/str.h"
+#include "client/pref/pref.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frimglist.h"
 #include "engine/frame/frinput.h"
@@ -12,7 +13,6 @@
 #include "engine/frame/frnonclient.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grsolid.h"
-#include "pref/pref.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
+#include "client/pref/pref.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frmodel.h"
 #include "engine/frame/frnonclient.h"
-#include "pref/pref.h"
 #include "ui/uiapi.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "client/pref/pref.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frnonclient.h"
-#include "pref/pref.h"
 
 namespace {
 

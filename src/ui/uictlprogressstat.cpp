@@ -7,7 +7,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
-#include "const/constcolor.h"
+#include "engine/const/constcolor.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frimglist.h"
 #include "engine/gr/grtexture.h"

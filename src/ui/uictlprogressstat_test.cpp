@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "const/constcolor.h"
+#include "engine/const/constcolor.h"
 #include "ui/uictlprogress_test.h"
 #include "ui/uictlprogressfill.h"
 

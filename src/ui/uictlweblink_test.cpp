@@ -7,7 +7,7 @@
 
 #include "base/rtl/str.h"
 #include "base/rtl/url.h"
-#include "const/constmission.h"
+#include "engine/const/constmission.h"
 #include "engine/controls/ctltextbtn.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frameint.h"

@@ -1,8 +1,8 @@
 // The graphics device of uiint.h: display modes, the fallback chain and the video-card check.
 #include <algorithm>
 
+#include "client/pref/pref.h"
 #include "param/param.h"
-#include "pref/pref.h"
 #include "ui/uiint.h"
 
 namespace {

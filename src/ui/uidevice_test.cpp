@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "client/pref/pref.h"
 #include "engine/gr/grdeviceint.h"
 #include "engine/gr/grdx9_test.h"
 #include "param/param.h"
-#include "pref/pref.h"
 #include "ui/uiint.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/time.h"
+#include "client/mission/missioncli.h"
 #include "engine/event/event.h"
 #include "engine/frame/frame.h"
-#include "mission/missioncli.h"
-#include "net/gamelib/gc.h"
-#include "net/gamelib/gcrequest.h"
+#include "engine/net/gamelib/gc.h"
+#include "engine/net/gamelib/gcrequest.h"
 #include "ui/uiint.h"
 
 namespace {

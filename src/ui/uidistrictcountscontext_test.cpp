@@ -8,7 +8,7 @@
 
 #include "engine/event/event.h"
 #include "engine/frame/frame.h"
-#include "net/gamelib/gc.h"
+#include "engine/net/gamelib/gc.h"
 #include "ui/uicontext.h"
 #include "ui/uiint.h"
 

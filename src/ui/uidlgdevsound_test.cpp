@@ -7,10 +7,10 @@
 
 #include "engine/controls/ctlslider.h"
 #include "engine/controls/ctltext.h"
-#include "engine/sound/sndforward_test.h"
-#include "engine/sound/sndint.h"
-#include "engine/sound/sound.h"
 #include "engine/text/text.h"
+#include "sound/sndforward_test.h"
+#include "sound/sndint.h"
+#include "sound/sound.h"
 
 namespace {
 

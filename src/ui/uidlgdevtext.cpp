@@ -2,7 +2,7 @@
 #include "ui/uidlgdevtext.h"
 
 #include "base/rtl/str.h"
-#include "const/consttext.h"
+#include "engine/const/consttext.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextmlctl.h"

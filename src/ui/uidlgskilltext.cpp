@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "const/constskill.h"
+#include "client/pref/pref.h"
+#include "engine/const/constskill.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
-#include "pref/pref.h"
 #include "ui/game/gmapi.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictldlg.h"

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "base/rtl/array.h"
-#include "const/constskill.h"
+#include "client/pref/pref.h"
+#include "engine/const/constskill.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frameint.h"
 #include "engine/text/text.h"
-#include "pref/pref.h"
 #include "ui/game/gmapi.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
-#include "download/dnapi.h"
+#include "client/download/dnapi.h"
 #include "engine/controls/ctlimg.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frimglist.h"
@@ -16,8 +16,8 @@
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grperf.h"
 #include "engine/gr/grtexture.h"
+#include "engine/net/gamelib/gc.h"
 #include "engine/text/text.h"
-#include "net/gamelib/gc.h"
 #include "ui/uictltip.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "download/dnapi.h"
+#include "client/download/dnapi.h"
+#include "client/mission/missioncli.h"
 #include "engine/frame/frameint.h"
+#include "engine/net/filecli/fc.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
-#include "net/filecli/fc.h"
 #include "ui/uigame.h"
 
 namespace {

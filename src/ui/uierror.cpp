@@ -6,10 +6,10 @@
 #include "base/os/win32/exe/exelookup.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/str.h"
+#include "client/mission/missioncli.h"
 #include "engine/frame/frame.h"
+#include "engine/net/gamelib/gc.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
-#include "net/gamelib/gc.h"
 #include "ui/uiapi.h"
 #include "ui/uiint.h"
 

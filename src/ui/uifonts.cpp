@@ -1,11 +1,11 @@
 // The fonts, text styles and string files of uiint.h.
 #include "base/rtl/log.h"
-#include "const/consttext.h"
-#include "download/dnapi.h"
+#include "client/download/dnapi.h"
+#include "engine/const/consttext.h"
 #include "engine/frame/frfont.h"
 #include "engine/frame/frtext.h"
+#include "engine/lang/lang.h"
 #include "engine/text/text.h"
-#include "lang/lang.h"
 #include "ui/uiint.h"
 
 namespace {

@@ -6,11 +6,11 @@
 
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
-#include "const/consttext.h"
+#include "engine/const/consttext.h"
 #include "engine/frame/frfont.h"
 #include "engine/frame/frtext.h"
+#include "engine/lang/lang.h"
 #include "engine/text/text.h"
-#include "lang/lang.h"
 #include "strfile/strfile.h"
 #include "testkit/child.h"
 #include "ui/uiint.h"

@@ -1,7 +1,7 @@
 // The frame-rate cap of uiapi.h.
+#include "client/pref/pref.h"
 #include "engine/event/event.h"
 #include "param/param.h"
-#include "pref/pref.h"
 #include "ui/uiapi.h"
 #include "ui/uiint.h"
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "agentview/avapi.h"
-#include "char/cli/chcliui.h"
-#include "cinematic/cinematiccli.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliui.h"
+#include "client/cinematic/cinematiccli.h"
 #include "engine/frame/frame.h"
 
 // Child codes of the Game frame.

@@ -1,7 +1,7 @@
 // The account wizards' branches of the Game frame, of uigame.h.
 #include "base/os/win32/installreg.h"
 #include "base/rtl/log.h"
-#include "lang/lang.h"
+#include "engine/lang/lang.h"
 #include "ui/account/actwizard.h"
 #include "ui/uiapi.h"
 #include "ui/uigame.h"

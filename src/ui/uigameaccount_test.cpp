@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "mission/missioncli.h"
-#include "net/gamelib/gcint.h"
+#include "client/mission/missioncli.h"
+#include "engine/net/gamelib/gcint.h"
 #include "ui/account/actwizard.h"
 #include "ui/uiapi.h"
 #include "ui/uipregame.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "base/rtl/file.h"
-#include "composite/composite.h"
-#include "const/constskill.h"
+#include "client/composite/composite.h"
+#include "engine/const/constskill.h"
 #include "engine/frame/frame.h"
 #include "engine/gr/grtextureint.h"
 #include "engine/gr/img/imgfmt.h"

@@ -6,7 +6,7 @@
 
 #include "engine/frame/frame.h"
 #include "engine/frame/frtext.h"
-#include "lang/lang.h"
+#include "engine/lang/lang.h"
 
 namespace {
 

@@ -3,14 +3,15 @@
 
 #include <iterator>
 
-#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "base/rtl/time.h"
-#include "const/constmission.h"
-#include "download/dnapi.h"
+#include "client/agentview/avapi.h"
+#include "client/download/dnapi.h"
+#include "client/mission/missioncli.h"
+#include "engine/const/constmission.h"
 #include "engine/controls/ctlimg.h"
 #include "engine/controls/ctlprogress.h"
 #include "engine/controls/ctltext.h"
@@ -26,7 +27,6 @@
 #include "engine/map/map.h"
 #include "engine/map/mapupdate.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
 #include "ui/uiart.h"
 #include "ui/uictlprogressaction.h"
 

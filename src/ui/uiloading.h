@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "base/rtl/math.h"
-#include "download/dntrack.h"
+#include "client/download/dntrack.h"
 #include "engine/frame/frame.h"
 #include "engine/gr/img/imgmem.h"
 

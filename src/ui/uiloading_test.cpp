@@ -10,9 +10,11 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/time.h"
-#include "const/constmisc.h"
-#include "const/constmission.h"
-#include "download/dnapi.h"
+#include "client/download/dnapi.h"
+#include "client/mission/missioncli.h"
+#include "client/mission/missioncliint.h"
+#include "engine/const/constmisc.h"
+#include "engine/const/constmission.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frameint.h"
 #include "engine/gr/grdevice.h"
@@ -20,8 +22,6 @@
 #include "engine/gr/grtexture.h"
 #include "engine/gr/img/imgfmt.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
-#include "mission/missioncliint.h"
 #include "testkit/linux.h"
 #include "ui/uipixels_test.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "const/constmission.h"
+#include "engine/const/constmission.h"
 #include "engine/gr/grtexture.h"
 #include "ui/uipixels_test.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/frame/frame.h"
-#include "net/services/gamename.h"
+#include "engine/net/services/gamename.h"
 
 // The name mode of a creator that offers none.
 const uint32_t UI_NAME_MODE_NONE = NAME_MODES;

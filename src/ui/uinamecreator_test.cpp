@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "net/services/gamename.h"
+#include "engine/net/services/gamename.h"
 #include "testkit/death.h"
 
 namespace {

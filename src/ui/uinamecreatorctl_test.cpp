@@ -9,8 +9,8 @@
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frameint.h"
+#include "engine/net/gamelib/gcint.h"
 #include "engine/text/text.h"
-#include "net/gamelib/gcint.h"
 #include "ui/uinamecreator.h"
 
 namespace {

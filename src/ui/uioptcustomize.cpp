@@ -5,6 +5,7 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/assertion.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
@@ -12,7 +13,6 @@
 #include "engine/frame/frnonclient.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
-#include "pref/pref.h"
 #include "ui/uictlborder.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictlplace.h"

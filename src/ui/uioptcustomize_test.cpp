@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "client/pref/pref.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frameint.h"
-#include "pref/pref.h"
 #include "ui/uioptpage_test.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include <vector>
 
+#include "client/pref/pref.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctlslider.h"
 #include "engine/text/text.h"
-#include "pref/pref.h"
 #include "ui/uioptpage_test.h"
 
 namespace {

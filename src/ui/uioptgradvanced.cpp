@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "agentview/avapi.h"
+#include "client/agentview/avapi.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctlslider.h"
@@ -15,7 +16,6 @@
 #include "engine/services/postproc/postprocrender.h"
 #include "engine/text/text.h"
 #include "param/param.h"
-#include "pref/pref.h"
 #include "ui/uiapi.h"
 #include "ui/uictlbtn.h"
 #include "ui/uiint.h"

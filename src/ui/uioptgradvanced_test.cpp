@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "agentview/avapi.h"
+#include "client/agentview/avapi.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctlslider.h"
@@ -10,7 +11,6 @@
 #include "engine/map/map.h"
 #include "engine/text/text.h"
 #include "param/param.h"
-#include "pref/pref.h"
 #include "ui/uioptgrquality.h"
 #include "ui/uioptpage_test.h"
 

@@ -3,10 +3,11 @@
 
 #include <cstdio>
 
-#include "alert/alert.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
-#include "const/consttext.h"
+#include "client/alert/alert.h"
+#include "client/pref/pref.h"
+#include "engine/const/consttext.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctlslider.h"
@@ -15,7 +16,6 @@
 #include "engine/frame/frinput.h"
 #include "engine/gr/grdevice.h"
 #include "engine/text/text.h"
-#include "pref/pref.h"
 #include "ui/uictldlg.h"
 #include "ui/uictlskins.h"
 #include "ui/uidlgtimeout.h"

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/pref/pref.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctlslider.h"
@@ -16,7 +17,6 @@
 #include "engine/gr/grtestddi_test.h"
 #include "engine/map/map.h"
 #include "engine/text/text.h"
-#include "pref/pref.h"
 #include "testkit/d3dmodes.h"
 #include "ui/uioptgradvanced.h"
 #include "ui/uioptgrmodes.h"

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
+#include "client/agentview/avapi.h"
+#include "client/pref/pref.h"
 #include "engine/gr/grdevice.h"
 #include "engine/map/map.h"
 #include "engine/services/postproc/postprocrender.h"
-#include "pref/pref.h"
 
 namespace {
 

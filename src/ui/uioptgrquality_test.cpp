@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "agentview/avapi.h"
+#include "client/agentview/avapi.h"
+#include "client/pref/pref.h"
 #include "engine/gr/grdevice.h"
 #include "engine/map/map.h"
 #include "engine/services/postproc/postprocrender.h"
-#include "pref/pref.h"
 
 namespace {
 

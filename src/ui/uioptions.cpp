@@ -2,6 +2,7 @@
 #include "ui/uioptions.h"
 
 #include "base/rtl/product.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctltext.h"
@@ -9,12 +10,11 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frnonclient.h"
 #include "engine/text/text.h"
-#include "pref/pref.h"
 #include "ui/uictlplace.h"
 #include "ui/uictlskins.h"
+#include "ui/uioptcustomize.h"
 #include "ui/uioptgeneral.h"
 #include "ui/uioptgraphics.h"
-#include "ui/uioptcustomize.h"
 #include "ui/uioptkeys.h"
 #include "ui/uioptsound.h"
 

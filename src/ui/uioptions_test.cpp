@@ -4,11 +4,11 @@
 
 #include <vector>
 
+#include "client/pref/pref.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frnonclient.h"
 #include "engine/text/text.h"
-#include "pref/pref.h"
 #include "ui/uictlplace.h"
 
 namespace {

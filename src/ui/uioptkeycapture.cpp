@@ -1,7 +1,7 @@
 // The key capture field of uioptkeycapture.h.
 #include "ui/uioptkeycapture.h"
 
-#include "const/constkey.h"
+#include "engine/const/constkey.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctledit.h"
 #include "engine/frame/frinput.h"

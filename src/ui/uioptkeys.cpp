@@ -5,7 +5,8 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
-#include "const/constkey.h"
+#include "client/pref/pref.h"
+#include "engine/const/constkey.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
@@ -15,7 +16,6 @@
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
-#include "pref/pref.h"
 #include "ui/uictlborder.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictlskins.h"

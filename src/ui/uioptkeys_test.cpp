@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "const/constkey.h"
+#include "client/pref/pref.h"
+#include "engine/const/constkey.h"
 #include "engine/controls/ctlbtn.h"
-#include "engine/controls/ctltext.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctllist.h"
+#include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtext.h"
-#include "pref/pref.h"
 #include "testkit/fuzz.h"
 #include "ui/uioptpage_test.h"
 

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "client/pref/pref.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlslider.h"
-#include "engine/sound/sound.h"
 #include "engine/text/text.h"
-#include "pref/pref.h"
+#include "sound/sound.h"
 #include "ui/uioptpage_test.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cwchar>
 
 #include "engine/frame/frameint.h"
+#include "engine/net/gamelib/gc.h"
+#include "engine/net/gamelib/gcint.h"
 #include "testkit/death.h"
 #include "ui/char/uichmodel.h"
-#include "net/gamelib/gc.h"
-#include "net/gamelib/gcint.h"
 #include "ui/uiapi.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/rtl/str.h"
-#include "composite/data/cpsdata.h"
-#include "composite/data/cpsdata_test.h"
+#include "client/composite/data/cpsdata.h"
+#include "client/composite/data/cpsdata_test.h"
 #include "engine/gr/grtexture.h"
 #include "engine/model/mdltest_test.h"
 #include "engine/services/postproc/postproc.h"

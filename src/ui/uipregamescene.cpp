@@ -8,14 +8,14 @@
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/mem.h"
-#include "composite/composite.h"
+#include "client/composite/composite.h"
 #include "engine/frame/frame.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grtransform.h"
 #include "engine/services/postproc/postproc.h"
 #include "engine/services/postproc/postprocrender.h"
-#include "engine/sound/sound.h"
 #include "param/param.h"
+#include "sound/sound.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/gr/grlight.h"
 #include "engine/gr/grmodel.h"
 #include "engine/model/model.h"
-#include "net/gamelib/gc.h"
+#include "engine/net/gamelib/gc.h"
 #include "ui/char/uichmodel.h"
 #include "ui/char/uichsummary.h"
 #include "ui/uipregamecamera.h"

@@ -7,7 +7,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
-#include "chat/chatcli.h"
+#include "client/chat/chatcli.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frform.h"

@@ -1,11 +1,11 @@
 // The chat log's lines and state at the root frame (uiroot.h): the chat messages written to the
 // log, the log enabled in the world and queued outside it, and the name completions refreshed.
-#include "char/cli/chcliapi.h"
-#include "chat/chatcli.h"
-#include "comm/commcli.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/chat/chatcli.h"
+#include "client/comm/commcli.h"
+#include "client/mission/missioncli.h"
+#include "client/mission/missioninterim.h"
 #include "engine/frame/frtimer.h"
-#include "mission/missioncli.h"
-#include "mission/missioninterim.h"
 #include "ui/uichatline.h"
 #include "ui/uigame.h"
 #include "ui/uiroot.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "comm/commcli.h"
+#include "client/comm/commcli.h"
 #include "engine/text/text.h"
 #include "ui/uigame.h"
 

@@ -1,12 +1,12 @@
 // The age-rating notice of the root frame (uiroot.h): shown for a few seconds every hour while
 // the player of the territory that requires it is signed in.
 #include "base/rtl/file.h"
+#include "client/pref/pref.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frform.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
-#include "net/gamelib/gc.h"
-#include "pref/pref.h"
+#include "engine/net/gamelib/gc.h"
 #include "ui/uiroot.h"
 
 namespace {

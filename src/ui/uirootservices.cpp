@@ -3,15 +3,15 @@
 #include <cmath>
 
 #include "base/rtl/time.h"
-#include "comm/commcli.h"
-#include "const/consttime.h"
-#include "download/dnapi.h"
+#include "client/comm/commcli.h"
+#include "client/download/dnapi.h"
+#include "client/mission/missioncli.h"
+#include "client/pref/pref.h"
+#include "engine/const/consttime.h"
 #include "engine/frame/frtimer.h"
-#include "engine/sound/sound.h"
+#include "engine/net/gamelib/gc.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
-#include "net/gamelib/gc.h"
-#include "pref/pref.h"
+#include "sound/sound.h"
 #include "ui/uicontext.h"
 #include "ui/uiroot.h"
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "comm/commcli.h"
-#include "pref/pref.h"
+#include "client/comm/commcli.h"
+#include "client/pref/pref.h"
 #include "ui/uicontext.h"
 #include "ui/uigame.h"
 

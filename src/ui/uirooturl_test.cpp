@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "client/pref/pref.h"
 #include "engine/controls/ctldlgmsg.h"
-#include "pref/pref.h"
 #include "ui/uiapi.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The root frame's window buttons and window position (uiroot.h): exit, restore and minimise
 // while the game fills the screen, and the windowed position kept in the preferences.
 #include "base/os/win32/oswindow.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/event/event.h"
 #include "engine/gr/grdevice.h"
-#include "pref/pref.h"
 #include "ui/uiint.h"
 #include "ui/uiroot.h"
 

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "agentview/avapi.h"
 #include "base/os/win32/install/install.h"
 #include "base/os/win32/ospath.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
 #include "base/rtl/str.h"
-#include "comm/commcli.h"
+#include "client/agentview/avapi.h"
+#include "client/comm/commcli.h"
 #include "engine/frame/frinput.h"
 #include "engine/gr/ddi.h"
 #include "engine/gr/grdevice.h"

@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "agentview/avapi.h"
 #include "base/os/win32/install/install.h"
 #include "base/os/win32/oskeys.h"
 #include "base/os/win32/ospath.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/path.h"
-#include "comm/commcli.h"
+#include "client/agentview/avapi.h"
+#include "client/comm/commcli.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
 #include "param/param.h"
-#include "testkit/linux.h"
 #include "testkit/files.h"
+#include "testkit/linux.h"
 #include "ui/uipixels_test.h"
 #include "ui/uiroot.h"
 

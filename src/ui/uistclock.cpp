@@ -3,12 +3,12 @@
 
 #include "base/os/win32/ostime.h"
 #include "base/rtl/time.h"
-#include "const/consttime.h"
+#include "client/mission/missioncli.h"
+#include "client/pref/pref.h"
+#include "engine/const/consttime.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
-#include "mission/missioncli.h"
-#include "pref/pref.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "base/rtl/array.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frtimer.h"
-#include "pref/pref.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include "client/guild/guildcli.h"
+#include "client/guild/guildcliui.h"
 #include "engine/frame/frame.h"
-#include "guild/guildcli.h"
-#include "guild/guildcliui.h"
 
 // Styles of the control's frame.
 const uint32_t UI_TABARD_STYLE_OWN_GUILD = 0x1000;

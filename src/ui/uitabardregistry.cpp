@@ -10,7 +10,7 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/hash.h"
 #include "base/rtl/mem.h"
-#include "composite/composite.h"
+#include "client/composite/composite.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grtexture.h"

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
+#include "client/guild/guildcli.h"
 #include "engine/gr/grmaterial.h"
-#include "guild/guildcli.h"
 
 // Options of a tabard.
 const uint32_t UI_TABARD_FLAG_NO_EMBLEM = 0x1;  // a plain tabard

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "composite/composite.h"
+#include "client/composite/composite.h"
 
 const uint32_t UI_TRAVEL_KEY_BYTES = 16;
 

@@ -5,14 +5,14 @@
 #include <cstring>
 #include <vector>
 
-#include "const/constmission.h"
 #include "base/rtl/array.h"
+#include "client/mission/missioncli.h"
+#include "client/mission/missionsummary.h"
+#include "client/party/partycli.h"
+#include "engine/const/constmission.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
-#include "mission/missionsummary.h"
-#include "party/partycli.h"
 #include "param/param.h"
 #include "ui/uigame.h"
 

@@ -11,7 +11,7 @@
 
 #include "base/rtl/file.h"
 #include "base/rtl/profile.h"
-#include "net/filecli/fc.h"
+#include "engine/net/filecli/fc.h"
 
 int wmain(int argc, wchar_t** argv) {
     const wchar_t* keyExchange = nullptr;

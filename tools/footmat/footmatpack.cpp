@@ -73,6 +73,6 @@ std::string FootMatSource(const std::vector<CppByteArray>& blobs) {
     const std::string& bump = blobs.front().name;
     return CppGeneratedSource(
         "// The footprints' bumped material, written by tools/footmat from the shader text there:\n", "footmat",
-        "src/agentview/avfootmatdata.cpp", "agentview/avfootmatdata.h", CppByteArraysSource(blobs),
+        "src/client/agentview/avfootmatdata.cpp", "client/agentview/avfootmatdata.h", CppByteArraysSource(blobs),
         "const FootMatData FOOT_MAT_BUMP = {" + bump + ", sizeof(" + bump + ")};\n");
 }

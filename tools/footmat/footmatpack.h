@@ -14,5 +14,5 @@
 // name. False with a message when the shader does not assemble.
 bool FootMatPack(const Dx9sReadText& readText, std::vector<CppByteArray>* blobs, std::string* error);
 
-// The C++ source of agentview/avfootmatdata.cpp holding `blobs`.
+// The C++ source of client/agentview/avfootmatdata.cpp holding `blobs`.
 std::string FootMatSource(const std::vector<CppByteArray>& blobs);

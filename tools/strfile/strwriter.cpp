@@ -15,7 +15,7 @@
 
 #include "base/rtl/file.h"
 #include "base/rtl/str.h"
-#include "const/consttext.h"
+#include "engine/const/consttext.h"
 #include "strfile/strfile.h"
 
 namespace {

@@ -13,10 +13,10 @@ const char* const FIXTURE_HEADERS[] = {
     "src/base/rtl/str.h",        "src/base/crypt/crypt.h",
     "src/base/services/color.h", "src/base/os/win32/install/install.h",
     "src/param/param.h",         "src/External/Src/Aud/src/aud.h",
-    "src/engine/sound/sound.h",  "src/engine/event/event.h",
+    "src/sound/sound.h",         "src/engine/event/event.h",
     "src/engine/gr/gr.h",        "src/engine/map/map.h",
-    "src/net/msg/msg.h",         "src/engine/agent/agent.h",
-    "src/mission/missioncli.h",  "src/pref/pref.h",
+    "src/engine/net/msg/msg.h",  "src/client/agent/agent.h",
+    "src/client/mission/missioncli.h", "src/client/pref/pref.h",
     "src/ui/uiapi.h",            "src/main/client.h",
     "tools/testkit/linux.h",
 };
@@ -44,15 +44,15 @@ const LayersCase LAYERS_CASES[] = {
 
 // Each layer includes only its own and lower layers' headers, however the include is spelled.
 const LayersCase LAYER_ORDER_CASES[] = {
-    {"src/pref/pref.cpp", "#include \"ui/uiapi.h\"",
+    {"src/client/pref/pref.cpp", "#include \"ui/uiapi.h\"",
      "code of the agents and client modules includes ui/uiapi.h, of the product UI above it"},
-    {"src/pref/prefdefaults.cpp", "#include \"../ui/uiapi.h\"", "includes ui/uiapi.h, of the product UI"},
-    {"src/net/gamelib/gcgame.cpp", "#include \"engine/agent/agent.h\"",
-     "code of the engine includes engine/agent/agent.h, of the agents and client modules above it"},
-    {"src/engine/sound/sndenv.cpp", "#include \"../map/map.h\"",
+    {"src/client/pref/prefdefaults.cpp", "#include \"../../ui/uiapi.h\"", "includes ui/uiapi.h, of the product UI"},
+    {"src/engine/net/gamelib/gcgame.cpp", "#include \"client/agent/agent.h\"",
+     "code of the engine includes client/agent/agent.h, of the agents and client modules above it"},
+    {"src/sound/sndenv.cpp", "#include \"../engine/map/map.h\"",
      "code of the sound system includes engine/map/map.h, of the engine above it"},
-    {"src/External/Src/Aud/src/a.cpp", "#include \"engine/sound/sound.h\"",
-     "code of the audio engine includes engine/sound/sound.h, of the sound system above it"},
+    {"src/External/Src/Aud/src/a.cpp", "#include \"sound/sound.h\"",
+     "code of the audio engine includes sound/sound.h, of the sound system above it"},
     {"src/param/a.cpp", "#include \"engine/event/event.h\"",
      "code of the command-line parameters includes engine/event/event.h, of the engine above it"},
     {"src/ui/uistartup.cpp", "#include \"main/client.h\"",
@@ -60,15 +60,15 @@ const LayersCase LAYER_ORDER_CASES[] = {
     // Downward, and across one layer whatever order its modules were built in.
     {"src/main/a.cpp", "#include \"ui/uiapi.h\"", nullptr},
     {"src/ui/game/a.cpp", "#include \"../uiapi.h\"", nullptr},
-    {"src/engine/map/a.cpp", "#include \"engine/sound/sound.h\"", nullptr},
-    {"src/engine/sound/a.cpp", "#include \"External/Src/Aud/src/aud.h\"", nullptr},
-    {"src/engine/agent/a.cpp", "#include \"net/msg/msg.h\"", nullptr},
-    {"src/pref/a.cpp", "#include \"engine/agent/agent.h\"", nullptr},
+    {"src/engine/map/a.cpp", "#include \"sound/sound.h\"", nullptr},
+    {"src/sound/a.cpp", "#include \"External/Src/Aud/src/aud.h\"", nullptr},
+    {"src/client/agent/a.cpp", "#include \"engine/net/msg/msg.h\"", nullptr},
+    {"src/client/pref/a.cpp", "#include \"client/agent/agent.h\"", nullptr},
     {"src/engine/event/a.cpp", "#include \"engine/gr/gr.h\"", nullptr},
-    {"src/mission/a.cpp", "#include \"pref/pref.h\"", nullptr},
-    {"src/net/msg/a.cpp", "#include \"param/param.h\"", nullptr},
+    {"src/client/mission/a.cpp", "#include \"client/pref/pref.h\"", nullptr},
+    {"src/engine/net/msg/a.cpp", "#include \"param/param.h\"", nullptr},
     // A test drives its module from above.
-    {"src/pref/pref_test.cpp", "#include \"ui/uiapi.h\"", nullptr},
+    {"src/client/pref/pref_test.cpp", "#include \"ui/uiapi.h\"", nullptr},
 };
 
 // Runs scripts/layers over a fixture tree that holds `c.file` with its one include line.

@@ -13,8 +13,8 @@
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctleditint.h"
 #include "engine/frame/fr_test.h"
+#include "engine/lang/lang.h"
 #include "engine/text/text.h"
-#include "lang/lang.h"
 #include "strfile/strfile.h"
 
 // A box the edit asked to draw with message 1.

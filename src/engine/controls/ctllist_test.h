@@ -10,8 +10,8 @@
 #include "engine/controls/ctl_test.h"
 #include "engine/frame/fr_test.h"
 #include "engine/frame/frcontent.h"
+#include "engine/lang/lang.h"
 #include "engine/text/text.h"
-#include "lang/lang.h"
 #include "strfile/strfile.h"
 
 // String 1 of the first file shows its literal parameter; the third file is never there and never

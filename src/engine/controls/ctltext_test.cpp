@@ -14,8 +14,8 @@
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/fr_test.h"
 #include "engine/frame/frcontent.h"
+#include "engine/lang/lang.h"
 #include "engine/text/text.h"
-#include "lang/lang.h"
 #include "strfile/strfile.h"
 #include "testkit/death.h"
 

@@ -10,15 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include "base/rtl/prop.h"
 #include "engine/frame/fr_test.h"
 #include "engine/frame/frame_test.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frfont.h"
 #include "engine/frame/frnonclient.h"
 #include "engine/gr/grfontint.h"
-#include "base/rtl/prop.h"
+#include "engine/lang/lang.h"
 #include "engine/text/text.h"
-#include "lang/lang.h"
 #include "strfile/strfile.h"
 #include "testkit/death.h"
 #include "testkit/linux.h"

@@ -11,7 +11,7 @@
 #include "engine/gr/grdynamic.h"
 #include "engine/gr/grlight.h"
 #include "engine/gr/grmodel.h"
-#include "engine/sound/sound.h"
+#include "sound/sound.h"
 
 const uint32_t FIREWORKS_BUCKETS = 4;
 const uint32_t FIREWORKS_EMITTERS = 3;

@@ -11,13 +11,13 @@
 #include "engine/event/event.h"
 #include "engine/map/mapint.h"
 #include "engine/map/mapsounds.h"
-#include "engine/map/terrain/terrainupdate.h"
-#include "engine/map/terrain/terrain.h"
 #include "engine/map/mapvis.h"
 #include "engine/map/props/props.h"
+#include "engine/map/terrain/terrain.h"
+#include "engine/map/terrain/terrainupdate.h"
 #include "engine/map/zones/zones.h"
 #include "engine/model/model.h"
-#include "engine/sound/sound.h"
+#include "sound/sound.h"
 
 namespace {
 

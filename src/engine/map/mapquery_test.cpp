@@ -13,8 +13,8 @@
 #include "engine/map/mapterrain.h"
 #include "engine/map/path/pathtest_test.h"
 #include "engine/map/terrain/terrain.h"
-#include "engine/sound/sndenv.h"
-#include "engine/sound/sound.h"
+#include "sound/sndenv.h"
+#include "sound/sound.h"
 #include "testkit/death.h"
 #include "testkit/logcapture.h"
 

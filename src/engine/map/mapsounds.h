@@ -8,7 +8,7 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
-#include "engine/sound/sound.h"
+#include "sound/sound.h"
 
 struct MapSoundEmitter {
     const wchar_t* ambient;  // interned names, or null

@@ -13,17 +13,17 @@
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/map/mapsounds.h"
-#include "engine/map/terrain/terrainlighting.h"
-#include "engine/map/terrain/terrainupdate.h"
 #include "engine/map/mapvis.h"
 #include "engine/map/occluders.h"
 #include "engine/map/props/props.h"
 #include "engine/map/shore/shore.h"
+#include "engine/map/terrain/terrainlighting.h"
+#include "engine/map/terrain/terrainupdate.h"
 #include "engine/map/water.h"
 #include "engine/map/zones/zones.h"
 #include "engine/model/model.h"
 #include "engine/services/postproc/postprocrender.h"
-#include "engine/sound/sound.h"
+#include "sound/sound.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "engine/gr/grstreak.h"
 #include "engine/model/mdlrecord.h"
 #include "engine/model/model.h"
-#include "engine/sound/sound.h"
+#include "sound/sound.h"
 
 // State word bits.
 const uint32_t MDL_STATE_COMBINE_FLAG_10 = 0x1;

@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "base/rtl/array.h"
-#include "lang/lang.h"
+#include "engine/lang/lang.h"
 
 typedef uint32_t TextId;
 

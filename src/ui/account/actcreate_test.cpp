@@ -10,8 +10,8 @@
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
+#include "engine/net/gamelib/gc.h"
 #include "engine/text/text.h"
-#include "net/gamelib/gc.h"
 
 namespace {
 

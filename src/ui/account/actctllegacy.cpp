@@ -2,6 +2,7 @@
 // field's character marks and the login-name suffix behind a name typed without '@'.
 #include "base/rtl/assertion.h"
 #include "base/rtl/str.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctltext.h"
@@ -9,9 +10,8 @@
 #include "engine/frame/frform.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtext.h"
+#include "engine/net/gamelib/gc.h"
 #include "engine/text/text.h"
-#include "net/gamelib/gc.h"
-#include "pref/pref.h"
 #include "ui/account/actint.h"
 #include "ui/account/actlogin.h"
 #include "ui/uictlbtn.h"

@@ -6,7 +6,7 @@
 #include "engine/controls/ctledit.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
-#include "net/gamelib/gcrequest.h"
+#include "engine/net/gamelib/gcrequest.h"
 #include "ui/account/actlogin.h"
 
 namespace {

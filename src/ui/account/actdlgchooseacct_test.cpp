@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/rtl/array.h"
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/frame/frameint.h"

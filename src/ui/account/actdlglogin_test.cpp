@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "base/os/win32/ospath.h"
+#include "base/rtl/url.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctledit.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtext.h"
+#include "engine/lang/lang.h"
 #include "engine/text/text.h"
-#include "lang/lang.h"
-#include "base/os/win32/ospath.h"
-#include "base/rtl/url.h"
-#include "pref/pref.h"
 #include "testkit/child.h"
 #include "ui/uiapi.h"
 #include "ui/uictlurl.h"

@@ -4,8 +4,8 @@
 #include "base/rtl/assertion.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctltext.h"
+#include "engine/net/gamelib/gc.h"
 #include "engine/text/text.h"
-#include "net/gamelib/gc.h"
 #include "ui/account/actlogin.h"
 #include "ui/uictlskins.h"
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/frame/frameint.h"
-#include "net/gamelib/gc.h"
-#include "net/gamelib/gcrequest.h"
+#include "engine/net/gamelib/gc.h"
+#include "engine/net/gamelib/gcrequest.h"
 #include "ui/account/actlogin.h"
 
 namespace {

@@ -8,15 +8,15 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/url.h"
-#include "const/constmisc.h"
+#include "engine/const/constmisc.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frameint.h"
+#include "engine/net/gamelib/gc.h"
 #include "engine/text/text.h"
-#include "net/gamelib/gc.h"
-#include "ui/account/acteditint.h"
 #include "testkit/peer.h"
+#include "ui/account/acteditint.h"
 #include "ui/uiapi.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The account screens' tests run in the interface's environment, with the address language the
 // program sets at start-up.
 #include "base/rtl/url.h"
-#include "lang/lang.h"
+#include "engine/lang/lang.h"
 #include "ui/ui_test.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "client/pref/pref.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlimglist.h"
 #include "engine/frame/frameint.h"
-#include "pref/pref.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "engine/frame/frame.h"
-#include "net/gamelib/gc.h"
-#include "net/gamelib/gcrequest.h"
+#include "engine/net/gamelib/gc.h"
+#include "engine/net/gamelib/gcrequest.h"
 
 const uint32_t ACT_PASSWORD_CHARS = 101;
 const uint32_t ACT_LOGIN_TERRITORIES = 3;

@@ -3,7 +3,7 @@
 
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
-#include "lang/lang.h"
+#include "engine/lang/lang.h"
 #include "ui/account/actlogin.h"
 
 namespace {

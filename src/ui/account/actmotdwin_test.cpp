@@ -11,9 +11,9 @@
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
+#include "engine/lang/lang.h"
+#include "engine/net/gamelib/gc.h"
 #include "engine/text/text.h"
-#include "lang/lang.h"
-#include "net/gamelib/gc.h"
 #include "ui/account/actmotd.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "const/constmission.h"
+#include "engine/const/constmission.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frameint.h"
-#include "net/gamelib/gcint.h"
+#include "engine/net/gamelib/gcint.h"
 
 namespace {
 

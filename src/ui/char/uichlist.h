@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "base/rtl/array.h"
-#include "net/gamelib/gc.h"
+#include "engine/net/gamelib/gc.h"
 
 // The online statuses a character may enter the game with.
 const uint32_t UI_CHAR_ONLINE_STATUSES = 4;

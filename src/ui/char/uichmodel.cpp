@@ -8,9 +8,9 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/random.h"
-#include "char/chardata.h"
-#include "char/cli/chcliapi.h"
-#include "const/constitem.h"
+#include "client/char/chardata.h"
+#include "client/char/cli/chcliapi.h"
+#include "engine/const/constitem.h"
 #include "ui/uicharmodel.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/handle.h"
-#include "composite/composite.h"
+#include "client/composite/composite.h"
 #include "engine/gr/grmodel.h"
 #include "engine/model/model.h"
 

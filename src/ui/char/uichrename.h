@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/frame/frame.h"
-#include "net/gamelib/gc.h"
+#include "engine/net/gamelib/gc.h"
 
 uint32_t UiCharRenameProc(const FrameMsgHdr* hdr, void* data, void* result);
 uint32_t UiCharRenameServiceProc(const FrameMsgHdr* hdr, void* data, void* result);

@@ -6,7 +6,7 @@
 
 #include "base/rtl/math.h"
 #include "engine/frame/frame.h"
-#include "net/gamelib/gc.h"
+#include "engine/net/gamelib/gc.h"
 
 // The style of the dialogs' plain controls.
 const uint32_t RENAME_CONTROL_STYLE = 0x300;

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "client/pref/pref.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frform.h"
-#include "net/gamelib/gcint.h"
-#include "net/gamelib/gcrequest.h"
-#include "pref/pref.h"
+#include "engine/net/gamelib/gcint.h"
+#include "engine/net/gamelib/gcrequest.h"
 #include "testkit/child.h"
 #include "testkit/linux.h"
 #include "ui/char/uichlist.h"

@@ -9,7 +9,7 @@
 
 #include "engine/frame/frame.h"
 #include "engine/gr/grmaterial.h"
-#include "net/gamelib/gc.h"
+#include "engine/net/gamelib/gc.h"
 #include "ui/char/uichmodel.h"
 
 // Messages of UiCharSelectorProc.

@@ -1,7 +1,7 @@
 // The selector pictures of uichselectorart.h.
 #include "ui/char/uichselectorart.h"
 
-#include "const/constmission.h"
+#include "engine/const/constmission.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "const/constmission.h"
+#include "engine/const/constmission.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The sort control of uichsort.h.
 #include "ui/char/uichsort.h"
 
+#include "client/pref/pref.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
-#include "pref/pref.h"
 #include "ui/uictlskins.h"
 
 namespace {

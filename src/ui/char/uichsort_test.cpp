@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "client/pref/pref.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frtext.h"
-#include "pref/pref.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "base/rtl/assertion.h"
-#include "char/chardata.h"
-#include "char/cli/chcliapi.h"
-#include "const/constmission.h"
-#include "mission/missionsummary.h"
+#include "client/char/chardata.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missionsummary.h"
+#include "engine/const/constmission.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <string>
 
-#include "agentview/avcharview.h"
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliui.h"
+#include "client/agentview/avcharview.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliui.h"
+#include "client/mission/missioncli.h"
 #include "engine/frame/frnonclient.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
 #include "ui/game/gmagentdoll.h"
 #include "ui/game/gmagentstatus.h"
 #include "ui/game/gmcommanderint.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "agentview/avcharview.h"
+#include "client/agentview/avcharview.h"
 #include "engine/text/text.h"
 #include "testkit/logcapture.h"
 #include "ui/game/gmagentdoll.h"

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "composite/composite.h"
-#include "engine/agent/agent.h"
+#include "client/agent/agent.h"
+#include "client/composite/composite.h"
 #include "engine/frame/frame.h"
 #include "ui/game/gmdoll.h"
 

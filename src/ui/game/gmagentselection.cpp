@@ -2,15 +2,15 @@
 // background in the target's name colour, with a button that clears the target.
 #include <algorithm>
 
-#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/handle.h"
-#include "engine/agent/agent.h"
+#include "client/agent/agent.h"
+#include "client/agentview/avapi.h"
+#include "client/mission/missioncli.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frimglist.h"
 #include "engine/frame/frinput.h"
-#include "mission/missioncli.h"
 #include "ui/game/gmagentstatus.h"
 #include "ui/game/gmagentstatusint.h"
 #include "ui/uictlbase.h"

@@ -11,15 +11,15 @@
 #include <utility>
 #include <vector>
 
-#include "agentview/avchardata.h"
-#include "agentview/avcharview.h"
-#include "agentview/avselect.h"
-#include "char/cli/chcliapi.h"
+#include "client/agentview/avchardata.h"
+#include "client/agentview/avcharview.h"
+#include "client/agentview/avselect.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncliint.h"
 #include "engine/controls/ctlprogress.h"
 #include "engine/frame/frinput.h"
 #include "engine/gr/grdevice.h"
 #include "engine/text/text.h"
-#include "mission/missioncliint.h"
 #include "testkit/fuzz.h"
 #include "ui/game/gmagentdoll.h"
 #include "ui/game/gmcam_test.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/controls/ctlprogress.h"
 #include "engine/text/text.h"
 #include "ui/game/gmagentstatus.h"

@@ -2,12 +2,12 @@
 // from the right.
 #include <algorithm>
 
-#include "agentview/avapi.h"
-#include "agentview/avcharview.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "client/agentview/avapi.h"
+#include "client/agentview/avcharview.h"
 #include "engine/controls/ctlimg.h"
 #include "engine/frame/frimglist.h"
 #include "engine/frame/frinput.h"

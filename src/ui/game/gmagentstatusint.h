@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
-#include "agentview/avselect.h"
 #include "base/rtl/math.h"
-#include "engine/agent/agent.h"
-#include "engine/frame/frimglist.h"
+#include "client/agent/agent.h"
+#include "client/agentview/avselect.h"
 #include "engine/frame/frame.h"
+#include "engine/frame/frimglist.h"
 
 // The manual target's word in the record of UI_MSG_TARGET_CHANGED.
 const uint32_t AGENT_STATUS_TARGET_MANUAL_WORD = 4;

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "client/pref/pref_test.h"
 #include "engine/controls/ctlframelist.h"
-#include "pref/pref_test.h"
 #include "ui/game/gmhudtext_test.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The services of gmapi.h.
 #include "ui/game/gmapi.h"
 
-#include "const/constskill.h"
+#include "engine/const/constskill.h"
 #include "ui/game/autotourn/atnparties.h"
 #include "ui/game/gmskhelpers.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "pref/pref.h"
+#include "client/pref/pref.h"
 
 // The description of skill `skillId`, concise or full, as coded text: its values from attribute
 // level 0 to 15, or to 12 for a skill that is no title's.

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "agentview/avapi.h"
-#include "char/cli/chcliapi.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstddef>
 
-#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+#include "client/agentview/avapi.h"
+#include "client/mission/missioncli.h"
 #include "engine/map/mapquery.h"
-#include "mission/missioncli.h"
 #include "ui/game/gmcamint.h"
 
 namespace {

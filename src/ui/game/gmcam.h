@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "base/rtl/math.h"
-#include "engine/agent/agent.h"
+#include "client/agent/agent.h"
 
 // Mode flags, in the order GmCamSetMode takes them.
 enum GmCamMode : uint32_t {

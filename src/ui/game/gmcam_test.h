@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "agentview/avapi.h"
-#include "agentview/avview_test.h"
+#include "client/agentview/avapi.h"
+#include "client/agentview/avview_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"

@@ -4,7 +4,7 @@
 
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
-#include "cinematic/cinematiccli.h"
+#include "client/cinematic/cinematiccli.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmcamint.h"
 #include "ui/game/gmcamsmooth.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "cinematic/cinematiccli.h"
+#include "client/cinematic/cinematiccli.h"
 #include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 #include "ui/game/gmcam_test.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmcamint.h"
 #include "ui/game/gmcammath.h"

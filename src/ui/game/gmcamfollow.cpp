@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "agentview/avapi.h"
 #include "base/rtl/mem.h"
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliinterim.h"
-#include "pref/pref.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliinterim.h"
+#include "client/pref/pref.h"
 #include "ui/game/gmcamint.h"
 #include "ui/game/gmcamsolve.h"
 

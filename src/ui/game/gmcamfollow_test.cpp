@@ -3,7 +3,7 @@
 // camera's keys, speeds and debug line.
 #include <cmath>
 
-#include "comm/commcli.h"
+#include "client/comm/commcli.h"
 #include "engine/frame/frame.h"
 #include "ui/game/gmcam_test.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/random.h"
-#include "char/cli/chcliinterim.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliinterim.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmcamint.h"
 

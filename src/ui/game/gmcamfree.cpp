@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "agentview/avapi.h"
 #include "base/os/win32/oskeys.h"
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
-#include "comm/commcli.h"
+#include "client/agentview/avapi.h"
+#include "client/comm/commcli.h"
 #include "engine/frame/frinput.h"
 #include "engine/map/map.h"
 #include "engine/text/text.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/rtl/hash.h"
-#include "engine/agent/agent.h"
+#include "client/agent/agent.h"
 #include "ui/game/gmcamview.h"
 
 // Skills whose effects on the controlled character change the follow cameras.

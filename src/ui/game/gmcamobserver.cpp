@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "agentview/avapi.h"
 #include "base/rtl/array.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
-#include "char/cli/chcliapi.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/map/mapquery.h"
 #include "ui/game/gmcamint.h"
 #include "ui/game/gmcamsmooth.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 #include "ui/game/gmcam_test.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "agentview/avapi.h"
 #include "base/rtl/array.h"
 #include "base/rtl/mem.h"
-#include "char/cli/chcliapi.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "ui/game/gmcamint.h"
 #include "ui/game/gmcamsolve.h"
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "client/guild/guildcli.h"
 #include "engine/controls/ctlbtn.h"
-#include "guild/guildcli.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <iterator>
 
 #include "base/rtl/assertion.h"
-#include "chat/chatcli.h"
+#include "client/chat/chatcli.h"
+#include "client/mission/missioncli.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
-#include "pref/pref.h"
 #include "ui/game/gmchatint.h"
 #include "ui/uictlbtn.h"
 

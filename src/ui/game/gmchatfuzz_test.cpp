@@ -3,8 +3,8 @@
 // out and draws it; then its speaker and template links are clicked.
 #include <cstring>
 
-#include "account/accountcli.h"
-#include "char/cli/chcliapi.h"
+#include "client/account/accountcli.h"
+#include "client/char/cli/chcliapi.h"
 #include "testkit/fuzz.h"
 #include "ui/game/gmchat_test.h"
 

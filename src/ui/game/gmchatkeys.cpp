@@ -1,5 +1,5 @@
 // The chat window's keys (gmchatint.h): the keys of its two edit lines and the keys it registers.
-#include "chat/chatcli.h"
+#include "client/chat/chatcli.h"
 #include "engine/controls/ctledit.h"
 #include "ui/game/gmchatint.h"
 

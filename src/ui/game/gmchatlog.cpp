@@ -4,14 +4,15 @@
 
 #include <cmath>
 
-#include "account/accountcli.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
-#include "char/cli/chcliapi.h"
-#include "chat/chatcli.h"
-#include "comm/commcli.h"
+#include "client/account/accountcli.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/chat/chatcli.h"
+#include "client/comm/commcli.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frcontent.h"
@@ -19,7 +20,6 @@
 #include "engine/frame/frtext.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
-#include "pref/pref.h"
 #include "ui/game/gmchatlogint.h"
 #include "ui/game/gmint.h"
 #include "ui/uichatline.h"

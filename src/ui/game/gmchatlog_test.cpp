@@ -3,8 +3,8 @@
 // the clicks on links.
 #include "ui/game/gmchat_test.h"
 
-#include "account/accountcli.h"
-#include "char/cli/chcliapi.h"
+#include "client/account/accountcli.h"
+#include "client/char/cli/chcliapi.h"
 
 namespace {
 

@@ -6,16 +6,16 @@
 #include <gtest/gtest.h>
 
 #include "base/rtl/handle.h"
-#include "cinematic/cinematiccli.h"
-#include "cinematic/cinescript.h"
+#include "client/cinematic/cinematiccli.h"
+#include "client/cinematic/cinescript.h"
+#include "client/mission/missioncli.h"
+#include "client/mission/missioncliint.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "engine/gr/grdevice.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
-#include "mission/missioncliint.h"
 #include "ui/game/gmcam_test.h"
 
 namespace {

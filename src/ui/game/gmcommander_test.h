@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "const/constmission.h"
+#include "engine/const/constmission.h"
 #include "ui/game/gmagentcommander.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmherocommander.h"

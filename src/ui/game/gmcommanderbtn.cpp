@@ -1,12 +1,12 @@
 // The command panels' shared button pieces of gmcommanderint.h.
 #include <string>
 
-#include "agentview/avapi.h"
-#include "agentview/avview.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/str.h"
-#include "char/cli/chcliapi.h"
+#include "client/agentview/avapi.h"
+#include "client/agentview/avview.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/agent/agent.h"
+#include "client/agent/agent.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frimglist.h"
 

@@ -1,16 +1,16 @@
 // The core actions' rules and their carrying out, of gmcoreaction.h.
 #include "ui/game/gmcoreaction.h"
 
-#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
-#include "engine/agent/agent.h"
-#include "item/itemcli.h"
-#include "mission/missioncli.h"
+#include "client/agent/agent.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/item/itemcli.h"
+#include "client/mission/missioncli.h"
 #include "ui/game/gmchat.h"
-#include "ui/game/gmviewhudnotify.h"
 #include "ui/game/gmcoreactionint.h"
+#include "ui/game/gmviewhudnotify.h"
 #include "ui/game/gmwalk.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/agent/agent.h"
+#include "client/agent/agent.h"
 #include "engine/frame/frame.h"
 
 // Codes of the panel's menu: the call-out, the six world actions and the empty menu's entry.

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "agentview/avview.h"
-#include "engine/agent/agent.h"
+#include "client/agent/agent.h"
+#include "client/agentview/avview.h"
 
 // A target and the player's situation as the agent view and the clients report them.
 struct CoreActionFacts {

@@ -1,15 +1,15 @@
 // The core action panel of gmcoreaction.h: a drop-down menu of what the player can do with the
 // panel's target, rebuilt each time it opens.
-#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
-#include "char/cli/chcliapi.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncli.h"
 #include "engine/frame/frcontent.h"
 #include "engine/gr/grsolid.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
 #include "ui/game/gmcoreaction.h"
 #include "ui/game/gmcoreactionint.h"
 #include "ui/game/gmpanelrecord.h"

@@ -4,15 +4,15 @@
 
 #include <algorithm>
 
-#include "agentview/avitem.h"
 #include "base/os/win32/oskeys.h"
-#include "char/cli/chcliapi.h"
-#include "const/constkey.h"
-#include "const/constmission.h"
+#include "client/agentview/avitem.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncliint.h"
+#include "client/pref/pref.h"
+#include "engine/const/constkey.h"
+#include "engine/const/constmission.h"
 #include "engine/event/event.h"
 #include "engine/frame/frameint.h"
-#include "mission/missioncliint.h"
-#include "pref/pref.h"
 #include "ui/game/dialog/gmtrade.h"
 #include "ui/game/gmforms_test.h"
 #include "ui/game/gmitem_test.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "agentview/avcharview.h"
 #include "base/rtl/log.h"
-#include "const/constskill.h"
+#include "client/agentview/avcharview.h"
+#include "engine/const/constskill.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtext.h"

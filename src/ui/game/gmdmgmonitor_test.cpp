@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "agentview/avchardata.h"
-#include "agentview/avcharview.h"
-#include "char/cli/chcliapi.h"
+#include "client/agentview/avchardata.h"
+#include "client/agentview/avcharview.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frcontent.h"

@@ -3,11 +3,12 @@
 // fading a while after its last hit.
 #include <cmath>
 
-#include "agentview/avapi.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/mem.h"
-#include "char/cli/chcliapi.h"
-#include "const/constskill.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncli.h"
+#include "engine/const/constskill.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frimglist.h"
@@ -15,11 +16,10 @@
 #include "engine/frame/frtext.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
 #include "ui/game/controls/gmctlskimage.h"
 #include "ui/game/gmdmgmonitor.h"
-#include "ui/game/gmeffectfloater.h"
 #include "ui/game/gmdmgmonitorint.h"
+#include "ui/game/gmeffectfloater.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmtipskill.h"
 #include "ui/uiicon.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/rtl/handle.h"
-#include "composite/composite.h"
+#include "client/composite/composite.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "engine/gr/grdx9_test.h"

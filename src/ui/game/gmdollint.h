@@ -7,7 +7,7 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
-#include "composite/composite.h"
+#include "client/composite/composite.h"
 #include "engine/gr/grlight.h"
 #include "engine/gr/grmodel.h"
 #include "engine/model/model.h"

@@ -6,7 +6,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
-#include "const/constskill.h"
+#include "engine/const/constskill.h"
 #include "ui/game/dialog/gmhelpguide.h"
 #include "ui/game/gmeffectint.h"
 #include "ui/uictlbase.h"

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "base/rtl/handle.h"
-#include "download/dnarchive_test.h"
+#include "client/download/dnarchive_test.h"
 #include "engine/frame/fr_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/gr/grdevice.h"

@@ -6,8 +6,8 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliui.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frinput.h"
 #include "engine/gr/grmodel.h"

@@ -2,13 +2,13 @@
 // highest level, their remaining time and the blinking before the end.
 #include <algorithm>
 
-#include "agentview/avapi.h"
 #include "base/rtl/array.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/time.h"
+#include "client/agentview/avapi.h"
+#include "client/pref/pref.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frtimer.h"
-#include "pref/pref.h"
 #include "ui/game/controls/gmctlskimage.h"
 #include "ui/game/controls/gmctlskimageeffect.h"
 #include "ui/game/gmchat.h"

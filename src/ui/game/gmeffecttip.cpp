@@ -1,7 +1,7 @@
 // The tooltips of the effect monitor's mission, value and morale icons (gmeffectint.h).
 #include "base/rtl/mem.h"
+#include "client/pref/pref.h"
 #include "engine/frame/frtimer.h"
-#include "pref/pref.h"
 #include "ui/game/gmeffectint.h"
 #include "ui/uictltip.h"
 

@@ -1,6 +1,6 @@
 // The effect monitor's upkeep icon (gmeffectint.h): one effect the agent maintains on another.
-#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
+#include "client/agentview/avapi.h"
 #include "engine/frame/frtimer.h"
 #include "ui/game/controls/gmctlskimage.h"
 #include "ui/game/gmchat.h"

@@ -5,11 +5,11 @@
 
 #include "base/rtl/handle.h"
 #include "base/rtl/str.h"
+#include "client/item/itemcli.h"
+#include "client/item/itemcliui.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
-#include "item/itemcliui.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/uictltip.h"
 

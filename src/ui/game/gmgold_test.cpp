@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "client/item/itemcli.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlscroll.h"
-#include "engine/text/text.h"
-#include "item/itemcli.h"
 #include "engine/controls/ctltext.h"
 #include "engine/event/event.h"
 #include "engine/frame/frinput.h"
+#include "engine/text/text.h"
 #include "ui/game/gmgold.h"
 #include "ui/game/gmgoldedit.h"
 #include "ui/game/gmgoldlimits.h"

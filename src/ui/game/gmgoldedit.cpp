@@ -6,6 +6,8 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/str.h"
+#include "client/item/itemcli.h"
+#include "client/item/itemcliui.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlimglist.h"
 #include "engine/controls/ctlscroll.h"
@@ -13,8 +15,6 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
-#include "item/itemcliui.h"
 #include "ui/game/gmgoldlimits.h"
 #include "ui/uictlbase.h"
 #include "ui/uictledit.h"

@@ -2,12 +2,12 @@
 // or stored gold.
 #include "base/rtl/assertion.h"
 #include "base/rtl/handle.h"
+#include "client/item/itemcli.h"
+#include "client/item/itemcliui.h"
 #include "engine/controls/ctlscroll.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frmodel.h"
-#include "item/itemcli.h"
-#include "item/itemcliui.h"
 #include "ui/game/gmgold.h"
 #include "ui/game/gmpanelrecord.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "item/itemcli.h"
+#include "client/item/itemcli.h"
 
 uint32_t GmGoldGetMaxDeposit() {
     // The server's amounts are unsigned: one beyond the limit leaves no room, never a negative one.

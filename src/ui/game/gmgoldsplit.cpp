@@ -2,12 +2,12 @@
 #include "ui/game/gmgoldsplit.h"
 
 #include "base/rtl/assertion.h"
+#include "client/item/itemcli.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frform.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
 #include "ui/game/gmgoldedit.h"
 #include "ui/uictlbase.h"
 #include "ui/uictlbtn.h"

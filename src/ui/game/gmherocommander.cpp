@@ -5,11 +5,11 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncli.h"
+#include "client/party/partycli.h"
+#include "client/pref/pref.h"
 #include "engine/frame/frame.h"
-#include "mission/missioncli.h"
-#include "party/partycli.h"
-#include "pref/pref.h"
 
 namespace {
 

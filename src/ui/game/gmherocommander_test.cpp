@@ -9,10 +9,10 @@
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/time.h"
-#include "char/cli/chcliapi.h"
-#include "mission/missioncliint.h"
-#include "party/partycli_test.h"
-#include "pref/pref_test.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncliint.h"
+#include "client/party/partycli_test.h"
+#include "client/pref/pref_test.h"
 #include "testkit/child.h"
 
 namespace {

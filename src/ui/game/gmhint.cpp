@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "agentview/avapi.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/controls/ctlimg.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frcontent.h"

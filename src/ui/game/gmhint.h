@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliui.h"
 #include "engine/frame/frame.h"
 
 // Its children.

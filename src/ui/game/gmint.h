@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "base/rtl/math.h"
-#include "char/cli/chcliapi.h"
-#include "engine/agent/agent.h"
+#include "client/agent/agent.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncli.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
 
 // The severity of the warnings the windows log about data they cannot show.
 const int GM_LOG_WARNING = 2;

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "base/rtl/prop.h"
-#include "char/cli/chclimsg.h"
-#include "download/dnarchive_test.h"
+#include "client/char/cli/chclimsg.h"
+#include "client/download/dnarchive_test.h"
+#include "client/item/itemmsg.h"
+#include "client/mission/missioncli.h"
 #include "engine/frame/frameint.h"
-#include "item/itemmsg.h"
-#include "mission/missioncli.h"
-#include "net/msg/msg.h"
+#include "engine/net/msg/msg.h"
 
 // Runs the receive entry of `words` (id first, one slot per field) of `tables`.
 inline void GmItemTestReceive(const MsgTables* tables, std::vector<uint32_t> words) {

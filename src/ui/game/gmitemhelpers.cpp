@@ -3,8 +3,8 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
-#include "item/itemcli.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/item/itemcli.h"
 #include "ui/uiapi.h"
 
 namespace {

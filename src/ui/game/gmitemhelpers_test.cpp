@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "char/cli/chclimsg.h"
-#include "item/itemcli.h"
-#include "mission/missioncli.h"
+#include "client/char/cli/chclimsg.h"
+#include "client/item/itemcli.h"
+#include "client/mission/missioncli.h"
 #include "testkit/logcapture.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/game/gmitemsplit.h"

@@ -5,6 +5,8 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
+#include "client/item/itemcli.h"
+#include "client/item/itemcliui.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
@@ -13,8 +15,6 @@
 #include "engine/frame/frform.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
-#include "item/itemcliui.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictledit.h"
 #include "ui/uictlskins.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "client/item/itemcli.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlscroll.h"
 #include "engine/frame/frameint.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
 #include "ui/game/gmforms_test.h"
 #include "ui/game/gmitem_test.h"
 

@@ -1,7 +1,7 @@
 // The key names of gmkeyname.h.
 #include "ui/game/gmkeyname.h"
 
-#include "const/constkey.h"
+#include "engine/const/constkey.h"
 #include "engine/frame/frinput.h"
 
 const wchar_t* GmKeyGetName(uint32_t key) {

@@ -1,8 +1,8 @@
 // GmViewRegisterKeys, GmViewRegisterKeysAnew, GmViewKeyDown and GmViewKeyUp of gmviewinput.h:
 // which keys reach the view, and the order in which a key is offered to the developer keys, the
 // free camera, the start menu, the world map, walking and the command table.
-#include "cinematic/cinematiccli.h"
-#include "mission/missioncli.h"
+#include "client/cinematic/cinematiccli.h"
+#include "client/mission/missioncli.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmint.h"

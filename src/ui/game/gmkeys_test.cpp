@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "agentview/avmanager.h"
 #include "base/os/win32/oskeys.h"
 #include "base/rtl/handle.h"
-#include "char/cli/chcliapi.h"
-#include "const/constmission.h"
+#include "client/agentview/avmanager.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncli.h"
+#include "client/mission/missioncliint.h"
+#include "client/pref/pref_test.h"
+#include "engine/const/constmission.h"
 #include "engine/gr/grdevice.h"
-#include "mission/missioncli.h"
-#include "mission/missioncliint.h"
-#include "pref/pref_test.h"
 #include "ui/game/gmcam_test.h"
 #include "ui/game/gmcontext.h"
 #include "ui/game/gmherocommander.h"

@@ -1,10 +1,10 @@
 // The hero and pet commands of gmviewinput.h and gmkeysint.h: hero skills by commander slot, the
 // compass's commander flags, and the hero and pet commander windows.
-#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
-#include "mission/missioncli.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncli.h"
 #include "ui/game/gmherocommander.h"
 #include "ui/game/gmkeysint.h"
 #include "ui/game/gmpetcommander.h"

@@ -1,8 +1,8 @@
 // GmViewSelectPartySlot and GmViewCyclePartyMember of gmviewinput.h: selecting the own party's
 // members by key.
-#include "agentview/avapi.h"
-#include "char/cli/chcliapi.h"
-#include "party/partycli.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/party/partycli.h"
 #include "ui/game/gmagentstatus.h"
 #include "ui/game/gmviewinput.h"
 

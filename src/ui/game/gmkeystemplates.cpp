@@ -1,7 +1,7 @@
 // The template dialogs' keys of gmkeysint.h: each opens its dialog, or closes it when shown, through
 // the dialogs' own messages, so the keys and the other openers share one path.
-#include "agentview/avapi.h"
-#include "char/cli/chcliapi.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/frame/frame.h"
 #include "ui/game/gmkeysint.h"
 #include "ui/game/templates/templates.h"

@@ -7,14 +7,14 @@
 #include "base/rtl/array.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
-#include "const/constmission.h"
+#include "client/guild/guildcli.h"
+#include "client/mission/missioncli.h"
+#include "engine/const/constmission.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
-#include "guild/guildcli.h"
-#include "mission/missioncli.h"
 #include "ui/game/gmapi.h"
 
 namespace {

@@ -6,11 +6,11 @@
 
 #include <vector>
 
-#include "const/constmission.h"
+#include "client/guild/guildcliint.h"
+#include "client/mission/missioncli.h"
+#include "client/mission/missioncliint.h"
+#include "engine/const/constmission.h"
 #include "engine/frame/frameint.h"
-#include "guild/guildcliint.h"
-#include "mission/missioncli.h"
-#include "mission/missioncliint.h"
 #include "ui/game/gmhudtext_test.h"
 
 namespace {

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-#include "agentview/avapi.h"
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliui.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliui.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctlprogress.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
-#include "pref/pref.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/uictlprogressstat.h"

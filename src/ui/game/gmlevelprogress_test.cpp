@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "base/rtl/handle.h"
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliui.h"
+#include "client/pref/pref_test.h"
 #include "engine/controls/ctlprogress.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "engine/gr/grdevice.h"
-#include "pref/pref_test.h"
 #include "testkit/fuzz.h"
 #include "ui/game/gmcam_test.h"
 

@@ -3,8 +3,8 @@
 // control, as the game server sends them.
 #pragma once
 
-#include "char/cli/chcliapi.h"
-#include "engine/agent/agent_test.h"
+#include "client/agent/agent_test.h"
+#include "client/char/cli/chcliapi.h"
 
 namespace gmlivechar {
 

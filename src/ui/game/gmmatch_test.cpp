@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "base/rtl/handle.h"
-#include "const/constmission.h"
+#include "client/mission/missioncli.h"
+#include "client/mission/missioncliint.h"
+#include "client/mission/missionmsg_test.h"
+#include "client/mission/missionscore.h"
+#include "engine/const/constmission.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frtext.h"
 #include "engine/gr/grdevice.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
-#include "mission/missioncliint.h"
-#include "mission/missionmsg_test.h"
-#include "mission/missionscore.h"
 #include "testkit/fuzz.h"
 #include "ui/game/gmcam_test.h"
 

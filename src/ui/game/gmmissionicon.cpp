@@ -2,8 +2,8 @@
 #include "ui/game/gmapi.h"
 
 #include "base/rtl/assertion.h"
-#include "char/cli/chcliapi.h"
-#include "const/constmission.h"
+#include "client/char/cli/chcliapi.h"
+#include "engine/const/constmission.h"
 
 namespace {
 

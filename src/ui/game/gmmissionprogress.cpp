@@ -2,10 +2,10 @@
 #include "ui/game/gmmissionprogress.h"
 
 #include "base/rtl/log.h"
+#include "client/mission/missioncliui.h"
+#include "client/mission/missionprogress.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
-#include "mission/missioncliui.h"
-#include "mission/missionprogress.h"
 #include "ui/game/gmpanelrecord.h"
 
 namespace {

@@ -8,15 +8,15 @@
 #include <cstring>
 #include <string>
 
-#include "const/constmission.h"
+#include "client/mission/missioncli.h"
+#include "client/mission/missioncliint.h"
+#include "client/mission/missionprogress.h"
+#include "engine/const/constmission.h"
 #include "engine/controls/ctlprogress.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
-#include "mission/missioncliint.h"
-#include "mission/missionprogress.h"
 #include "testkit/fuzz.h"
 #include "ui/game/gmcam_test.h"
 

@@ -5,13 +5,13 @@
 #include <algorithm>
 
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncli.h"
+#include "client/mission/missioncliui.h"
+#include "client/party/partycli.h"
+#include "client/party/partycliui.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
-#include "mission/missioncliui.h"
-#include "party/partycli.h"
-#include "party/partycliui.h"
 #include "ui/game/gmint.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/score/scorebox.h"

@@ -10,14 +10,14 @@
 #include <string>
 
 #include "base/rtl/array.h"
-#include "const/consttime.h"
+#include "client/mission/missioncliui.h"
+#include "client/party/partycli.h"
+#include "client/party/partycliui.h"
+#include "engine/const/consttime.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
-#include "mission/missioncliui.h"
-#include "party/partycli.h"
-#include "party/partycliui.h"
 #include "testkit/fuzz.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/uictltip.h"

@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "base/rtl/assertion.h"
-#include "const/consttime.h"
+#include "client/mission/missionstatus.h"
+#include "client/party/partycli.h"
+#include "engine/const/consttime.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
-#include "mission/missionstatus.h"
-#include "party/partycli.h"
 #include "ui/game/gmmissionstatus.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/uictlbase.h"

@@ -1,6 +1,6 @@
 #include "ui/game/gmnameprof.h"
 
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/controls/ctltext.h"
 
 uint32_t GmNameProfProc(const FrameMsgHdr* hdr, void* data, void* result) {

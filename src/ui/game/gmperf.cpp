@@ -13,9 +13,9 @@
 #include "engine/frame/frtext.h"
 #include "engine/frame/frtimer.h"
 #include "engine/gr/grperf.h"
-#include "engine/sound/sound.h"
+#include "engine/net/msg/msg.h"
 #include "engine/text/text.h"
-#include "net/msg/msg.h"
+#include "sound/sound.h"
 #include "ui/game/gmpanelrecord.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliui.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frnonclient.h"
 #include "engine/text/text.h"

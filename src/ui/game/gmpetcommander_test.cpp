@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "agentview/avcharview.h"
+#include "client/agentview/avcharview.h"
 #include "testkit/logcapture.h"
 #include "ui/game/gmcommander_test.h"
 

@@ -1,8 +1,8 @@
 // The pet command panel's AI-mode buttons of gmpetcommander.h.
-#include "agentview/avapi.h"
-#include "agentview/avselect.h"
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
+#include "client/agentview/avapi.h"
+#include "client/agentview/avselect.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"

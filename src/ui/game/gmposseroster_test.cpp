@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "char/cli/chcliapi.h"
-#include "mission/missioncli.h"
-#include "party/partycli.h"
-#include "party/partycli_test.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncli.h"
+#include "client/party/partycli.h"
+#include "client/party/partycli_test.h"
 #include "ui/game/gmdoll_test.h"
 
 namespace {

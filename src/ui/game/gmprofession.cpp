@@ -1,9 +1,9 @@
 // The profession texts of gmagentdoll.h.
-#include "agentview/avapi.h"
-#include "agentview/avchardata.h"
 #include "base/rtl/log.h"
-#include "const/constchar.h"
-#include "const/constskill.h"
+#include "client/agentview/avapi.h"
+#include "client/agentview/avchardata.h"
+#include "engine/const/constchar.h"
+#include "engine/const/constskill.h"
 #include "engine/text/text.h"
 #include "ui/game/gmagentdoll.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliui.h"
 #include "engine/frame/frame.h"
 
 const uint32_t UI_MSG_QUEST_COMPLETE = 0x10000150;

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "base/rtl/array.h"
-#include "comm/commcli.h"
-#include "const/constmission.h"
+#include "client/comm/commcli.h"
+#include "client/party/partycliint.h"
+#include "engine/const/constmission.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/text/text.h"
-#include "party/partycliint.h"
 #include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 #include "ui/game/gmcinematic.h"

@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "comm/commcli.h"
-#include "const/constmission.h"
-#include "friend/friendcli.h"
-#include "party/partycli_test.h"
-#include "party/partycliui.h"
-#include "pref/pref.h"
+#include "client/comm/commcli.h"
+#include "client/friend/friendcli.h"
+#include "client/party/partycli_test.h"
+#include "client/party/partycliui.h"
+#include "client/pref/pref.h"
+#include "engine/const/constmission.h"
 #include "testkit/logcapture.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmmissionstatus.h"

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "char/cli/chcliapi.h"
-#include "const/constmission.h"
+#include "client/char/cli/chcliapi.h"
+#include "engine/const/constmission.h"
 #include "ui/game/gmapi.h"
 #include "ui/game/gmcam_test.h"
 

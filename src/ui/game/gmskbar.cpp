@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "base/rtl/assertion.h"
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncli.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frmodel.h"
-#include "mission/missioncli.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmskbarint.h"
 

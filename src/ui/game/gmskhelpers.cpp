@@ -3,17 +3,17 @@
 
 #include <algorithm>
 
-#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/math.h"
-#include "char/cli/chcliapi.h"
-#include "const/constmisc.h"
-#include "const/constmission.h"
-#include "const/constskill.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncli.h"
+#include "client/pref/pref.h"
+#include "engine/const/constmisc.h"
+#include "engine/const/constmission.h"
+#include "engine/const/constskill.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
-#include "pref/pref.h"
 #include "ui/game/gmchat.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "char/cli/chcliapi.h"
-#include "const/constskill.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncliint.h"
+#include "client/pref/pref.h"
+#include "client/pref/pref_test.h"
+#include "engine/const/constskill.h"
 #include "engine/text/text.h"
 #include "engine/text/text_test.h"
-#include "mission/missioncliint.h"
-#include "pref/pref.h"
-#include "pref/pref_test.h"
 #include "testkit/linux.h"
 #include "ui/game/gmcam_test.h"
 #include "ui/game/gmtipskill.h"

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "agentview/avcharview.h"
-#include "agentview/avselect.h"
 #include "base/rtl/handle.h"
-#include "char/cli/chcliapi.h"
-#include "download/dnarchive_test.h"
+#include "client/agentview/avcharview.h"
+#include "client/agentview/avselect.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/download/dnarchive_test.h"
+#include "client/mission/missioncliint.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frcontent.h"
 #include "engine/gr/grdevice.h"
-#include "mission/missioncliint.h"
 #include "testkit/fuzz.h"
 #include "ui/game/controls/gmctltexturecache_test.h"
 #include "ui/game/dialog/gmhelpguide.h"

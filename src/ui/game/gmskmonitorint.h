@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "agentview/avapi.h"
-#include "agentview/avcharview.h"
-#include "agentview/avselect.h"
+#include "client/agentview/avapi.h"
+#include "client/agentview/avcharview.h"
+#include "client/agentview/avselect.h"
 
 const uint32_t GM_SK_MON_UI_USED_INSTANTLY = 0x10000025;
 

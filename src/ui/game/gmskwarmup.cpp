@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "base/rtl/assertion.h"
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "ui/game/controls/gmctlskprogress.h"

@@ -7,15 +7,15 @@
 
 #include <vector>
 
-#include "const/constmission.h"
+#include "client/mission/missioncli.h"
+#include "client/mission/missioncliint.h"
+#include "client/party/partycli.h"
+#include "client/party/partymsg.h"
+#include "client/pref/pref_test.h"
+#include "engine/const/constmission.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
-#include "mission/missioncliint.h"
-#include "party/partycli.h"
-#include "party/partymsg.h"
-#include "pref/pref_test.h"
 #include "testkit/fuzz.h"
 #include "ui/game/gmcam_test.h"
 #include "ui/game/gmstartmenuint.h"

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "base/rtl/assertion.h"
-#include "char/cli/chcliapi.h"
-#include "const/constmission.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncli.h"
+#include "client/party/partycli.h"
+#include "client/pref/pref.h"
+#include "engine/const/constmission.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
-#include "party/partycli.h"
-#include "pref/pref.h"
 #include "ui/game/gmint.h"
 #include "ui/game/gmstartmenu.h"
 

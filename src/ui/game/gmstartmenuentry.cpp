@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/rtl/handle.h"
-#include "const/constkey.h"
+#include "engine/const/constkey.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"

@@ -12,8 +12,8 @@
 
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
+#include "engine/lang/lang.h"
 #include "engine/text/text.h"
-#include "lang/lang.h"
 #include "strfile/strfile.h"
 
 // The one string file holds the texts of ids 0 to GM_TEST_TEXTS - 1.

@@ -3,17 +3,17 @@
 
 #include <algorithm>
 
-#include "account/accountcli.h"
-#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
-#include "const/constitem.h"
+#include "client/account/accountcli.h"
+#include "client/agentview/avapi.h"
+#include "client/item/itemcli.h"
+#include "client/item/itemcliui.h"
+#include "engine/const/constitem.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
-#include "item/itemcliui.h"
 #include "ui/game/gmitemhelpers.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/uictltip.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "client/item/itemcli.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
 #include "testkit/fuzz.h"
 #include "ui/game/gmitem_test.h"
 

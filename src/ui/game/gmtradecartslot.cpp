@@ -1,6 +1,6 @@
 // The trade cart's slot of gmtradecart.h: presses, drags out of the cart and drops into it.
+#include "client/item/itemcli.h"
 #include "engine/frame/frinput.h"
-#include "item/itemcli.h"
 #include "ui/game/controls/gmctlitemimage.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmtradecart.h"

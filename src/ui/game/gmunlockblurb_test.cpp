@@ -10,13 +10,13 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/file.h"
-#include "comm/commcli.h"
-#include "const/constmisc.h"
-#include "const/constmission.h"
-#include "const/constskill.h"
+#include "client/comm/commcli.h"
+#include "client/pref/pref_test.h"
+#include "engine/const/constmisc.h"
+#include "engine/const/constmission.h"
+#include "engine/const/constskill.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frinput.h"
-#include "pref/pref_test.h"
 #include "testkit/logcapture.h"
 #include "ui/game/gmhudtext_test.h"
 

@@ -1,11 +1,11 @@
 // The upkeep tooltip of gmupkeepinfo.h.
 #include "ui/game/gmupkeepinfo.h"
 
-#include "agentview/avapi.h"
-#include "agentview/avview.h"
 #include "base/rtl/assertion.h"
-#include "char/cli/chcliapi.h"
-#include "const/constskill.h"
+#include "client/agentview/avapi.h"
+#include "client/agentview/avview.h"
+#include "client/char/cli/chcliapi.h"
+#include "engine/const/constskill.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"

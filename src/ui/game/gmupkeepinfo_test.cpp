@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "char/cli/chcliapi.h"
-#include "const/constskill.h"
+#include "client/char/cli/chcliapi.h"
+#include "engine/const/constskill.h"
 #include "engine/controls/ctltext.h"
 #include "engine/text/text.h"
 #include "ui/game/gmcam_test.h"

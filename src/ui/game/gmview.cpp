@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
-#include "agentview/avmanager.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/random.h"
+#include "client/agentview/avmanager.h"
+#include "client/mission/missioncli.h"
+#include "client/mission/missionprogress.h"
 #include "engine/controls/ctltext.h"
 #include "engine/event/event.h"
 #include "engine/frame/frcache.h"
@@ -15,8 +17,6 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/gr/grdevice.h"
-#include "mission/missioncli.h"
-#include "mission/missionprogress.h"
 #include "ui/game/agenttext/atbase.h"
 #include "ui/game/dialog/gmperson.h"
 #include "ui/game/gmcam.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "const/constmission.h"
+#include "engine/const/constmission.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
 #include "ui/game/gmforms_test.h"

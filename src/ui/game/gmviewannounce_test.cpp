@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "base/rtl/str.h"
-#include "char/cli/chcliui.h"
-#include "comm/commcli.h"
+#include "client/char/cli/chcliui.h"
+#include "client/comm/commcli.h"
+#include "client/guild/guildcli.h"
 #include "engine/text/text.h"
-#include "guild/guildcli.h"
 #include "testkit/logcapture.h"
 #include "ui/game/gmview_test.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "base/rtl/log.h"
-#include "cinematic/cinematiccli.h"
+#include "client/cinematic/cinematiccli.h"
 #include "engine/gr/grtransform.h"
 #include "param/param.h"
 #include "ui/game/gmviewint.h"

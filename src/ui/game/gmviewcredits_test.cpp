@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "const/constmisc.h"
+#include "client/mission/missioncliui.h"
+#include "engine/const/constmisc.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctlview.h"
-#include "mission/missioncliui.h"
 #include "ui/game/credits/creditsroll.h"
 #include "ui/game/gmview_test.h"
 

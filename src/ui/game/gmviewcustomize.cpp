@@ -5,9 +5,9 @@
 #include <iterator>
 
 #include "base/rtl/assertion.h"
+#include "client/mission/missioncli.h"
+#include "client/pref/pref.h"
 #include "engine/frame/frame.h"
-#include "mission/missioncli.h"
-#include "pref/pref.h"
 #include "ui/game/gmview.h"
 #include "ui/game/gmviewint.h"
 #include "ui/uioptcustomize.h"

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
+#include "client/mission/missioncli.h"
+#include "client/mission/missioncliint.h"
+#include "client/pref/pref.h"
+#include "client/pref/pref_test.h"
 #include "engine/frame/frameint.h"
-#include "mission/missioncli.h"
-#include "mission/missioncliint.h"
-#include "pref/pref.h"
-#include "pref/pref_test.h"
 #include "ui/game/gmcam_test.h"
 #include "ui/game/gmview.h"
 #include "ui/game/gmviewint.h"

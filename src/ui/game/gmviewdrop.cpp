@@ -1,13 +1,13 @@
 // GmViewDragQuery and GmViewDrop of gmviewinput.h: what the world takes of what the player drags
 // over it, and the gold and items dropped on it.
-#include "agentview/avapi.h"
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
-#include "cinematic/cinematiccli.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/cinematic/cinematiccli.h"
+#include "client/item/itemcli.h"
+#include "client/mission/missioncli.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
-#include "mission/missioncli.h"
 #include "ui/game/gmgoldsplit.h"
 #include "ui/game/gmint.h"
 #include "ui/game/gmitemsplit.h"

@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "agentview/avgadget.h"
 #include "base/rtl/time.h"
+#include "client/agentview/avgadget.h"
+#include "client/gadget/gadgetcli.h"
+#include "client/item/itemcli.h"
+#include "client/mission/missioncli.h"
+#include "client/mission/missioncliint.h"
+#include "client/trade/tradecliui.h"
 #include "engine/controls/ctldlgmsg.h"
-#include "gadget/gadgetcli.h"
-#include "item/itemcli.h"
-#include "mission/missioncli.h"
-#include "mission/missioncliint.h"
-#include "trade/tradecliui.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/game/gmitemsplit.h"

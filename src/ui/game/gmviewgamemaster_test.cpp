@@ -6,10 +6,10 @@
 #include <cwctype>
 #include <string>
 
-#include "const/constkey.h"
+#include "client/mission/missioncli.h"
+#include "client/pref/pref_test.h"
+#include "engine/const/constkey.h"
 #include "engine/controls/ctledit.h"
-#include "mission/missioncli.h"
-#include "pref/pref_test.h"
 #include "ui/game/gmview_test.h"
 #include "ui/uictledit.h"
 

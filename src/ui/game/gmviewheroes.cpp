@@ -1,10 +1,10 @@
 // The hero reminders of gmviewint.h: on entering a map and when a hero is activated, the chat
 // reminds the player of what a hero still lacks, naming the key that opens the window to give it.
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
-#include "comm/commcli.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/comm/commcli.h"
+#include "client/item/itemcli.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
 #include "ui/game/gmint.h"
 #include "ui/game/gmkeyname.h"
 #include "ui/game/gmviewint.h"

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "char/cli/chcliui.h"
-#include "comm/commcli.h"
-#include "const/constkey.h"
-#include "const/constmission.h"
+#include "client/char/cli/chcliui.h"
+#include "client/comm/commcli.h"
+#include "engine/const/constkey.h"
+#include "engine/const/constmission.h"
 #include "engine/text/text.h"
 #include "testkit/logcapture.h"
 #include "ui/game/gmitem_test.h"

@@ -1,7 +1,7 @@
 // The heads-up panels' notifications of gmviewhudnotify.h.
 #include "ui/game/gmviewhudnotify.h"
 
-#include "agentview/avapi.h"
+#include "client/agentview/avapi.h"
 #include "engine/controls/ctlbtn.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmlevelprogress.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "agentview/avapi.h"
+#include "client/agentview/avapi.h"
 #include "engine/controls/ctlbtn.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmlevelprogress.h"

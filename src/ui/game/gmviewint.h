@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "base/rtl/math.h"
-#include "const/constmission.h"
-#include "mission/missioncli.h"
+#include "client/mission/missioncli.h"
+#include "engine/const/constmission.h"
 #include "ui/game/gmview.h"
 
 struct CharCliHeroActive;

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "item/itemcliui.h"
+#include "client/item/itemcliui.h"
 #include "ui/game/gmview_test.h"
 #include "ui/uiicon.h"
 

@@ -2,8 +2,8 @@
 #include "ui/game/gmviewitemmove.h"
 
 #include "base/rtl/log.h"
+#include "client/item/itemcli.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
 #include "ui/game/gmitemhelpers.h"
 #include "ui/game/gmitemsplit.h"
 #include "ui/game/inventory/invrequest.h"

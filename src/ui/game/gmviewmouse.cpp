@@ -1,9 +1,9 @@
 // The mouse and gamepad input of gmviewinput.h: clicks on the world select, walk or turn the
 // camera; the wheel zooms; the sticks walk and turn.
-#include "agentview/avapi.h"
 #include "base/os/win32/oskeys.h"
-#include "cinematic/cinematiccli.h"
-#include "mission/missioncli.h"
+#include "client/agentview/avapi.h"
+#include "client/cinematic/cinematiccli.h"
+#include "client/mission/missioncli.h"
 #include "ui/game/gmagentstatus.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmdialog.h"

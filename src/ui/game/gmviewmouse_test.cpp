@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "mission/missioncli.h"
-#include "mission/missioncliint.h"
+#include "client/mission/missioncli.h"
+#include "client/mission/missioncliint.h"
 #include "ui/game/gmcam_test.h"
 
 namespace {

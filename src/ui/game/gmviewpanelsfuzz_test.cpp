@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "base/rtl/str.h"
-#include "char/cli/chcliui.h"
-#include "guild/guildcli.h"
-#include "item/itemcliui.h"
-#include "mission/missioncliui.h"
+#include "client/char/cli/chcliui.h"
+#include "client/guild/guildcli.h"
+#include "client/item/itemcliui.h"
+#include "client/mission/missioncliui.h"
 #include "testkit/fuzz.h"
 #include "ui/game/gmview_test.h"
 #include "ui/game/gmviewcredits.h"

@@ -1,7 +1,7 @@
 // The view's party windows: which window the party key makes where, and an observer's hidden and
 // further windows.
-#include "mission/missionmsg.h"
-#include "pref/pref.h"
+#include "client/mission/missionmsg.h"
+#include "client/pref/pref.h"
 #include "testkit/logcapture.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmviewint.h"

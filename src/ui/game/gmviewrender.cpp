@@ -2,13 +2,14 @@
 // map prepares for the camera, the agents' and the map's models gather into two lists, the hover
 // highlight and the cursor follow what lies under the mouse, and the viewport composes the lists
 // through post-processing.
-#include "agentview/avapi.h"
-#include "agentview/avcharview.h"
-#include "agentview/avmanager.h"
-#include "agentview/avview.h"
 #include "base/rtl/array.h"
 #include "base/rtl/file.h"
-#include "cinematic/cinematiccli.h"
+#include "client/agentview/avapi.h"
+#include "client/agentview/avcharview.h"
+#include "client/agentview/avmanager.h"
+#include "client/agentview/avview.h"
+#include "client/cinematic/cinematiccli.h"
+#include "client/mission/missioncli.h"
 #include "engine/frame/frinput.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grmodel.h"
@@ -16,7 +17,6 @@
 #include "engine/map/mapupdate.h"
 #include "engine/model/model.h"
 #include "engine/services/postproc/postprocrender.h"
-#include "mission/missioncli.h"
 #include "ui/game/gmviewint.h"
 
 namespace {

@@ -2,10 +2,10 @@
 #include "ui/game/gmviewsalvage.h"
 
 #include "base/rtl/log.h"
-#include "comm/commcli.h"
+#include "client/comm/commcli.h"
+#include "client/item/itemcli.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmint.h"
 #include "ui/game/inventory/invsalvage.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "client/item/itemmsg.h"
 #include "engine/controls/ctldlgmsg.h"
-#include "item/itemmsg.h"
-#include "net/gamelib/gcpeer_test.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmview_test.h"
 #include "ui/game/inventory/inv_test.h"

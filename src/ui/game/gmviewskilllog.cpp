@@ -5,8 +5,8 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
-#include "comm/commcli.h"
-#include "const/constskill.h"
+#include "client/comm/commcli.h"
+#include "engine/const/constskill.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
 #include "ui/game/gmint.h"

@@ -1,9 +1,9 @@
 // The party tags of gmviewint.h: in outposts, each group's leader among the other players carries
 // a tag with the group's size, so that a player looking for a party sees who leads one.
-#include "agentview/avapi.h"
 #include "base/rtl/array.h"
-#include "char/cli/chcliapi.h"
-#include "mission/missioncli.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncli.h"
 #include "ui/game/agenttext/atbase.h"
 #include "ui/game/agenttext/atparty.h"
 #include "ui/game/gmviewint.h"

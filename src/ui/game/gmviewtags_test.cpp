@@ -2,7 +2,7 @@
 // three ways a tag comes: entering the map, a group that changes, a character that appears.
 #include <vector>
 
-#include "const/constmission.h"
+#include "engine/const/constmission.h"
 #include "ui/game/agenttext/atparty.h"
 #include "ui/game/gmview_test.h"
 

@@ -3,12 +3,12 @@
 
 #include <cwchar>
 
-#include "agentview/avapi.h"
-#include "agentview/avcharview.h"
 #include "base/rtl/log.h"
-#include "comm/commcli.h"
+#include "client/agentview/avapi.h"
+#include "client/agentview/avcharview.h"
+#include "client/comm/commcli.h"
+#include "client/mission/missioncli.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
 #include "ui/game/dialog/gmtrade.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmdialog.h"

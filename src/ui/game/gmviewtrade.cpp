@@ -1,11 +1,11 @@
 // The view's trade requests and trade memory of gmviewtrade.h.
 #include "ui/game/gmviewtrade.h"
 
-#include "agentview/avapi.h"
 #include "base/rtl/log.h"
 #include "base/rtl/time.h"
-#include "char/cli/chcliapi.h"
-#include "trade/tradecli.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/trade/tradecli.h"
 #include "ui/game/dialog/gmtrade.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmint.h"

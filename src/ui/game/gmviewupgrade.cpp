@@ -2,7 +2,7 @@
 #include "ui/game/gmviewupgrade.h"
 
 #include "base/rtl/log.h"
-#include "item/itemcli.h"
+#include "client/item/itemcli.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/inventory/invupgrade.h"
 

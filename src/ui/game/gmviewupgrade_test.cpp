@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "item/itemmsg.h"
-#include "net/gamelib/gcpeer_test.h"
+#include "client/item/itemmsg.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmview_test.h"
 #include "ui/game/inventory/inv_test.h"

@@ -3,10 +3,10 @@
 // it is open the heads-up panels hide and the view takes no commands, clicks or wheel.
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
-#include "const/constmission.h"
+#include "client/mission/missioncli.h"
+#include "engine/const/constmission.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frtimer.h"
-#include "mission/missioncli.h"
 #include "ui/game/gmview.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/map/gmmapworld.h"

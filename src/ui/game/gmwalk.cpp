@@ -2,8 +2,8 @@
 // requests are gmwalkupdate.cpp's.
 #include "ui/game/gmwalk.h"
 
-#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
+#include "client/agentview/avapi.h"
 #include "engine/event/event.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frinput.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "base/rtl/math.h"
-#include "engine/agent/agent.h"
+#include "client/agent/agent.h"
 
 // The control keys that walk.
 const uint32_t GM_WALK_KEY_STRAFE_LEFT = 145;

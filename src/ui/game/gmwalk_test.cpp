@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/event/event.h"
 #include "engine/gr/grtransform.h"
 #include "ui/game/gmcam_test.h"

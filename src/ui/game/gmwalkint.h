@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "base/rtl/math.h"
-#include "engine/agent/agent.h"
+#include "client/agent/agent.h"
 
 // The inputs held, which are also the slots of the pending first taps.
 enum GmWalkHeld : uint32_t {

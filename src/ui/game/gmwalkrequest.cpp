@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "base/rtl/time.h"
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/gr/grtransform.h"
 #include "engine/map/mapquery.h"
 #include "ui/game/gmcam.h"

@@ -2,8 +2,8 @@
 // left button held on the ground, a turn around, the stick, else the keyboard.
 #include <cmath>
 
-#include "agentview/avapi.h"
-#include "char/cli/chcliapi.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmwalk.h"
 #include "ui/game/gmwalkint.h"

@@ -3,14 +3,14 @@
 
 #include <cmath>
 
-#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
-#include "char/cli/chcliapi.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/item/itemcli.h"
+#include "client/pref/pref.h"
 #include "engine/frame/frinput.h"
-#include "item/itemcli.h"
-#include "pref/pref.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmweaponbarint.h"
 

@@ -14,16 +14,16 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
+#include "client/item/itemcli.h"
+#include "client/pref/pref_test.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "engine/gr/grdevice.h"
-#include "item/itemcli.h"
 #include "testkit/fuzz.h"
-#include "ui/uiicon.h"
-#include "pref/pref_test.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/game/gmitemhelpers.h"
 #include "ui/game/gmweaponbarint.h"
+#include "ui/uiicon.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "base/rtl/math.h"
+#include "client/item/itemcliui.h"
 #include "engine/frame/frame.h"
 #include "engine/gr/grmodel.h"
-#include "item/itemcliui.h"
 
 // A slot is the bar's child of code GM_WEAPON_SLOT_CODE + set; its create parameter is the set.
 const uint32_t GM_WEAPON_SLOT_CODE = 0x10000000;

@@ -2,10 +2,10 @@
 // list: a click on the second slot asks for set 1.
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
+#include "client/item/itemcli.h"
+#include "client/pref/pref_test.h"
 #include "engine/frame/frinput.h"
-#include "item/itemcli.h"
-#include "net/gamelib/gcpeer_test.h"
-#include "pref/pref_test.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/game/gmweaponbar.h"
 #include "ui/game/gmweaponbarint.h"

@@ -2,13 +2,13 @@
 // of the active set, clicks and weapons dropped on it.
 #include <cmath>
 
-#include "agentview/avapi.h"
 #include "base/os/win32/oskeys.h"
 #include "base/rtl/log.h"
+#include "client/agentview/avapi.h"
+#include "client/item/itemcli.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
-#include "item/itemcli.h"
 #include "ui/game/gmint.h"
 #include "ui/game/gmitemhelpers.h"
 #include "ui/game/gmpanelrecord.h"

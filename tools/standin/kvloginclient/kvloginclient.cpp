@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "net/cli/portalapi.h"
+#include "engine/net/cli/portalapi.h"
 
 #define PORTAL_EXPORT extern "C" __declspec(dllexport)
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "agentview/avview_test.h"
+#include "client/agentview/avview_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/gr/grtransform.h"
 #include "ui/game/agenttext/atbase.h"

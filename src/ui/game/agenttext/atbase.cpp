@@ -1,10 +1,10 @@
 // The base of the texts over agents and the layer's shared resources, of atbase.h.
 #include "ui/game/agenttext/atbase.h"
 
-#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "client/agentview/avapi.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "engine/gr/grsolid.h"

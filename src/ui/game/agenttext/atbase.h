@@ -10,7 +10,7 @@
 
 #include "base/rtl/list.h"
 #include "base/rtl/math.h"
-#include "engine/agent/agent.h"
+#include "client/agent/agent.h"
 #include "engine/frame/frame.h"
 #include "ui/game/gmview.h"
 

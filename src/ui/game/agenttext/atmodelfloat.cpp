@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
+#include "client/agentview/avapi.h"
+#include "client/pref/pref.h"
 #include "engine/frame/frcontent.h"
 #include "engine/gr/grtexture.h"
 #include "engine/gr/grtransform.h"
-#include "pref/pref.h"
 #include "ui/game/agenttext/atint.h"
 #include "ui/game/agenttext/atmodelnumber.h"
 #include "ui/game/gmcam.h"

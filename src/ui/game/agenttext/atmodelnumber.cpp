@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "agentview/avapi.h"
-#include "agentview/avcharview.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/mem.h"
+#include "client/agentview/avapi.h"
+#include "client/agentview/avcharview.h"
 #include "engine/controls/ctltext.h"
 #include "engine/gr/grgeoset.h"
 #include "ui/game/agenttext/atmodelfloat.h"

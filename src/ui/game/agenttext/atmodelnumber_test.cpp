@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "client/pref/pref.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frcontent.h"
-#include "pref/pref.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "testkit/linux.h"

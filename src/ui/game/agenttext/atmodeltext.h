@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/agent/agent.h"
+#include "client/agent/agent.h"
 #include "engine/frame/frame.h"
 
 // The create parameter, the payload of UI message 0x10000011.

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/rtl/array.h"
-#include "engine/agent/agent.h"
+#include "client/agent/agent.h"
 #include "engine/frame/frame.h"
 
 // The in-game view's child code of bubble 0 (add the bubble id).

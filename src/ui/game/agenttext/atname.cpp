@@ -3,16 +3,16 @@
 
 #include <algorithm>
 
-#include "agentview/avapi.h"
-#include "agentview/avcharview.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+#include "client/agentview/avapi.h"
+#include "client/agentview/avcharview.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
-#include "pref/pref.h"
 #include "ui/game/agenttext/atbase.h"
 #include "ui/game/gmcam.h"
 

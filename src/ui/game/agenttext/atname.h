@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/agent/agent.h"
+#include "client/agent/agent.h"
 #include "engine/frame/frame.h"
 
 // The in-game view's child code of the plate of agent 0 (add the agent id).

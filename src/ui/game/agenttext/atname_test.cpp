@@ -3,9 +3,9 @@
 #include <random>
 #include <vector>
 
+#include "client/pref/pref.h"
 #include "engine/frame/frcontent.h"
 #include "engine/text/text.h"
-#include "pref/pref.h"
 #include "ui/game/agenttext/at_test.h"
 #include "ui/game/agenttext/atname.h"
 

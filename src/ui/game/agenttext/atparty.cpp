@@ -5,7 +5,7 @@
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/mem.h"
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/controls/ctlimglist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/text/text.h"

@@ -1,6 +1,6 @@
 // Tests of the party member marks of atparty.h.
 #include "ui/game/agenttext/atparty.h"
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/controls/ctltext.h"
 #include "ui/game/agenttext/at_test.h"
 

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliui.h"
-#include "char/cli/chclimsg.h"
-#include "const/constmission.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chclimsg.h"
+#include "client/char/cli/chcliui.h"
+#include "client/mission/missioncli.h"
+#include "engine/const/constmission.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
-#include "mission/missioncli.h"
 #include "ui/game/gmitem_test.h"
 
 const uint32_t ATTRIB_TEST_PLAYER = 3;

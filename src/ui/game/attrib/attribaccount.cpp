@@ -4,8 +4,8 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/str.h"
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliui.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextmlctl.h"

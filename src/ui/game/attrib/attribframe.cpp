@@ -3,16 +3,16 @@
 
 #include <algorithm>
 
-#include "agentview/avapi.h"
-#include "agentview/avcharview.h"
-#include "const/constskill.h"
-#include "char/cli/chcliapi.h"
-#include "const/constchar.h"
+#include "client/agentview/avapi.h"
+#include "client/agentview/avcharview.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncli.h"
+#include "engine/const/constchar.h"
+#include "engine/const/constskill.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
 #include "ui/game/attrib/attribpages.h"
 #include "ui/game/gmagentdoll.h"
 #include "ui/game/gmpanelrecord.h"

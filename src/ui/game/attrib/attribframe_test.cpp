@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "agentview/avapi.h"
-#include "const/constchar.h"
+#include "client/agentview/avapi.h"
+#include "engine/const/constchar.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctlprogress.h"
 #include "engine/controls/ctlview.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "client/pref/pref_test.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
 #include "engine/text/text.h"
-#include "pref/pref_test.h"
 #include "testkit/fuzz.h"
 #include "ui/game/attrib/attrib_test.h"
 #include "ui/game/attrib/attribframe.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/rtl/math.h"
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 
 // The attribute `attribute` (below CHAR_ATTRIBS) of `agent`; zeros but its id while the client
 // keeps no attribute state of the agent.

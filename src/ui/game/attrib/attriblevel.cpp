@@ -1,6 +1,6 @@
 // The level text of the attribute list's rows (attriblist.h).
 #include "base/rtl/assertion.h"
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliui.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"

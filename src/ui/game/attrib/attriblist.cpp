@@ -2,9 +2,9 @@
 #include "ui/game/attrib/attriblist.h"
 
 #include "base/rtl/assertion.h"
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliui.h"
-#include "const/constskill.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliui.h"
+#include "engine/const/constskill.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"

@@ -1,9 +1,9 @@
 // The shared attribute queries and page rows of attribint.h.
 #include "ui/game/attrib/attribint.h"
 
+#include "client/mission/missioncli.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/frame/frcontent.h"
-#include "mission/missioncli.h"
 #include "ui/uictldivider.h"
 
 namespace {

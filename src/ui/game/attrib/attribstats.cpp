@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "base/rtl/mem.h"
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliui.h"
 #include "engine/controls/ctlprogress.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"

@@ -4,12 +4,12 @@
 #include <algorithm>
 
 #include "base/rtl/mem.h"
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliui.h"
-#include "const/constmisc.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliui.h"
+#include "client/mission/missioncli.h"
+#include "engine/const/constmisc.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
 #include "ui/game/attrib/attribpages.h"
 #include "ui/uictltip.h"
 

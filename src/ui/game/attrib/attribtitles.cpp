@@ -1,7 +1,8 @@
 // The title page and its rows (attribpages.h).
 #include "base/rtl/assertion.h"
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliui.h"
+#include "client/mission/missioncli.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlprogress.h"
@@ -9,7 +10,6 @@
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
 #include "ui/game/attrib/attribint.h"
 #include "ui/game/attrib/attribpages.h"
 #include "ui/game/attrib/attribtitle.h"

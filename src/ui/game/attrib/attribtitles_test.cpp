@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "const/constmisc.h"
+#include "engine/const/constmisc.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlprogress.h"

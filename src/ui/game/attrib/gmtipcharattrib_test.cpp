@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "const/constskill.h"
+#include "engine/const/constskill.h"
 #include "engine/text/text.h"
 #include "ui/game/attrib/attrib_test.h"
 

@@ -6,8 +6,8 @@
 #include "ui/game/autotourn/atnlisttourn.h"
 
 #include "base/rtl/time.h"
-#include "const/constmisc.h"
-#include "const/consttime.h"
+#include "engine/const/constmisc.h"
+#include "engine/const/consttime.h"
 #include "engine/text/text.h"
 
 namespace {

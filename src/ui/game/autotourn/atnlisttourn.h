@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "base/rtl/array.h"
-#include "mission/missiontourn.h"
+#include "client/mission/missiontourn.h"
 
 // The period in which parties register.
 const uint32_t ATN_PERIOD_REGISTRATION = 1;

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
+#include "client/mission/missiontourn.h"
+#include "client/pref/pref.h"
 #include "engine/frame/frame.h"
-#include "mission/missiontourn.h"
 #include "ui/game/autotourn/atnlisttourn.h"
-#include "pref/pref.h"
 
 // Messages of AtnViewPartiesProc (the value in the data pointer).
 const uint32_t ATN_PARTIES_MSG_SHOW_BACK = 70;       // value: show the back button

@@ -1,11 +1,11 @@
 // A category of the party list (atnpartiesint.h): a collapsible header, whose open state lives in a
 // preference flag, over the rows of its parties; the registration list shows its rows alone.
 #include "base/rtl/assertion.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
-#include "pref/pref.h"
 #include "ui/game/autotourn/atnparties.h"
 #include "ui/game/autotourn/atnpartiesint.h"
 #include "ui/uictlgroupheader.h"

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "client/mission/missiontourn.h"
 #include "engine/frame/frame.h"
-#include "mission/missiontourn.h"
 
 // The text that shows nothing.
 const uint32_t ATN_TEXT_NONE = 100298;

@@ -4,19 +4,19 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
-#include "engine/agent/agent.h"
+#include "client/agent/agent.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncliui.h"
+#include "client/mission/missiontourn.h"
+#include "client/party/partycliui.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frnonclient.h"
 #include "engine/frame/frtimer.h"
-#include "mission/missioncliui.h"
-#include "mission/missiontourn.h"
-#include "party/partycliui.h"
-#include "pref/pref.h"
 #include "ui/game/autotourn/atncontext.h"
-#include "ui/game/autotourn/atnparties.h"
 #include "ui/game/autotourn/atnlist.h"
 #include "ui/game/autotourn/atnlisttourn.h"
+#include "ui/game/autotourn/atnparties.h"
 
 namespace atnwindow {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "client/item/itemcli.h"
+#include "client/item/itemcliui.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
-#include "item/itemcli.h"
 #include "engine/text/text.h"
-#include "item/itemcliui.h"
 #include "ui/game/book/bkcontext.h"
 #include "ui/game/book/bkmain.h"
 #include "ui/game/dialog/dlgview_test.h"

@@ -3,8 +3,8 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
+#include "client/item/itemcli.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
 
 namespace {
 

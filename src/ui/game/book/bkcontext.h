@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "const/constitem.h"
+#include "engine/const/constitem.h"
 
 // Page 0 of every book is its table of contents; pages 1 and up are the book's page definitions.
 const uint32_t PAGE_INDEX_TOC = 0;

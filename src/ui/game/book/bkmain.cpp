@@ -1,14 +1,14 @@
 // The book window of bkmain.h.
 #include "ui/game/book/bkmain.h"
 
-#include "agentview/avapi.h"
 #include "base/rtl/log.h"
 #include "base/rtl/math.h"
+#include "client/agentview/avapi.h"
+#include "client/item/itemcli.h"
+#include "client/item/itemcliui.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frinput.h"
-#include "item/itemcli.h"
-#include "item/itemcliui.h"
-#include "pref/pref.h"
 #include "ui/game/book/bkart.h"
 #include "ui/game/book/bkcontext.h"
 #include "ui/game/book/bkint.h"

@@ -2,8 +2,8 @@
 // the book's removal, its updates, the closing message and the close key change it.
 #include <gtest/gtest.h>
 
+#include "client/pref/pref_test.h"
 #include "engine/event/event.h"
-#include "pref/pref_test.h"
 #include "ui/game/book/bk_test.h"
 #include "ui/game/book/bkint.h"
 #include "ui/uictldlg.h"

@@ -4,6 +4,7 @@
 
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
+#include "client/item/itemcliui.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctl3dmodel.h"
 #include "engine/controls/ctlbtn.h"
@@ -15,7 +16,6 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
-#include "item/itemcliui.h"
 #include "ui/game/book/bkart.h"
 #include "ui/game/book/bkbutton.h"
 #include "ui/game/book/bkcontext.h"

@@ -1,7 +1,7 @@
 // The page picture of bkpage.h.
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
-#include "composite/composite.h"
+#include "client/composite/composite.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlimg.h"
 #include "engine/frame/frinput.h"

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "base/rtl/handle.h"
+#include "client/mission/missioncli.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlimg.h"
@@ -12,7 +13,6 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
 #include "ui/game/book/bkart.h"
 #include "ui/game/book/bkbutton.h"
 #include "ui/game/book/bkcontext.h"

@@ -2,10 +2,10 @@
 // contents' status button, a page taken out and the book's command, each through the window.
 #include <gtest/gtest.h>
 
+#include "client/item/itemmsg.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/frame/frameint.h"
-#include "item/itemmsg.h"
-#include "net/gamelib/gcpeer_test.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "ui/game/book/bk_test.h"
 #include "ui/game/book/bkint.h"
 

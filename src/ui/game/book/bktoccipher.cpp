@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "base/rtl/handle.h"
+#include "client/item/itemcli.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
@@ -11,7 +12,6 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
 #include "ui/game/book/bkart.h"
 #include "ui/game/book/bkbutton.h"
 #include "ui/game/book/bkcontext.h"

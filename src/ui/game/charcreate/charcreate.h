@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
+#include "client/mission/missioncli.h"
 #include "engine/frame/frame.h"
-#include "mission/missioncli.h"
 
 // Create parameter.
 struct CharCreateParam {

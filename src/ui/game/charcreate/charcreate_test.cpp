@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "base/rtl/str.h"
-#include "char/cli/chcliapi.h"
-#include "engine/frame/frameint.h"
-#include "net/gamelib/gc.h"
-#include "net/gamelib/gcint.h"
-#include "pref/pref.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctledit.h"
+#include "engine/frame/frameint.h"
+#include "engine/net/gamelib/gc.h"
+#include "engine/net/gamelib/gcint.h"
 #include "ui/game/charcreate/crcontext.h"
 #include "ui/game/charcreate/crname.h"
 #include "ui/game/charcreate/crslotorder.h"

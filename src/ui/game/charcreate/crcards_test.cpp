@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/rtl/time.h"
-#include "const/constchar.h"
+#include "engine/const/constchar.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frtext.h"
 #include "engine/gr/grdevice.h"

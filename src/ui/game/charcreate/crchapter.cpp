@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "base/rtl/assertion.h"
-#include "const/constmission.h"
+#include "engine/const/constmission.h"
 #include "ui/game/charcreate/charcreate.h"
 #include "ui/game/charcreate/crcards.h"
 #include "ui/game/charcreate/crcontext.h"

@@ -7,14 +7,14 @@
 #include "base/rtl/log.h"
 #include "base/rtl/random.h"
 #include "base/rtl/time.h"
-#include "char/cli/chcliapi.h"
-#include "composite/composite.h"
-#include "const/constchar.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/composite/composite.h"
+#include "client/item/itemcli.h"
+#include "client/pref/pref.h"
+#include "engine/const/constchar.h"
 #include "engine/frame/frame.h"
-#include "engine/sound/sound.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
-#include "pref/pref.h"
+#include "sound/sound.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "char/chardata.h"
-#include "char/cli/chcliapi.h"
-#include "const/constitem.h"
+#include "client/char/chardata.h"
+#include "client/char/cli/chcliapi.h"
+#include "engine/const/constitem.h"
 
 // Creation events, to every subscribed frame.
 const uint32_t CHAR_CREATE_MSG_APPEARANCE = 0x20000000;  // {property}

@@ -9,10 +9,10 @@
 #include "base/rtl/file.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
+#include "client/pref/pref.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frdevice_test.h"
 #include "engine/gr/grdevice.h"
-#include "pref/pref.h"
 #include "testkit/child.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include <vector>
 
+#include "client/mission/missioncli.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
-#include "mission/missioncli.h"
 #include "ui/game/charcreate/crcontext.h"
 #include "ui/game/controls/gmctlcolorpick.h"
 #include "ui/game/controls/gmctlitemimage.h"

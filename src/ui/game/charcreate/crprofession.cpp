@@ -3,7 +3,7 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/assertion.h"
-#include "const/constchar.h"
+#include "engine/const/constchar.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frform.h"
 #include "engine/frame/frtext.h"

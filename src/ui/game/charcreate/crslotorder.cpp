@@ -7,7 +7,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
-#include "pref/pref.h"
+#include "client/pref/pref.h"
 #include "ui/char/uichlist.h"
 
 namespace {

@@ -4,17 +4,17 @@
 
 #include <cmath>
 
-#include "agentview/avapi.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliui.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliui.h"
+#include "client/mission/missioncli.h"
+#include "client/party/partycliui.h"
+#include "client/pref/pref.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frtimer.h"
-#include "mission/missioncli.h"
-#include "party/partycliui.h"
-#include "pref/pref.h"
 #include "ui/game/compass/compassint.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmpanelrecord.h"

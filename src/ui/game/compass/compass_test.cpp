@@ -6,11 +6,11 @@
 
 #include <cmath>
 
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncli.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
-#include "mission/missioncli.h"
 #include "ui/game/compass/compass_test.h"
 #include "ui/game/compass/compassgeom.h"
 

@@ -8,12 +8,12 @@
 #include <optional>
 
 #include "base/rtl/handle.h"
-#include "char/cli/chcliapi.h"
-#include "download/dnarchive_test.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/download/dnarchive_test.h"
+#include "client/mission/missioncli.h"
+#include "client/pref/pref_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/gr/grdevice.h"
-#include "mission/missioncli.h"
-#include "pref/pref_test.h"
 #include "testkit/gameclock.h"
 #include "ui/game/compass/compass.h"
 

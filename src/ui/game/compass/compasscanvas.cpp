@@ -5,13 +5,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "agentview/avapi.h"
-#include "agentview/avflag.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/time.h"
+#include "client/agentview/avapi.h"
+#include "client/agentview/avflag.h"
+#include "client/pref/pref.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frcontent.h"
 #include "engine/gr/grbuild.h"
@@ -20,7 +21,6 @@
 #include "engine/gr/grtransform.h"
 #include "engine/map/map.h"
 #include "engine/map/mapquery.h"
-#include "pref/pref.h"
 #include "ui/game/compass/compasscanvasint.h"
 #include "ui/game/compass/compassgeom.h"
 #include "ui/game/compass/compassint.h"

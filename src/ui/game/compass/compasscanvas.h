@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "base/rtl/math.h"
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/frame/frimglist.h"
 #include "ui/game/compass/compassaicontrol.h"
 #include "ui/game/compass/compasscontent.h"

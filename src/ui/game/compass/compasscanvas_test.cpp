@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "char/cli/chclimsg.h"
+#include "client/char/cli/chclimsg.h"
 #include "engine/frame/frameint.h"
 #include "engine/map/map.h"
 #include "ui/game/compass/compass_test.h"

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "char/cli/chclimsg.h"
+#include "client/char/cli/chclimsg.h"
 #include "engine/gr/grdynamic.h"
 #include "engine/gr/grmodel.h"
-#include "engine/sound/sound.h"
+#include "sound/sound.h"
 #include "ui/game/compass/compasscanvas.h"
 #include "ui/game/compass/compassquad.h"
 

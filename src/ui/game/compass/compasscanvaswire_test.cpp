@@ -6,9 +6,9 @@
 
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
+#include "client/mission/missioncli.h"
 #include "engine/frame/frameint.h"
-#include "mission/missioncli.h"
-#include "net/gamelib/gcpeer_test.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "ui/game/compass/compass_test.h"
 #include "ui/game/compass/compasscanvas.h"
 

@@ -4,11 +4,11 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncli.h"
+#include "client/party/partycli.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frtimer.h"
-#include "mission/missioncli.h"
-#include "party/partycli.h"
 #include "ui/game/compass/compassint.h"
 
 namespace {

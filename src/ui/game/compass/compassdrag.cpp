@@ -2,8 +2,8 @@
 // while it moves over the compass.
 #include <cwchar>
 
-#include "char/cli/chcliapi.h"
 #include "base/rtl/file.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frtimer.h"
 #include "ui/game/compass/compassint.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "download/dnarchive_test.h"
+#include "client/download/dnarchive_test.h"
+#include "client/pref/pref_test.h"
 #include "engine/frame/frcontent.h"
 #include "engine/gr/grdx9_test.h"
-#include "pref/pref_test.h"
 #include "testkit/gameclock.h"
 #include "ui/game/compass/compass.h"
 #include "ui/game/compass/compassgeom.h"

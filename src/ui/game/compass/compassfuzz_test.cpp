@@ -4,14 +4,14 @@
 // update and its content rebuild, as the game would go on.
 #include <cstring>
 
-#include "char/cli/chcliapi.h"
-#include "char/cli/chclimsg.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chclimsg.h"
+#include "client/mission/missioncli.h"
 #include "engine/frame/frcontent.h"
 #include "engine/gr/grtexture.h"
-#include "mission/missioncli.h"
 #include "testkit/fuzz.h"
-#include "ui/game/compass/compasscanvas.h"
 #include "ui/game/compass/compass_test.h"
+#include "ui/game/compass/compasscanvas.h"
 
 namespace {
 

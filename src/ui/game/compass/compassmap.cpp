@@ -10,7 +10,8 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
-#include "const/constmission.h"
+#include "client/mission/missioncli.h"
+#include "engine/const/constmission.h"
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grmaterial.h"
@@ -19,7 +20,6 @@
 #include "engine/gr/grtransform.h"
 #include "engine/map/map.h"
 #include "engine/map/mapquery.h"
-#include "mission/missioncli.h"
 #include "ui/game/compass/compassgeom.h"
 
 namespace {

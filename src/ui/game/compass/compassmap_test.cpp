@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "base/rtl/file.h"
-#include "const/constmission.h"
+#include "client/mission/missioncli.h"
+#include "engine/const/constmission.h"
 #include "engine/map/map.h"
-#include "mission/missioncli.h"
 #include "testkit/fuzz.h"
 #include "testkit/linux.h"
 #include "ui/game/compass/compass_test.h"

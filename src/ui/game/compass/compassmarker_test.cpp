@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/gr/grtextureint.h"
 #include "ui/game/compass/compass_test.h"
 

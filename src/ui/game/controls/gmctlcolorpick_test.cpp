@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "const/constcolor.h"
-#include "const/constitem.h"
+#include "engine/const/constcolor.h"
+#include "engine/const/constitem.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/gr/grsolid.h"
 #include "engine/gr/img/imgadj.h"

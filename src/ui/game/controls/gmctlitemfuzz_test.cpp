@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "client/item/itemcli.h"
+#include "client/item/itemmsg.h"
 #include "engine/frame/frcontent.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
-#include "item/itemmsg.h"
 #include "testkit/fuzz.h"
 #include "ui/game/controls/gmctlitemimage.h"
 #include "ui/game/gmgold.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "item/itemcli.h"
-#include "item/itemmsg.h"
+#include "client/item/itemcli.h"
+#include "client/item/itemmsg.h"
 #include "testkit/linux.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/uipixels_test.h"

@@ -5,12 +5,12 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
-#include "composite/composite.h"
-#include "const/constitem.h"
+#include "client/composite/composite.h"
+#include "client/item/itemcli.h"
+#include "engine/const/constitem.h"
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grtexture.h"
 #include "engine/gr/grtransform.h"
-#include "item/itemcli.h"
 #include "ui/game/controls/gmctlitemimage.h"
 
 namespace {

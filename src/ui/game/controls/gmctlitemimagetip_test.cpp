@@ -1,8 +1,8 @@
 // The item image's tooltip: there while the image shows an item, off with the styles that say so.
 #include <gtest/gtest.h>
 
+#include "client/item/itemcli.h"
 #include "engine/frame/frtimer.h"
-#include "item/itemcli.h"
 #include "ui/game/controls/gmctlitemimage.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/uipixels_test.h"

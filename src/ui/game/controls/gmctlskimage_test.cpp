@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "const/constskill.h"
+#include "engine/const/constskill.h"
 #include "engine/frame/frameint.h"
 #include "skillimagemat/skillimagematpack.h"
 #include "testkit/linux.h"

@@ -5,12 +5,12 @@
 #include <functional>
 #include <vector>
 
-#include "const/constskill.h"
+#include "client/pref/prefint.h"
+#include "engine/const/constskill.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
-#include "pref/prefint.h"
 #include "ui/game/controls/gmctlsklist_test.h"
 #include "ui/game/controls/gmctlsklistint.h"
 #include "ui/game/controls/gmctltexturecache_test.h"

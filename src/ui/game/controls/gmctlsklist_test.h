@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncliint.h"
+#include "client/pref/pref.h"
 #include "engine/frame/frame.h"
-#include "mission/missioncliint.h"
-#include "pref/pref.h"
 #include "ui/game/controls/gmctlsklistcontext.h"
 #include "ui/game/gmapi.h"
 

@@ -7,10 +7,10 @@
 #include "base/rtl/hash.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncli.h"
+#include "client/party/partycli.h"
 #include "engine/frame/frame.h"
-#include "mission/missioncli.h"
-#include "party/partycli.h"
 
 namespace {
 

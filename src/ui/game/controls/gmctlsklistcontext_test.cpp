@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "party/partycli.h"
+#include "client/party/partycli.h"
 #include "ui/game/controls/gmctlsklist_test.h"
 
 namespace {

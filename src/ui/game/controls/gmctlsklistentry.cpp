@@ -6,7 +6,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
-#include "const/constskill.h"
+#include "engine/const/constskill.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"

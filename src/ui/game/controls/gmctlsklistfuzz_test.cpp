@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "const/constskill.h"
+#include "client/party/partycli.h"
+#include "client/pref/pref.h"
+#include "engine/const/constskill.h"
 #include "engine/frame/frameint.h"
 #include "engine/text/text.h"
-#include "party/partycli.h"
-#include "pref/pref.h"
 #include "testkit/fuzz.h"
 #include "ui/game/controls/gmctlskimage.h"
 #include "ui/game/controls/gmctlsklist.h"

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "base/os/win32/osinput.h"
-#include "const/constskill.h"
+#include "client/pref/prefint.h"
+#include "engine/const/constskill.h"
 #include "engine/controls/ctlview.h"
 #include "engine/event/eventcontext.h"
 #include "engine/event/eventinput.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
-#include "pref/prefint.h"
 #include "testkit/winui.h"
 #include "ui/game/controls/gmctlsklist.h"
 #include "ui/game/controls/gmctlsklist_test.h"

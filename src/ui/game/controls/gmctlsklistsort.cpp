@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "base/rtl/assertion.h"
-#include "char/cli/chcliapi.h"
-#include "const/constchar.h"
-#include "const/constmisc.h"
-#include "const/constmission.h"
-#include "const/constskill.h"
+#include "client/char/cli/chcliapi.h"
+#include "engine/const/constchar.h"
+#include "engine/const/constmisc.h"
+#include "engine/const/constmission.h"
+#include "engine/const/constskill.h"
 #include "engine/text/text.h"
 #include "ui/game/controls/gmctlsklistcontext.h"
 #include "ui/game/controls/gmctlsklistint.h"

@@ -5,7 +5,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
-#include "const/constskill.h"
+#include "engine/const/constskill.h"
 #include "engine/controls/ctlprogress.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "const/constskill.h"
+#include "engine/const/constskill.h"
 #include "engine/frame/frame.h"
 
 // Statistic types; the ones without a name show a placeholder or a fixed value.

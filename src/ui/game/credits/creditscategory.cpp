@@ -7,7 +7,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
-#include "const/constmisc.h"
+#include "engine/const/constmisc.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frinput.h"

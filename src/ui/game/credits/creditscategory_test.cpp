@@ -9,8 +9,8 @@
 
 #include "base/rtl/file.h"
 #include "base/rtl/prop.h"
-#include "const/constmisc.h"
-#include "download/dnarchive.h"
+#include "client/download/dnarchive.h"
+#include "engine/const/constmisc.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/fr_test.h"
 #include "engine/frame/frameint.h"

@@ -2,8 +2,8 @@
 #include "ui/game/credits/creditsroll.h"
 
 #include "base/rtl/time.h"
-#include "const/constmisc.h"
-#include "const/constmission.h"
+#include "engine/const/constmisc.h"
+#include "engine/const/constmission.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctlframelist.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/rtl/time.h"
-#include "const/constmisc.h"
+#include "engine/const/constmisc.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"

@@ -4,13 +4,13 @@
 
 #include <vector>
 
-#include "account/accountcli.h"
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliui.h"
+#include "client/account/accountcli.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliui.h"
+#include "client/mission/missioncli.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/frame/frameint.h"
-#include "mission/missioncli.h"
-#include "pref/pref.h"
 #include "ui/game/controls/gmctlsklist.h"
 #include "ui/game/deck/deckbuilder.h"
 #include "ui/game/dialog/dlgview_test.h"

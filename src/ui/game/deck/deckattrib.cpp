@@ -2,11 +2,11 @@
 // over the attribute list.
 #include <algorithm>
 
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliui.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
-#include "pref/pref.h"
 #include "ui/game/attrib/attriblist.h"
 #include "ui/game/deck/deckbuilder.h"
 #include "ui/game/deck/deckint.h"

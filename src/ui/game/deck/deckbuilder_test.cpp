@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/frame/frinput.h"
 #include "testkit/logcapture.h"
 #include "ui/game/deck/deck_test.h"

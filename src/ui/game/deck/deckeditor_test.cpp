@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "account/accountcli.h"
 #include "base/rtl/array.h"
-#include "const/constskill.h"
+#include "client/account/accountcli.h"
+#include "engine/const/constskill.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/controls/ctlview.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "account/accountcli.h"
-#include "const/constskill.h"
+#include "client/account/accountcli.h"
+#include "engine/const/constskill.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/text/text.h"
 #include "testkit/fuzz.h"

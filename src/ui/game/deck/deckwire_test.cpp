@@ -1,10 +1,10 @@
 // The deck builder's secondary profession choice as the loopback game server reads it: each choice
 // from the list asks the server for that profession for the character edited; refilling the list
 // asks nothing.
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncli.h"
 #include "engine/controls/ctldroplist.h"
-#include "mission/missioncli.h"
-#include "net/gamelib/gcpeer_test.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "ui/game/deck/deck_test.h"
 #include "ui/game/dialog/gmskdialogs_test.h"
 #include "ui/game/gmcontext.h"

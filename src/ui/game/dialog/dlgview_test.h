@@ -4,8 +4,8 @@
 
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
+#include "client/pref/pref_test.h"
 #include "engine/frame/frameint.h"
-#include "pref/pref_test.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmview_test.h"
 

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-#include "agentview/avapi.h"
 #include "base/rtl/array.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "base/rtl/time.h"
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliui.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliui.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "agentview/avsound_test.h"
 #include "base/rtl/array.h"
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliui.h"
+#include "client/agentview/avsound_test.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliui.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtext.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliui.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frform.h"

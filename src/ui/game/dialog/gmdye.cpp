@@ -4,12 +4,12 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
+#include "client/item/itemcli.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frform.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
 #include "ui/uiapi.h"
 #include "ui/uictlbtn.h"
 

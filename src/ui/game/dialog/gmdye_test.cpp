@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "const/constitem.h"
+#include "client/item/itemcli.h"
+#include "client/item/itemcliui.h"
+#include "engine/const/constitem.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
-#include "item/itemcliui.h"
-#include "net/gamelib/gcpeer_test.h"
 #include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 #include "ui/game/controls/gmctlitemimage.h"

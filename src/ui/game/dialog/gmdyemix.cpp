@@ -1,8 +1,8 @@
 // The dye window's rules of gmdye.h: which items take part, how dyes mix, what the warning line
 // says and the preview's tint.
 #include "base/services/color.h"
-#include "const/constitem.h"
-#include "item/itemcli.h"
+#include "client/item/itemcli.h"
+#include "engine/const/constitem.h"
 #include "ui/game/dialog/gmdye.h"
 
 namespace gmdyemix {

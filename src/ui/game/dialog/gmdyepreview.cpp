@@ -1,12 +1,12 @@
 // The dye window's preview (gmdye.h): a doll of the player wearing their equipment and the item
 // to dye in the mixed colour, tinted with the mix and turned to the item's slot.
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
-#include "composite/composite.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/composite/composite.h"
+#include "client/item/itemcli.h"
+#include "client/item/itemcliui.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frinput.h"
-#include "item/itemcli.h"
-#include "item/itemcliui.h"
 #include "ui/game/dialog/gmdye.h"
 #include "ui/game/gmdoll.h"
 #include "ui/uictlborder.h"

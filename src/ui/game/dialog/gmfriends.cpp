@@ -8,7 +8,7 @@
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
-#include "net/gamelib/gc.h"
+#include "engine/net/gamelib/gc.h"
 #include "ui/game/dialog/gmdlglayout.h"
 #include "ui/game/dialog/gmfriendsint.h"
 #include "ui/uictlskins.h"

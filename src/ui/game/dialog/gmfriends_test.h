@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "client/friend/friendcli.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
-#include "friend/friendcli.h"
-#include "net/gamelib/gc.h"
+#include "engine/net/gamelib/gc.h"
 #include "ui/game/dialog/gmfriends.h"
 #include "ui/game/gmcharaction.h"
 

@@ -5,7 +5,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
-#include "const/constmission.h"
+#include "engine/const/constmission.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frinput.h"

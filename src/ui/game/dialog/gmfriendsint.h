@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "client/friend/friendcli.h"
 #include "engine/frame/frame.h"
-#include "friend/friendcli.h"
 
 // The log level of the server data the window skips.
 const int GM_FRIENDS_WARNING = 2;

@@ -1,12 +1,12 @@
 // The status header of the friends window (gmfriendsint.h): the player's name and the choice of
 // the player's own online status.
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncli.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frform.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
 #include "ui/game/dialog/gmfriends.h"
 #include "ui/game/dialog/gmfriendsint.h"
 #include "ui/uictlskins.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/rtl/url.h"
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliui.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctltext.h"

@@ -3,10 +3,10 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/priqueue.h"
-#include "const/constmission.h"
-#include "const/constskill.h"
+#include "client/mission/missioncli.h"
+#include "engine/const/constmission.h"
+#include "engine/const/constskill.h"
 #include "engine/frame/frame.h"
-#include "mission/missioncli.h"
 #include "ui/game/dialog/gmhelpguide.h"
 #include "ui/game/dialog/gmhelpguideint.h"
 

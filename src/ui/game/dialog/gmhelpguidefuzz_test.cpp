@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliui.h"
 #include "engine/frame/frameint.h"
 #include "testkit/fuzz.h"
 #include "ui/game/dialog/gmhelpguide_test.h"

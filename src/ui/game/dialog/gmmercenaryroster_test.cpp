@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "char/cli/chcliapi.h"
-#include "char/cli/chclimsg.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chclimsg.h"
+#include "client/item/itemcliui.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlframelist.h"
@@ -19,9 +20,8 @@
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "engine/text/text.h"
-#include "item/itemcliui.h"
-#include "net/gamelib/gcpeer_test.h"
 #include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 #include "ui/game/dialog/dlgview_test.h"

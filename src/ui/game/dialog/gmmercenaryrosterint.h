@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/frame/frtimer.h"
 
 // The hero data of the mercenary in `slot` (below GM_MERC_SLOTS), null for an empty slot.

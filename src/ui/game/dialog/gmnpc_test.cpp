@@ -7,14 +7,14 @@
 #include <cstring>
 #include <vector>
 
-#include "char/cli/chclimsg.h"
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chclimsg.h"
+#include "client/char/cli/chcliui.h"
+#include "client/gadget/gadgetcli.h"
 #include "engine/controls/ctlimglist.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frcache.h"
 #include "engine/text/text.h"
-#include "gadget/gadgetcli.h"
 #include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 #include "ui/game/dialog/dlgview_test.h"

@@ -4,11 +4,12 @@
 
 #include <algorithm>
 
-#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliui.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliui.h"
+#include "client/gadget/gadgetcli.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
@@ -16,7 +17,6 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
-#include "gadget/gadgetcli.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictlskins.h"
 

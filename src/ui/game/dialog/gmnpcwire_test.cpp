@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "char/cli/chcliui_test.h"
+#include "client/char/cli/chcliui_test.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frinput.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "engine/text/text.h"
-#include "net/gamelib/gcpeer_test.h"
 #include "ui/game/dialog/dlgview_test.h"
 #include "ui/game/dialog/gmnpc.h"
 #include "ui/game/gmitem_test.h"

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "client/friend/friendcli.h"
+#include "client/guild/guildcli.h"
+#include "client/guild/guildcliui.h"
+#include "client/mission/missioncli.h"
 #include "engine/text/text.h"
-#include "friend/friendcli.h"
-#include "guild/guildcli.h"
-#include "guild/guildcliui.h"
-#include "mission/missioncli.h"
 #include "ui/game/dialog/dlgview_test.h"
 #include "ui/game/dialog/gmperson.h"
 

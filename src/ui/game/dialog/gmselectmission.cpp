@@ -7,7 +7,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/random.h"
-#include "const/constmission.h"
+#include "engine/const/constmission.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"

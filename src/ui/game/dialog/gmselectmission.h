@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "client/party/partycli.h"
 #include "engine/frame/frame.h"
-#include "party/partycli.h"
 
 // Children of the dialog by code.
 const uint32_t GM_SELECT_MISSION_CHILD_SELECT = 0;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/rtl/random.h"
-#include "const/constmission.h"
+#include "engine/const/constmission.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctlframelist.h"

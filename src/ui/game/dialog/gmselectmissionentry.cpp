@@ -1,6 +1,6 @@
 // GmSelectMissionEntryProc of gmselectmission.h: one mission of the list, or the random one.
 #include "base/rtl/assertion.h"
-#include "const/constmission.h"
+#include "engine/const/constmission.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"

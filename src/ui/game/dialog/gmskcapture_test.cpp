@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "const/constchar.h"
+#include "engine/const/constchar.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "engine/text/text.h"
-#include "net/gamelib/gcpeer_test.h"
 #include "testkit/logcapture.h"
 #include "ui/game/dialog/gmskdialogs_test.h"
 

@@ -2,7 +2,7 @@
 #include "ui/game/dialog/gmskdialogs.h"
 
 #include "base/rtl/log.h"
-#include "const/constskill.h"
+#include "engine/const/constskill.h"
 
 namespace gmskdialogs {
 

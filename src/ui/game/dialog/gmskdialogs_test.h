@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "account/accountcli.h"
-#include "char/cli/chcliapi.h"
-#include "const/constskill.h"
+#include "client/account/accountcli.h"
+#include "client/char/cli/chcliapi.h"
+#include "engine/const/constskill.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/event/event.h"
 #include "engine/gr/grdevice.h"
-#include "net/gamelib/gc.h"
+#include "engine/net/gamelib/gc.h"
 #include "ui/game/controls/gmctlsklist.h"
 #include "ui/game/dialog/dlgview_test.h"
 

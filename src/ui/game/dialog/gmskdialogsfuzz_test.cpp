@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "client/item/itemcli.h"
+#include "client/item/itemcliui.h"
 #include "engine/frame/frameint.h"
-#include "item/itemcli.h"
-#include "item/itemcliui.h"
 #include "testkit/fuzz.h"
 #include "ui/game/dialog/gmskcapture.h"
 #include "ui/game/dialog/gmskdialogs_test.h"

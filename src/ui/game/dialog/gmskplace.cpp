@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "base/rtl/assertion.h"
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliui.h"
-#include "const/constskill.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliui.h"
+#include "engine/const/constskill.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
@@ -17,8 +17,8 @@
 #include "ui/game/controls/gmctlskcard.h"
 #include "ui/game/controls/gmctlskimage.h"
 #include "ui/game/dialog/gmskdialogs.h"
-#include "ui/uictlbtn.h"
 #include "ui/uictlborder.h"
+#include "ui/uictlbtn.h"
 
 namespace gmskplace {
 

@@ -1,6 +1,6 @@
 // The skill placement dialog's slot icons (gmskplace.h).
 #include "base/rtl/math.h"
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "const/constchar.h"
+#include "client/item/itemcli.h"
+#include "client/item/itemcliui.h"
+#include "client/item/itemmsg.h"
+#include "engine/const/constchar.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/frame/frnonclient.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
-#include "item/itemcliui.h"
-#include "item/itemmsg.h"
-#include "net/gamelib/gcpeer_test.h"
 #include "testkit/logcapture.h"
 #include "ui/game/dialog/gmskdialogs_test.h"
 #include "ui/game/gmitem_test.h"

@@ -4,7 +4,7 @@
 
 #include "base/rtl/log.h"
 #include "base/rtl/random.h"
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldlgmsg.h"

@@ -1,9 +1,9 @@
 // The stylist's appearance rules of gmstylist.h: composing an appearance from the choices, the
 // hair-colour previews' substitute styles and the number of choices of each kind.
-#include "char/cli/chcliapi.h"
-#include "composite/composite.h"
-#include "const/constchar.h"
-#include "const/constskill.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/composite/composite.h"
+#include "engine/const/constchar.h"
+#include "engine/const/constskill.h"
 #include "ui/game/dialog/gmstylist.h"
 
 namespace gmstylistlook {

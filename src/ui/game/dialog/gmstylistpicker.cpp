@@ -2,7 +2,7 @@
 // one per index of the choice, each showing the character with that option.
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"

@@ -1,10 +1,10 @@
 // The stylist's preview (gmstylist.h): a doll of the player in their equipment with the chosen
 // look, head gear hidden unless asked for, fading in after each change.
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/item/itemcli.h"
+#include "client/item/itemcliui.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frinput.h"
-#include "item/itemcli.h"
-#include "item/itemcliui.h"
 #include "ui/game/dialog/gmstylist.h"
 #include "ui/game/dialog/gmstylistint.h"
 #include "ui/game/gmdoll.h"

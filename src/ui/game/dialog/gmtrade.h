@@ -1,5 +1,5 @@
 // The trade window: the player's view over the one trade with another player that the trade
-// client (trade/tradecli.h) keeps. It shows both offers, sends the player's changes one request at
+// client (client/trade/tradecli.h) keeps. It shows both offers, sends the player's changes one request at
 // a time and follows the server's answers. The in-game view opens it as a floating dialog when a
 // trade starts.
 #pragma once

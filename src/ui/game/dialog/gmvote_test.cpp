@@ -8,8 +8,8 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frtimer.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "engine/text/text.h"
-#include "net/gamelib/gcpeer_test.h"
 #include "testkit/logcapture.h"
 #include "ui/game/dialog/dlgview_test.h"
 

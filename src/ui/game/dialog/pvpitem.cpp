@@ -3,18 +3,18 @@
 
 #include <algorithm>
 
-#include "account/accountcli.h"
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
-#include "const/constitem.h"
+#include "client/account/accountcli.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/item/itemcli.h"
+#include "client/item/itemcliui.h"
+#include "engine/const/constitem.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctltext.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
-#include "item/itemcliui.h"
 #include "ui/game/dialog/gmdlglayout.h"
 #include "ui/game/dialog/pvpitemint.h"
 #include "ui/game/gmposseroster.h"

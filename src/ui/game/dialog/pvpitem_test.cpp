@@ -13,16 +13,16 @@
 #include <thread>
 #include <vector>
 
-#include "account/accountcli.h"
-#include "char/cli/chcliapi.h"
+#include "client/account/accountcli.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/item/itemcli.h"
+#include "client/item/itemmsg.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
-#include "item/itemmsg.h"
 #include "testkit/fuzz.h"
 #include "testkit/linux.h"
 #include "testkit/logcapture.h"
@@ -43,10 +43,10 @@ const uint32_t EQUIP_DESCRIPTION = 347;
 const char* PYTHON_LISTS = R"(
 import re, sys
 root, profession = sys.argv[1], int(sys.argv[2])
-data = open(root + '/src/const/constdata_item.cpp').read()
+data = open(root + '/src/engine/const/constdata_item.cpp').read()
 start = data.index('const ConstItemPvp s_itemPvp[')
 items = [list(map(int, row.split(','))) for row in re.findall(r'\{\{([^}]*)\}', data[start:data.index('};', start)])]
-types = open(root + '/src/const/constitem.cpp').read()
+types = open(root + '/src/engine/const/constitem.cpp').read()
 start = types.index('const ConstItemType s_itemType[')
 slots = [row.split(',')[0].strip() for row in re.findall(r'\{([^{}]*)\}', types[start:types.index('};', start)])]
 pages = [(0, [5, 15, 26, 32, 35]), (0, [2, 22, 27, 28, 36]), (1, [12, 24, 39]), (4, [16]), (2, [7]), (6, [13]),

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "account/accttemplate.h"
+#include "client/account/accttemplate.h"
 
 // Words of a PvP item record.
 const uint32_t PVP_ITEM_WORD_USABLE = 0;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/rtl/assertion.h"
-#include "char/cli/chcliapi.h"
-#include "const/constitem.h"
+#include "client/char/cli/chcliapi.h"
+#include "engine/const/constitem.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctltext.h"
 #include "engine/text/text.h"

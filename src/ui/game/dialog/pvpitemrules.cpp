@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "account/accountcli.h"
 #include "base/rtl/bitarray.h"
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
-#include "const/constitem.h"
-#include "const/constskill.h"
-#include "item/itemcli.h"
+#include "client/account/accountcli.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/item/itemcli.h"
+#include "engine/const/constitem.h"
+#include "engine/const/constskill.h"
 #include "ui/game/dialog/pvpitem.h"
 #include "ui/game/dialog/pvpitemint.h"
 #include "ui/game/gmitemhelpers.h"

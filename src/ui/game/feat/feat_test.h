@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "mission/missionmsg_test.h"
+#include "client/mission/missionmsg_test.h"
 
 // Entry `rank` of `feat`'s `period` with `score`, the detail flag `detail` and `names`, each cut
 // to its field; the display text of the names is the first name.

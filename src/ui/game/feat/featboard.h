@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/agent/agent.h"
+#include "client/agent/agent.h"
 #include "engine/frame/frame.h"
 
 // Shows the board of a feat: sent by the character client, passed on by the in-game view.

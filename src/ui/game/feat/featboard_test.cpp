@@ -7,7 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "const/constmisc.h"
+#include "client/mission/missionmsg_test.h"
+#include "engine/const/constmisc.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlframelist_test.h"
@@ -15,9 +16,8 @@
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frtimer.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "engine/text/text.h"
-#include "mission/missionmsg_test.h"
-#include "net/gamelib/gcpeer_test.h"
 #include "testkit/logcapture.h"
 #include "ui/game/dialog/dlgview_test.h"
 #include "ui/game/feat/feat_test.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "mission/missionstatus.h"
+#include "client/mission/missionstatus.h"
 
 // A detail tooltip shows at most this many names: its children's codes for more would meet.
 const uint32_t FEAT_NAMES_MAX = 8;

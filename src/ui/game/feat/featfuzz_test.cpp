@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "base/rtl/handle.h"
+#include "client/mission/missionmsg.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/gr/grdevice.h"
+#include "engine/net/msg/msg.h"
+#include "engine/net/msg/msgfeed_test.h"
 #include "engine/text/text.h"
-#include "mission/missionmsg.h"
-#include "net/msg/msg.h"
-#include "net/msg/msgfeed_test.h"
 #include "testkit/fuzz.h"
 #include "ui/game/dialog/dlgview_test.h"
 #include "ui/game/feat/featboard.h"

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "client/mission/missionstatus.h"
 #include "engine/frame/frame.h"
-#include "mission/missionstatus.h"
 
 // A period's list under the board's page; its create parameter points at the period.
 uint32_t FeatCycleListProc(const FrameMsgHdr* hdr, void* data, void* result);

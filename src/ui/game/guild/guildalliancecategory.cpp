@@ -1,17 +1,17 @@
 // A category of the alliance page (guildalliance.h): the guilds of one relation to the alliance.
 #include "base/rtl/assertion.h"
 #include "base/rtl/str.h"
+#include "client/guild/guildcli.h"
+#include "client/mission/missioncli.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/text/text.h"
-#include "guild/guildcli.h"
-#include "mission/missioncli.h"
 #include "ui/game/guild/guildalliance.h"
 #include "ui/game/guild/guildallianceint.h"
 #include "ui/game/guild/guildcontext.h"
-#include "ui/game/guild/guildutil.h"
 #include "ui/game/guild/guildinvite.h"
+#include "ui/game/guild/guildutil.h"
 #include "ui/uictlgroupheader.h"
 
 namespace {

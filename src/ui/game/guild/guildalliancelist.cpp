@@ -1,10 +1,10 @@
 // The list of the alliance page (guildalliance.h): one category per relation, the leader first, and
 // one selected guild across them.
 #include "base/rtl/log.h"
+#include "client/guild/guildcli.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
-#include "guild/guildcli.h"
 #include "ui/game/guild/guildalliance.h"
 #include "ui/game/guild/guildallianceint.h"
 #include "ui/uictlborder.h"

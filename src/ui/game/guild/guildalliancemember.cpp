@@ -1,12 +1,12 @@
 // A guild row of the alliance page (guildalliance.h).
 #include "base/rtl/assertion.h"
+#include "client/guild/guildcli.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frform.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
-#include "guild/guildcli.h"
 #include "ui/game/controls/gmctlselection.h"
 #include "ui/game/guild/guildalliance.h"
 #include "ui/game/guild/guildallianceint.h"

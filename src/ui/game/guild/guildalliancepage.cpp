@@ -2,13 +2,13 @@
 #include <algorithm>
 
 #include "base/rtl/assertion.h"
+#include "client/guild/guildcli.h"
+#include "client/mission/missioncli.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/frame/frform.h"
 #include "engine/text/text.h"
-#include "guild/guildcli.h"
-#include "mission/missioncli.h"
 #include "ui/game/guild/guildalliance.h"
 #include "ui/game/guild/guildallianceint.h"
 #include "ui/game/guild/guildinvite.h"

@@ -1,6 +1,6 @@
 // The guild window of guildwindow.h.
+#include "client/guild/guildcli.h"
 #include "engine/controls/ctl.h"
-#include "guild/guildcli.h"
 #include "ui/game/guild/guildinvite.h"
 #include "ui/game/guild/guildtrans.h"
 #include "ui/game/guild/guildwindow.h"

@@ -1,6 +1,7 @@
 // One entry of an invitation list (guildinvite.h).
 #include "base/rtl/assertion.h"
 #include "base/rtl/time.h"
+#include "client/guild/guildcli.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
@@ -8,7 +9,6 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
-#include "guild/guildcli.h"
 #include "ui/game/controls/gmctlselection.h"
 #include "ui/game/guild/guildinvite.h"
 #include "ui/game/guild/guildinviteint.h"

@@ -7,8 +7,8 @@
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/frame/frinput.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "engine/text/text.h"
-#include "net/gamelib/gcpeer_test.h"
 #include "ui/game/gmgold.h"
 #include "ui/game/guild/guild_test.h"
 

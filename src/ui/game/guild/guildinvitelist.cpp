@@ -1,5 +1,6 @@
 // The invitation list of guildinvite.h.
 #include "base/rtl/assertion.h"
+#include "client/guild/guildcli.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
@@ -7,7 +8,6 @@
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frform.h"
 #include "engine/text/text.h"
-#include "guild/guildcli.h"
 #include "ui/game/guild/guildinvite.h"
 #include "ui/game/guild/guildinviteint.h"
 #include "ui/game/guild/guildtrans.h"

@@ -1,8 +1,8 @@
 // The invitations page of guildinvite.h.
+#include "client/guild/guildcli.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frform.h"
 #include "engine/text/text.h"
-#include "guild/guildcli.h"
 #include "ui/game/guild/guildinvite.h"
 #include "ui/game/guild/guildutil.h"
 

@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "base/rtl/assertion.h"
-#include "const/consttime.h"
+#include "engine/const/consttime.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctltext.h"

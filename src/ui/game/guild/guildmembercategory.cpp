@@ -1,10 +1,10 @@
 // A member category of the guild roster (guildroster.h): the members of one guild status.
 #include "base/rtl/assertion.h"
+#include "client/mission/missioncli.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
 #include "ui/game/guild/guildcontext.h"
 #include "ui/game/guild/guildinvite.h"
 #include "ui/game/guild/guildroster.h"

@@ -2,7 +2,7 @@
 // note, and the online state or how long ago the member was seen.
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
-#include "const/consttime.h"
+#include "engine/const/consttime.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
 #include "ui/game/guild/guildroster.h"

@@ -1,4 +1,5 @@
 // The message-of-the-day panel of the guild status page (guildstatus.h).
+#include "client/guild/guildcli.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
@@ -6,7 +7,6 @@
 #include "engine/frame/frform.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
-#include "guild/guildcli.h"
 #include "ui/game/controls/gmctlselection.h"
 #include "ui/game/guild/guildroster.h"
 #include "ui/game/guild/guildstatus.h"

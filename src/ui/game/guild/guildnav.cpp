@@ -2,7 +2,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "const/constchar.h"
+#include "client/guild/guildcli.h"
+#include "engine/const/constchar.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlpage.h"
@@ -11,7 +12,6 @@
 #include "engine/frame/frform.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
-#include "guild/guildcli.h"
 #include "ui/game/guild/guildalliance.h"
 #include "ui/game/guild/guildcontext.h"
 #include "ui/game/guild/guildinvite.h"

@@ -1,9 +1,9 @@
 // The roster page of guildroster.h.
+#include "ui/game/guild/guildroster.h"
+#include "client/mission/missioncli.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frform.h"
 #include "engine/frame/frtimer.h"
-#include "mission/missioncli.h"
-#include "ui/game/guild/guildroster.h"
 #include "ui/game/guild/guildrosterint.h"
 #include "ui/uitabard.h"
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "const/consttime.h"
+#include "engine/const/consttime.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frinput.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "base/rtl/time.h"
+#include "client/guild/guildcli.h"
 #include "engine/frame/frame.h"
-#include "guild/guildcli.h"
 
 // Member list messages.
 const uint32_t GUILD_MEMBER_LIST_MSG_ADD = 70;          // data: member; the title follows

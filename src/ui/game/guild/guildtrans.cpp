@@ -5,9 +5,9 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
-#include "comm/commcli.h"
+#include "client/comm/commcli.h"
+#include "client/guild/guildcli.h"
 #include "engine/text/text.h"
-#include "guild/guildcli.h"
 #include "ui/uiapi.h"
 #include "ui/uierror.h"
 

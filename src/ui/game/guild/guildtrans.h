@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "guild/guildcli.h"
+#include "client/guild/guildcli.h"
 
 // The transaction types; the member requests carry the number of the game message they send, as
 // the guild client names them.

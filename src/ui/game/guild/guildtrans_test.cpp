@@ -2,8 +2,8 @@
 // the server, and told to the player as a chat line or a message dialog.
 #include "ui/game/guild/guildtrans.h"
 
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "engine/text/text.h"
-#include "net/gamelib/gcpeer_test.h"
 #include "ui/game/guild/guild_test.h"
 
 namespace {

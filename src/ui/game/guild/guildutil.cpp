@@ -3,13 +3,13 @@
 
 #include "base/os/win32/ostime.h"
 #include "base/rtl/math.h"
-#include "const/constmission.h"
-#include "const/consttime.h"
+#include "client/guild/guildcli.h"
+#include "client/mission/missioncli.h"
+#include "engine/const/constmission.h"
+#include "engine/const/consttime.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
-#include "guild/guildcli.h"
-#include "mission/missioncli.h"
 #include "ui/game/guild/guildinvite.h"
 #include "ui/uictlgroupheader.h"
 

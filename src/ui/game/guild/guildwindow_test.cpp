@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "const/constchar.h"
+#include "engine/const/constchar.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctltextmlctl.h"

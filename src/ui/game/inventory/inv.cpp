@@ -1,14 +1,14 @@
 // The inventory window of inv.h: which bag is open, the agent shown, and the layout.
 #include "ui/game/inventory/inv.h"
 
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/item/itemcli.h"
+#include "client/item/itemcliui.h"
+#include "client/pref/pref.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frnonclient.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
-#include "item/itemcliui.h"
-#include "pref/pref.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmposseroster.h"
 #include "ui/game/inventory/invbag.h"

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "client/item/itemcliui.h"
+#include "client/item/itemmsg.h"
+#include "client/pref/pref.h"
+#include "client/pref/pref_test.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
-#include "item/itemcliui.h"
-#include "item/itemmsg.h"
-#include "net/gamelib/gcpeer_test.h"
-#include "pref/pref.h"
-#include "pref/pref_test.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "ui/game/gmdoll_test.h"
 #include "ui/game/gmforms_test.h"
 #include "ui/game/inventory/inv_test.h"

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/frame/frame.h"
-#include "item/itemcli.h"
-#include "item/itemmsg.h"
 #include "base/rtl/prop.h"
+#include "client/item/itemcli.h"
+#include "client/item/itemmsg.h"
+#include "engine/frame/frame.h"
 #include "ui/game/gmitem_test.h"
 
 const uint32_t INV_TEST_INVENTORY = 7;

@@ -4,15 +4,15 @@
 #include <algorithm>
 
 #include "base/rtl/log.h"
+#include "client/item/itemcli.h"
+#include "client/item/itemcliui.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frnonclient.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
-#include "item/itemcliui.h"
-#include "pref/pref.h"
 #include "ui/game/gmgold.h"
 #include "ui/game/gmgoldlimits.h"
 #include "ui/game/gmgoldsplit.h"

@@ -3,6 +3,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
+#include "client/item/itemcli.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/frame/frcontent.h"
@@ -10,7 +11,6 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/inventory/invaccount.h"
 #include "ui/game/inventory/invbag.h"

@@ -1,11 +1,11 @@
 // The all-bags window of invaggregate.h.
 #include "ui/game/inventory/invaggregate.h"
 
+#include "client/item/itemcliui.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frinput.h"
-#include "item/itemcliui.h"
-#include "pref/pref.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/inventory/invbag.h"
 #include "ui/game/inventory/invitem.h"

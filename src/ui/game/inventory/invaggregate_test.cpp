@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "base/rtl/time.h"
+#include "client/item/itemcli.h"
+#include "client/pref/pref.h"
+#include "client/pref/pref_test.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frameint.h"
-#include "item/itemcli.h"
-#include "pref/pref.h"
-#include "pref/pref_test.h"
 #include "ui/game/inventory/inv_test.h"
 #include "ui/game/inventory/invbag.h"
 

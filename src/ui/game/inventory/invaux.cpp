@@ -3,10 +3,10 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/log.h"
+#include "client/item/itemcli.h"
+#include "client/item/itemcliui.h"
 #include "engine/frame/frform.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
-#include "item/itemcliui.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/inventory/invint.h"
 #include "ui/game/inventory/invitem.h"

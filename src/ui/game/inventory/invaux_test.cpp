@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "base/rtl/time.h"
+#include "client/item/itemcli.h"
+#include "client/item/itemmsg.h"
 #include "engine/frame/frameint.h"
-#include "item/itemcli.h"
-#include "item/itemmsg.h"
-#include "net/gamelib/gcpeer_test.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "ui/game/gmforms_test.h"
 #include "ui/game/inventory/inv_test.h"
 

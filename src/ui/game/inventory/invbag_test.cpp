@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "client/item/itemcli.h"
 #include "engine/frame/frameint.h"
-#include "item/itemcli.h"
 #include "ui/game/gmitemhelpers.h"
 #include "ui/game/inventory/inv_test.h"
 #include "ui/game/inventory/invrequest.h"

@@ -2,10 +2,10 @@
 // what a drop on a tab does with a bag item, a worn item or any other item.
 #include <utility>
 
+#include "client/item/itemcli.h"
+#include "client/item/itemcliui.h"
 #include "engine/frame/frform.h"
 #include "engine/frame/frinput.h"
-#include "item/itemcli.h"
-#include "item/itemcliui.h"
 #include "ui/game/gmitemhelpers.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/inventory/inv.h"

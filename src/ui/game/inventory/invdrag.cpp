@@ -2,8 +2,8 @@
 #include "ui/game/inventory/invint.h"
 
 #include "base/rtl/file.h"
+#include "client/item/itemcli.h"
 #include "engine/frame/frinput.h"
-#include "item/itemcli.h"
 #include "ui/game/controls/gmctlitemimage.h"
 #include "ui/game/inventory/invslot.h"
 

@@ -4,9 +4,9 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/log.h"
+#include "client/item/itemcli.h"
+#include "client/item/itemcliui.h"
 #include "engine/frame/frinput.h"
-#include "item/itemcli.h"
-#include "item/itemcliui.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/inventory/invbag.h"
 #include "ui/game/inventory/invelementslot.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "client/item/itemcli.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
 #include "ui/game/inventory/inv_test.h"
 #include "ui/game/inventory/invbag.h"
 #include "ui/game/inventory/invelementslot.h"

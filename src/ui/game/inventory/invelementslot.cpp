@@ -4,6 +4,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
+#include "client/item/itemcli.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frimglist.h"
@@ -11,7 +12,6 @@
 #include "engine/frame/frtimer.h"
 #include "engine/gr/grtexture.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
 #include "ui/game/controls/gmctlitemimage.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmtipitem.h"

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "client/guild/guildcli.h"
+#include "client/guild/guildmsg.h"
 #include "engine/frame/frameint.h"
-#include "guild/guildcli.h"
-#include "guild/guildmsg.h"
 #include "ui/game/gmdoll_test.h"
 #include "ui/game/gmitemhelpers.h"
 #include "ui/game/inventory/inv_test.h"

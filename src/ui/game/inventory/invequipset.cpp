@@ -1,13 +1,13 @@
 // The weapon-set window of invequipset.h.
 #include "ui/game/inventory/invequipset.h"
 
+#include "client/pref/pref.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frform.h"
 #include "engine/frame/frnonclient.h"
 #include "engine/text/text.h"
-#include "pref/pref.h"
 #include "ui/uictlbtn.h"
 
 namespace {

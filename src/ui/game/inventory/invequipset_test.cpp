@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "base/rtl/time.h"
+#include "client/pref/pref.h"
+#include "client/pref/pref_test.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/frame/frameint.h"
-#include "pref/pref.h"
-#include "pref/pref_test.h"
 #include "ui/game/gmforms_test.h"
 #include "ui/game/inventory/inv_test.h"
 

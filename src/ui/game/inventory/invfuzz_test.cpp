@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "client/item/itemcli.h"
+#include "client/item/itemmsg.h"
+#include "client/pref/pref_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
+#include "engine/net/msg/msg.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
-#include "item/itemmsg.h"
-#include "net/msg/msg.h"
-#include "pref/pref_test.h"
 #include "testkit/fuzz.h"
 #include "ui/game/gmdoll_test.h"
 #include "ui/game/inventory/inv.h"
-#include "ui/game/inventory/invaccount.h"
 #include "ui/game/inventory/inv_test.h"
+#include "ui/game/inventory/invaccount.h"
 #include "ui/game/inventory/invbag.h"
 #include "ui/game/inventory/invelementbag.h"
 #include "ui/game/inventory/invequipment.h"

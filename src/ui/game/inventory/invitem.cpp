@@ -1,7 +1,7 @@
 // The item queries of invitem.h.
 #include "ui/game/inventory/invitem.h"
 
-#include "item/itemcli.h"
+#include "client/item/itemcli.h"
 
 bool InvIsPlayerInventory(uint32_t inventory) {
     return ItemCliHasPlayerInventory() && inventory == ItemCliGetPlayerInventory();

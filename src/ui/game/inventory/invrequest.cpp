@@ -1,9 +1,9 @@
 // The UI requests of invrequest.h.
 #include "ui/game/inventory/invrequest.h"
 
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/item/itemcli.h"
 #include "engine/frame/frame.h"
-#include "item/itemcli.h"
 #include "ui/game/gmitemhelpers.h"
 
 void InvRequestMove(uint32_t item, uint32_t bagSlot, uint32_t slot, bool split) {

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
-#include "base/rtl/log.h"
 #include "base/rtl/file.h"
-#include "char/cli/chcliapi.h"
+#include "base/rtl/log.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/item/itemcli.h"
+#include "client/item/itemcliui.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctlframelist.h"
@@ -15,8 +17,6 @@
 #include "engine/frame/frimglist.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
-#include "item/itemcliui.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/inventory/invitem.h"
 #include "ui/game/inventory/invrequest.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/rtl/file.h"
+#include "client/item/itemcli.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlimg.h"
 #include "engine/controls/ctltextmlctl.h"
@@ -12,7 +13,6 @@
 #include "engine/frame/frtext.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
 #include "ui/game/controls/gmctlitemimage.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmtipitem.h"

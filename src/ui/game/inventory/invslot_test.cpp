@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "client/item/itemcli.h"
+#include "client/item/itemcliui.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
-#include "item/itemcli.h"
-#include "item/itemcliui.h"
 #include "ui/game/inventory/inv_test.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The inventory slot as a drop target (invslotint.h): what a drag over it may do, what a drop on it
 // does, and the requests that end the apply modes.
+#include "client/item/itemcli.h"
 #include "engine/frame/frame.h"
-#include "item/itemcli.h"
 #include "ui/game/dialog/gmdye.h"
 #include "ui/game/inventory/invitem.h"
 #include "ui/game/inventory/invrequest.h"

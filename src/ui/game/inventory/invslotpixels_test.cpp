@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "base/rtl/time.h"
+#include "client/item/itemcli.h"
+#include "client/item/itemmsg.h"
+#include "client/pref/pref_test.h"
 #include "engine/event/event.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grdx9_test.h"
-#include "item/itemcli.h"
-#include "item/itemmsg.h"
-#include "pref/pref_test.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/game/inventory/invslot.h"
 #include "ui/uiicon.h"

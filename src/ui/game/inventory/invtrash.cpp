@@ -1,9 +1,9 @@
 // The trash of inv.h: it asks before an item is destroyed.
 #include "base/rtl/log.h"
+#include "client/item/itemcli.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
 #include "ui/game/inventory/inv.h"
 #include "ui/game/inventory/invitem.h"
 #include "ui/game/inventory/invslot.h"

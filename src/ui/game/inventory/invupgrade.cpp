@@ -2,11 +2,11 @@
 #include "ui/game/inventory/invupgrade.h"
 
 #include "base/rtl/log.h"
+#include "client/item/itemcli.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frtext.h"
+#include "engine/lang/lang.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
-#include "lang/lang.h"
 #include "ui/game/controls/gmctlitemimage.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/uictlbtn.h"

@@ -6,7 +6,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
-#include "const/constmission.h"
+#include "engine/const/constmission.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grmaterial.h"

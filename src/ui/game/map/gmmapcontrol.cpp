@@ -1,7 +1,7 @@
 // The guild control of gmmapcontrol.h.
 #include "ui/game/map/gmmapcontrol.h"
 
-#include "const/constmission.h"
+#include "engine/const/constmission.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "guild/guildcli.h"
+#include "client/guild/guildcli.h"
 
 // Whether map `mission` (below MISSIONS) can be controlled by a guild.
 bool GmMapHasGuildControl(uint32_t mission);

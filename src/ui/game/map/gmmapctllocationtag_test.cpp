@@ -6,13 +6,13 @@
 #include <random>
 #include <vector>
 
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliui.h"
+#include "client/guild/guildcliui.h"
+#include "client/party/partycliint.h"
+#include "client/party/partycliui.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
-#include "guild/guildcliui.h"
-#include "party/partycliint.h"
-#include "party/partycliui.h"
 #include "ui/game/map/gmmaphelpers.h"
 #include "ui/game/map/gmmaptravel_test.h"
 

@@ -1,9 +1,9 @@
 // The image set of a location icon (gmmapctllocationtag.h): the rules of each world that pick
 // the images for the icon type, the completion of the track the party plays, the faction fill and
 // the hover state.
-#include "char/cli/chcliapi.h"
-#include "const/constmission.h"
-#include "party/partycli.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/party/partycli.h"
+#include "engine/const/constmission.h"
 #include "ui/game/gmapi.h"
 #include "ui/game/map/gmmapctllocationtag.h"
 #include "ui/game/map/gmmapctllocationtagint.h"

@@ -4,7 +4,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/random.h"
-#include "const/constmission.h"
+#include "engine/const/constmission.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grsolid.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/rtl/handle.h"
-#include "const/constmission.h"
-#include "download/dnarchive_test.h"
+#include "client/download/dnarchive_test.h"
+#include "engine/const/constmission.h"
 #include "engine/gr/grdevice.h"
 #include "testkit/gameclock.h"
 #include "testkit/linux.h"

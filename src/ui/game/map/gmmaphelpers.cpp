@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "base/rtl/assertion.h"
-#include "char/cli/chcliapi.h"
-#include "const/constmission.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/guild/guildcli.h"
+#include "client/mission/missioncli.h"
+#include "engine/const/constmission.h"
 #include "engine/map/map.h"
 #include "engine/map/mapquery.h"
-#include "guild/guildcli.h"
-#include "mission/missioncli.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "char/cli/chcliapi.h"
-#include "const/constmission.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncli.h"
+#include "engine/const/constmission.h"
 #include "engine/frame/frameint.h"
-#include "mission/missioncli.h"
 #include "testkit/gameclock.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
-#include "const/constcolor.h"
+#include "engine/const/constcolor.h"
 
 HGrTexture GmMapIconLoad(uint32_t fileId) {
     if (!fileId || fileId > FILE_ID_NAME_LAST)

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "const/constchar.h"
+#include "client/guild/guildcliui.h"
+#include "engine/const/constchar.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
@@ -15,7 +16,6 @@
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
-#include "guild/guildcliui.h"
 #include "ui/game/map/gmmaphelpers.h"
 #include "ui/game/map/gmmaptravel_test.h"
 #include "ui/uiapi.h"

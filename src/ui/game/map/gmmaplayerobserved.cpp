@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cwchar>
 
-#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
-#include "char/cli/chcliapi.h"
-#include "engine/agent/agent.h"
+#include "client/agent/agent.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/frame/frtimer.h"
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdevice.h"

@@ -3,11 +3,11 @@
 #include <optional>
 #include <vector>
 
-#include "agentview/avview_test.h"
+#include "client/agentview/avview_test.h"
+#include "client/mission/missioncli.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frcache.h"
 #include "engine/gr/grdevice.h"
-#include "mission/missioncli.h"
 #include "ui/game/gmcontext.h"
 #include "ui/game/gmview.h"
 #include "ui/game/map/gmmapwindow.h"

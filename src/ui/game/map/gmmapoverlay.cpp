@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "base/rtl/handle.h"
-#include "const/constmission.h"
+#include "engine/const/constmission.h"
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grtransform.h"

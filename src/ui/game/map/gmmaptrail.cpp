@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "agentview/avapi.h"
 #include "base/rtl/handle.h"
+#include "client/agentview/avapi.h"
 #include "engine/gr/grmaterial.h"
 #include "ui/game/map/gmmapart.h"
 #include "ui/game/map/gmmapviewint.h"

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "base/rtl/handle.h"
-#include "char/cli/chcliapi.h"
-#include "const/constmission.h"
-#include "download/dnarchive_test.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/download/dnarchive_test.h"
+#include "client/guild/guildcliint.h"
+#include "client/mission/missioncli.h"
+#include "client/pref/pref_test.h"
+#include "engine/const/constmission.h"
 #include "engine/frame/frameint.h"
 #include "engine/gr/grdevice.h"
-#include "guild/guildcliint.h"
-#include "mission/missioncli.h"
-#include "pref/pref_test.h"
 #include "testkit/gameclock.h"
 #include "ui/game/gmforms_test.h"
 

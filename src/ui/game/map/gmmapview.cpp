@@ -6,7 +6,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/handle.h"
-#include "const/constmission.h"
+#include "engine/const/constmission.h"
 #include "ui/game/map/gmmapviewint.h"
 
 namespace {

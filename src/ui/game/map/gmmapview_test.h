@@ -13,9 +13,9 @@
 
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
-#include "char/cli/chcliapi.h"
-#include "const/constmission.h"
-#include "download/dnarchive_test.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/download/dnarchive_test.h"
+#include "engine/const/constmission.h"
 #include "engine/frame/frameint.h"
 #include "engine/gr/grdevice.h"
 #include "testkit/gameclock.h"

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "agentview/avapi.h"
 #include "base/rtl/mem.h"
-#include "char/cli/chcliapi.h"
-#include "const/constmission.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncli.h"
+#include "engine/const/constmission.h"
 #include "engine/frame/frame.h"
 #include "engine/gr/grtransform.h"
 #include "engine/map/map.h"
 #include "engine/map/mapquery.h"
-#include "mission/missioncli.h"
 #include "ui/game/gmcontext.h"
 #include "ui/game/map/gmmapwindowint.h"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "base/rtl/mem.h"
+#include "client/mission/missioncliint.h"
 #include "engine/frame/frinput.h"
-#include "mission/missioncliint.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 
 #include <vector>
 
-#include "agentview/avapi.h"
-#include "char/cli/chcliapi.h"
-#include "const/constmission.h"
+#include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/mission/missioncli.h"
+#include "engine/const/constmission.h"
 #include "engine/frame/frcache.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
-#include "mission/missioncli.h"
 #include "ui/game/gmcontext.h"
 #include "ui/game/map/gmmapview_test.h"
 #include "ui/game/map/gmmapwindow.h"

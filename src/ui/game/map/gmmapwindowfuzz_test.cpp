@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliui.h"
 #include "engine/frame/frinput.h"
 #include "engine/gr/grtexture.h"
 #include "testkit/fuzz.h"

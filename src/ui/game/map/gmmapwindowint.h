@@ -11,7 +11,7 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/frame/frinput.h"
 #include "engine/gr/grmodel.h"
 #include "ui/game/map/gmmaphelpers.h"

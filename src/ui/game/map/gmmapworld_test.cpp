@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliui.h"
+#include "client/guild/guildcliint.h"
+#include "client/guild/guildcliui.h"
 #include "engine/controls/ctlbtn.h"
-#include "guild/guildcliint.h"
-#include "guild/guildcliui.h"
 #include "ui/game/map/gmmapctllocationtag.h"
 #include "ui/game/map/gmmapinfo.h"
 

@@ -5,11 +5,11 @@
 
 #include <vector>
 
+#include "client/pref/pref.h"
+#include "client/pref/pref_test.h"
 #include "engine/event/event.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frtimer.h"
-#include "pref/pref.h"
-#include "pref/pref_test.h"
 #include "ui/game/gmclick_test.h"
 #include "ui/game/gmforms_test.h"
 #include "ui/game/map/gmmapwindow_test.h"

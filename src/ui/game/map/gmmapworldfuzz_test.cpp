@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "char/cli/chcliui.h"
-#include "guild/guildcliui.h"
+#include "client/char/cli/chcliui.h"
+#include "client/guild/guildcliui.h"
 #include "testkit/fuzz.h"
 #include "ui/game/map/gmmapworld_test.h"
 

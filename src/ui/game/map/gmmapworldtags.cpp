@@ -2,10 +2,10 @@
 // stands, and the look, input and opacity the zoom gives them.
 #include <vector>
 
-#include "char/cli/chcliapi.h"
-#include "const/constmission.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/guild/guildcli.h"
+#include "engine/const/constmission.h"
 #include "engine/frame/frcontent.h"
-#include "guild/guildcli.h"
 #include "ui/game/map/gmmapctllocationtag.h"
 #include "ui/game/map/gmmapworldint.h"
 

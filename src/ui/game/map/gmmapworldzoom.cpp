@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "agentview/avapi.h"
 #include "base/rtl/file.h"
-#include "const/constmission.h"
+#include "client/agentview/avapi.h"
+#include "client/mission/missioncli.h"
+#include "engine/const/constmission.h"
 #include "engine/controls/ctlimg.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frtimer.h"
-#include "mission/missioncli.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/map/gmmapworldint.h"
 

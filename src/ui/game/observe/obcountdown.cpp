@@ -1,10 +1,10 @@
 // ObGameSelectCountdownProc of obgameselectint.h.
+#include "client/pref/pref.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
-#include "pref/pref.h"
 #include "ui/game/observe/obgameselectint.h"
 #include "ui/uicountdown.h"
 #include "ui/uictlbtn.h"

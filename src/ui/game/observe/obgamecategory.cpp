@@ -1,11 +1,11 @@
 // ObGameCategoryProc of obgamelistint.h: one category of observable games, a collapsible header
 // over the category's games ordered by how long they have run.
 #include "base/rtl/assertion.h"
+#include "client/mission/missionobserve.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/frame/frinput.h"
-#include "mission/missionobserve.h"
-#include "pref/pref.h"
 #include "ui/game/observe/obgamelist.h"
 #include "ui/game/observe/obgamelistint.h"
 #include "ui/uictlgroupheader.h"

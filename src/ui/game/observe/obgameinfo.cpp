@@ -2,10 +2,10 @@
 // its type, event and teams' colours and emblems, and the category, names, title and icon they
 // give.
 #include "base/rtl/log.h"
-#include "const/constmisc.h"
+#include "client/pref/pref.h"
+#include "engine/const/constmisc.h"
+#include "engine/lang/lang.h"
 #include "engine/text/text.h"
-#include "lang/lang.h"
-#include "pref/pref.h"
 #include "ui/game/observe/obgamelistint.h"
 
 namespace {

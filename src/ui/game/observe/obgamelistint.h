@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "base/rtl/array.h"
-#include "const/constmission.h"
+#include "client/guild/guildcli.h"
+#include "client/mission/missionobserve.h"
+#include "engine/const/constmission.h"
 #include "engine/frame/frame.h"
-#include "guild/guildcli.h"
-#include "mission/missionobserve.h"
 
 // The log level of the server's data the list cannot show.
 const int OB_LIST_WARNING = 2;

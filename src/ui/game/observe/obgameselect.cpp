@@ -1,10 +1,10 @@
 #include "ui/game/observe/obgameselect.h"
 
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/text/text.h"
-#include "pref/pref.h"
 #include "ui/game/gmcam.h"
 #include "ui/uictlborder.h"
 #include "ui/uictlbtn.h"

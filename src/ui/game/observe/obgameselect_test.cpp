@@ -2,12 +2,12 @@
 // camera changes, and its request as the loopback game server reads it.
 #include "ui/game/observe/obgameselect.h"
 
+#include "client/pref/pref.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frnonclient.h"
-#include "net/gamelib/gcpeer_test.h"
-#include "pref/pref.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/party/pt_test.h"
 

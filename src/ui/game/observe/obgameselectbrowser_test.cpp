@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "base/rtl/random.h"
+#include "client/mission/missionmsg.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "engine/text/text.h"
-#include "mission/missionmsg.h"
-#include "net/gamelib/gcpeer_test.h"
-#include "pref/pref.h"
 #include "ui/game/dialog/dlgview_test.h"
 #include "ui/game/observe/obgameselect.h"
 #include "ui/game/observe/obgameselectint.h"

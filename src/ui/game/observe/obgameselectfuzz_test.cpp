@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "client/mission/missionmsg.h"
+#include "client/pref/pref.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/frame/frameint.h"
+#include "engine/net/msg/msg.h"
+#include "engine/net/msg/msgfeed_test.h"
 #include "engine/text/text.h"
-#include "mission/missionmsg.h"
-#include "net/msg/msg.h"
-#include "net/msg/msgfeed_test.h"
-#include "pref/pref.h"
 #include "testkit/fuzz.h"
 #include "ui/game/dialog/dlgview_test.h"
 #include "ui/game/observe/obgameselect.h"

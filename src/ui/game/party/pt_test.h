@@ -10,14 +10,14 @@
 
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
-#include "const/constmission.h"
-#include "download/dnarchive_test.h"
+#include "client/download/dnarchive_test.h"
+#include "client/mission/missioncli.h"
+#include "client/mission/missioncliint.h"
+#include "client/party/partycli_test.h"
+#include "client/party/partymsg.h"
+#include "client/pref/pref_test.h"
+#include "engine/const/constmission.h"
 #include "engine/frame/frameint.h"
-#include "mission/missioncli.h"
-#include "mission/missioncliint.h"
-#include "party/partycli_test.h"
-#include "party/partymsg.h"
-#include "pref/pref_test.h"
 
 // Party search entry `searchId` (message 476) of `type` and `size` in district 1 of `language`,
 // ordered by `order`, led by "Leader".

@@ -1,7 +1,7 @@
 // The assist button of ptplayer.h.
 #include "base/rtl/assertion.h"
 #include "base/rtl/str.h"
-#include "const/constkey.h"
+#include "engine/const/constkey.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/frame/frcontent.h"

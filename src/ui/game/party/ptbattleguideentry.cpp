@@ -5,7 +5,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
-#include "const/constmisc.h"
+#include "engine/const/constmisc.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlimg.h"

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "mission/missiontourn.h"
-#include "party/partycli.h"
+#include "client/mission/missiontourn.h"
+#include "client/party/partycli.h"
 
 // Battle kinds the guide tells apart.
 const uint32_t PT_BATTLE_KIND_NAMED = 3;     // entered under a name the leader types

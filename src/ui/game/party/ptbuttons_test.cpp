@@ -3,9 +3,9 @@
 // the buttons send as the loopback game server reads them.
 #include "ui/game/party/ptbuttons.h"
 
-#include "mission/missioncliint.h"
-#include "net/gamelib/gcpeer_test.h"
-#include "party/partymsg.h"
+#include "client/mission/missioncliint.h"
+#include "client/party/partymsg.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "ui/game/party/pt_test.h"
 #include "ui/game/party/ptutil.h"
 

@@ -2,8 +2,8 @@
 // its roster.
 #include "ui/game/party/ptentries.h"
 
-#include "char/cli/chcliapi.h"
-#include "party/partycli.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/party/partycli.h"
 #include "ui/game/gmagentcommander.h"
 #include "ui/game/gmpetcommander.h"
 #include "ui/game/party/pt_test.h"

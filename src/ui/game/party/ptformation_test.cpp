@@ -2,12 +2,12 @@
 // keeps, and the invitations as the loopback game server reads them.
 #include "ui/game/party/ptformation.h"
 
-#include "agentview/avselect.h"
-#include "agentview/avview_test.h"
+#include "client/agentview/avselect.h"
+#include "client/agentview/avview_test.h"
+#include "client/mission/missioncliint.h"
+#include "client/party/partymsg.h"
 #include "engine/controls/ctledit.h"
-#include "mission/missioncliint.h"
-#include "net/gamelib/gcpeer_test.h"
-#include "party/partymsg.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "ui/game/party/pt_test.h"
 #include "ui/game/party/ptbuttons.h"
 

@@ -1,7 +1,7 @@
 // The henchman entry of ptentries.h.
 #include "base/rtl/assertion.h"
+#include "client/party/partycli.h"
 #include "engine/controls/ctl.h"
-#include "party/partycli.h"
 #include "ui/game/party/ptentries.h"
 #include "ui/game/party/ptentryint.h"
 #include "ui/game/party/ptutil.h"

@@ -1,10 +1,10 @@
 // The hero selector of ptplayer.h.
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliui.h"
+#include "client/party/partycli.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/text/text.h"
-#include "party/partycli.h"
 #include "ui/game/party/ptplayer.h"
 #include "ui/game/party/ptutil.h"
 #include "ui/uictlskins.h"

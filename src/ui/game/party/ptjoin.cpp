@@ -1,10 +1,10 @@
 // The join panel of ptformation.h.
 #include "base/rtl/assertion.h"
+#include "client/party/partycli.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlview.h"
 #include "engine/text/text.h"
-#include "party/partycli.h"
 #include "ui/game/party/ptformation.h"
 #include "ui/game/party/ptroster.h"
 #include "ui/game/party/ptutil.h"

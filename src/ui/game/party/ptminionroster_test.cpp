@@ -2,8 +2,8 @@
 // its groups' headers, and the window refitting as they come and go.
 #include "ui/game/party/ptminionroster.h"
 
-#include "char/cli/chcliint.h"
-#include "engine/agent/agent_test.h"
+#include "client/agent/agent_test.h"
+#include "client/char/cli/chcliint.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
 #include "ui/game/party/pt_test.h"

@@ -1,11 +1,11 @@
 // The party mode selector and its mode buttons of ptbuttons.h.
 #include "base/rtl/handle.h"
+#include "client/party/partycli.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
-#include "party/partycli.h"
 #include "ui/game/party/ptart.h"
 #include "ui/game/party/ptbuttons.h"
 #include "ui/game/party/ptutil.h"

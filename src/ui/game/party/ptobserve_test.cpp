@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "base/rtl/file.h"
-#include "const/constmisc.h"
+#include "client/mission/missionmsg_test.h"
+#include "client/mission/missionscore.h"
+#include "engine/const/constmisc.h"
 #include "engine/gr/grmaterialint.h"
 #include "engine/gr/grmodelint.h"
 #include "engine/gr/grtestddi_test.h"
-#include "mission/missionmsg_test.h"
-#include "mission/missionscore.h"
 #include "testkit/linux.h"
 #include "testkit/logcapture.h"
 #include "ui/game/party/pt_test.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"

@@ -1,9 +1,9 @@
 // The member list tooltip of ptpartyentry.h.
 #include "base/rtl/mem.h"
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/party/partycli.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
-#include "party/partycli.h"
 #include "ui/game/gmagentdoll.h"
 #include "ui/game/party/ptpartyentry.h"
 #include "ui/game/party/ptutil.h"

@@ -1,12 +1,12 @@
 #include "ui/game/party/ptredirect.h"
 
 #include "base/rtl/assertion.h"
+#include "client/party/partycli.h"
+#include "client/party/partycliui.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frform.h"
 #include "engine/text/text.h"
-#include "party/partycli.h"
-#include "party/partycliui.h"
 #include "ui/uictlbtn.h"
 
 namespace {

@@ -2,10 +2,10 @@
 // two presses send, as the loopback game server reads it.
 #include "ui/game/party/ptredirect.h"
 
+#include "client/party/partymsg.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
-#include "net/gamelib/gcpeer_test.h"
-#include "party/partymsg.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "ui/game/party/pt_test.h"
 
 namespace {

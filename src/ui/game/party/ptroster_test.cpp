@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/controls/ctlframelist.h"
 #include "ui/game/party/pt_test.h"
 #include "ui/game/party/ptutil.h"

@@ -6,16 +6,16 @@
 #include <utility>
 #include <vector>
 
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/party/partymsg.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctlview.h"
-#include "net/gamelib/gc.h"
-#include "net/gamelib/gcpeer_test.h"
-#include "party/partymsg.h"
+#include "engine/net/gamelib/gc.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "ui/game/gmcontext.h"
 #include "ui/game/party/pt_test.h"
 #include "ui/game/party/ptsearchint.h"

@@ -2,11 +2,11 @@
 // (ptsearch.h): an edit box and a drop list of the search types.
 #include "base/rtl/assertion.h"
 #include "base/rtl/str.h"
+#include "client/party/partycli.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctledit.h"
 #include "engine/text/text.h"
-#include "party/partycli.h"
 #include "ui/game/controls/gmctlselection.h"
 #include "ui/game/party/ptsearch.h"
 #include "ui/game/party/ptutil.h"

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliui.h"
+#include "client/party/partycli.h"
+#include "client/party/partycliui.h"
 #include "engine/frame/frame.h"
-#include "party/partycli.h"
-#include "party/partycliui.h"
 #include "ui/game/party/ptsearchpages.h"
 
 // Entry colours: plain, selected, own or already in the party, both.

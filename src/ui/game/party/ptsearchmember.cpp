@@ -1,7 +1,7 @@
 // The hero and henchman rows of the party search's lists (ptsearchint.h): a name line, the
 // in-party mark and the selection highlight; and what the search's row lists tell their parents.
 #include "base/rtl/assertion.h"
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"

@@ -2,11 +2,11 @@
 // with one selection, whose rows follow the character client's pool and the own party.
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/party/partycli.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
-#include "party/partycli.h"
 #include "ui/game/party/ptsearchint.h"
 #include "ui/game/party/ptsearchpages.h"
 #include "ui/game/party/ptutil.h"

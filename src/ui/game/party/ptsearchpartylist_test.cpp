@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "client/pref/pref.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/controls/ctlview.h"
+#include "engine/net/gamelib/gc.h"
 #include "engine/text/text.h"
-#include "net/gamelib/gc.h"
-#include "pref/pref.h"
 #include "testkit/logcapture.h"
 #include "ui/game/party/pt_test.h"
 #include "ui/game/party/ptsearchint.h"

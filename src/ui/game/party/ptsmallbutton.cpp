@@ -1,10 +1,10 @@
 // The small image button and the ready menu art of ptbuttons.h.
 #include "base/rtl/assertion.h"
+#include "client/mission/missioncli.h"
+#include "client/party/partycli.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
-#include "mission/missioncli.h"
-#include "party/partycli.h"
 #include "ui/game/party/ptart.h"
 #include "ui/game/party/ptbuttons.h"
 #include "ui/game/party/ptutil.h"

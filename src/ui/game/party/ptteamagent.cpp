@@ -1,11 +1,11 @@
 // The team agent entry of ptentries.h.
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/party/partycli.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/text/text.h"
-#include "party/partycli.h"
 #include "ui/game/gmagentcommander.h"
 #include "ui/game/gmpetcommander.h"
 #include "ui/game/party/ptentries.h"

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
+#include "client/party/partycliui.h"
 #include "engine/frame/frame.h"
-#include "party/partycliui.h"
 
 struct CharCliHeroData;
 

@@ -3,11 +3,11 @@
 // they are added, completed and renamed.
 #include "ui/game/quest/questdetails.h"
 
-#include "char/cli/chcliui.h"
-#include "const/constmission.h"
+#include "client/char/cli/chcliui.h"
+#include "engine/const/constmission.h"
+#include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frtext.h"
-#include "engine/controls/ctltext.h"
 #include "testkit/logcapture.h"
 #include "ui/game/quest/questpage_test.h"
 

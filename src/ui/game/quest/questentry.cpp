@@ -1,7 +1,7 @@
 // The entries of questlistint.h: a quest's and the current mission's.
 #include "base/rtl/array.h"
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliui.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frinput.h"

@@ -6,8 +6,8 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
+#include "client/mission/missioncli.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
 #include "ui/game/quest/questint.h"
 
 namespace {

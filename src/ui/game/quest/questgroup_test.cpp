@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "const/constmission.h"
+#include "engine/const/constmission.h"
 #include "ui/game/gmcontext.h"
 #include "ui/game/quest/questpage_test.h"
 

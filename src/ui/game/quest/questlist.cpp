@@ -3,7 +3,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/str.h"
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "ui/game/quest/questgroup.h"

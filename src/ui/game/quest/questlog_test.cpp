@@ -6,16 +6,16 @@
 #include <limits>
 #include <vector>
 
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliui.h"
+#include "client/mission/missioncli.h"
+#include "client/mission/missioncliint.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtext.h"
-#include "mission/missioncli.h"
-#include "mission/missioncliint.h"
-#include "net/gamelib/gcpeer_test.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "ui/game/quest/questgroup.h"
 #include "ui/game/quest/questlistint.h"
 #include "ui/game/quest/questpage_test.h"

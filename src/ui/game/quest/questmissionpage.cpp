@@ -1,7 +1,7 @@
 // QuestMissionPageProc of questdetails.h: the current mission's objectives, one line each.
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliui.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
 #include "ui/game/gmpanelrecord.h"

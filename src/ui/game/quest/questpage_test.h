@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliint.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliint.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlimglist.h"
 #include "engine/controls/ctltextmlctl.h"

@@ -1,7 +1,7 @@
 // The helpers of questint.h.
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
-#include "const/constmission.h"
+#include "client/char/cli/chcliapi.h"
+#include "engine/const/constmission.h"
 #include "engine/text/text.h"
 #include "ui/game/quest/questint.h"
 

@@ -3,9 +3,9 @@
 #include "ui/game/score/scorebox.h"
 
 #include "base/rtl/log.h"
+#include "client/mission/missioncliui.h"
+#include "client/mission/missionscore.h"
 #include "engine/frame/frinput.h"
-#include "mission/missioncliui.h"
-#include "mission/missionscore.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/uictlbase.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "base/rtl/assertion.h"
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctlscroll.h"
 #include "engine/frame/frform.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctlscroll.h"
 #include "engine/frame/frameint.h"

@@ -12,8 +12,8 @@
 
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
-#include "char/cli/chcliapi.h"
-#include "download/dnarchive_test.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/download/dnarchive_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/gr/grdx9_test.h"
 #include "ui/game/score/scorehistory.h"

@@ -6,7 +6,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
-#include "const/constcolor.h"
+#include "engine/const/constcolor.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"

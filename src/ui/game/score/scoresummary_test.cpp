@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "const/constcolor.h"
+#include "engine/const/constcolor.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frameint.h"
 #include "engine/text/text.h"

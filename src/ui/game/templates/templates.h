@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "account/accountcli.h"
 #include "base/rtl/array.h"
+#include "client/account/accountcli.h"
 
 // Why a template may not be applied: bits of the can-apply flags.
 const uint32_t TEMPLATES_REFUSED_NOT_HERE = 0x1;          // an observer, or not in an outpost

@@ -1,9 +1,9 @@
 // Reading an agent's build and the texts of templates.h.
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
-#include "const/constchar.h"
-#include "const/constskill.h"
+#include "client/char/cli/chcliapi.h"
+#include "engine/const/constchar.h"
+#include "engine/const/constskill.h"
 #include "engine/text/text.h"
 #include "ui/game/templates/templates.h"
 #include "ui/game/templates/templatesint.h"

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "account/accttemplate.h"
-#include "char/cli/chcliapi.h"
-#include "const/constitem.h"
-#include "const/constskill.h"
+#include "client/account/accttemplate.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/party/partycliint.h"
+#include "client/party/partycliui.h"
+#include "engine/const/constitem.h"
+#include "engine/const/constskill.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
-#include "party/partycliint.h"
-#include "party/partycliui.h"
 #include "ui/game/gmchat.h"
-#include "ui/game/templates/templates_test.h"
 #include "ui/game/templates/templates.h"
+#include "ui/game/templates/templates_test.h"
 
 namespace {
 

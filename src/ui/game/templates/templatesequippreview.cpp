@@ -2,8 +2,8 @@
 // with their upgrades, one row per item.
 #include <algorithm>
 
-#include "char/cli/chcliapi.h"
-#include "const/constchar.h"
+#include "client/char/cli/chcliapi.h"
+#include "engine/const/constchar.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/text/text.h"
 #include "ui/game/controls/gmctlitemimage.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "char/cli/chcliapi.h"
-#include "char/cli/chclimsg.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chclimsg.h"
 #include "testkit/fuzz.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/game/templates/templates.h"

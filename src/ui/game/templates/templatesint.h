@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "account/accountcli.h"
 #include "base/rtl/array.h"
+#include "client/account/accountcli.h"
 #include "engine/frame/frame.h"
 
 // The severity of a log line about data from outside that was passed over.

@@ -1,10 +1,10 @@
 // The template list of templateslist.h.
 #include "ui/game/templates/templateslist.h"
 
-#include "account/accountcli.h"
 #include "base/rtl/array.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/str.h"
+#include "client/account/accountcli.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"

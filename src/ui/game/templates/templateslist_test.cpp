@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "account/accountcli.h"
 #include "base/os/win32/osapp.h"
 #include "base/os/win32/ospath.h"
-#include "char/cli/chcliapi.h"
-#include "char/cli/chclimsg.h"
+#include "client/account/accountcli.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chclimsg.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frinput.h"

@@ -1,10 +1,10 @@
 // The folder and template rows of the template list (templateslistint.h).
 #include <algorithm>
 
-#include "account/accountcli.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
-#include "char/cli/chcliui.h"
+#include "client/account/accountcli.h"
+#include "client/char/cli/chcliui.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "client/party/partycliint.h"
 #include "engine/frame/frtimer.h"
-#include "party/partycliint.h"
 #include "testkit/fuzz.h"
 #include "ui/game/templates/templates_test.h"
 

@@ -1,9 +1,9 @@
 // The template list's folder paths (templatespath.h).
 #include "ui/game/templates/templatespath.h"
 
-#include "account/accountcli.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/str.h"
+#include "client/account/accountcli.h"
 
 void TemplatesPathSetRoot(wchar_t* path) {
     StrCopy(path, L"\\", TEMPLATES_PATH_CHARS);

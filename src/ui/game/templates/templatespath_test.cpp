@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "account/accountcli.h"
 #include "base/os/win32/osapp.h"
 #include "base/os/win32/ospath.h"
 #include "base/rtl/prop.h"
+#include "client/account/accountcli.h"
 #include "engine/frame/frameint.h"
 #include "testkit/child.h"
 #include "testkit/linux.h"

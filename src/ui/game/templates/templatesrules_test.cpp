@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "char/cli/chcliapi.h"
-#include "char/cli/chclimsg.h"
-#include "const/constchar.h"
-#include "const/constitem.h"
-#include "const/constskill.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chclimsg.h"
+#include "client/item/itemcli.h"
+#include "client/mission/missioncli.h"
+#include "engine/const/constchar.h"
+#include "engine/const/constitem.h"
+#include "engine/const/constskill.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
-#include "mission/missioncli.h"
 #include "testkit/logcapture.h"
 #include "ui/game/gmitem_test.h"
 

@@ -1,11 +1,11 @@
 // The storage menu of templatesstoragemenu.h.
 #include "ui/game/templates/templatesstoragemenu.h"
 
-#include "account/accountcli.h"
 #include "base/rtl/assertion.h"
+#include "client/account/accountcli.h"
+#include "client/mission/missioncli.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
-#include "mission/missioncli.h"
 #include "ui/game/templates/templates.h"
 #include "ui/uictldropmenu.h"
 

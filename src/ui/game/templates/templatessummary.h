@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "account/accountcli.h"
+#include "client/account/accountcli.h"
 #include "engine/frame/frame.h"
 
 // Styles, which exclude each other: the summary has a button that opens the template's code; the

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "char/cli/chcliapi.h"
-#include "const/constchar.h"
-#include "const/constitem.h"
-#include "const/constskill.h"
+#include "client/char/cli/chcliapi.h"
+#include "engine/const/constchar.h"
+#include "engine/const/constitem.h"
+#include "engine/const/constskill.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctltext.h"
@@ -19,8 +19,8 @@
 #include "engine/text/text.h"
 #include "ui/game/controls/gmctlitemimage.h"
 #include "ui/game/gmchat.h"
-#include "ui/game/templates/templates_test.h"
 #include "ui/game/templates/templates.h"
+#include "ui/game/templates/templates_test.h"
 #include "ui/game/templates/templatescode.h"
 #include "ui/game/templates/templatesint.h"
 

@@ -6,11 +6,11 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
+#include "client/item/itemcli.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictldlg.h"
 

@@ -11,10 +11,10 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/time.h"
+#include "client/item/itemtree_test.h"
+#include "client/pref/pref_test.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frtext.h"
-#include "item/itemtree_test.h"
-#include "pref/pref_test.h"
 #include "ui/game/gmitem_test.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/rtl/time.h"
+#include "client/pref/pref_test.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctlframelist.h"
@@ -16,7 +17,6 @@
 #include "engine/controls/ctltextml.h"
 #include "engine/controls/ctlview.h"
 #include "engine/text/text.h"
-#include "pref/pref_test.h"
 #include "ui/game/inventory/inv_test.h"
 #include "ui/game/vendor/vnitem.h"
 #include "ui/game/vendor/vnlistpage.h"

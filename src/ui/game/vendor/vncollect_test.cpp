@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "base/rtl/time.h"
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliui.h"
+#include "client/item/itemcliui.h"
+#include "client/pref/pref_test.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctlframelist.h"
@@ -16,8 +18,6 @@
 #include "engine/controls/ctltextml.h"
 #include "engine/controls/ctlview.h"
 #include "engine/text/text.h"
-#include "item/itemcliui.h"
-#include "pref/pref_test.h"
 #include "testkit/logcapture.h"
 #include "ui/game/inventory/inv_test.h"
 #include "ui/game/vendor/vnitem.h"

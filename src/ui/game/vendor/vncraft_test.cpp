@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "base/rtl/time.h"
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliui.h"
-#include "const/constitem.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliui.h"
+#include "client/item/itemcliui.h"
+#include "client/pref/pref_test.h"
+#include "engine/const/constitem.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctlframelist.h"
@@ -20,8 +22,6 @@
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
-#include "item/itemcliui.h"
-#include "pref/pref_test.h"
 #include "ui/game/inventory/inv_test.h"
 #include "ui/game/vendor/vnelementcache.h"
 #include "ui/game/vendor/vnlistpage.h"

@@ -1,7 +1,7 @@
 // The customize page of vncustomize.h.
 #include "ui/game/vendor/vncustomize.h"
 
-#include "item/itemcli.h"
+#include "client/item/itemcli.h"
 #include "ui/game/vendor/vnbagselect.h"
 #include "ui/game/vendor/vninventorypage.h"
 

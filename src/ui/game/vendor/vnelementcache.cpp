@@ -5,7 +5,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
-#include "item/itemcli.h"
+#include "client/item/itemcli.h"
 #include "ui/game/vendor/vnint.h"
 #include "ui/game/vendor/vnpage.h"
 

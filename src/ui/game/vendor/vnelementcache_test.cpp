@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "item/itemcli.h"
+#include "client/item/itemcli.h"
 #include "testkit/logcapture.h"
 #include "ui/game/inventory/inv_test.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "client/pref/pref_test.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/text/text.h"
-#include "pref/pref_test.h"
 #include "testkit/logcapture.h"
 #include "ui/game/gmdoll_test.h"
 

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliui.h"
+#include "client/item/itemcliui.h"
+#include "client/pref/pref_test.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlpage.h"
-#include "engine/controls/ctlview.h"
 #include "engine/controls/ctlscroll.h"
+#include "engine/controls/ctlview.h"
 #include "engine/frame/frameint.h"
 #include "engine/text/text.h"
-#include "item/itemcliui.h"
-#include "pref/pref_test.h"
 #include "testkit/fuzz.h"
 #include "ui/game/gmdoll_test.h"
 #include "ui/game/inventory/inv_test.h"

@@ -2,10 +2,10 @@
 // allowed only once the player typed their own name, one at a time, as the game server reads it.
 #include "ui/game/vendor/vnguildadjustfaction.h"
 
+#include "client/mission/missioncliint.h"
 #include "engine/controls/ctledit.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frtext.h"
-#include "mission/missioncliint.h"
 #include "testkit/logcapture.h"
 #include "ui/game/vendor/vnguild_test.h"
 #include "ui/game/vendor/vntransacterror.h"

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/guild/guildcli.h"
+#include "client/item/itemcliui.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
 #include "engine/text/text.h"
-#include "guild/guildcli.h"
-#include "item/itemcliui.h"
 #include "ui/game/gmgold.h"
 #include "ui/game/vendor/vnguildrequest.h"
 #include "ui/game/vendor/vnpage.h"

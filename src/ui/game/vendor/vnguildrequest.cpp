@@ -1,7 +1,7 @@
 // The guild pages' requests of vnguildrequest.h.
 #include "ui/game/vendor/vnguildrequest.h"
 
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // purchase at a time, the owned mark after it, and the purchase as the game server reads it.
 #include "ui/game/vendor/vnguildservices.h"
 
-#include "const/constmisc.h"
+#include "engine/const/constmisc.h"
 #include "engine/frame/frtimer.h"
 #include "testkit/logcapture.h"
 #include "ui/game/vendor/vnguild_test.h"

@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "agentview/avapi.h"
 #include "base/rtl/log.h"
-#include "const/constmisc.h"
+#include "client/agentview/avapi.h"
+#include "client/guild/guildcliui.h"
+#include "client/item/itemcliui.h"
+#include "engine/const/constmisc.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frform.h"
 #include "engine/text/text.h"
-#include "guild/guildcliui.h"
-#include "item/itemcliui.h"
 #include "ui/game/gmagentdoll.h"
 #include "ui/game/gmdoll.h"
 #include "ui/game/gmgold.h"

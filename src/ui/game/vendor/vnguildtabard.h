@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "client/guild/guildcli.h"
 #include "engine/frame/frame.h"
-#include "guild/guildcli.h"
 
 // The tabard record's words: the background, pattern and emblem colours (packed guild colours,
 // colour id times 16 plus brightness), the pattern, its variation, the emblem, and a word kept

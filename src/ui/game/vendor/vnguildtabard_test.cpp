@@ -6,7 +6,7 @@
 #include <set>
 
 #include "base/rtl/random.h"
-#include "const/constmisc.h"
+#include "engine/const/constmisc.h"
 #include "engine/controls/ctlframelist.h"
 #include "testkit/logcapture.h"
 #include "ui/game/vendor/vnguild_test.h"

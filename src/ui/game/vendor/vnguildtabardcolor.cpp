@@ -3,7 +3,7 @@
 // grid and the brightness slider edit.
 #include "base/rtl/assertion.h"
 #include "base/rtl/random.h"
-#include "const/constcolor.h"
+#include "engine/const/constcolor.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlslider.h"
 #include "engine/frame/frform.h"

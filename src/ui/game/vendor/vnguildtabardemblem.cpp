@@ -5,7 +5,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/random.h"
-#include "const/constmisc.h"
+#include "engine/const/constmisc.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frform.h"

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "base/rtl/time.h"
+#include "client/item/itemcliui.h"
+#include "client/pref/pref.h"
+#include "client/pref/pref_test.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
 #include "engine/text/text.h"
-#include "item/itemcliui.h"
-#include "pref/pref.h"
-#include "pref/pref_test.h"
 #include "ui/game/inventory/inv_test.h"
 #include "ui/game/vendor/vnbagselect.h"
 #include "ui/game/vendor/vnframe.h"

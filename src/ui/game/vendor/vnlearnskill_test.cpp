@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "const/constchar.h"
+#include "engine/const/constchar.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frtimer.h"

@@ -3,9 +3,9 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/item/itemcli.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
 #include "ui/game/vendor/vnint.h"
 #include "ui/game/vendor/vntransacterror.h"
 #include "ui/uiapi.h"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "char/cli/chcliui.h"
-#include "item/itemcli.h"
+#include "client/char/cli/chcliui.h"
+#include "client/item/itemcli.h"
 #include "ui/game/vendor/vnframe.h"
 #include "ui/uictlbase.h"
 

@@ -6,7 +6,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
 #include "base/rtl/str.h"
-#include "const/constchar.h"
+#include "engine/const/constchar.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"

@@ -2,8 +2,8 @@
 #include "ui/game/vendor/vnrewardpoints.h"
 
 #include "base/rtl/assertion.h"
-#include "char/cli/chcliapi.h"
-#include "char/cli/chcliui.h"
+#include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chcliui.h"
 #include "engine/controls/ctltext.h"
 #include "engine/text/text.h"
 #include "ui/game/vendor/vnunlockctl.h"

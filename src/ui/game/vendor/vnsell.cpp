@@ -3,11 +3,11 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/log.h"
+#include "client/item/itemcli.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
-#include "ui/game/vendor/vninventorypage.h"
 #include "ui/game/vendor/vnint.h"
+#include "ui/game/vendor/vninventorypage.h"
 #include "ui/uictldlg.h"
 #include "ui/uictlskins.h"
 

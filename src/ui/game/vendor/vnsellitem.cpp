@@ -2,10 +2,10 @@
 // row with the quantity to sell, list rows with the stack's quantity.
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
+#include "client/item/itemcli.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frform.h"
 #include "engine/text/text.h"
-#include "item/itemcli.h"
 #include "ui/game/gmgold.h"
 #include "ui/game/vendor/vnitem.h"
 #include "ui/game/vendor/vnpage.h"

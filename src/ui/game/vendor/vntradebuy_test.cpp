@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "char/cli/chcliapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlview.h"
 #include "ui/game/vendor/vntrade_test.h"

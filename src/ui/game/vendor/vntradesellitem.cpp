@@ -2,10 +2,10 @@
 // units the stack holds and describes a stack of one unit in its tooltip.
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
+#include "client/item/itemcli.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frform.h"
 #include "engine/frame/frtimer.h"
-#include "item/itemcli.h"
 #include "ui/game/gmgold.h"
 #include "ui/game/gmtipitem.h"
 #include "ui/game/vendor/vnpage.h"

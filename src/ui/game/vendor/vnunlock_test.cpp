@@ -3,8 +3,8 @@
 // as the game server reads them), and the server's completions and refusals.
 #include <gtest/gtest.h>
 
-#include "const/constchar.h"
-#include "const/constmisc.h"
+#include "engine/const/constchar.h"
+#include "engine/const/constmisc.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"

@@ -2,8 +2,8 @@
 #include "ui/game/vendor/vnunlockhero.h"
 
 #include "base/rtl/log.h"
-#include "char/cli/chcliui.h"
-#include "const/constmisc.h"
+#include "client/char/cli/chcliui.h"
+#include "engine/const/constmisc.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextmlctl.h"

@@ -1,8 +1,8 @@
 // A hero's row in the hero list of vnunlockhero.h.
 #include "base/rtl/assertion.h"
-#include "char/cli/chcliui.h"
-#include "const/constchar.h"
-#include "const/constmisc.h"
+#include "client/char/cli/chcliui.h"
+#include "engine/const/constchar.h"
+#include "engine/const/constmisc.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frinput.h"

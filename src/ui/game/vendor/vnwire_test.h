@@ -1,5 +1,5 @@
 // For the vendor pages' requests as the game server reads them: a page's test fixture inside the
-// program that a run against the loopback game server starts (net/gamelib/gcpeer_test.h), with
+// program that a run against the loopback game server starts (engine/net/gamelib/gcpeer_test.h), with
 // the player's character standing alive and controlled, since the character client sends a
 // vendor's request only for a living character.
 #pragma once
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "base/rtl/prop.h"
-#include "net/gamelib/gcpeer_test.h"
+#include "engine/net/gamelib/gcpeer_test.h"
 #include "ui/game/gmlivechar_test.h"
 
 const uint32_t VN_WIRE_PLAYER = 7;

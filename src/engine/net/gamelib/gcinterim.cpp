@@ -1,0 +1,26 @@
+// The interim operations of gcinterim.h.
+#include "engine/net/gamelib/gcinterim.h"
+
+#include "base/rtl/log.h"
+#include "base/rtl/str.h"
+#include "engine/net/gamelib/gc.h"
+#include "engine/net/gamelib/gcint.h"
+
+uint32_t GcGetAccountType() {
+    return 0;
+}
+
+void GcGetNetGraphValues(float* cpu, uint32_t* tickRate) {
+    *cpu = 0;
+    *tickRate = 0;
+}
+
+uint32_t GcGetAccountValue(uint32_t) {
+    return 0;
+}
+
+void GcCreateAccount(const wchar_t* address, const wchar_t*) {
+    LogMsg(0, "GcCreateAccount (interim) %u characters", address ? unsigned(StrLen(address)) : 0u);
+    uint32_t error = GC_ERROR_CANCELLED;
+    GcPostEvent(GC_EVENT_ACCOUNT_CREATED, &error, sizeof(error));
+}
