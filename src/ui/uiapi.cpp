@@ -18,7 +18,7 @@
 #include "engine/lang/lang.h"
 #include "engine/net/gamelib/gc.h"
 #include "engine/net/services/gameterritory.h"
-#include "ui/game/gminterim.h"
+#include "ui/game/gmprefrange.h"
 #include "ui/uiint.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "client/composite/composite.h"
 #include "client/guild/guildcli.h"
 #include "client/mission/missioncli.h"
-#include "client/mission/missioninterim.h"
+#include "client/mission/missionmaprule.h"
 #include "engine/const/constmission.h"
 #include "engine/const/constskill.h"
 #include "engine/net/gamelib/gcrequest.h"

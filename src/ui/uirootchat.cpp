@@ -4,7 +4,7 @@
 #include "client/chat/chatcli.h"
 #include "client/comm/commcli.h"
 #include "client/mission/missioncli.h"
-#include "client/mission/missioninterim.h"
+#include "client/mission/missionjoin.h"
 #include "engine/frame/frtimer.h"
 #include "ui/uichatline.h"
 #include "ui/uigame.h"

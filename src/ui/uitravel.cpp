@@ -6,7 +6,7 @@
 #include "base/rtl/log.h"
 #include "client/friend/friendcli.h"
 #include "client/mission/missioncli.h"
-#include "client/mission/missioninterim.h"
+#include "client/mission/missionjoin.h"
 #include "client/mission/missionsummary.h"
 #include "client/party/partycli.h"
 #include "engine/const/constmission.h"

@@ -10,7 +10,7 @@
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
 #include "client/mission/missioncliint.h"
-#include "client/mission/missionmapinterim.h"
+#include "client/mission/missionpathsync.h"
 #include "engine/const/constmission.h"
 #include "engine/frame/frame.h"
 #include "engine/lang/lang.h"

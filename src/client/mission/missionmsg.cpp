@@ -10,7 +10,6 @@
 #include "client/mission/missioncli.h"
 #include "client/mission/missioncliint.h"
 #include "client/mission/missionmanifest.h"
-#include "client/mission/missionmapinterim.h"
 #include "client/mission/missionmsg.h"
 #include "client/mission/missionobserve.h"
 #include "client/mission/missionprogress.h"

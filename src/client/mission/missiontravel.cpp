@@ -14,7 +14,6 @@
 #include "client/guild/guildcli.h"
 #include "client/item/itemcli.h"
 #include "client/mission/missioncliint.h"
-#include "client/mission/missioninterim.h"
 #include "client/party/partycli.h"
 #include "client/pref/pref.h"
 #include "client/trade/tradecli.h"

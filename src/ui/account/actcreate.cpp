@@ -3,7 +3,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "engine/net/gamelib/gc.h"
-#include "engine/net/gamelib/gcinterim.h"
+#include "engine/net/gamelib/gcaccount.h"
 #include "engine/net/gamelib/gcrequest.h"
 #include "ui/account/actcreateint.h"
 #include "ui/account/actint.h"

@@ -5,7 +5,7 @@
 #include "base/rtl/str.h"
 #include "client/char/cli/chcliapi.h"
 #include "client/chat/chatcli.h"
-#include "client/mission/missioninterim.h"
+#include "client/mission/missionjoin.h"
 #include "client/pref/pref.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"

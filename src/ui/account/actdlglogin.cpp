@@ -6,7 +6,7 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/path.h"
 #include "base/rtl/str.h"
-#include "client/mission/missioninterim.h"
+#include "client/mission/missionjoin.h"
 #include "client/pref/pref.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldroplist.h"

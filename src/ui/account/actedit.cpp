@@ -5,7 +5,7 @@
 #include "base/rtl/str.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/net/gamelib/gc.h"
-#include "engine/net/gamelib/gcinterim.h"
+#include "engine/net/gamelib/gcaccount.h"
 #include "engine/net/gamelib/gcrequest.h"
 #include "ui/account/acteditint.h"
 #include "ui/account/actint.h"

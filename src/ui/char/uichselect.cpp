@@ -16,7 +16,7 @@
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frform.h"
 #include "engine/frame/frinput.h"
-#include "engine/net/gamelib/gcinterim.h"
+#include "engine/net/gamelib/gcaccount.h"
 #include "engine/net/gamelib/gcrequest.h"
 #include "engine/text/text.h"
 #include "ui/char/uichdelete.h"

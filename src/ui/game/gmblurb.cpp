@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "base/rtl/log.h"
-#include "client/char/cli/chcliinterim.h"
+#include "client/char/cli/chcliblurb.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"

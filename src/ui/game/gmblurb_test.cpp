@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "client/char/cli/chcliinterim.h"
+#include "client/char/cli/chcliblurb.h"
 #include "engine/controls/ctlframelist.h"
 #include "ui/game/gmhudtext_test.h"
 #include "ui/game/gmnotifytext.h"

@@ -1,6 +1,6 @@
 // GmBlurbLineProc of gmblurb.h: one line of the blurb card, a bullet before a plain line's text.
 #include "base/rtl/assertion.h"
-#include "client/char/cli/chcliinterim.h"
+#include "client/char/cli/chcliblurb.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frinput.h"
 #include "ui/game/gmblurb.h"

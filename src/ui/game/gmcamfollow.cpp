@@ -8,7 +8,7 @@
 #include "base/rtl/mem.h"
 #include "client/agentview/avapi.h"
 #include "client/char/cli/chcliapi.h"
-#include "client/char/cli/chcliinterim.h"
+#include "client/char/cli/chclicamera.h"
 #include "client/pref/pref.h"
 #include "ui/game/gmcamint.h"
 #include "ui/game/gmcamsolve.h"

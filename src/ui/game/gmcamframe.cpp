@@ -6,7 +6,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/random.h"
 #include "client/agentview/avapi.h"
-#include "client/char/cli/chcliinterim.h"
+#include "client/char/cli/chclicamera.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmcamint.h"
 

@@ -10,7 +10,7 @@
 #include "client/chat/chatcli.h"
 #include "client/comm/commcli.h"
 #include "client/mission/missioncli.h"
-#include "client/mission/missioninterim.h"
+#include "client/mission/missionmaprule.h"
 #include "client/pref/pref.h"
 #include "engine/controls/ctledit.h"
 #include "engine/net/gamelib/gc.h"

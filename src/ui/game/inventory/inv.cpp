@@ -14,7 +14,6 @@
 #include "ui/game/inventory/invbag.h"
 #include "ui/game/inventory/invequipment.h"
 #include "ui/game/inventory/invint.h"
-#include "ui/game/inventory/invinterim.h"
 #include "ui/game/inventory/invitem.h"
 #include "ui/game/inventory/invslot.h"
 #include "ui/uictldivider.h"

@@ -23,7 +23,6 @@
 #include "ui/game/gmitemhelpers.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/inventory/invint.h"
-#include "ui/game/inventory/invinterim.h"
 #include "ui/game/inventory/invrequest.h"
 #include "ui/game/inventory/invslot.h"
 #include "ui/game/inventory/invvisibility.h"

@@ -1,5 +1,5 @@
-// The interim operations of gcinterim.h.
-#include "engine/net/gamelib/gcinterim.h"
+// The account operations of gcaccount.h.
+#include "engine/net/gamelib/gcaccount.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
@@ -8,11 +8,6 @@
 
 uint32_t GcGetAccountType() {
     return 0;
-}
-
-void GcGetNetGraphValues(float* cpu, uint32_t* tickRate) {
-    *cpu = 0;
-    *tickRate = 0;
 }
 
 uint32_t GcGetAccountValue(uint32_t) {

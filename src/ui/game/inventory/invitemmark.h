@@ -1,5 +1,4 @@
-// What the inventory windows need of modules whose own work has not landed yet. Each is interim:
-// it does the least its caller needs.
+// The item client's mark on an item, which the inventory windows show.
 #pragma once
 
 #include <cstdint>

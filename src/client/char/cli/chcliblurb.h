@@ -1,15 +1,7 @@
-// Operations of the character client that the game camera and the blurb list call before this
-// client has them. Each is interim: it does the least its caller needs.
+// The blurb lines of the character client: the short texts the server sends for the blurb list.
 #pragma once
 
 #include <cstdint>
-
-// 1 when the controlled character's last movement order is less than 2500 ms old. Interim: 0, so
-// the follow camera swings behind the character only by the player's choice.
-uint32_t CharCliMovedRecently();
-
-// The camera faded the controlled character out fully (1) or no longer (0). Interim: logged.
-void CharCliSetControlledFaded(uint32_t faded);
 
 // A blurb line the server sent: a coded text and its flags.
 const uint32_t CHAR_CLI_BLURB_HIGHLIGHT = 0x1;  // shown highlighted, without a bullet

@@ -1,5 +1,5 @@
-// The interim operations of chcliinterim.h.
-#include "client/char/cli/chcliinterim.h"
+// The camera's operations of chclicamera.h.
+#include "client/char/cli/chclicamera.h"
 
 #include "base/rtl/log.h"
 
@@ -9,8 +9,4 @@ uint32_t CharCliMovedRecently() {
 
 void CharCliSetControlledFaded(uint32_t faded) {
     LogMsg(0, "CharCliSetControlledFaded (interim) %u", faded);
-}
-
-bool CharCliBlurbEnum(uint32_t*, CharCliBlurbLine*) {
-    return false;
 }

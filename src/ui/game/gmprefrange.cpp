@@ -1,5 +1,5 @@
-// The interim operations of gminterim.h.
-#include "ui/game/gminterim.h"
+// The preference ranges of gmprefrange.h.
+#include "ui/game/gmprefrange.h"
 
 #include "base/rtl/log.h"
 #include "ui/game/autotourn/atnparties.h"

@@ -1,5 +1,5 @@
-// The interim operations the mission client calls (missioninterim.h).
-#include "client/mission/missioninterim.h"
+// The joins of missionjoin.h.
+#include "client/mission/missionjoin.h"
 
 #include "base/rtl/log.h"
 
@@ -13,12 +13,4 @@ void MissionCliResetTravelChoice() {
 
 bool MissionCliIsPartyTravel() {
     return false;
-}
-
-uint32_t MissionCliGetMapValue() {
-    return 0;
-}
-
-uint32_t MissionCliChatUnrestricted() {
-    return 0;
 }

@@ -1,5 +1,4 @@
-// Operations of the game interface (the in-game view's panels, dialogs and routing, and the windows
-// it owns), called before they are built. Each is interim: it does the least its caller needs.
+// The range of a value preference, as the window that owns it widens it.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,11 @@
+// The mission client's joins: the login server's join request and whether a journey goes with the party.
+#pragma once
+
+// The login server's join request: its cancel, sent once while a join is pending, and the four
+// remembered travel values set back to none. Interim: logged; joins are not built.
+void MissionCliSendJoinCancel();
+void MissionCliResetTravelChoice();
+
+// Whether the player travels with a party, so that a journey is asked for by the party. Interim:
+// false; the mission client keeps no party-travel state yet, so every journey goes alone.
+bool MissionCliIsPartyTravel();
