@@ -23,3 +23,12 @@ inline void GmTestClickAt(Vec2 point) {
         step.handler(&hdr, &event);
     }
 }
+
+// Clicked in the middle of `frame`, as the player does: on what the program laid out and drew
+// before the click.
+inline void GmTestClickFrame(uint32_t frame) {
+    IFrameLayoutPass();
+    IFrameContentPass(0);
+    const MathRect& rect = IFrameGet(frame)->rect.window;
+    GmTestClickAt(Vec2{(rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2});
+}
