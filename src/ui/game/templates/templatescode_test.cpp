@@ -14,6 +14,7 @@
 #include "client/char/cli/chcliapi.h"
 #include "client/party/partycliint.h"
 #include "client/party/partycliui.h"
+#include "client/pref/pref_test.h"
 #include "engine/const/constitem.h"
 #include "engine/const/constskill.h"
 #include "engine/controls/ctlbtn.h"
@@ -234,6 +235,7 @@ TEST_F(TemplatesCodeTest, ACharactersEquipmentOffersNothingBeforeItsDescription)
 // without the two slots no template keeps; a party lock and a name typed on the way leave the
 // dialog waiting for it. Save, pressed then, hands on the described build.
 TEST_F(TemplatesCodeTest, ACharactersEquipmentIsShownAsCodeOnceTheServerDescribesIt) {
+    PrefTestInitializeOnce();
     GmItemTestReceive(ItemMsgGetTables(), {323, CODE_HERO_INVENTORY, 1});
     Open(CODE_HERO, L"", nullptr, ACCOUNT_TEMPLATE_TYPE_EQUIP);
     FrameSetRect(m_dialog, Vec2{0, 0}, Vec2{600, 500});
