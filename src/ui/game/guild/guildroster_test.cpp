@@ -481,11 +481,7 @@ protected:
         IFrameLayoutPass();
         if (Where(Field(2), list).upper <= guestField)
             wrong += "the guests' editor stays where it was when the invited members' category closes\n";
-        // Out at once: the fixture's frames are still up, and a normal exit would tear them down
-        // in the wrong order.
-        std::fputs(wrong.c_str(), stderr);
-        std::fflush(nullptr);
-        std::_Exit(wrong.empty() ? 0 : 1);
+        GmTestEndLayoutChild(wrong);
     }
 };
 

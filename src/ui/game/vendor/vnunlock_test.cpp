@@ -369,12 +369,9 @@ protected:
                                     {"skill list", SkillList(skill)},
                                     {"skill cost", FrameGetChild(skill, VN_UNLOCK_SKILL_CHILD_COST)},
                                     {"skill unlock", FrameGetChild(skill, VN_UNLOCK_SKILL_CHILD_UNLOCK)}});
-        std::fputs(wrong.c_str(), stderr);
-        std::fflush(nullptr);
-        // Out at once, the device ended first: a normal exit would tear the fixture's frames down
-        // in the wrong order.
+        // The device ends first, as every program's does.
         EndDevice();
-        std::_Exit(wrong.empty() ? 0 : 1);
+        GmTestEndLayoutChild(wrong);
     }
 };
 
