@@ -170,17 +170,9 @@ TEST_F(InvSlotPixelTest, AMarkedItemIsHiddenUntilUnmarked) {
     }
 }
 
-// A drop target that takes nothing.
-uint32_t RefusingProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId != FRAME_MSG_DROP_QUERY)
-        return FrameDefProc(hdr, data, result);
-    *static_cast<const FrameMsgDropTarget*>(data)->dropResult = 0;
-    return 0;
-}
-
-// A drag that the frame under it refuses shows the refusal image over the refused drag's art: the
-// cursor is one picture made of both (here the art is clear, the refusal image covers the right
-// half).
+// The cursor of an item drag by whether the frame under it takes the item: refused, the refusal
+// image over the refused drag's art, one picture made of both (here the arts are clear and the
+// refusal image covers the right half); taken, the move art alone.
 TEST_F(InvSlotPixelTest, ARefusedDragShowsTheRefusalImageOverItsArt) {
     const auto art = [](const std::string& draw) {
         LinuxResult made = LinuxRun({"imagemagick"}, "convert -size 32x32 xc:'#00000000' " + draw +
@@ -188,32 +180,31 @@ TEST_F(InvSlotPixelTest, ARefusedDragShowsTheRefusalImageOverItsArt) {
         EXPECT_EQ(made.exitCode, 0) << made.err;
         return made.out;
     };
-    for (uint32_t clear : {134684u, 9075u, 8957u})
+    for (uint32_t clear : {9075u, 8957u})
         UiPixelPutArchiveFile(clear, art(""));
     UiPixelPutArchiveFile(89820, art("-fill '#0000FFFF' -draw 'rectangle 16,0 31,31'"));
-    // Over a frame that takes drops but not this one.
-    const uint32_t refusing = FrameCreate(0, 0, 77, RefusingProc, nullptr, nullptr);
-    FrameSetMouseFlags(refusing, FRAME_MOUSE_DROP, 0);
-    FrameSetRect(refusing, Vec2{SLOT_PIXEL_POINTER.x - 50, SLOT_PIXEL_POINTER.y - 50}, Vec2{100, 100});
-    Draw();
-    DragTo(SLOT_PIXEL_POINTER);
-    // The cursor the drag gave its source, shown as it is where the source's cursor shows.
-    IFrameCursorActivate(IFrameGet(m_slot));
-    // Its alpha, read through a copy in the format whose alpha the graphics core samples, once the
-    // art has come (it loads in the background; a minute bounds art that never comes).
-    const auto alphaAt = [](float x) {
+    // The alpha of the right half of the frame's cursor, read through a copy in the format whose
+    // alpha the graphics core samples, once the art has come (it loads in the background; a
+    // minute bounds art that never comes).
+    const auto rightAlpha = [](uint32_t frame) {
+        IFrameCursorActivate(IFrameGet(frame));
         HGrTexture probe = GrTextureCreateEmpty(GR_FORMAT_DXT5, Coord2u(32, 32), 0, GR_TEXTURE_ENABLE_MODIFICATION);
         GrTextureCopy(probe, Coord2u(0, 0), FrameCursorTestTexture(), 0);
-        const uint32_t alpha = GrTextureSampleAlpha(probe, ImgUv{x, 0.5f}, 0);
+        const uint32_t alpha = GrTextureSampleAlpha(probe, ImgUv{0.75f, 0.5f}, 0);
         HandleClose(probe);
         return alpha;
     };
-    const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (alphaAt(0.75f) != 255 && std::chrono::steady_clock::now() < bound)
-        Draw();
-    EXPECT_EQ(alphaAt(0.75f), 255u) << "the refusal image, where the refused drag's art is clear";
-    MouseAt(EVENT_BUTTON_UP, IFrameOnButtonUp, SLOT_PIXEL_POINTER, 0);
-    FrameDestroy(refusing);
+    for (bool accepted : {false, true}) {
+        const uint32_t source = FrameCreate(0, 0, 77, FrameDefProc, nullptr, nullptr);
+        InvSetItemDragCursor(source, accepted);
+        const uint32_t expected = accepted ? 0 : 255;
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (rightAlpha(source) != expected && std::chrono::steady_clock::now() < bound)
+            Draw();
+        EXPECT_EQ(rightAlpha(source), expected) << (accepted ? "taken" : "refused");
+        IFrameCursorActivate(nullptr);
+        FrameDestroy(source);
+    }
 }
 
 namespace {

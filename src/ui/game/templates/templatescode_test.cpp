@@ -14,13 +14,11 @@
 #include "client/char/cli/chcliapi.h"
 #include "client/party/partycliint.h"
 #include "client/party/partycliui.h"
-#include "client/pref/pref_test.h"
 #include "engine/const/constitem.h"
 #include "engine/const/constskill.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
 #include "ui/game/gmchat.h"
-#include "ui/game/gmclick_test.h"
 #include "ui/game/templates/templates.h"
 #include "ui/game/templates/templates_test.h"
 
@@ -233,12 +231,10 @@ TEST_F(TemplatesCodeTest, ACharactersEquipmentOffersNothingBeforeItsDescription)
 
 // A character's equipment is asked of the game server and shown as its code once described,
 // without the two slots no template keeps; a party lock and a name typed on the way leave the
-// dialog waiting for it. Save, pressed then, hands on the described build.
+// dialog waiting for it. Save hands on the described build.
 TEST_F(TemplatesCodeTest, ACharactersEquipmentIsShownAsCodeOnceTheServerDescribesIt) {
-    PrefTestInitializeOnce();
     GmItemTestReceive(ItemMsgGetTables(), {323, CODE_HERO_INVENTORY, 1});
     Open(CODE_HERO, L"", nullptr, ACCOUNT_TEMPLATE_TYPE_EQUIP);
-    FrameSetRect(m_dialog, Vec2{0, 0}, Vec2{600, 500});
     uint32_t locked = 1;
     FrameBroadcast(UI_MSG_PARTY_MEMBERSHIP_LOCK, &locked, 0);
     Type(TEMPLATES_CODE_CHILD_NAME, L"Hero kit");
@@ -253,7 +249,7 @@ TEST_F(TemplatesCodeTest, ACharactersEquipmentIsShownAsCodeOnceTheServerDescribe
     EXPECT_EQ(shown.items[0].pvpItemIndex, 1u);
     EXPECT_EQ(shown.items[0].unlockId[0], 3u);
     EXPECT_EQ(Buttons().substr(1), "11");
-    GmTestClickFrame(Child(TEMPLATES_CODE_CHILD_SAVE));
+    CtlBtnPress(Child(TEMPLATES_CODE_CHILD_SAVE));
     ASSERT_EQ(s_saveAsked.size(), 1u);
     EXPECT_EQ(0, std::memcmp(&s_saveAsked[0].equip, &shown, sizeof(shown)));
 }

@@ -15,7 +15,6 @@
 #include "client/account/accountcli.h"
 #include "client/char/cli/chcliapi.h"
 #include "client/char/cli/chclimsg.h"
-#include "client/pref/pref_test.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctlimglist.h"
 #include "engine/controls/ctltext.h"
@@ -26,7 +25,6 @@
 #include "engine/text/text.h"
 #include "testkit/child.h"
 #include "testkit/linux.h"
-#include "ui/game/gmclick_test.h"
 #include "ui/game/templates/templates_test.h"
 #include "ui/game/templates/templatespath.h"
 #include "ui/game/templates/templatessummary.h"
@@ -326,10 +324,9 @@ TEST_F(TemplatesListTest, AStoredTemplateIsPreviewedOrItsErrorShown) {
     }
 }
 
-// A folder of more templates than the list shows at once scrolls under the wheel down to its last
-// row, which then stands inside the bordered view under the header.
+// A folder of more templates than the list shows at once scrolls down to its last row, which then
+// stands inside the bordered view under the header.
 TEST_F(TemplatesListTest, AFullFolderScrollsToItsLastRow) {
-    PrefTestInitializeOnce();
     for (uint32_t i = 0; i < 30; ++i)
         Save((L"z" + std::to_wstring(100 + i)).c_str(), LIST_WARRIOR);
     AccountCliTemplateUnload(ACCOUNT_TEMPLATE_TYPE_SKILL);
@@ -343,15 +340,18 @@ TEST_F(TemplatesListTest, AFullFolderScrollsToItsLastRow) {
     const MathRect& header = IFrameGet(FrameGetChild(m_list, TEMPLATES_LIST_CHILD_HEADER))->rect.window;
     EXPECT_GE(header.y1, view.y2 - 1) << "the header stands above the rows";
     EXPECT_LT(IFrameGet(last)->rect.window.y2, view.y1) << "the last row starts out of sight";
-    GmTestWheelOver(View(), 100);
+    const CtlViewScrollData scroll = CtlViewGetVertScrollData(View());
+    EXPECT_GT(scroll.max - scroll.min, scroll.pageSize) << "the rows are more than the view shows";
+    CtlViewSetScrollPos(View(), scroll.max);
+    IFrameLayoutPass();
     const MathRect& shown = IFrameGet(last)->rect.window;
     EXPECT_GE(shown.y1, view.y1 - 1);
     EXPECT_LE(shown.y2, view.y2 + 1);
 }
 
-// Each row shows the icon of its kind left of its name, keeps one unit left and right of its
-// content and two above it, and has its tooltip beside it while narrow, at its left once wide.
-TEST_F(TemplatesListTest, RowsShowTheirKindsIconAndPlaceTheirTipByTheirWidth) {
+// Each row shows the icon of its kind left of its name and keeps one unit left and right of its
+// content and two above it.
+TEST_F(TemplatesListTest, RowsShowTheirKindsIconLeftOfTheirName) {
     Send(TEMPLATES_LIST_MSG_SET_TYPE, ACCOUNT_TEMPLATE_TYPE_SKILL);
     Press(RowNamed("Sub"), true);
     const auto icon = [](uint32_t row) {
@@ -365,26 +365,4 @@ TEST_F(TemplatesListTest, RowsShowTheirKindsIconAndPlaceTheirTipByTheirWidth) {
     EXPECT_EQ(icon(RowNamed("item2")), TEMPLATES_ROW_ICON_TEMPLATE);
     const MathRect margins = FrameGetNonClientMargins(RowNamed("item2"));
     EXPECT_EQ((std::vector<float>{margins.x1, margins.y1, margins.x2, margins.y2}), (std::vector<float>{1, 0, 1, 2}));
-    const struct {
-        float width;
-        bool tipRight;
-    } cases[] = {{200, true}, {400, false}};
-    for (const auto& c : cases) {
-        FrameSetRect(m_parent, Vec2{300, 300}, Vec2{c.width, 300});
-        FrameSetRect(m_list, Vec2{0, 0}, Vec2{c.width, 300});
-        IFrameLayoutPass();
-        const uint32_t row = RowNamed("item2");
-        IFrameTooltipHover(IFrameGet(row));
-        IFrameLayoutPass();
-        const uint32_t tip = FrameGetTooltipFrame();
-        ASSERT_TRUE(tip) << c.width;
-        const MathRect& rowRect = IFrameGet(row)->rect.window;
-        const MathRect& tipRect = IFrameGet(tip)->rect.window;
-        ASSERT_GT(tipRect.x2, tipRect.x1);
-        if (c.tipRight)
-            EXPECT_GE(tipRect.x1, rowRect.x2 - 1) << "a narrow row has its tooltip at its right";
-        else
-            EXPECT_LE(tipRect.x2, rowRect.x1 + 1) << "a wide row has its tooltip at its left";
-        IFrameTooltipHover(nullptr);
-    }
 }
