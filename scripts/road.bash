@@ -1578,6 +1578,19 @@ road_inventory_buttons() {
 # asks first: the game peer logs no destruction (103) while the question shows, and one of the item
 # once its button of text 23 (OK, the second from the right: its buttons stand from the right
 # Cancel, OK) is clicked.
+# The trash right of the tabs whose first has its upper left corner at $1 $2 shows its picture
+# (art 410121, 32 x 32) in road-inventory-bag.png.
+road_inventory_trash_art() {
+  local art
+  art=$(art_pieces road-inventory-bag.png 410121 |
+    boxes_within "48 48 $(($1 + road_inventory_trash_x - 24)) $(($2 + road_inventory_trash_y - 24))")
+  if [ -z "$art" ]; then
+    echo "run: road: road-inventory-bag.png shows no trash picture (art 410121) right of the tabs, expected it at the trash" >&2
+    return 1
+  fi
+  echo "run: road: the trash shows its picture ($art)"
+}
+
 road_inventory_trash() {
   local picture=road-inventory-trash.png before added ok_button destroyed
   before=$(road_inventory_buttons road-inventory-bag.png)
@@ -1666,6 +1679,7 @@ road_inventory() {
   fi
   # The last tab shows no icon over it: the first stands four tab steps left of it.
   read -r _ _ mx my <<<"$(sort -k3,3nr <<<"$tabs" | head -n 1)"
+  road_inventory_trash_art "$((mx - 4 * road_inventory_tab_step))" "$my" || ok=1
   road_inventory_trash "$item" "$((mx - 4 * road_inventory_tab_step))" "$my" || ok=1
   local close
   close=$(art_pieces road-inventory-bag.png 134733 | awk -v left="$((x - 20))" -v right="$((x + 300))" \

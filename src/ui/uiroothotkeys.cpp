@@ -165,6 +165,9 @@ void ToggleOptions(uint32_t rootId, uint32_t key) {
     if (FrameKeyEnum(UI_KEY_OPTIONS, &at, &boundKey))
         FrameSetHotkeyText(options, ConstKeyGetName(boundKey));
     FrameLoadForm(options, L"UiOptions");
+    // A form binds the children there are when it loads: the dialog takes its place from the
+    // root's form only once that is loaded again.
+    FrameLoadForm(rootId, L"UiRoot");
 }
 
 void OnHotkey(uint32_t rootId, uint32_t key) {

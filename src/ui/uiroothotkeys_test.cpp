@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "base/os/win32/oskeys.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/frame/frameint.h"
+#include "engine/frame/frform.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
+#include "ui/game/gmforms_test.h"
 #include "ui/uiapi.h"
 #include "ui/uigame.h"
 #include "ui/uioptions.h"
@@ -171,3 +175,25 @@ TEST(UiRootKeys, NetGraphWithShiftShowsTrafficAlone) {
 }
 
 }  // namespace
+
+// Laid out by the program's forms, the options key opens the dialog in the middle of the root,
+// inside it, with its version line and its pages in places of their own.
+TEST_F(UiRootHotkeyTest, TheProgramsFormsPlaceTheOptionsDialog) {
+    const auto layOut = [this] {
+        GmTestLoadProgramForms();
+        Press(UI_TEST_KEY_OPTIONS, UI_STATE_LOGIN);
+        const uint32_t options = Child(UI_ROOT_CHILD_OPTIONS);
+        IFrameLayoutPass();
+        // The version line measures by its font, which the tests lack.
+        std::string wrong = GmTestMisplaced({{"options", m_root, UI_ROOT_CHILD_OPTIONS}}) +
+                            GmTestMisplaced({{"pages", options, UI_OPTIONS_CHILD_PAGES}});
+        const MathRect& dialog = IFrameGet(options)->rect.window;
+        const Vec2 root = FrameGetRootSize();
+        if (std::abs((dialog.x1 + dialog.x2) - root.x) > 2 || std::abs((dialog.y1 + dialog.y2) - root.y) > 2)
+            wrong += "the dialog stands at " + std::to_string(dialog.x1) + ", " + std::to_string(dialog.y1) + " to " +
+                     std::to_string(dialog.x2) + ", " + std::to_string(dialog.y2) + ", off the middle of " +
+                     std::to_string(root.x) + " x " + std::to_string(root.y) + "\n";
+        GmTestEndLayoutChild(wrong);
+    };
+    EXPECT_EXIT(layOut(), ::testing::ExitedWithCode(0), "");
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -58,4 +60,14 @@ inline std::string GmTestMisplaced(const std::vector<GmTestPlacedChild>& childre
                 rects[b].y1 < rects[a].y2)
                 wrong += std::string(children[a].name) + " overlaps " + children[b].name + "\n";
     return wrong;
+}
+
+// Ends the child program of a layout test: what is wrong goes to the error output, and the program
+// exits with 0 exactly when nothing is. Out at once: the fixture's frames are still up, and a
+// normal exit would tear them down in the wrong order. The test runs it apart, as the program's
+// forms would otherwise meet the other tests' forms of the same names.
+[[noreturn]] inline void GmTestEndLayoutChild(const std::string& wrong) {
+    std::fputs(wrong.c_str(), stderr);
+    std::fflush(nullptr);
+    std::_Exit(wrong.empty() ? 0 : 1);
 }

@@ -10,8 +10,10 @@
 #include "engine/controls/ctlscroll.h"
 #include "engine/controls/ctltext.h"
 #include "engine/event/event.h"
+#include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
+#include "ui/game/gmforms_test.h"
 #include "ui/game/gmgold.h"
 #include "ui/game/gmgoldedit.h"
 #include "ui/game/gmgoldlimits.h"
@@ -366,4 +368,25 @@ TEST_F(GmGoldDisplayTest, DraggingAnIconWithGoldTellsTheParentWhenTheDragEnds) {
         EXPECT_EQ(dragged, c.heard) << c.carried;
         FrameDestroy(m_display);
     }
+}
+
+// Laid out by the program's forms in the gold split dialog, the gold edit gives each of its
+// numbers, spinners and coins a place of its own.
+TEST_F(GmGoldTest, TheProgramsFormsGiveEveryPartOfTheEditItsPlace) {
+    const auto layOut = [this] {
+        GmTestLoadProgramForms();
+        FrameSetRect(m_parent, Vec2{0, 0}, Vec2{640, 480});
+        const GmGoldSplitCreate create = {TextEncode(1098), TextEncode(1097)};
+        const uint32_t dialog =
+            FrameCreate(m_parent, 0, 2, GmGoldSplitProc, const_cast<GmGoldSplitCreate*>(&create), nullptr);
+        IFrameLayoutPass();
+        const uint32_t edit = FrameGetChild(dialog, GM_GOLD_SPLIT_CHILD_EDIT);
+        GmTestEndLayoutChild(GmTestMisplaced({{"platinum", edit, GM_GOLD_EDIT_CHILD_PLATINUM},
+                                              {"platinum spinner", edit, GM_GOLD_EDIT_CHILD_PLATINUM_SPINNER},
+                                              {"platinum coin", edit, GM_GOLD_EDIT_CHILD_PLATINUM_ICON},
+                                              {"gold", edit, GM_GOLD_EDIT_CHILD_GOLD},
+                                              {"gold spinner", edit, GM_GOLD_EDIT_CHILD_GOLD_SPINNER},
+                                              {"gold coin", edit, GM_GOLD_EDIT_CHILD_GOLD_ICON}}));
+    };
+    EXPECT_EXIT(layOut(), ::testing::ExitedWithCode(0), "");
 }

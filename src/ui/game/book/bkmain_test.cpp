@@ -2,10 +2,15 @@
 // the book's removal, its updates, the closing message and the close key change it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "client/pref/pref_test.h"
 #include "engine/event/event.h"
+#include "engine/frame/frameint.h"
 #include "ui/game/book/bk_test.h"
 #include "ui/game/book/bkint.h"
+#include "ui/game/gmforms_test.h"
 #include "ui/uictldlg.h"
 
 namespace {
@@ -192,3 +197,22 @@ TEST_F(BkMainTest, PagesKnowTheirItemsAndTitles) {
 }
 
 }  // namespace
+
+// Laid out by the program's forms, a book opens in the middle of the view below the target, as
+// large as its pages and inside the view.
+TEST_F(BkMainTest, TheProgramsFormsPlaceTheBookInTheMiddleOfTheView) {
+    const auto layOut = [this] {
+        GmTestLoadProgramForms();
+        Open(AddBook(0, 0x3F, 1));
+        IFrameLayoutPass();
+        std::string wrong = GmTestMisplaced({{"book", m_view, BK_MAIN_CHILD_CODE}});
+        Vec2 position = {}, size = {}, view = {};
+        FrameGetRects(Window(), &position, &size, &view, nullptr);
+        if (size.x < 512 || size.y < 450)
+            wrong += "the book is " + std::to_string(size.x) + " x " + std::to_string(size.y) + "\n";
+        if (std::abs(position.x * 2 + size.x - view.x) > 2)
+            wrong += "the book stands off the middle\n";
+        GmTestEndLayoutChild(wrong);
+    };
+    EXPECT_EXIT(layOut(), ::testing::ExitedWithCode(0), "");
+}

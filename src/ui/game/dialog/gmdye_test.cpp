@@ -23,6 +23,7 @@
 #include "ui/game/dialog/dlgview_test.h"
 #include "ui/game/dialog/gmskdialogs_test.h"
 #include "ui/game/gmdoll.h"
+#include "ui/game/gmforms_test.h"
 #include "ui/game/inventory/inv_test.h"
 
 namespace {
@@ -472,4 +473,23 @@ void DyeWireRun() {
 TEST(GmDyeWireTest, ApplyNamesTheItemAndTheDyesInSlotOrder) {
     EXPECT_EXIT(TestGameRequestsRun({ItemMsgRegister, DyeWireRun, 104, 104}), ::testing::ExitedWithCode(0),
                 TestLiteralPattern("trace: 104 [50, [41, 40]]|\n"));
+}
+
+// Laid out by the program's forms, the dye window stands in the view with a place of its own for
+// each control: the preview, the four slots, the warning, Apply and Cancel.
+TEST_F(GmDyeTest, TheProgramsFormsGiveEveryControlItsPlace) {
+    const auto layOut = [this] {
+        GmTestLoadProgramForms();
+        const uint32_t dialog = Open(RED, ARMOUR);
+        IFrameLayoutPass();
+        std::vector<GmTestPlacedChild> children = {{"preview", dialog, GM_DYE_CHILD_PREVIEW},
+                                                   {"warning", dialog, GM_DYE_CHILD_WARNING},
+                                                   {"apply", dialog, GM_DYE_CHILD_APPLY},
+                                                   {"cancel", dialog, GM_DYE_CHILD_CANCEL}};
+        for (uint32_t slot = 0; slot < GM_DYE_SLOTS; ++slot)
+            children.push_back({"slot", dialog, GM_DYE_CHILD_SLOT_FIRST + slot});
+        GmTestEndLayoutChild(GmTestMisplaced({{"dye window", m_view, FrameGetChildCode(dialog)}}) +
+                             GmTestMisplaced(children));
+    };
+    EXPECT_EXIT(layOut(), ::testing::ExitedWithCode(0), "");
 }

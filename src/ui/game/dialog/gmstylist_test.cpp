@@ -27,6 +27,7 @@
 #include "ui/game/dialog/dlgview_test.h"
 #include "ui/game/dialog/gmskdialogs_test.h"
 #include "ui/game/gmdoll.h"
+#include "ui/game/gmforms_test.h"
 
 namespace {
 
@@ -461,4 +462,28 @@ TEST(GmStylistWireTest, TheChangeCarriesTheComposedAppearance) {
     expected.sex = 1;
     EXPECT_EXIT(TestGameRequestsRun({StylistWireNoTables, StylistWireRun, 83, 83}), ::testing::ExitedWithCode(0),
                 TestLiteralPattern("trace: 83 [" + std::to_string(Pack(expected)) + "]|\n"));
+}
+
+// Laid out by the program's forms, the stylist stands in the view with a place of its own for
+// each control, and each strip of options shows its scrolling row of dolls.
+TEST_F(GmStylistTest, TheProgramsFormsGiveEveryControlItsPlace) {
+    const auto layOut = [this] {
+        GmTestLoadProgramForms();
+        const uint32_t dialog = Open(WARRIOR);
+        IFrameLayoutPass();
+        std::vector<GmTestPlacedChild> children;
+        for (uint32_t code :
+             {GM_STYLIST_CHILD_APPLY, GM_STYLIST_CHILD_CANCEL, GM_STYLIST_CHILD_RANDOM, GM_STYLIST_CHILD_PREVIEW,
+              GM_STYLIST_CHILD_GENDER, GM_STYLIST_CHILD_HELM, GM_STYLIST_CHILD_HAIR_STYLE, GM_STYLIST_CHILD_HAIR_COLOR,
+              GM_STYLIST_CHILD_FACE, GM_STYLIST_CHILD_SKIN_COLOR, GM_STYLIST_CHILD_SIZE})
+            children.push_back({"control", dialog, code});
+        for (uint32_t label = 0; label < 5; ++label)
+            children.push_back({"label", dialog, GM_STYLIST_CHILD_LABEL_FIRST + label});
+        std::string wrong =
+            GmTestMisplaced({{"stylist", m_view, FrameGetChildCode(dialog)}}) + GmTestMisplaced(children);
+        for (uint32_t picker : {GM_STYLIST_CHILD_HAIR_STYLE, GM_STYLIST_CHILD_FACE})
+            wrong += GmTestMisplaced({{"strip", FrameGetChild(dialog, picker), GM_STYLIST_PICKER_CHILD_ICONS}});
+        GmTestEndLayoutChild(wrong);
+    };
+    EXPECT_EXIT(layOut(), ::testing::ExitedWithCode(0), "");
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-const uint32_t TABARD_STYLE = UI_TABARD_STYLE_OVERLAY;
+const uint32_t TABARD_STYLE = UI_TABARD_STYLE_LOW_RES | UI_TABARD_STYLE_OVERLAY;
 const uint32_t TIMER_LAST_SEEN = 0;
 const float LAST_SEEN_PERIOD = 60;
 

@@ -9,10 +9,14 @@
 #include <random>
 #include <string>
 
+#include "base/rtl/time.h"
 #include "engine/const/consttime.h"
 #include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
+#include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
+#include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
 #include "testkit/logcapture.h"
 #include "ui/game/gmforms_test.h"
@@ -23,6 +27,8 @@
 #include "ui/game/guild/guildutil.h"
 #include "ui/uictldropmenu.h"
 #include "ui/uictlgroupheader.h"
+#include "ui/uictlskins.h"
+#include "ui/uitabard.h"
 
 namespace {
 
@@ -258,6 +264,24 @@ TEST_F(GuildRosterTest, MembersOfAStatusOrStateBeyondTheRosterAreLoggedAndLeftOu
     EXPECT_EQ(ignored, 3u);
 }
 
+// The member tooltip a row shows under the mouse: its header and shown lines' coded texts, a line
+// each.
+std::wstring MemberTipShown(uint32_t row) {
+    IFrameTooltipHover(IFrameGet(row));
+    const uint32_t tip = FrameGetTooltipFrame();
+    EXPECT_TRUE(tip);
+    std::wstring shown;
+    for (uint32_t code = GUILD_MEMBER_TIP_CHILD_HEADER; tip && code <= GUILD_MEMBER_TIP_CHILD_STATE; ++code) {
+        const uint32_t line = FrameGetChild(tip, code);
+        TArray<wchar_t> coded;
+        if (line && FrameIsShown(line))
+            CtlTextGetCodedText(line, &coded);
+        if (coded.Ptr())
+            shown += std::wstring(coded.Ptr()) + L"\n";
+    }
+    return shown;
+}
+
 TEST_F(GuildRosterTest, TheTooltipShowsTheStateAndHowLongAgoExceptForInvitations) {
     OwnGuild(3);
     const std::wstring offline = TextEncodeArgs(38395, TEXT_PARAM_SEG1, TextEncode(493), TEXT_PARAM_SEG2,
@@ -277,15 +301,66 @@ TEST_F(GuildRosterTest, TheTooltipShowsTheStateAndHowLongAgoExceptForInvitations
     };
     for (const auto& c : cases) {
         Member(L"Tipped", c.status, c.online, c.minutes, c.note);
-        uint32_t cursor = 0;
-        std::wstring tip = GuildTestGetMemberTipText(GuildCliNextMember(&cursor)->index);
+        Open();
+        const std::wstring tip = MemberTipShown(Row(c.status, L"Tipped"));
         std::vector<bool> contains;
         for (const std::wstring* line : {&offline, &online, &invited})
-            contains.push_back(tip.find(*line) != std::wstring::npos);
-        contains.push_back(tip.find(std::wstring(1, CONCAT_CODED) + note) != std::wstring::npos);
+            contains.push_back(tip.find(*line + L"\n") != std::wstring::npos);
+        contains.push_back(tip.find(note + L"\n") != std::wstring::npos);
         EXPECT_EQ(contains, c.contains) << c.status << " " << c.online;
+        IFrameTooltipHover(nullptr);
+        FrameDestroy(m_roster);
+        m_roster = 0;
         MemberLeft(L"Tipped");
     }
+}
+
+// The tooltip is a header over lines with two units above and below each; while it shows, the
+// time since an offline member was seen moves on every 30 seconds.
+TEST_F(GuildRosterTest, TheTooltipCountsTheTimeOfflineOnWhileItShows) {
+    OwnGuild(3);
+    Member(L"Away", 3, 0, 180);
+    Open();
+    MemberTipShown(Row(3, L"Away"));
+    const uint32_t tip = FrameGetTooltipFrame();
+    ASSERT_TRUE(tip);
+    EXPECT_TRUE(FrameHasClass(FrameGetChild(tip, GUILD_MEMBER_TIP_CHILD_HEADER), UiCtlHeaderTextProc));
+    const MathRect margins = FrameGetNonClientMargins(FrameGetChild(tip, GUILD_MEMBER_TIP_CHILD_STATE));
+    EXPECT_EQ((std::vector<float>{margins.x1, margins.y1, margins.x2, margins.y2}), (std::vector<float>{0, 2, 0, 2}));
+    const auto stateLine = [&] {
+        TArray<wchar_t> coded;
+        CtlTextGetCodedText(FrameGetChild(tip, GUILD_MEMBER_TIP_CHILD_STATE), &coded);
+        return std::wstring(coded.Ptr());
+    };
+    const auto seen = [](uint32_t seconds) {
+        return std::wstring(TextEncodeArgs(38395, TEXT_PARAM_SEG1, TextEncode(493), TEXT_PARAM_SEG2,
+                                           ConstTimeGetElapsedText(seconds), TEXT_PARAM_END));
+    };
+    EXPECT_EQ(stateLine(), seen(3 * 3600));
+    TimeAdvance(2 * 3600 * 1000);
+    IFrameTimersTick(29);
+    EXPECT_EQ(stateLine(), seen(3 * 3600)) << "before the 30 seconds are up";
+    IFrameTimersTick(1);
+    EXPECT_EQ(stateLine(), seen(5 * 3600));
+    IFrameTooltipHover(nullptr);
+}
+
+// The roster's tabard is the low-resolution one with the overlay: it shares its picture with
+// every other tabard of that kind.
+TEST_F(GuildRosterTest, TheTabardIsTheLowResolutionOneWithTheOverlay) {
+    OwnGuild(3);
+    Open();
+    const uint32_t tabard = FrameGetChild(m_roster, GUILD_ROSTER_CHILD_TABARD);
+    ASSERT_TRUE(FrameIsShown(tabard));
+    const UiTabardShow show = {0, GuildCliGuildGetEmblem(0)};
+    const uint32_t same = FrameCreate(0, UI_TABARD_STYLE_LOW_RES | UI_TABARD_STYLE_OVERLAY, 0, UiTabardProc,
+                                      const_cast<UiTabardShow*>(&show), nullptr);
+    const uint32_t full =
+        FrameCreate(0, UI_TABARD_STYLE_OVERLAY, 0, UiTabardProc, const_cast<UiTabardShow*>(&show), nullptr);
+    EXPECT_EQ(UiTabardTestGetId(tabard), UiTabardTestGetId(same));
+    EXPECT_NE(UiTabardTestGetId(tabard), UiTabardTestGetId(full));
+    FrameDestroy(same);
+    FrameDestroy(full);
 }
 
 TEST_F(GuildRosterTest, TheMenuButtonIsTheMembersArtOf32By16) {
@@ -406,11 +481,7 @@ protected:
         IFrameLayoutPass();
         if (Where(Field(2), list).upper <= guestField)
             wrong += "the guests' editor stays where it was when the invited members' category closes\n";
-        // Out at once: the fixture's frames are still up, and a normal exit would tear them down
-        // in the wrong order.
-        std::fputs(wrong.c_str(), stderr);
-        std::fflush(nullptr);
-        std::_Exit(wrong.empty() ? 0 : 1);
+        GmTestEndLayoutChild(wrong);
     }
 };
 

@@ -81,5 +81,12 @@ uint32_t GuildMemberMenuEntryProc(const FrameMsgHdr* hdr, void* data, void* resu
 
 // Gives the row `frameId` the tooltip of member `memberId`, which follows the member's updates.
 void GuildMemberSetTip(uint32_t frameId, uint32_t memberId);
-// For tests: the coded text the tooltip of member `memberId` shows now, valid until the next call.
-const wchar_t* GuildTestGetMemberTipText(uint32_t memberId);
+// The member tooltip (create parameter: a pointer to the member id): its header and lines, each
+// hidden while it has nothing to say; it reads the member again every 30 seconds.
+const uint32_t GUILD_MEMBER_TIP_CHILD_HEADER = 0;
+const uint32_t GUILD_MEMBER_TIP_CHILD_NAME = 1;
+const uint32_t GUILD_MEMBER_TIP_CHILD_SINCE = 2;
+const uint32_t GUILD_MEMBER_TIP_CHILD_NOTE = 3;
+const uint32_t GUILD_MEMBER_TIP_CHILD_CODED_NOTE = 4;
+const uint32_t GUILD_MEMBER_TIP_CHILD_STATE = 5;
+uint32_t GuildMemberTipProc(const FrameMsgHdr* hdr, void* data, void* result);

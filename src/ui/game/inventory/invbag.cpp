@@ -241,6 +241,11 @@ uint32_t InvBagProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_MEASURE: IInvBagMeasure(bag, hdr->style, *static_cast<const FrameMsgMeasure*>(data)); return 0;
     case FRAME_MSG_NOTIFY: OnSlotNotify(bag, *static_cast<const FrameNotifyRecord*>(data)); return 0;
     case FRAME_MSG_KEY_REMAP: RefreshHotkey(bag); break;
+    case FRAME_MSG_DRAWN: {
+        const uint32_t answer = FrameDefProc(hdr, data, result);
+        IInvDrawPanelBorder(hdr->frameId, hdr->style, data);
+        return answer;
+    }
     case INV_BAG_MSG_MOVE_IN: {
         const auto& move = *static_cast<const InvSlotMove*>(data);
         InvRequestMove(move.item, bag->bagSlot, INV_SLOT_ANY, move.split != 0);

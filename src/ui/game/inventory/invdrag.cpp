@@ -2,8 +2,10 @@
 #include "ui/game/inventory/invint.h"
 
 #include "base/rtl/file.h"
+#include "base/rtl/handle.h"
 #include "client/item/itemcli.h"
 #include "engine/frame/frinput.h"
+#include "engine/gr/img/imgblt.h"
 #include "ui/game/controls/gmctlitemimage.h"
 #include "ui/game/inventory/invslot.h"
 
@@ -16,11 +18,32 @@ const uint32_t CURSOR_PICK_UP_ART = 134684;
 const FrameCursorHotspot CURSOR_PICK_UP_HOTSPOT = {7, 14};
 const uint32_t CURSOR_MOVE_ART = 9075;
 const uint32_t CURSOR_REFUSED_ART = 8957;
+const uint32_t CURSOR_REFUSAL_IMAGE = 89820;
+const uint32_t CURSOR_FLAGS = GR_TEXTURE_CURSOR | GR_TEXTURE_ENABLE_MODIFICATION;
 
 void SetCursorArt(uint32_t frameId, uint32_t art, FrameCursorHotspot hotspot) {
     wchar_t name[FILE_ID_NAME_CHARS];
     FileMakeIdName(art, name);
     FrameSetCursorArt(frameId, name, hotspot);
+}
+
+HGrTexture CursorArt(uint32_t art) {
+    wchar_t name[FILE_ID_NAME_CHARS];
+    FileMakeIdName(art, name);
+    return GrTextureCreateFromFile(name, CURSOR_FLAGS);
+}
+
+HGrTexture EmptyCursor() {
+    return GrTextureCreateEmpty(GR_FORMAT_ARGB8888, Coord2u(GR_CURSOR_SIDE, GR_CURSOR_SIDE), 0, CURSOR_FLAGS);
+}
+
+// Blends `source` over `cursor` by its alpha; the images blend from 8-bit colours, so a picture of
+// another format comes in through a copy of that kind.
+void BlendOver(HGrTexture cursor, HGrTexture source) {
+    HGrTexture plain = EmptyCursor();
+    GrTextureCopy(plain, Coord2u(0, 0), source, 0);
+    GrTextureCopy(cursor, Coord2u(0, 0), plain, GR_BLT_ALPHA_BLEND);
+    HandleClose(plain);
 }
 
 }  // namespace
@@ -33,8 +56,27 @@ void IInvSetItemCursor(uint32_t frameId, uint32_t item) {
     SetCursorArt(frameId, CURSOR_PICK_UP_ART, CURSOR_PICK_UP_HOTSPOT);
 }
 
+void IInvSetDragCursor(uint32_t frameId, uint32_t art, HGrTexture picture, bool refused) {
+    SetCursorArt(frameId, art, FrameCursorHotspot{0, 0});
+    if (!picture && !refused)
+        return;
+    HGrTexture composed = EmptyCursor();
+    HGrTexture base = CursorArt(art);
+    GrTextureCopy(composed, Coord2u(0, 0), base, 0);
+    HandleClose(base);
+    if (picture)
+        BlendOver(composed, picture);
+    if (refused) {
+        HGrTexture refusal = CursorArt(CURSOR_REFUSAL_IMAGE);
+        BlendOver(composed, refusal);
+        HandleClose(refusal);
+    }
+    FrameSetCursorTexture(frameId, composed);
+    HandleClose(composed);
+}
+
 void InvSetItemDragCursor(uint32_t frameId, bool accepted) {
-    SetCursorArt(frameId, accepted ? CURSOR_MOVE_ART : CURSOR_REFUSED_ART, FrameCursorHotspot{0, 0});
+    IInvSetDragCursor(frameId, accepted ? CURSOR_MOVE_ART : CURSOR_REFUSED_ART, nullptr, !accepted);
 }
 
 void InvBeginItemDrag(uint32_t frameId, uint32_t item, uint32_t imageStyle) {

@@ -203,6 +203,11 @@ uint32_t InvElementBagProc(const FrameMsgHdr* hdr, void* data, void* result) {
         return FrameDefProc(hdr, data, result);
     switch (hdr->msgId) {
     case FRAME_MSG_DESTROY: GmPanelRecordDestroy<ElementBag>(hdr); break;
+    case FRAME_MSG_DRAWN: {
+        const uint32_t answer = FrameDefProc(hdr, data, result);
+        IInvDrawPanelBorder(hdr->frameId, hdr->style, data);
+        return answer;
+    }
     case FRAME_MSG_LAYOUT: ElementBagLayout(bag, *static_cast<const FrameMsgLayout*>(data)); break;
     case FRAME_MSG_MEASURE: ElementBagMeasure(bag, *static_cast<const FrameMsgMeasure*>(data)); return 0;
     case FRAME_MSG_DROP_QUERY: {

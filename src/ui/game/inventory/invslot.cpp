@@ -166,20 +166,25 @@ void SlotStartApply(InvSlot* slot, const InvSlotApply& apply) {
 // The cursor that tells the player how the drag from here goes.
 void SlotOnDragQuery(const InvSlot* slot, const FrameMsgDragSource& drag) {
     const uint32_t ART_APPLY = 9085, ART_SALVAGE_KIT = 111825, ART_SALVAGE = 265534;
-    uint32_t art = 0;
     switch (drag.dataWord) {
     case INV_DRAG_ITEM:
     case INV_DRAG_BAG_ITEM: InvSetItemDragCursor(slot->frameId, drag.dropResult != INV_EFFECT_NONE); return;
     case INV_DRAG_APPLY_UPGRADE:
     case INV_DRAG_APPLY_DYE:
     case INV_DRAG_APPLY_TOOL:
-    case INV_DRAG_APPLY_OTHER: art = ART_APPLY; break;
-    case INV_DRAG_APPLY_SALVAGE: art = drag.dropResult == INV_EFFECT_SALVAGE ? ART_SALVAGE : ART_SALVAGE_KIT; break;
+    case INV_DRAG_APPLY_OTHER:
+        IInvSetDragCursor(slot->frameId, ART_APPLY, slot->dragOverlayTexture, drag.dropResult == INV_EFFECT_NONE);
+        return;
+    case INV_DRAG_APPLY_SALVAGE:
+        // Salvaging shows the kit over what it may salvage or open, else refused.
+        if (drag.dropResult == INV_EFFECT_SALVAGE)
+            IInvSetDragCursor(slot->frameId, ART_SALVAGE, nullptr, false);
+        else
+            IInvSetDragCursor(slot->frameId, ART_SALVAGE_KIT, nullptr,
+                              drag.dropResult != INV_EFFECT_HOVER_ONLY && drag.dropResult != INV_EFFECT_SALVAGE_KIT);
+        return;
     default: ASSERT_MSG(false, "No valid case for switch variable 'msg.code'"); return;
     }
-    wchar_t name[FILE_ID_NAME_CHARS];
-    FileMakeIdName(art, name);
-    FrameSetCursorArt(slot->frameId, name, FrameCursorHotspot{0, 0});
 }
 
 void SlotOnDrawn(const InvSlot* slot, const FrameMsgDraw& draw) {

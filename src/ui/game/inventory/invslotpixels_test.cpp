@@ -1,5 +1,6 @@
 // The inventory slot drawn on Wine's device while its item is dragged or marked: the slot shows
-// empty, and a dragged item's image goes with the pointer.
+// empty, and a dragged item's image goes with the pointer. The trash tab and a storage page's bag
+// panel drawn with their art.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,7 +17,13 @@
 #include "engine/frame/frinput.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grdx9_test.h"
+#include "engine/gr/grtexture.h"
+#include "engine/gr/img/imgsample.h"
+#include "testkit/linux.h"
 #include "ui/game/gmitem_test.h"
+#include "ui/game/inventory/inv.h"
+#include "ui/game/inventory/inv_test.h"
+#include "ui/game/inventory/invbag.h"
 #include "ui/game/inventory/invslot.h"
 #include "ui/uiicon.h"
 #include "ui/uipixels_test.h"
@@ -112,13 +119,19 @@ protected:
         return blue > green && green > red && blue > 0x60;
     }
     // Frames until the pixel at `at` shows the icon or not (`shown`): the icon's texture loads in
-    // the background. A minute bounds art that never comes.
+    // the background.
     std::vector<uint32_t> DrawUntil(Vec2 at, bool shown) {
+        return DrawUntilPixel(at, [shown](uint32_t pixel) { return ShowsIcon(pixel) == shown; });
+    }
+    // Frames until the pixel at `at` is as `wanted` says: art loads in the background. A minute
+    // bounds art that never comes.
+    template <typename Wanted>
+    std::vector<uint32_t> DrawUntilPixel(Vec2 at, Wanted wanted) {
         const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         std::vector<uint32_t> pixels;
         do {
             pixels = Draw();
-            if (ShowsIcon(PixelAt(pixels, at)) == shown)
+            if (wanted(PixelAt(pixels, at)))
                 break;
         } while (std::chrono::steady_clock::now() < bound);
         return pixels;
@@ -155,4 +168,91 @@ TEST_F(InvSlotPixelTest, AMarkedItemIsHiddenUntilUnmarked) {
         pixels = DrawUntil(Middle(), !marked);
         EXPECT_EQ(ShowsIcon(PixelAt(pixels, Middle())), !marked) << Hex(PixelAt(pixels, Middle()));
     }
+}
+
+// The cursor of an item drag by whether the frame under it takes the item: refused, the refusal
+// image over the refused drag's art, one picture made of both (here the arts are clear and the
+// refusal image covers the right half); taken, the move art alone.
+TEST_F(InvSlotPixelTest, ARefusedDragShowsTheRefusalImageOverItsArt) {
+    const auto art = [](const std::string& draw) {
+        LinuxResult made = LinuxRun({"imagemagick"}, "convert -size 32x32 xc:'#00000000' " + draw +
+                                                         " -define dds:compression=dxt5 -define dds:mipmaps=0 dds:-");
+        EXPECT_EQ(made.exitCode, 0) << made.err;
+        return made.out;
+    };
+    for (uint32_t clear : {9075u, 8957u})
+        UiPixelPutArchiveFile(clear, art(""));
+    UiPixelPutArchiveFile(89820, art("-fill '#0000FFFF' -draw 'rectangle 16,0 31,31'"));
+    // The alpha of the right half of the frame's cursor, read through a copy in the format whose
+    // alpha the graphics core samples, once the art has come (it loads in the background; a
+    // minute bounds art that never comes).
+    const auto rightAlpha = [](uint32_t frame) {
+        IFrameCursorActivate(IFrameGet(frame));
+        HGrTexture probe = GrTextureCreateEmpty(GR_FORMAT_DXT5, Coord2u(32, 32), 0, GR_TEXTURE_ENABLE_MODIFICATION);
+        GrTextureCopy(probe, Coord2u(0, 0), FrameCursorTestTexture(), 0);
+        const uint32_t alpha = GrTextureSampleAlpha(probe, ImgUv{0.75f, 0.5f}, 0);
+        HandleClose(probe);
+        return alpha;
+    };
+    for (bool accepted : {false, true}) {
+        const uint32_t source = FrameCreate(0, 0, 77, FrameDefProc, nullptr, nullptr);
+        InvSetItemDragCursor(source, accepted);
+        const uint32_t expected = accepted ? 0 : 255;
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (rightAlpha(source) != expected && std::chrono::steady_clock::now() < bound)
+            Draw();
+        EXPECT_EQ(rightAlpha(source), expected) << (accepted ? "taken" : "refused");
+        IFrameCursorActivate(nullptr);
+        FrameDestroy(source);
+    }
+}
+
+namespace {
+
+// The trash tab and a bag panel made without the border class, as the storage pages are: the tab
+// shows its picture, the panel its border art around its slots.
+class InvPanelArtPixelTest : public InvSlotPixelTest {
+protected:
+    static constexpr uint32_t TRASH_ART = 410121, BORDER_ART = 410120;
+    static constexpr Vec2 TRASH_POSITION = {400, 300}, TRASH_SIZE = {160, 160};
+    static constexpr Vec2 BAG_POSITION = {600, 100}, BAG_SIZE = {320, 320};
+
+    void SetUp() override {
+        InvSlotPixelTest::SetUp();
+        UiPixelPutArchiveFile(TRASH_ART, UiPixelFlatArt("#00C000", 32, "none"));
+        UiPixelPutArchiveFile(BORDER_ART, UiPixelFlatArt("#C00000", 32, "none"));
+        InvTestCreateInventory();
+        InvTestAddBag(INV_TEST_BAG_KIND_BASIC, 1, 51, 5, 0);
+        m_trash = FrameCreate(0, 0, 2, InvTrashProc, nullptr, nullptr);
+        FrameSetRect(m_trash, TRASH_POSITION, TRASH_SIZE);
+        m_bag =
+            FrameCreate(0, INV_BAG_NO_BORDER | 0x300, 3, InvBagProc, reinterpret_cast<void*>(uintptr_t(1)), nullptr);
+        FrameSetRect(m_bag, BAG_POSITION, BAG_SIZE);
+    }
+    void TearDown() override {
+        FrameDestroy(m_bag);
+        FrameDestroy(m_trash);
+        InvSlotPixelTest::TearDown();
+    }
+    static bool Near(uint32_t pixel, uint32_t red, uint32_t green) {
+        const auto near = [](uint32_t have, uint32_t want) { return have + 24 >= want && have <= want + 24; };
+        return near(pixel >> 16 & 0xFF, red) && near(pixel >> 8 & 0xFF, green) && near(pixel & 0xFF, 0);
+    }
+
+    uint32_t m_trash = 0;
+    uint32_t m_bag = 0;
+};
+
+}  // namespace
+
+TEST_F(InvPanelArtPixelTest, TheTrashShowsItsPictureAndABorderlessPageItsBorderArt) {
+    const Vec2 trash = {TRASH_POSITION.x + TRASH_SIZE.x / 2, TRASH_POSITION.y + TRASH_SIZE.y / 2};
+    const auto green = [](uint32_t pixel) { return Near(pixel, 0, 0xC0); };
+    std::vector<uint32_t> pixels = DrawUntilPixel(trash, green);
+    EXPECT_TRUE(green(PixelAt(pixels, trash))) << "the trash: " << Hex(PixelAt(pixels, trash));
+    // Just inside the panel's lower left corner, where no slot lies.
+    const Vec2 corner = {BAG_POSITION.x + 8, BAG_POSITION.y + 8};
+    const auto red = [](uint32_t pixel) { return Near(pixel, 0xC0, 0); };
+    pixels = DrawUntilPixel(corner, red);
+    EXPECT_TRUE(red(PixelAt(pixels, corner))) << "the panel's corner: " << Hex(PixelAt(pixels, corner));
 }

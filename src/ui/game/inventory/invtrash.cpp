@@ -1,7 +1,9 @@
 // The trash of inv.h: it asks before an item is destroyed.
+#include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "client/item/itemcli.h"
 #include "engine/controls/ctldlgmsg.h"
+#include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
 #include "ui/game/inventory/inv.h"
@@ -23,6 +25,9 @@ const uint32_t TEXT_KEEP = 24;
 const uint32_t NAME_FULL = 255;
 // The bag that can never be thrown away.
 const uint32_t BAG_SLOT_FIRST = 0;
+// The tab's picture, 32 x 32, our own art.
+const uint32_t TRASH_ART = 410121;
+const float TRASH_ART_SIDE = 32;
 
 // The item a drag over the trash would throw away, 0 when it may not.
 uint32_t TrashedItem(const FrameMsgDropTarget& drop) {
@@ -48,6 +53,15 @@ void AskToDestroy(uint32_t trashId, uint32_t item) {
     FrameSendMessage(box, DLGMSG_MSG_SET_BUTTON_5, const_cast<wchar_t*>(TextEncode(TEXT_DESTROY)), nullptr);
     FrameSendMessage(box, DLGMSG_MSG_SET_BUTTON_2, const_cast<wchar_t*>(TextEncode(TEXT_KEEP)), nullptr);
     FrameSetUserData(box, item);
+}
+
+void DrawArt(uint32_t trashId, const FrameMsgDraw& draw) {
+    if (!(draw.invalidLayers & 1))
+        return;
+    wchar_t art[FILE_ID_NAME_CHARS];
+    FileMakeIdName(TRASH_ART, art);
+    FrameContentAddArt(trashId, draw.window, art, FrameArtDims{32, 32}, Vec2{0, 0},
+                       Vec2{TRASH_ART_SIDE, TRASH_ART_SIDE}, 7, 0, 0, nullptr);
 }
 
 void OnConfirmed(const FrameNotifyRecord& note) {
@@ -83,6 +97,11 @@ uint32_t InvTrashProc(const FrameMsgHdr* hdr, void* data, void* result) {
         return 0;
     }
     case FRAME_MSG_NOTIFY: OnConfirmed(*static_cast<const FrameNotifyRecord*>(data)); return 0;
+    case FRAME_MSG_DRAWN: {
+        const uint32_t answer = FrameDefProc(hdr, data, result);
+        DrawArt(hdr->frameId, *static_cast<const FrameMsgDraw*>(data));
+        return answer;
+    }
     default: break;
     }
     return FrameDefProc(hdr, data, result);

@@ -6,9 +6,11 @@
 
 #include "client/char/cli/chcliapi.h"
 #include "engine/controls/ctltext.h"
+#include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "ui/game/gmagentstatus.h"
+#include "ui/game/gmforms_test.h"
 #include "ui/game/party/pt_test.h"
 #include "ui/game/party/ptutil.h"
 
@@ -123,3 +125,30 @@ TEST_F(PtPartyEntryTest, AClickSelectsTheEntryAndItsLeader) {
 }
 
 }  // namespace
+
+// Laid out by the program's forms, a party of two shows the leader's name and the count side by
+// side; a party of one gives the name the whole row. The entry is as high as its form.
+TEST_F(PtPartyEntryTest, TheProgramsFormsPlaceTheNameAndTheCount) {
+    const auto layOut = [this] {
+        GmTestLoadProgramForms();
+        FrameSetRect(m_parent, Vec2{0, 0}, Vec2{300, 200});
+        Build(5, {20, 21});
+        Receive({452, 5});
+        const uint32_t entry = Open(5, 0);
+        Vec2 size = {};
+        FrameMeasure(&size, entry, Vec2{300, 0});
+        FrameSetRect(entry, Vec2{0, 100}, Vec2{300, size.y});
+        IFrameLayoutPass();
+        std::string wrong = GmTestMisplaced({{"name", entry, 0}, {"count", entry, 2}});
+        Receive({463, 5, 21});
+        IFrameLayoutPass();
+        Vec2 name = {}, row = {};
+        FrameGetRects(FrameGetChild(entry, 0), nullptr, &name, &row, nullptr);
+        if (name.x < row.x * 0.9f)
+            wrong += "a party of one leaves the name " + std::to_string(name.x) + " of " + std::to_string(row.x) + "\n";
+        if (size.y < 16)
+            wrong += "the entry is " + std::to_string(size.y) + " high\n";
+        GmTestEndLayoutChild(wrong);
+    };
+    EXPECT_EXIT(layOut(), ::testing::ExitedWithCode(0), "");
+}

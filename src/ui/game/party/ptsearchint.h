@@ -23,6 +23,9 @@ uint32_t IPtSearchEntryColor(bool selected, bool own);
 // activate me, a double click (value: the row's code).
 const uint32_t PT_SEARCH_ENTRY_NOTIFY_ACTIVATE = 8;
 
+// Anchors the tooltip of the row `frameId` on the side away from the screen's centre.
+void IPtSearchPlaceTooltip(uint32_t frameId);
+
 // Passes a selectable row list's notification on from `frameId` to its parent: a row's double
 // click as PT_SEARCH_PAGE_NOTIFY_ACTIVATE, the selection as PT_SEARCH_PAGE_NOTIFY_SELECTION {the
 // row's code, 0 when cleared}.

@@ -1,16 +1,21 @@
 // The hero and henchman rows of the party search's lists (ptsearchint.h): a name line, the
 // in-party mark and the selection highlight; and what the search's row lists tell their parents.
 #include "base/rtl/assertion.h"
+#include "base/rtl/log.h"
+#include "base/rtl/str.h"
 #include "client/char/cli/chcliapi.h"
+#include "engine/const/constmisc.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frinput.h"
+#include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
 #include "ui/game/controls/gmctlselection.h"
 #include "ui/game/gmagentdoll.h"
 #include "ui/game/party/ptsearchint.h"
 #include "ui/game/party/ptutil.h"
+#include "ui/uictltip.h"
 
 namespace {
 
@@ -24,6 +29,9 @@ const uint32_t ROW_TEXT_IN_PARTY = 57760;
 const float ROW_HEIGHT = 24;
 const float ROW_MARGIN_X = 4;
 const float ROW_MARGIN_Y = 2;
+
+// A hero's tooltip: the description of the hero's table record.
+const uint32_t HERO_TEXT_DESCRIPTION = 2;
 
 const uint32_t ROW_STATE_IN_PARTY = 0x1;
 const uint32_t ROW_STATE_SELECTED = 0x2;
@@ -55,6 +63,9 @@ public:
         case FRAME_MSG_MOUSE_OVER:
             FrameSendMessage(Child(ROW_CHILD_SELECTION), GM_CTL_SELECTION_MSG_HIGHLIGHT, data, nullptr);
             return false;
+        case FRAME_MSG_MOVED:
+            OnMoved();
+            return false;
         case FRAME_MSG_LAYOUT: Place(*static_cast<const FrameMsgLayout*>(data)); return true;
         case FRAME_MSG_MEASURE: {
             const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
@@ -80,6 +91,7 @@ public:
 
 protected:
     virtual const wchar_t* NameLine() const = 0;
+    virtual void OnMoved() {}
 
     uint32_t m_id = 0;
 
@@ -119,6 +131,20 @@ private:
 };
 
 class PtSearchHero : public PtSearchMember {
+public:
+    void OnCreate(void* createParam) override {
+        PtSearchMember::OnCreate(createParam);
+        // The hero ids of the account come from the game server.
+        if (m_id >= CONST_HEROES) {
+            LogMsg(2, "PtSearchHero: hero %u is past the table: no tooltip", m_id);
+            return;
+        }
+        const wchar_t* tip = TextEncode(ConstHeroGetClientData(m_id)->text[HERO_TEXT_DESCRIPTION]);
+        FrameSetTooltip(m_frameId, 0, UiTipProc, tip, uint32_t((StrLen(tip) + 1) * sizeof(wchar_t)));
+    }
+
+private:
+    void OnMoved() override { IPtSearchPlaceTooltip(m_frameId); }
     const wchar_t* NameLine() const override {
         const CharCliHeroData* hero = CharCliHeroGetData(m_id);
         ASSERT_MSG(hero, "charHeroData");
@@ -142,6 +168,12 @@ uint32_t IPtSearchEntryColor(bool selected, bool own) {
     if (selected)
         return own ? PT_SEARCH_COLOR_OWN_SELECTED : PT_SEARCH_COLOR_SELECTED;
     return own ? PT_SEARCH_COLOR_OWN : PT_SEARCH_COLOR_TEXT;
+}
+
+void IPtSearchPlaceTooltip(uint32_t frameId) {
+    const uint32_t near = FRAME_TIP_LOWER | (PtIsInLeftHalf(frameId) ? FRAME_TIP_RIGHT : FRAME_TIP_LEFT);
+    const uint32_t corners = FRAME_TIP_LOWER | FRAME_TIP_LEFT | FRAME_TIP_RIGHT | FRAME_TIP_UPPER;
+    FrameUpdateTooltip(frameId, near, near ^ corners, Vec2{0, 0});
 }
 
 void IPtSearchRelayRows(uint32_t frameId, const FrameNotifyRecord& note) {

@@ -4,10 +4,15 @@
 #include <vector>
 
 #include "client/char/cli/chcliapi.h"
+#include "engine/const/constmisc.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
+#include "engine/controls/ctltextmlctl.h"
 #include "engine/controls/ctlview.h"
+#include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
+#include "engine/frame/frtimer.h"
+#include "engine/text/text.h"
 #include "ui/game/party/pt_test.h"
 #include "ui/game/party/ptsearchint.h"
 #include "ui/game/party/ptsearchpages.h"
@@ -165,3 +170,34 @@ TEST_F(PtSearchMemberListTest, PressesSelectAndADoubleClickActivates) {
 }
 
 }  // namespace
+
+// A hero's row shows the hero's description as its tooltip, beside the row on the side away from
+// the screen's centre.
+TEST_F(PtSearchMemberListTest, AHerosTooltipDescribesItAwayFromTheScreensCentre) {
+    AddHeroToPool(2, 1);
+    Open(PtSearchHeroListProc);
+    const float rootWidth = FrameGetRootSize().x;
+    const struct {
+        float pageX;
+        bool tipRight;
+    } cases[] = {{0, true}, {rootWidth - 300, false}};
+    for (const auto& c : cases) {
+        FrameSetRect(m_page, Vec2{c.pageX, 100}, Vec2{300, 200});
+        IFrameLayoutPass();
+        IFrameTooltipHover(IFrameGet(Row(2)));
+        IFrameLayoutPass();
+        const uint32_t tip = FrameGetTooltipFrame();
+        ASSERT_TRUE(tip) << c.pageX;
+        TArray<wchar_t> coded;
+        CtlTextMlGetCodedText(FrameGetChild(tip, 0), &coded);
+        EXPECT_EQ(std::wstring(coded.Ptr()), TextEncode(ConstHeroGetClientData(2)->text[2]));
+        const MathRect& row = IFrameGet(Row(2))->rect.window;
+        const MathRect& shown = IFrameGet(tip)->rect.window;
+        ASSERT_GT(shown.x2, shown.x1);
+        if (c.tipRight)
+            EXPECT_GE(shown.x1, row.x2 - 1) << "left half: the tooltip stands at the row's right";
+        else
+            EXPECT_LE(shown.x2, row.x1 + 1) << "right half: the tooltip stands at the row's left";
+        IFrameTooltipHover(nullptr);
+    }
+}

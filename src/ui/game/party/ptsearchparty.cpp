@@ -143,7 +143,7 @@ public:
         }
         case FRAME_MSG_MOVED:
             if (!Tooltip())
-                PlaceTooltip();
+                IPtSearchPlaceTooltip(m_frameId);
             return false;
         case FRAME_MSG_LAYOUT: {
             const auto& layout = *static_cast<const FrameMsgLayout*>(data);
@@ -307,12 +307,6 @@ private:
     void SetTooltip() const {
         if (!Tooltip())
             FrameSetTooltip(m_frameId, PT_SEARCH_PARTY_STYLE_TOOLTIP, PtSearchPartyProc, &m_searchId, sizeof(m_searchId));
-    }
-
-    // On the side away from the screen's centre.
-    void PlaceTooltip() const {
-        bool left = PtIsInLeftHalf(m_frameId);
-        FrameUpdateTooltip(m_frameId, left ? 5 : 3, left ? 10 : 12, Vec2{0, 0});
     }
 
     // The icon at the left, then the leader, size, district and description columns.

@@ -99,6 +99,12 @@ uint32_t TemplatesEquipmentDropInvalid(AccountTemplateDataEquip* data);
 // ACCOUNT_TEMPLATE_ATTRIBS - 1 attributes it has ranks in (the most a code carries), its eight
 // skills, and no secondary profession when nothing uses it.
 void TemplatesSkillsFromAgent(uint32_t agent, AccountTemplateDataSkill* data);
+// Asks the game server for the equipment description of `agent`'s inventory, which arrives as
+// UI_MSG_ITEM_EQUIP_SPEC_CHANGED; answers that inventory, or 0 (logged) when the agent has none.
+uint32_t TemplatesEquipmentRequest(uint32_t agent);
+// The equipment template of `inventory`'s description without the slots no template keeps and the
+// entries the codec refuses; false (logged, `data` untouched) while the description is not there.
+bool TemplatesEquipmentFromDescription(uint32_t inventory, AccountTemplateDataEquip* data);
 // The id a build stores for a skill the bar shows: a skill standing in for another is stored as
 // that one, and a bar alias as its build id. Ids outside the table come back as they are.
 uint32_t TemplatesSkillForBuild(uint32_t skillId);

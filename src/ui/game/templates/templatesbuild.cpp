@@ -1,10 +1,14 @@
 // Reading an agent's build and the texts of templates.h.
+#include <cstring>
+
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "client/char/cli/chcliapi.h"
+#include "client/item/itemcli.h"
 #include "engine/const/constchar.h"
 #include "engine/const/constskill.h"
 #include "engine/text/text.h"
+#include "ui/game/gmitemhelpers.h"
 #include "ui/game/templates/templates.h"
 #include "ui/game/templates/templatesint.h"
 
@@ -15,6 +19,9 @@ const uint32_t SKILL_FLAG_STANDS_IN = 0x400000;
 // A skill the bar shows under another id than the one the build names.
 const uint32_t SKILL_BAR_ALIAS = 3068;
 const uint32_t SKILL_BUILD_ALIAS = 411;
+// The equipment slots a template leaves out of a character's description.
+const uint32_t EQUIP_SKIPPED_SLOT_FIRST = 7;
+const uint32_t EQUIP_SKIPPED_SLOT_LAST = 8;
 
 const uint32_t TEXT_REFUSED_PROFESSION = 47356;
 const uint32_t TEXT_REFUSED_SECONDARY = 47352;
@@ -75,6 +82,41 @@ void TemplatesSkillsFromAgent(uint32_t agent, AccountTemplateDataSkill* data) {
     for (uint32_t slot = ACCOUNT_TEMPLATE_SKILLS; slot-- > 0;)
         data->skill[slot] = SkillForTemplate(agent, slot);
     AccountCliTemplateClearUnusedSecondary(data);
+}
+
+uint32_t TemplatesEquipmentRequest(uint32_t agent) {
+    // The character's inventory comes from the game server: without one nothing arrives.
+    const uint32_t inventory = GmItemGetAgentInventory(agent);
+    if (!inventory || !ItemCliHasInventory(inventory)) {
+        LogMsg(TEMPLATES_LOG_WARNING, "Templates: agent %u has no inventory to describe", agent);
+        return 0;
+    }
+    ItemCliRequestEquipSpec(inventory);
+    return inventory;
+}
+
+bool TemplatesEquipmentFromDescription(uint32_t inventory, AccountTemplateDataEquip* data) {
+    ASSERT_MSG(data, "equipData");
+    uint32_t words[ITEM_EQUIP_SPEC_WORDS];
+    if (!ItemCliGetEquipSpec(inventory, words)) {
+        LogMsg(TEMPLATES_LOG_WARNING, "Templates: the equipment of inventory %u is not there yet", inventory);
+        return false;
+    }
+    AccountTemplateDataEquip described;
+    static_assert(sizeof(described) == sizeof(words), "a template holds the description's words");
+    std::memcpy(&described, words, sizeof(described));
+    *data = {};
+    const uint32_t count =
+        described.count < ACCOUNT_TEMPLATE_EQUIP_ITEMS ? described.count : ACCOUNT_TEMPLATE_EQUIP_ITEMS;
+    for (uint32_t i = 0; i < count; ++i) {
+        const AccountTemplateEquipItem& item = described.items[i];
+        if (item.equipSlot >= EQUIP_SKIPPED_SLOT_FIRST && item.equipSlot <= EQUIP_SKIPPED_SLOT_LAST)
+            continue;
+        data->items[data->count++] = item;
+    }
+    // The server's description may name what the tables do not hold.
+    TemplatesEquipmentDropInvalid(data);
+    return true;
 }
 
 void TemplatesGetApplyErrorText(uint32_t agent, uint32_t flags, uint32_t templatePrimary, uint32_t templateSecondary,

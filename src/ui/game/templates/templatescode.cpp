@@ -10,6 +10,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "client/char/cli/chcliapi.h"
+#include "client/item/itemcliui.h"
 #include "client/party/partycli.h"
 #include "client/party/partycliui.h"
 #include "engine/controls/ctl.h"
@@ -62,6 +63,7 @@ public:
                 TemplatesSkillsFromAgent(m_sourceAgent, &m_skill);
                 ShowCode();
             } else {
+                m_sourceInventory = TemplatesEquipmentRequest(m_sourceAgent);
                 UpdateButtons(false);
             }
         } else {
@@ -72,6 +74,7 @@ public:
                 CtlEditSetText(Child(TEMPLATES_CODE_CHILD_CODE), open.code);
             Decode();
         }
+        FrameSubscribe(m_frameId, UI_MSG_ITEM_EQUIP_SPEC_CHANGED);
         FrameSubscribe(m_frameId, UI_MSG_PARTY_MEMBERSHIP_LOCK);
     }
 
@@ -79,7 +82,12 @@ public:
         switch (hdr->msgId) {
         case FRAME_MSG_NOTIFY: OnNotify(*static_cast<const FrameNotifyRecord*>(data)); return false;
         case FRAME_MSG_TEXT_DECODED: OnDecoded(*static_cast<const FrameMsgTextDecoded*>(data)); return false;
-        case UI_MSG_PARTY_MEMBERSHIP_LOCK: Decode(); return false;
+        case UI_MSG_ITEM_EQUIP_SPEC_CHANGED:
+            OnEquipSpec(*static_cast<const uint32_t*>(data));
+            return false;
+        case UI_MSG_PARTY_MEMBERSHIP_LOCK:
+            Redecode();
+            return false;
         default: return GmDlgLayoutAnswer(m_layout, hdr, data, answer, [this] { BuildLayout(); });
         }
     }
@@ -105,8 +113,12 @@ private:
     }
 
     void OnNotify(const FrameNotifyRecord& note) {
-        if ((note.childCode == TEMPLATES_CODE_CHILD_CODE || note.childCode == TEMPLATES_CODE_CHILD_NAME) && note.notifyId == CTLEDIT_NOTIFY_CHANGED) {
+        if (note.childCode == TEMPLATES_CODE_CHILD_CODE && note.notifyId == CTLEDIT_NOTIFY_CHANGED) {
             Decode();
+            return;
+        }
+        if (note.childCode == TEMPLATES_CODE_CHILD_NAME && note.notifyId == CTLEDIT_NOTIFY_CHANGED) {
+            Redecode();
             return;
         }
         if (note.notifyId != CTLBTN_NOTIFY_CLICK)
@@ -138,6 +150,22 @@ private:
         return text;
     }
 
+    // Only the description asked for, and only while the player has typed no code of their own.
+    void OnEquipSpec(uint32_t inventory) {
+        if (m_present || !m_sourceInventory || inventory != m_sourceInventory ||
+            !TemplatesEquipmentFromDescription(inventory, &m_equip))
+            return;
+        ShowCode();
+    }
+
+    // A name typed or a party lock while the description is on its way leaves the code edit empty
+    // as it was: decoding it then would drop the description when it comes.
+    void Redecode() {
+        if (!m_present && m_sourceInventory)
+            return;
+        Decode();
+    }
+
     // The code edit's text is what the player typed or pasted: anything it holds is refused
     // quietly, by leaving nothing to apply, save or link.
     void Decode() {
@@ -147,10 +175,12 @@ private:
                                      : AccountCliTemplateDecodeEquip(code.Ptr(), &m_equip, &error);
         if (!valid && code.Ptr()[0])
             LogMsg(TEMPLATES_LOG_WARNING, "Templates: the code typed holds no %s template", IsSkill() ? "skill" : "equipment");
+        m_present = true;
         UpdateButtons(valid);
     }
 
     void ShowCode() {
+        m_present = true;
         TArray<wchar_t> code;
         uint32_t error = ACCOUNT_TEMPLATE_ERROR_NONE;
         bool valid = true;
@@ -275,8 +305,10 @@ private:
     AccountTemplateDataEquip m_equip = {};
     AccountTemplateDataSkill m_skill = {};
     uint32_t m_sourceAgent = 0;
+    uint32_t m_sourceInventory = 0;
     uint32_t m_type = ACCOUNT_TEMPLATE_TYPES;
     bool m_valid = false;
+    bool m_present = false;
 };
 
 }  // namespace

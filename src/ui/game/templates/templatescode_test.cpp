@@ -229,6 +229,31 @@ TEST_F(TemplatesCodeTest, ACharactersEquipmentOffersNothingBeforeItsDescription)
     EXPECT_TRUE(s_applied.empty());
 }
 
+// A character's equipment is asked of the game server and shown as its code once described,
+// without the two slots no template keeps; a party lock and a name typed on the way leave the
+// dialog waiting for it. Save hands on the described build.
+TEST_F(TemplatesCodeTest, ACharactersEquipmentIsShownAsCodeOnceTheServerDescribesIt) {
+    GmItemTestReceive(ItemMsgGetTables(), {323, CODE_HERO_INVENTORY, 1});
+    Open(CODE_HERO, L"", nullptr, ACCOUNT_TEMPLATE_TYPE_EQUIP);
+    uint32_t locked = 1;
+    FrameBroadcast(UI_MSG_PARTY_MEMBERSHIP_LOCK, &locked, 0);
+    Type(TEMPLATES_CODE_CHILD_NAME, L"Hero kit");
+    EXPECT_EQ(Buttons(), "000");
+    GmItemTestReceive(ItemMsgGetTables(), {347, CODE_HERO_INVENTORY, 2, /**/ 7, 2, 0, 0, 0, 0, 0,
+                                           /**/ 2, 1, 1, 3, 0, 0, 0});
+    AccountTemplateDataEquip shown = {};
+    uint32_t error = 0;
+    ASSERT_TRUE(AccountCliTemplateDecodeEquip(EditText(TEMPLATES_CODE_CHILD_CODE).c_str(), &shown, &error));
+    ASSERT_EQ(shown.count, 1u);
+    EXPECT_EQ(shown.items[0].equipSlot, 2u);
+    EXPECT_EQ(shown.items[0].pvpItemIndex, 1u);
+    EXPECT_EQ(shown.items[0].unlockId[0], 3u);
+    EXPECT_EQ(Buttons().substr(1), "11");
+    CtlBtnPress(Child(TEMPLATES_CODE_CHILD_SAVE));
+    ASSERT_EQ(s_saveAsked.size(), 1u);
+    EXPECT_EQ(0, std::memcmp(&s_saveAsked[0].equip, &shown, sizeof(shown)));
+}
+
 // An equipment code read back is what save hands on, and link carries the same code.
 TEST_F(TemplatesCodeTest, AnEquipmentCodeIsSavedAsItDecodesAndLinkedAsItWasTyped) {
     AccountTemplateDataEquip data = {};

@@ -1,6 +1,8 @@
 // The template list of templateslist.h.
 #include "ui/game/templates/templateslist.h"
 
+#include <algorithm>
+
 #include "base/rtl/array.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/str.h"
@@ -8,15 +10,28 @@
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
+#include "engine/controls/ctlview.h"
+#include "engine/frame/frcontent.h"
 #include "ui/game/templates/templatesint.h"
 #include "ui/game/templates/templateslistint.h"
 #include "ui/game/templates/templatespath.h"
 #include "ui/game/templates/templatessummary.h"
+#include "ui/uictlborder.h"
+#include "ui/uictlskins.h"
+#include "ui/uiimagelists.h"
 
 namespace {
 
 const uint32_t HEADER_TEXT_STYLE = 3;
 const float HEADER_HEIGHT = 20;
+const uint32_t ROWS_VIEW_STYLE = CTL_VIEW_STYLE_SCROLL_ON_RIGHT;
+const float WAIT_FADE_SECONDS = 0.25f;
+
+// The rows' icons: folder, parent folder and template, 16 x 16 each.
+HFrameImageList s_rowIcons;
+const UiImageListArt ROW_ICON_ART[] = {
+    {&s_rowIcons, "s_rowIcons", 3, Coord2u(16, 16), Coord2u(64, 16), 410110, 19, 7, 18},
+};
 
 uint32_t ValueOf(void* data) {
     return uint32_t(reinterpret_cast<uintptr_t>(data));
@@ -26,9 +41,12 @@ class TemplatesList : public CtlInstance {
 public:
     void OnCreate(void*) override {
         TemplatesPathSetRoot(m_path);
-        const uint32_t rows = FrameCreate(m_frameId, 0, TEMPLATES_LIST_CHILD_ROWS, CtlFrameListProc, nullptr, nullptr);
-        FramePushClass(rows, CtlFrameListSelectProc, 0);
-        CtlFrameListSetSortHandler(rows, ITemplatesRowSortHandler);
+        // A folder holds more templates than the dialogs show at once: the rows scroll.
+        CtlViewChild page = {0, CtlFrameListSelectProc, nullptr};
+        const uint32_t view =
+            FrameCreate(m_frameId, ROWS_VIEW_STYLE, TEMPLATES_LIST_CHILD_ROWS, UiCtlViewProc, &page, nullptr);
+        FramePushClass(view, UiCtlBorderProc, 0);
+        CtlFrameListSetSortHandler(Rows(), ITemplatesRowSortHandler);
         FrameCreate(m_frameId, 0, TEMPLATES_LIST_CHILD_HEADER, CtlTextProc, nullptr, nullptr);
         CtlTextSetTextStyle(Header(), HEADER_TEXT_STYLE);
         for (uint32_t msgId :
@@ -68,7 +86,7 @@ public:
             return false;
         case UI_MSG_ACCOUNT_TEMPLATES_LOADED:
             if (*static_cast<const uint32_t*>(data) == m_type) {
-                EndWait();
+                FadeWait();
                 Refill();
             }
             return false;
@@ -76,12 +94,14 @@ public:
             OnRowsNotify(*static_cast<const FrameNotifyRecord*>(data));
             return true;
         case FRAME_MSG_LAYOUT: {
+            // The header on top, the rows below it; y grows upward.
             const auto& layout = *static_cast<const FrameMsgLayout*>(data);
-            FrameSetRect(Header(), Vec2{0, 0}, Vec2{layout.clientWidth, HEADER_HEIGHT});
-            FrameSetRect(Rows(), Vec2{0, HEADER_HEIGHT}, Vec2{layout.clientWidth, layout.clientHeight - HEADER_HEIGHT});
+            const float rowsHeight = std::max(layout.clientHeight - HEADER_HEIGHT, 0.0f);
+            FrameSetRect(Header(), Vec2{0, rowsHeight}, Vec2{layout.clientWidth, HEADER_HEIGHT});
+            FrameSetRect(View(), Vec2{0, 0}, Vec2{layout.clientWidth, rowsHeight});
             // The notice stands over the rows.
             if (const uint32_t wait = FrameGetChild(m_frameId, TEMPLATES_LIST_CHILD_WAIT))
-                FrameSetRect(wait, Vec2{0, HEADER_HEIGHT}, Vec2{layout.clientWidth, layout.clientHeight - HEADER_HEIGHT});
+                FrameSetRect(wait, Vec2{0, 0}, Vec2{layout.clientWidth, rowsHeight});
             return false;
         }
         default:
@@ -90,7 +110,8 @@ public:
     }
 
 private:
-    uint32_t Rows() const { return FrameGetChild(m_frameId, TEMPLATES_LIST_CHILD_ROWS); }
+    uint32_t View() const { return FrameGetChild(m_frameId, TEMPLATES_LIST_CHILD_ROWS); }
+    uint32_t Rows() const { return CtlViewGetPageFrame(View()); }
     uint32_t Header() const { return FrameGetChild(m_frameId, TEMPLATES_LIST_CHILD_HEADER); }
 
     TemplatesListSelection Selection() const {
@@ -135,15 +156,20 @@ private:
             Refill();
             return;
         }
-        if (!FrameGetChild(m_frameId, TEMPLATES_LIST_CHILD_WAIT)) {
-            TemplatesWaitCreate wait = {m_type, 0};
-            FrameCreate(m_frameId, 0, TEMPLATES_LIST_CHILD_WAIT, TemplatesWaitProc, &wait, nullptr);
-        }
+        // A notice still fading from an earlier load goes; the new one stands at full opacity.
+        EndWait();
+        TemplatesWaitCreate wait = {m_type, 0};
+        FrameCreate(m_frameId, 0, TEMPLATES_LIST_CHILD_WAIT, TemplatesWaitProc, &wait, nullptr);
     }
 
     void EndWait() const {
         if (const uint32_t wait = FrameGetChild(m_frameId, TEMPLATES_LIST_CHILD_WAIT))
             FrameDestroy(wait);
+    }
+
+    void FadeWait() const {
+        if (const uint32_t wait = FrameGetChild(m_frameId, TEMPLATES_LIST_CHILD_WAIT))
+            FrameFadeOpacity(wait, 1, 0, WAIT_FADE_SECONDS, FRAME_FADE_DESTROY | FRAME_FADE_FROM_SOURCE);
     }
 
     void UpdateHeader() const {
@@ -273,6 +299,14 @@ private:
 
 }  // namespace
 
+HFrameImageList ITemplatesRowIcons() {
+    return s_rowIcons;
+}
+
 uint32_t TemplatesListProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_CLASS_INIT)
+        UiImageListsOpen(ROW_ICON_ART);
+    else if (hdr->msgId == FRAME_MSG_CLASS_SHUTDOWN)
+        UiImageListsClose(ROW_ICON_ART);
     return CtlInstanceProc<TemplatesList>(hdr, data, result);
 }

@@ -11,8 +11,14 @@
 const uint32_t TEMPLATES_LIST_CHILD_ROWS = 0;
 const uint32_t TEMPLATES_LIST_CHILD_HEADER = 1;
 const uint32_t TEMPLATES_LIST_CHILD_WAIT = 2;  // while the type's templates load
-// A row's child: its name.
+// A row's children: its name, its icon (an image-list control showing TEMPLATES_ROW_ICON_*) and
+// the highlight behind both while the row is hovered or selected.
 const uint32_t TEMPLATES_ROW_CHILD_NAME = 0;
+const uint32_t TEMPLATES_ROW_CHILD_ICON = 1;
+const uint32_t TEMPLATES_ROW_CHILD_HIGHLIGHT = 2;
+const uint32_t TEMPLATES_ROW_ICON_FOLDER = 0;
+const uint32_t TEMPLATES_ROW_ICON_PARENT = 1;
+const uint32_t TEMPLATES_ROW_ICON_TEMPLATE = 2;
 
 // What a selection names: a template, or a folder (id 0: the parent row, or nothing).
 struct TemplatesListSelection {

@@ -16,7 +16,10 @@
 #include "client/char/cli/chcliapi.h"
 #include "client/char/cli/chclimsg.h"
 #include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctlimglist.h"
 #include "engine/controls/ctltext.h"
+#include "engine/controls/ctlview.h"
+#include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
@@ -25,6 +28,7 @@
 #include "ui/game/templates/templates_test.h"
 #include "ui/game/templates/templatespath.h"
 #include "ui/game/templates/templatessummary.h"
+#include "ui/uictlborder.h"
 
 namespace {
 
@@ -106,7 +110,8 @@ protected:
     void Send(uint32_t msgId, uint32_t value) {
         FrameSendMessage(m_list, msgId, reinterpret_cast<void*>(uintptr_t(value)), nullptr);
     }
-    uint32_t Rows() const { return FrameGetChild(m_list, TEMPLATES_LIST_CHILD_ROWS); }
+    uint32_t View() const { return FrameGetChild(m_list, TEMPLATES_LIST_CHILD_ROWS); }
+    uint32_t Rows() const { return CtlViewGetPageFrame(View()); }
     // The rows in order: "..", a folder's path or a template's name, "(refused)" after a refused one.
     std::vector<std::string> Shown() const {
         std::vector<std::string> out;
@@ -317,4 +322,47 @@ TEST_F(TemplatesListTest, AStoredTemplateIsPreviewedOrItsErrorShown) {
         EXPECT_EQ(FrameGetChild(summary, TEMPLATES_SUMMARY_CHILD_ERROR) != 0, !good);
         FrameDestroy(tip);
     }
+}
+
+// A folder of more templates than the list shows at once scrolls down to its last row, which then
+// stands inside the bordered view under the header.
+TEST_F(TemplatesListTest, AFullFolderScrollsToItsLastRow) {
+    for (uint32_t i = 0; i < 30; ++i)
+        Save((L"z" + std::to_wstring(100 + i)).c_str(), LIST_WARRIOR);
+    AccountCliTemplateUnload(ACCOUNT_TEMPLATE_TYPE_SKILL);
+    FrameSetRect(m_parent, Vec2{100, 100}, Vec2{300, 240});
+    FrameSetRect(m_list, Vec2{0, 0}, Vec2{300, 240});
+    Send(TEMPLATES_LIST_MSG_SET_TYPE, ACCOUNT_TEMPLATE_TYPE_SKILL);
+    EXPECT_TRUE(FrameHasClass(View(), UiCtlBorderProc));
+    const uint32_t last = RowNamed("z129");
+    IFrameLayoutPass();
+    const MathRect& view = IFrameGet(View())->rect.client;
+    const MathRect& header = IFrameGet(FrameGetChild(m_list, TEMPLATES_LIST_CHILD_HEADER))->rect.window;
+    EXPECT_GE(header.y1, view.y2 - 1) << "the header stands above the rows";
+    EXPECT_LT(IFrameGet(last)->rect.window.y2, view.y1) << "the last row starts out of sight";
+    const CtlViewScrollData scroll = CtlViewGetVertScrollData(View());
+    EXPECT_GT(scroll.max - scroll.min, scroll.pageSize) << "the rows are more than the view shows";
+    CtlViewSetScrollPos(View(), scroll.max);
+    IFrameLayoutPass();
+    const MathRect& shown = IFrameGet(last)->rect.window;
+    EXPECT_GE(shown.y1, view.y1 - 1);
+    EXPECT_LE(shown.y2, view.y2 + 1);
+}
+
+// Each row shows the icon of its kind left of its name and keeps one unit left and right of its
+// content and two above it.
+TEST_F(TemplatesListTest, RowsShowTheirKindsIconLeftOfTheirName) {
+    Send(TEMPLATES_LIST_MSG_SET_TYPE, ACCOUNT_TEMPLATE_TYPE_SKILL);
+    Press(RowNamed("Sub"), true);
+    const auto icon = [](uint32_t row) {
+        uint32_t index = 99;
+        FrameSendMessage(FrameGetChild(row, TEMPLATES_ROW_CHILD_ICON), CTLIMAGELIST_MSG_GET_IMAGE_INDEX, nullptr,
+                         &index);
+        return index;
+    };
+    EXPECT_EQ(icon(RowNamed("..")), TEMPLATES_ROW_ICON_PARENT);
+    EXPECT_EQ(icon(RowNamed("Sub\\Deep")), TEMPLATES_ROW_ICON_FOLDER);
+    EXPECT_EQ(icon(RowNamed("item2")), TEMPLATES_ROW_ICON_TEMPLATE);
+    const MathRect margins = FrameGetNonClientMargins(RowNamed("item2"));
+    EXPECT_EQ((std::vector<float>{margins.x1, margins.y1, margins.x2, margins.y2}), (std::vector<float>{1, 0, 1, 2}));
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/frame/frame.h"
+#include "engine/frame/frimglist.h"
 
 // Row codes: folder rows 2 x folder id (the parent row 0), template rows 2 x template id + 1.
 inline uint32_t ITemplatesFolderCode(uint32_t dirId) {
@@ -36,3 +37,6 @@ uint32_t ITemplatesTemplateRowProc(const FrameMsgHdr* hdr, void* data, void* res
 
 // The frame-list sort handler over two rows.
 uint32_t ITemplatesRowSortHandler(uint32_t frameA, uint32_t frameB);
+
+// The rows' three icons, open while a template list exists.
+HFrameImageList ITemplatesRowIcons();

@@ -7,10 +7,12 @@
 #include "client/char/cli/chcliui.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctlimglist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
+#include "ui/game/controls/gmctlselection.h"
 #include "ui/game/templates/templates.h"
 #include "ui/game/templates/templatesint.h"
 #include "ui/game/templates/templateslist.h"
@@ -23,6 +25,13 @@ namespace {
 const float ROW_HEIGHT = 20;
 // The name stands right of the icon's place.
 const float NAME_LEFT = 20;
+const float ICON_SIDE = 16;
+const MathRect ROW_BORDERS = {1, 0, 1, 2};
+// A narrow row has its tooltip beside it, at the right; a wide one at its left.
+const float TIP_BESIDE_WIDTH = 250;
+const uint32_t TIP_MODE_NARROW = FRAME_TIP_LOWER | FRAME_TIP_RIGHT;
+const uint32_t TIP_MODE_WIDE = FRAME_TIP_LOWER | FRAME_TIP_LEFT;
+const uint32_t TIP_CORNERS = FRAME_TIP_LOWER | FRAME_TIP_LEFT | FRAME_TIP_RIGHT | FRAME_TIP_UPPER;
 const uint32_t NAME_COLOR = 0xFFF0F0F0;
 const uint32_t NAME_COLOR_SELECTED = 0xFFFFEAB8;
 const uint32_t NAME_COLOR_REFUSED = 0xFFA0A0A0;
@@ -52,12 +61,18 @@ public:
         case CTL_FRAMELIST_ITEM_DESELECTED:
             ASSERT_MSG(m_selected, "m_selected");
             m_selected = false;
-            ShowNameColor();
+            ShowSelection();
             return true;
         case CTL_FRAMELIST_ITEM_SELECTED:
             ASSERT_MSG(!m_selected, "!m_selected");
             m_selected = true;
-            ShowNameColor();
+            ShowSelection();
+            return true;
+        case FRAME_MSG_MOUSE_OVER:
+            FrameSendMessage(Child(TEMPLATES_ROW_CHILD_HIGHLIGHT), GM_CTL_SELECTION_MSG_HIGHLIGHT, data, nullptr);
+            return false;
+        case FRAME_MSG_NC_MARGINS:
+            *static_cast<MathRect*>(result) = ROW_BORDERS;
             return true;
         case FRAME_MSG_MOUSE_DOWN:
             FrameNotify(m_frameId, CTL_FRAMELIST_ITEM_NOTIFY_SELECT_ME, 0, nullptr);
@@ -75,6 +90,11 @@ public:
             const auto& layout = *static_cast<const FrameMsgLayout*>(data);
             FrameSetRect(Name(), Vec2{NAME_LEFT, 0},
                          Vec2{std::max(layout.clientWidth - NAME_LEFT, 0.0f), layout.clientHeight});
+            FrameSetRect(Child(TEMPLATES_ROW_CHILD_ICON), Vec2{0, (layout.clientHeight - ICON_SIDE) / 2},
+                         Vec2{ICON_SIDE, ICON_SIDE});
+            FrameSetRect(Child(TEMPLATES_ROW_CHILD_HIGHLIGHT), Vec2{0, 0},
+                         Vec2{layout.clientWidth, layout.clientHeight});
+            OnWidth();
             return false;
         }
         default:
@@ -85,7 +105,25 @@ public:
 protected:
     virtual bool OnRowMessage(const FrameMsgHdr* hdr, void* data, void* result) = 0;
     virtual uint32_t NameColor() const = 0;
+    // The row was laid out at a new size.
+    virtual void OnWidth() {}
 
+    uint32_t Child(uint32_t code) const { return FrameGetChild(m_frameId, code); }
+
+    // The highlight behind, the icon at the left, the name right of it; none of them takes the
+    // presses, which select the row.
+    void CreateChildren(uint32_t icon, const wchar_t* name) {
+        const uint32_t highlight =
+            FrameCreate(m_frameId, 0, TEMPLATES_ROW_CHILD_HIGHLIGHT, GmCtlSelectionProc, nullptr, nullptr);
+        FrameSetDepth(highlight, -1);
+        CtlImageListImage image = {ITemplatesRowIcons(), icon};
+        const uint32_t iconFrame =
+            FrameCreate(m_frameId, 0, TEMPLATES_ROW_CHILD_ICON, CtlImageListProc, &image, nullptr);
+        FrameSetMouseFlags(iconFrame, 0, ~0u);
+        CreateName(name);
+    }
+
+private:
     // The row's name as a literal; a name no literal can carry shows empty.
     void CreateName(const wchar_t* name) {
         const uint32_t text = FrameCreate(m_frameId, 0, TEMPLATES_ROW_CHILD_NAME, CtlTextProc, nullptr, nullptr);
@@ -97,6 +135,14 @@ protected:
             CtlTextSetCodedText(text, TextEncodeArgs(TEMPLATES_TEXT_LITERAL, TEXT_PARAM_STR1, name, TEXT_PARAM_END));
         ShowNameColor();
     }
+
+    void ShowSelection() const {
+        FrameSendMessage(Child(TEMPLATES_ROW_CHILD_HIGHLIGHT), GM_CTL_SELECTION_MSG_PRESSED,
+                         reinterpret_cast<void*>(uintptr_t(m_selected)), nullptr);
+        ShowNameColor();
+    }
+
+protected:
     void ShowNameColor() const {
         if (const uint32_t name = Name())
             CtlTextSetColor(name, NameColor());
@@ -105,14 +151,15 @@ protected:
     bool m_selected = false;
 
 private:
-    uint32_t Name() const { return FrameGetChild(m_frameId, TEMPLATES_ROW_CHILD_NAME); }
+    uint32_t Name() const { return Child(TEMPLATES_ROW_CHILD_NAME); }
 };
 
 class FolderRow : public Row {
 public:
     void OnCreate(void* createParam) override {
         m_dirId = uint32_t(reinterpret_cast<uintptr_t>(createParam));
-        CreateName(m_dirId ? AccountCliTemplateDirGetPath(m_dirId) : L"..");
+        CreateChildren(m_dirId ? TEMPLATES_ROW_ICON_FOLDER : TEMPLATES_ROW_ICON_PARENT,
+                       m_dirId ? AccountCliTemplateDirGetPath(m_dirId) : L"..");
     }
 
 private:
@@ -141,7 +188,7 @@ public:
         m_templateId = create.templateId;
         m_target = create.target;
         m_refused = IsRefused(m_templateId, m_target);
-        CreateName(AccountCliTemplateGetName(m_templateId));
+        CreateChildren(TEMPLATES_ROW_ICON_TEMPLATE, AccountCliTemplateGetName(m_templateId));
         SetTip();
         FrameSubscribe(m_frameId, UI_MSG_ACCOUNT_TEMPLATE_CHANGED);
         FrameSubscribe(m_frameId, UI_MSG_PROFESSION_SECONDARY_BITS);
@@ -190,6 +237,17 @@ private:
         FrameSetTooltip(m_frameId, 0, TemplatesTipProc, &tip, sizeof(tip));
     }
 
+    // The tooltip's corner lies on the row's opposite corner named by the mode.
+    void OnWidth() override {
+        Vec2 size = {0, 0};
+        FrameGetRects(m_frameId, nullptr, &size, nullptr, nullptr);
+        const uint32_t mode = size.x < TIP_BESIDE_WIDTH ? TIP_MODE_NARROW : TIP_MODE_WIDE;
+        if (mode == m_tipMode)
+            return;
+        m_tipMode = mode;
+        FrameUpdateTooltip(m_frameId, mode, mode ^ TIP_CORNERS, Vec2{0, 0});
+    }
+
     void Reassess() {
         const bool refused = IsRefused(m_templateId, m_target);
         if (refused == m_refused)
@@ -201,6 +259,7 @@ private:
 
     uint32_t m_templateId = 0;
     uint32_t m_target = 0;
+    uint32_t m_tipMode = 0;
     bool m_refused = false;
 };
 

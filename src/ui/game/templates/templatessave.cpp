@@ -3,8 +3,6 @@
 // to the list's folder through the store's name filter, so no name leaves the type's folder.
 #include "ui/game/templates/templatessave.h"
 
-#include <cstring>
-
 #include "base/rtl/array.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
@@ -12,7 +10,6 @@
 #include "client/char/cli/chcliapi.h"
 #include "client/char/cli/chcliui.h"
 #include "client/comm/commcli.h"
-#include "client/item/itemcli.h"
 #include "client/item/itemcliui.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
@@ -22,7 +19,6 @@
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
 #include "ui/game/dialog/gmdlglayout.h"
-#include "ui/game/gmitemhelpers.h"
 #include "ui/game/templates/templates.h"
 #include "ui/game/templates/templatesdialog.h"
 #include "ui/game/templates/templatesint.h"
@@ -43,14 +39,7 @@ const uint32_t SAVE_TEXT_UNKNOWN = 3;
 const uint32_t SAVE_LABEL_COLOR = 0xFFFFEAB8;
 const uint32_t SAVE_SUMMARY_STYLE = TEMPLATES_SUMMARY_STYLE_CODE_BUTTON | FRAME_STYLE_PARENT_RELAYOUT;
 
-// Equipment slots no template holds.
-const uint32_t SAVE_SKIPPED_SLOT_FIRST = 7;
-const uint32_t SAVE_SKIPPED_SLOT_LAST = 8;
-
 const uint32_t SAVE_NAME_CHARS = TEMPLATES_PATH_CHARS;
-
-static_assert(sizeof(AccountTemplateDataEquip) == ITEM_EQUIP_SPEC_WORDS * sizeof(uint32_t),
-              "an equipment description has the words of an equipment template");
 
 class TemplatesSave : public CtlInstance {
 public:
@@ -74,12 +63,7 @@ public:
                 m_skill = open.skill;
             m_ready = true;
         } else if (m_source) {
-            // The character's inventory comes from the game server: without one nothing arrives.
-            m_sourceInventory = GmItemGetAgentInventory(m_source);
-            if (m_sourceInventory && ItemCliHasInventory(m_sourceInventory))
-                ItemCliRequestEquipSpec(m_sourceInventory);
-            else
-                LogMsg(TEMPLATES_LOG_WARNING, "Templates: agent %u has no inventory to save", m_source);
+            m_sourceInventory = TemplatesEquipmentRequest(m_source);
         } else {
             m_equip = open.equip;
             // Given data is checked as data read from elsewhere: entries the tables do not hold go.
@@ -240,26 +224,9 @@ private:
     }
 
     void OnEquipSpec(uint32_t inventory) {
-        if (m_ready || !m_sourceInventory || inventory != m_sourceInventory)
+        if (m_ready || !m_sourceInventory || inventory != m_sourceInventory ||
+            !TemplatesEquipmentFromDescription(inventory, &m_equip))
             return;
-        uint32_t words[ITEM_EQUIP_SPEC_WORDS];
-        if (!ItemCliGetEquipSpec(inventory, words)) {
-            LogMsg(TEMPLATES_LOG_WARNING, "Templates: the equipment of inventory %u is not there yet", inventory);
-            return;
-        }
-        AccountTemplateDataEquip described;
-        std::memcpy(&described, words, sizeof(described));
-        m_equip = {};
-        const uint32_t count =
-            described.count < ACCOUNT_TEMPLATE_EQUIP_ITEMS ? described.count : ACCOUNT_TEMPLATE_EQUIP_ITEMS;
-        for (uint32_t i = 0; i < count; ++i) {
-            const AccountTemplateEquipItem& item = described.items[i];
-            if (item.equipSlot >= SAVE_SKIPPED_SLOT_FIRST && item.equipSlot <= SAVE_SKIPPED_SLOT_LAST)
-                continue;
-            m_equip.items[m_equip.count++] = item;
-        }
-        // The server's description may name what the tables do not hold.
-        TemplatesEquipmentDropInvalid(&m_equip);
         m_ready = true;
         Update();
     }

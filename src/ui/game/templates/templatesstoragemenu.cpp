@@ -5,9 +5,11 @@
 #include "client/account/accountcli.h"
 #include "client/mission/missioncli.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frcontent.h"
 #include "engine/text/text.h"
 #include "ui/game/templates/templates.h"
 #include "ui/uictldropmenu.h"
+#include "ui/uiimagelists.h"
 
 namespace {
 
@@ -20,6 +22,69 @@ const uint32_t TEXT_CODE = 59953;
 const uint32_t STORAGE_MENU_HEARD[] = {UI_MSG_TEMPLATES_LOAD_OPEN, UI_MSG_TEMPLATES_SAVE_OPEN,
                                        UI_MSG_TEMPLATES_CODE_OPEN, UI_MSG_TEMPLATES_MANAGE_OPEN,
                                        UI_MSG_TEMPLATES_DIALOG_CLOSE};
+
+// --- The art of the button and the entries ---
+
+HFrameImageList sm_backgroundImageList;
+HFrameImageList sm_iconImageList;
+HFrameImageList sm_highlightImageList;
+const UiImageListArt STORAGE_ART[] = {
+    {&sm_backgroundImageList, "sm_backgroundImageList", 2, Coord2u(24, 24), Coord2u(64, 32), 410111, 19, 7, 18},
+    {&sm_iconImageList, "sm_iconImageList", 10, Coord2u(24, 24), Coord2u(128, 64), 410112, 19, 7, 18},
+    {&sm_highlightImageList, "sm_highlightImageList", 1, Coord2u(32, 32), Coord2u(32, 32), 410113, 21, 14, 0x100000},
+};
+// Icons, two images each (closed, open): the four actions by their values, then the menu's own.
+const uint32_t STORAGE_ICONS = 5;
+const uint32_t STORAGE_ICON_MENU = 4;
+const float STORAGE_ENTRY_SIDE = 23;
+
+void StorageDraw(uint32_t frameId, const FrameMsgDrawLayer& draw) {
+    switch (draw.value1) {
+    case UI_CTL_DROP_MENU_PART_HOVER:
+        FrameContentAddImageListImage(frameId, draw.rect, sm_highlightImageList, 0, draw.layer, draw.outModel);
+        return;
+    case UI_CTL_DROP_MENU_PART_CLOSED:
+    case UI_CTL_DROP_MENU_PART_OPEN:
+        FrameContentAddImageListImage(frameId, draw.rect, sm_backgroundImageList,
+                                      draw.value1 == UI_CTL_DROP_MENU_PART_OPEN ? 1 : 0, draw.layer, draw.outModel);
+        return;
+    case UI_CTL_DROP_MENU_PART_LABEL_CLOSED:
+    case UI_CTL_DROP_MENU_PART_LABEL_OPEN:
+        if (draw.value2 >= STORAGE_ICONS) {
+            ASSERT_NO_SWITCH_CASE(storageIcon);
+            return;
+        }
+        FrameContentAddImageListImage(frameId, draw.rect, sm_iconImageList,
+                                      draw.value2 * 2 + (draw.value1 == UI_CTL_DROP_MENU_PART_LABEL_OPEN ? 1 : 0),
+                                      draw.layer, draw.outModel);
+        return;
+    default:
+        return;
+    }
+}
+
+// The menu's button and the icon of each entry, drawn from the three image lists.
+uint32_t StorageItemProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    switch (hdr->msgId) {
+    case FRAME_MSG_BASE_QUERY:
+        static_cast<FrameBaseQuery*>(data)->baseProc = UiCtlDropMenuButtonProc;
+        return 0;
+    case FRAME_MSG_CLASS_INIT:
+        UiImageListsOpen(STORAGE_ART);
+        return 0;
+    case FRAME_MSG_CLASS_SHUTDOWN:
+        UiImageListsClose(STORAGE_ART);
+        return 0;
+    case FRAME_MSG_MEASURE:
+        *static_cast<FrameMsgMeasure*>(data)->result = Vec2{STORAGE_ENTRY_SIDE, STORAGE_ENTRY_SIDE};
+        return 0;
+    case FRAME_MSG_DRAW:
+        StorageDraw(hdr->frameId, *static_cast<const FrameMsgDrawLayer*>(data));
+        return 0;
+    default:
+        return FrameDefProc(hdr, data, result);
+    }
+}
 
 bool DialogIsShown(uint32_t dialog) {
     uint32_t shown = 0;
@@ -41,7 +106,8 @@ bool IsDialogOfType(uint32_t dialog, uint32_t type) {
 class StorageMenu : public CtlInstance {
 public:
     void OnCreate(void*) override {
-        UiCtlDropMenuCreate create = {UiCtlDropMenuButtonProc, nullptr};
+        const uint32_t icon = STORAGE_ICON_MENU;
+        UiCtlDropMenuCreate create = {StorageItemProc, const_cast<uint32_t*>(&icon)};
         FrameCreate(m_frameId, 0, TEMPLATES_STORAGE_MENU_CHILD_DROP, UiCtlDropMenuProc, &create, nullptr);
         for (uint32_t msgId : STORAGE_MENU_HEARD)
             FrameSubscribe(m_frameId, msgId);
@@ -117,7 +183,7 @@ private:
         bool disabled = DialogIsShown(dialog);
         if (action == TEMPLATES_STORAGE_LOAD && MissionCliGetMap() == MISSION_MAP_GAME)
             disabled = true;
-        UiCtlDropMenuAdd add = {action, {nullptr, nullptr, nullptr, TextEncode(text)}};
+        UiCtlDropMenuAdd add = {action, {nullptr, StorageItemProc, &action, TextEncode(text)}};
         FrameSendMessage(drop, disabled ? UI_CTL_DROP_MENU_MSG_ADD_DISABLED : UI_CTL_DROP_MENU_MSG_ADD, &add, nullptr);
     }
 

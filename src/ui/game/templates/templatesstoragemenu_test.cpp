@@ -172,3 +172,28 @@ TEST_F(TemplatesStorageMenuTest, ChoosingAnActionAsksTheViewForItsDialog) {
     }
     EXPECT_EQ(s_menuAsked, (std::vector<std::string>{"save 1 5", "manage 1", "code 1 5"}));
 }
+
+// The menu's button and every entry show the storage art's icons of 23 x 23: the entries' own
+// icon beside their text, the menu's on its button.
+TEST_F(TemplatesStorageMenuTest, TheButtonAndTheEntriesShowIconsOf23By23) {
+    Set(ACCOUNT_TEMPLATE_TYPE_SKILL, MENU_AGENT);
+    uint32_t button = 0;
+    FrameSendMessage(Drop(), UI_CTL_DROP_MENU_MSG_GET_BUTTON, &button, nullptr);
+    ASSERT_TRUE(button);
+    Vec2 size = {};
+    FrameMeasure(&size, button, Vec2{100, 100});
+    EXPECT_EQ(size.x, 23.0f);
+    EXPECT_EQ(size.y, 23.0f);
+    Open();
+    for (uint32_t code = TEMPLATES_STORAGE_CODE; code <= TEMPLATES_STORAGE_SAVE; ++code) {
+        uint32_t entry = 0;
+        FrameSendMessage(List(), CTL_FRAMELIST_MSG_GET_ITEM_FRAME, reinterpret_cast<void*>(uintptr_t(code)), &entry);
+        ASSERT_TRUE(entry) << code;
+        const uint32_t icon = FrameGetChild(entry, 0);
+        ASSERT_TRUE(icon) << "entry " << code << " has no icon";
+        Vec2 iconSize = {};
+        FrameMeasure(&iconSize, icon, Vec2{100, 100});
+        EXPECT_EQ(iconSize.x, 23.0f) << code;
+    }
+    Choose(0);
+}

@@ -64,12 +64,17 @@ protected:
         ConstSkillTestSetSkills(nullptr);
         ConstMissionTestSetClientData(nullptr);
         IMissionCliGetContext()->playerId = 0;
-        if (m_device) {
-            GrDeviceEndFrame(m_device);
-            ModelShutdown();
-            HandleClose(m_device);
-        }
+        EndDevice();
         VnInventoryTest::TearDown();
+    }
+    // Also for a test's child process, before it ends.
+    void EndDevice() {
+        if (!m_device)
+            return;
+        GrDeviceEndFrame(m_device);
+        ModelShutdown();
+        HandleClose(m_device);
+        m_device = nullptr;
     }
 
     // The unspent and the earned skill points, and the reward points.

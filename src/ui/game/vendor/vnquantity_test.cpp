@@ -9,7 +9,9 @@
 
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlscroll.h"
+#include "engine/frame/frameint.h"
 #include "testkit/linux.h"
+#include "ui/game/gmforms_test.h"
 #include "ui/game/gmitem_test.h"
 
 namespace {
@@ -179,4 +181,20 @@ TEST_F(VnQuantityTest, TheOwnerSetsValueAndBoundsSilently) {
     Send(VN_QUANTITY_MSG_SET_VALUE, 29);
     EXPECT_EQ(Value(), 20u);
     EXPECT_TRUE(s_quantityHeard.empty());
+}
+
+// Laid out by the program's forms at the size a vendor's row gives it, the quantity box shows its
+// label, the number and the spinner side by side.
+TEST_F(VnQuantityTest, TheProgramsFormsGiveTheLabelTheNumberAndTheSpinnerTheirPlaces) {
+    const auto layOut = [this] {
+        GmTestLoadProgramForms();
+        FrameSetRect(m_parent, Vec2{0, 0}, Vec2{400, 100});
+        Open(nullptr);
+        FrameSetRect(m_control, Vec2{10, 10}, Vec2{160, 24});
+        IFrameLayoutPass();
+        GmTestEndLayoutChild(GmTestMisplaced({{"label", m_control, VN_QUANTITY_CHILD_LABEL},
+                                              {"number", m_control, VN_QUANTITY_CHILD_EDIT},
+                                              {"spinner", m_control, VN_QUANTITY_CHILD_SPINNER}}));
+    };
+    EXPECT_EXIT(layOut(), ::testing::ExitedWithCode(0), "");
 }

@@ -9,10 +9,12 @@
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frameint.h"
+#include "ui/game/gmforms_test.h"
 #include "ui/game/vendor/vnlearn_test.h"
 #include "ui/game/vendor/vnprofbutton.h"
 #include "ui/game/vendor/vnrewardpoints.h"
 #include "ui/game/vendor/vnunlockhero.h"
+#include "ui/game/vendor/vnunlockitem.h"
 #include "ui/game/vendor/vnunlockskill.h"
 #include "ui/game/vendor/vnwire_test.h"
 
@@ -293,6 +295,90 @@ TEST_F(VnUnlockTest, AShortHeroListHidesThePanel) {
     FrameSetRect(heroList, Vec2{0, 0}, Vec2{400, 200});
     IFrameLayoutPass();
     EXPECT_FALSE(FrameIsShown(detail));
+}
+
+namespace {
+
+// The unlock pages laid out at the vendor window's size with the program's forms, each from the
+// top down: help text, balance, filter buttons, list, cost line, buttons. Run apart, as the
+// program's forms would otherwise meet the other tests' forms of the same names.
+class VnUnlockLayoutTest : public VnUnlockTest {
+protected:
+    // A child of a page, a list or a panel by its name.
+    struct Piece {
+        const char* name;
+        uint32_t frame;
+    };
+    // What is wrong with the children of `parent` standing from its top down in the order given,
+    // a line each; empty when each stands below the one before and inside the parent.
+    static std::string Misstacked(uint32_t parent, std::vector<Piece> topDown) {
+        std::string wrong;
+        Vec2 client = {};
+        FrameGetRects(FrameGetRelative(parent, FRAME_REL_FIRST_CHILD, 0), nullptr, nullptr, &client, nullptr);
+        float above = client.y;
+        for (const Piece& piece : topDown) {
+            Vec2 size = {}, lower = {};
+            if (!piece.frame) {
+                wrong += std::string(piece.name) + " missing\n";
+                continue;
+            }
+            // y grows upward from the lower edge of the parent's client area.
+            FrameGetRects(piece.frame, &lower, &size, nullptr, nullptr);
+            if (size.x < 1 || size.y < 1 || lower.y < 0 || lower.y + size.y > above)
+                wrong += std::string(piece.name) + " at " + std::to_string(lower.y) + " to " +
+                         std::to_string(lower.y + size.y) + ", below " + std::to_string(above) + "\n";
+            above = lower.y;
+        }
+        return wrong;
+    }
+
+    void LayOutThePages() {
+        GmTestLoadProgramForms();
+        SetStats(0, 0, 100000);
+        DescribePlayer(3);
+        const uint32_t hero = OfferKind(CHAR_TRANSACTION_UNLOCK_HERO);
+        Heroes({{1, 3, false}, {2, 4, false}});
+        const uint32_t item = OfferKind(CHAR_TRANSACTION_UNLOCK_ITEM);
+        const uint32_t skill = OfferKind(CHAR_TRANSACTION_UNLOCK_SKILL);
+        for (uint32_t page : {hero, item, skill})
+            FrameSetRect(page, Vec2{0, 0}, Vec2{400, 500});
+        FrameSetRect(FrameGetChild(hero, VN_UNLOCK_HERO_CHILD_LIST), Vec2{0, 0}, Vec2{400, 400});
+        IFrameLayoutPass();
+        const uint32_t heroList = FrameGetChild(hero, VN_UNLOCK_HERO_CHILD_LIST);
+        const uint32_t heroDetail = HeroDetail(hero);
+        std::string wrong = Misstacked(hero, {{"hero help", FrameGetChild(hero, VN_UNLOCK_HERO_CHILD_HELP)},
+                                              {"hero balance", FrameGetChild(hero, VN_UNLOCK_HERO_CHILD_BALANCE)},
+                                              {"hero list", heroList},
+                                              {"hero cost", FrameGetChild(hero, VN_UNLOCK_HERO_CHILD_COST)},
+                                              {"hero unlock", FrameGetChild(hero, VN_UNLOCK_HERO_CHILD_UNLOCK)}});
+        wrong += Misstacked(
+            heroList, {{"hero panel", heroDetail}, {"hero rows", FrameGetChild(heroList, VN_HERO_LIST_CHILD_VIEW)}});
+        wrong +=
+            Misstacked(heroDetail, {{"hero name", FrameGetChild(heroDetail, VN_HERO_DETAIL_CHILD_NAME)},
+                                    {"hero profession", FrameGetChild(heroDetail, VN_HERO_DETAIL_CHILD_PROFESSION)},
+                                    {"hero description", FrameGetChild(heroDetail, VN_HERO_DETAIL_CHILD_DESCRIPTION)}});
+        wrong += Misstacked(item, {{"item help", FrameGetChild(item, VN_UNLOCK_ITEM_CHILD_HELP)},
+                                   {"item balance", FrameGetChild(item, VN_UNLOCK_ITEM_CHILD_BALANCE)},
+                                   {"item type", FrameGetChild(item, VN_UNLOCK_ITEM_CHILD_TYPE_FIRST)},
+                                   {"item groups", FrameGetChild(item, VN_UNLOCK_ITEM_CHILD_GROUPS)},
+                                   {"item cost", FrameGetChild(item, VN_UNLOCK_ITEM_CHILD_COST)},
+                                   {"item unlock", FrameGetChild(item, VN_UNLOCK_ITEM_CHILD_UNLOCK)}});
+        wrong += Misstacked(skill, {{"skill help", FrameGetChild(skill, VN_UNLOCK_SKILL_CHILD_HELP)},
+                                    {"skill balance", FrameGetChild(skill, VN_UNLOCK_SKILL_CHILD_BALANCE)},
+                                    {"skill profession", FrameGetChild(skill, VN_UNLOCK_SKILL_CHILD_PROFESSION_FIRST)},
+                                    {"skill list", SkillList(skill)},
+                                    {"skill cost", FrameGetChild(skill, VN_UNLOCK_SKILL_CHILD_COST)},
+                                    {"skill unlock", FrameGetChild(skill, VN_UNLOCK_SKILL_CHILD_UNLOCK)}});
+        // The device ends first, as every program's does.
+        EndDevice();
+        GmTestEndLayoutChild(wrong);
+    }
+};
+
+}  // namespace
+
+TEST_F(VnUnlockLayoutTest, ThePagesStandFromTheHelpTextDownToTheirButtons) {
+    EXPECT_EXIT(LayOutThePages(), ::testing::ExitedWithCode(0), "");
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/text/text.h"
+#include "ui/game/dialog/gmdlglayout.h"
 #include "ui/game/vendor/vnint.h"
 #include "ui/game/vendor/vnlearnskill.h"
 #include "ui/game/vendor/vnpage.h"
@@ -93,15 +94,18 @@ public:
     void OnLayout(void* data) override {
         const auto& layout = *static_cast<const FrameMsgLayout*>(data);
         const float width = layout.clientWidth, height = layout.clientHeight;
-        FrameSetRect(Child(VN_UNLOCK_HERO_CHILD_HELP), Vec2{0, 0}, Vec2{width, LINE * 2});
-        FrameSetRect(Child(VN_UNLOCK_HERO_CHILD_BALANCE), Vec2{0, LINE * 2}, Vec2{width, LINE});
+        // From the top: the help text, the balance, the list; the buttons at the bottom with the
+        // cost line above them.
+        GmDlgPlaceFromTop(Child(VN_UNLOCK_HERO_CHILD_HELP), height, 0, 0, Vec2{width, LINE * 2});
+        GmDlgPlaceFromTop(Child(VN_UNLOCK_HERO_CHILD_BALANCE), height, 0, LINE * 2, Vec2{width, LINE});
         const float bottom = height - LINE;
         const Vec2 button = {BUTTON_WIDTH, LINE};
-        FrameSetRect(Child(VN_UNLOCK_HERO_CHILD_CANCEL), Vec2{width - BUTTON_WIDTH, bottom}, button);
-        FrameSetRect(Child(VN_UNLOCK_HERO_CHILD_UNLOCK), Vec2{width - 2 * BUTTON_WIDTH, bottom}, button);
-        FrameSetRect(Child(VN_UNLOCK_HERO_CHILD_COST), Vec2{0, bottom - LINE}, Vec2{width, LINE});
+        GmDlgPlaceFromTop(Child(VN_UNLOCK_HERO_CHILD_CANCEL), height, width - BUTTON_WIDTH, bottom, button);
+        GmDlgPlaceFromTop(Child(VN_UNLOCK_HERO_CHILD_UNLOCK), height, width - 2 * BUTTON_WIDTH, bottom, button);
+        GmDlgPlaceFromTop(Child(VN_UNLOCK_HERO_CHILD_COST), height, 0, bottom - LINE, Vec2{width, LINE});
         const float top = LINE * 3, listHeight = bottom - LINE - top;
-        FrameSetRect(Child(VN_UNLOCK_HERO_CHILD_LIST), Vec2{0, top}, Vec2{width, listHeight > 0 ? listHeight : 0});
+        GmDlgPlaceFromTop(Child(VN_UNLOCK_HERO_CHILD_LIST), height, 0, top,
+                          Vec2{width, listHeight > 0 ? listHeight : 0});
     }
 
     void OnMeasure(void* data) override { *static_cast<const FrameMsgMeasure*>(data)->result = Vec2{WIDTH, HEIGHT}; }

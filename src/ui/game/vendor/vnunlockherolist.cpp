@@ -9,6 +9,7 @@
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
 #include "engine/text/text.h"
+#include "ui/game/dialog/gmdlglayout.h"
 #include "ui/game/gmdoll.h"
 #include "ui/game/vendor/vnint.h"
 #include "ui/game/vendor/vnunlockctl.h"
@@ -92,9 +93,11 @@ public:
         // A short list keeps its rows: the panel goes rather than squeezing them.
         const bool fits = panel.y <= layout.clientHeight / 2;
         FrameShow(detail, fits);
+        // The panel at the top, the rows below it.
         const float top = fits ? panel.y : 0;
-        FrameSetRect(detail, Vec2{0, 0}, Vec2{layout.clientWidth, top});
-        FrameSetRect(Child(VN_HERO_LIST_CHILD_VIEW), Vec2{0, top}, Vec2{layout.clientWidth, layout.clientHeight - top});
+        GmDlgPlaceFromTop(detail, layout.clientHeight, 0, 0, Vec2{layout.clientWidth, top});
+        GmDlgPlaceFromTop(Child(VN_HERO_LIST_CHILD_VIEW), layout.clientHeight, 0, top,
+                          Vec2{layout.clientWidth, layout.clientHeight - top});
     }
 
 private:
@@ -157,10 +160,12 @@ public:
         const auto& layout = *static_cast<const FrameMsgLayout*>(data);
         const float textWidth = layout.clientWidth > DOLL_WIDTH ? layout.clientWidth - DOLL_WIDTH : 0;
         FrameSetRect(Child(VN_HERO_DETAIL_CHILD_DOLL), Vec2{0, 0}, Vec2{DOLL_WIDTH, layout.clientHeight});
-        FrameSetRect(Child(VN_HERO_DETAIL_CHILD_NAME), Vec2{DOLL_WIDTH, 0}, Vec2{textWidth, LINE});
-        FrameSetRect(Child(VN_HERO_DETAIL_CHILD_PROFESSION), Vec2{DOLL_WIDTH, LINE}, Vec2{textWidth, LINE});
-        const float rest = layout.clientHeight > LINE * 2 ? layout.clientHeight - LINE * 2 : 0;
-        FrameSetRect(Child(VN_HERO_DETAIL_CHILD_DESCRIPTION), Vec2{DOLL_WIDTH, LINE * 2}, Vec2{textWidth, rest});
+        // Right of the doll, from the top: the name, the profession, the description.
+        const float height = layout.clientHeight;
+        GmDlgPlaceFromTop(Child(VN_HERO_DETAIL_CHILD_NAME), height, DOLL_WIDTH, 0, Vec2{textWidth, LINE});
+        GmDlgPlaceFromTop(Child(VN_HERO_DETAIL_CHILD_PROFESSION), height, DOLL_WIDTH, LINE, Vec2{textWidth, LINE});
+        const float rest = height > LINE * 2 ? height - LINE * 2 : 0;
+        GmDlgPlaceFromTop(Child(VN_HERO_DETAIL_CHILD_DESCRIPTION), height, DOLL_WIDTH, LINE * 2, Vec2{textWidth, rest});
     }
 
     void OnMeasure(void* data) override {

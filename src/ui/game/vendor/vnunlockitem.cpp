@@ -13,6 +13,7 @@
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/controls/ctlview.h"
 #include "engine/text/text.h"
+#include "ui/game/dialog/gmdlglayout.h"
 #include "ui/game/vendor/vnint.h"
 #include "ui/game/vendor/vnitem.h"
 #include "ui/game/vendor/vnlearnskill.h"
@@ -124,25 +125,27 @@ public:
     void OnLayout(void* data) override {
         const auto& layout = *static_cast<const FrameMsgLayout*>(data);
         const float width = layout.clientWidth, height = layout.clientHeight;
+        // From the top: the help text, the balance, the type buttons, the detail row, the groups;
+        // the buttons at the bottom with the cost above them.
         float top = 0;
-        FrameSetRect(Child(VN_UNLOCK_ITEM_CHILD_HELP), Vec2{0, top}, Vec2{width, LINE * 2});
+        GmDlgPlaceFromTop(Child(VN_UNLOCK_ITEM_CHILD_HELP), height, 0, top, Vec2{width, LINE * 2});
         top += LINE * 2;
-        FrameSetRect(Child(VN_UNLOCK_ITEM_CHILD_BALANCE), Vec2{0, top}, Vec2{width, LINE});
+        GmDlgPlaceFromTop(Child(VN_UNLOCK_ITEM_CHILD_BALANCE), height, 0, top, Vec2{width, LINE});
         top += LINE;
         float row = 0;
         for (uint32_t i = 0; i < VN_UNLOCK_ITEM_TYPE_COUNT; ++i) {
             const uint32_t button = Child(VN_UNLOCK_ITEM_CHILD_TYPE_FIRST + i);
             Vec2 size = {};
             FrameMeasure(&size, button, Vec2{TYPE_SIDE, TYPE_SIDE});
-            FrameSetRect(button, Vec2{TYPE_SIDE * float(i), top}, Vec2{TYPE_SIDE, size.y});
+            GmDlgPlaceFromTop(button, height, TYPE_SIDE * float(i), top, Vec2{TYPE_SIDE, size.y});
             row = size.y > row ? size.y : row;
         }
         top += row + GAP;
         const float bottom = height - LINE;
         const Vec2 button = {BUTTON_WIDTH, LINE};
-        FrameSetRect(Child(VN_UNLOCK_ITEM_CHILD_CANCEL), Vec2{width - BUTTON_WIDTH, bottom}, button);
-        FrameSetRect(Child(VN_UNLOCK_ITEM_CHILD_UNLOCK), Vec2{width - 2 * BUTTON_WIDTH, bottom}, button);
-        FrameSetRect(Child(VN_UNLOCK_ITEM_CHILD_COST), Vec2{0, bottom - LINE}, Vec2{width, LINE});
+        GmDlgPlaceFromTop(Child(VN_UNLOCK_ITEM_CHILD_CANCEL), height, width - BUTTON_WIDTH, bottom, button);
+        GmDlgPlaceFromTop(Child(VN_UNLOCK_ITEM_CHILD_UNLOCK), height, width - 2 * BUTTON_WIDTH, bottom, button);
+        GmDlgPlaceFromTop(Child(VN_UNLOCK_ITEM_CHILD_COST), height, 0, bottom - LINE, Vec2{width, LINE});
         const float listBottom = bottom - LINE;
         // The detail row stands above the list unless the list would keep too little.
         const uint32_t detail = Child(VN_UNLOCK_ITEM_CHILD_DETAIL);
@@ -150,11 +153,11 @@ public:
         if (m_detailItem)
             FrameShow(detail, detailFits);
         if (detailFits) {
-            FrameSetRect(detail, Vec2{0, top}, Vec2{width, DETAIL_HEIGHT});
+            GmDlgPlaceFromTop(detail, height, 0, top, Vec2{width, DETAIL_HEIGHT});
             top += DETAIL_HEIGHT + GAP;
         }
-        FrameSetRect(Child(VN_UNLOCK_ITEM_CHILD_GROUPS), Vec2{0, top},
-                     Vec2{width, listBottom > top ? listBottom - top : 0});
+        GmDlgPlaceFromTop(Child(VN_UNLOCK_ITEM_CHILD_GROUPS), height, 0, top,
+                          Vec2{width, listBottom > top ? listBottom - top : 0});
     }
 
     void OnMeasure(void* data) override { *static_cast<const FrameMsgMeasure*>(data)->result = Vec2{WIDTH, HEIGHT}; }

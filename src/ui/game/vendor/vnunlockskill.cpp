@@ -10,6 +10,7 @@
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/text/text.h"
 #include "ui/game/controls/gmctlsklist.h"
+#include "ui/game/dialog/gmdlglayout.h"
 #include "ui/game/dialog/gmskdialogs.h"
 #include "ui/game/vendor/vnint.h"
 #include "ui/game/vendor/vnlearnskill.h"
@@ -132,22 +133,25 @@ public:
     void OnLayout(void* data) override {
         const auto& layout = *static_cast<const FrameMsgLayout*>(data);
         const float width = layout.clientWidth, height = layout.clientHeight;
+        // From the top: the help text, the balance, the profession buttons, the skills; the buttons
+        // at the bottom with the cost above them.
         float top = 0;
-        FrameSetRect(Child(VN_UNLOCK_SKILL_CHILD_HELP), Vec2{0, top}, Vec2{width, LINE * 2});
+        GmDlgPlaceFromTop(Child(VN_UNLOCK_SKILL_CHILD_HELP), height, 0, top, Vec2{width, LINE * 2});
         top += LINE * 2;
-        FrameSetRect(Child(VN_UNLOCK_SKILL_CHILD_BALANCE), Vec2{0, top}, Vec2{width, LINE});
+        GmDlgPlaceFromTop(Child(VN_UNLOCK_SKILL_CHILD_BALANCE), height, 0, top, Vec2{width, LINE});
         top += LINE;
         for (uint32_t i = 0; i < VN_UNLOCK_SKILL_PROFESSION_COUNT; ++i)
-            FrameSetRect(Child(VN_UNLOCK_SKILL_CHILD_PROFESSION_FIRST + i), Vec2{PROFESSION_SIDE * float(i), top},
-                         Vec2{PROFESSION_SIDE, PROFESSION_SIDE});
+            GmDlgPlaceFromTop(Child(VN_UNLOCK_SKILL_CHILD_PROFESSION_FIRST + i), height, PROFESSION_SIDE * float(i),
+                              top, Vec2{PROFESSION_SIDE, PROFESSION_SIDE});
         top += PROFESSION_SIDE + LINE / 4;
         const float bottom = height - LINE;
         const Vec2 button = {BUTTON_WIDTH, LINE};
-        FrameSetRect(Child(VN_UNLOCK_SKILL_CHILD_CANCEL), Vec2{width - BUTTON_WIDTH, bottom}, button);
-        FrameSetRect(Child(VN_UNLOCK_SKILL_CHILD_UNLOCK), Vec2{width - 2 * BUTTON_WIDTH, bottom}, button);
-        FrameSetRect(Child(VN_UNLOCK_SKILL_CHILD_COST), Vec2{0, bottom - LINE}, Vec2{width, LINE});
+        GmDlgPlaceFromTop(Child(VN_UNLOCK_SKILL_CHILD_CANCEL), height, width - BUTTON_WIDTH, bottom, button);
+        GmDlgPlaceFromTop(Child(VN_UNLOCK_SKILL_CHILD_UNLOCK), height, width - 2 * BUTTON_WIDTH, bottom, button);
+        GmDlgPlaceFromTop(Child(VN_UNLOCK_SKILL_CHILD_COST), height, 0, bottom - LINE, Vec2{width, LINE});
         const float listHeight = bottom - LINE - top;
-        FrameSetRect(Child(VN_UNLOCK_SKILL_CHILD_LIST), Vec2{0, top}, Vec2{width, listHeight > 0 ? listHeight : 0});
+        GmDlgPlaceFromTop(Child(VN_UNLOCK_SKILL_CHILD_LIST), height, 0, top,
+                          Vec2{width, listHeight > 0 ? listHeight : 0});
     }
 
     void OnMeasure(void* data) override { *static_cast<const FrameMsgMeasure*>(data)->result = Vec2{WIDTH, HEIGHT}; }
