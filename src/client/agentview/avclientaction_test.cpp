@@ -1,7 +1,9 @@
 // What a character acts out from the game server's agent values: each value type queues the action
 // or the effect it names on the character's view with the message's agent, source and value, the
 // staged arguments pick a hit or step sequence, a floating number or an emote and are spent by it,
-// the rest set the view's data; a view without a model plays them all through.
+// the rest set the view's data; a view without a model plays them all through. The items a
+// character wears go to their view slots with their costumes' auras, a bundle in the hands is
+// announced; a class change transforms the character, an appearance change rebuilds its model.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +16,9 @@
 #include "client/agentview/avcharview.h"
 #include "client/agentview/avclientchar_test.h"
 #include "client/agentview/avtrigger.h"
+#include "client/char/cli/chcliui.h"
+#include "client/item/itemmsg.h"
+#include "engine/const/constmisc.h"
 
 namespace {
 
@@ -54,6 +59,24 @@ protected:
         if (args)
             seen.insert(seen.end(), args, args + words);
         return seen;
+    }
+
+    // Every queued action (or effect) of the actor: code and first two argument words each.
+    std::vector<std::vector<uint32_t>> AllQueued(bool effect) const {
+        std::vector<std::vector<uint32_t>> seen;
+        if (effect) {
+            for (auto* e = m_view->m_effectQueue.Head(); e; e = m_view->m_effectQueue.Next(e))
+                seen.push_back({uint32_t(e->code), e->arg[0], e->arg[1]});
+        } else {
+            for (auto* a = m_view->m_actionQueue.Head(); a; a = m_view->m_actionQueue.Next(a))
+                seen.push_back({uint32_t(a->code), a->arg[0], a->arg[1]});
+        }
+        return seen;
+    }
+
+    // Item `item` of model file `fileId` and type `type` as the item client learns it (349).
+    static void DescribeItem(uint32_t item, uint32_t fileId, uint32_t type) {
+        ModuleMessage(ItemMsgGetTables(), {349, item, fileId, type, 0, 0, 0, 0, 0, 0});
     }
 
     // Plays every queued action and effect of every view.
@@ -155,4 +178,76 @@ TEST_F(AvClientActionTest, ASynthesisingClientChangesThePoolsButQueuesNothing) {
     CharMessage({159, 4, ACTOR, TARGET, 0});
     CharMessage({158, 3, ACTOR, 0});
     EXPECT_TRUE(m_view->m_actionQueue.IsEmpty());
+}
+
+TEST_F(AvClientActionTest, EachItemSlotIsWornInItsViewSlotAndAnEmptyOneTakenOff) {
+    CharMessage({109, ACTOR, 11, 12, 0, 14, 15, 16, 17, 18, 19});
+    const uint32_t EQUIP = 9, UNEQUIP = 27;
+    const std::vector<std::vector<uint32_t>> expected = {
+        {EQUIP, 0, 11}, {EQUIP, 1, 12}, {UNEQUIP, 2, 0}, {EQUIP, 5, 14}, {EQUIP, 3, 15},
+        {EQUIP, 6, 16}, {EQUIP, 4, 17}, {EQUIP, 7, 18},  {EQUIP, 8, 19},
+    };
+    EXPECT_EQ(AllQueued(false), expected);
+    PlayAll();
+}
+
+TEST_F(AvClientActionTest, ABundleInTheHandsIsAnnouncedAndItsLeavingToo) {
+    const uint32_t BUNDLE = 21, SWORD = 22;
+    DescribeItem(BUNDLE, 0x80000001, CHAR_ITEM_TYPE_BUNDLE);
+    DescribeItem(SWORD, 0x80000002, 3);
+    CAvUiCapture capture({{UI_MSG_AGENT_BUNDLE_SET, 2}, {UI_MSG_AGENT_BUNDLE_CLEARED, 1}});
+    CharMessage({110, ACTOR, 0, BUNDLE});
+    EXPECT_EQ(CharCliAgentGetBundle(ACTOR), BUNDLE);
+    CharMessage({108, ACTOR, BUNDLE, 0});
+    CharMessage({110, ACTOR, 0, SWORD});
+    EXPECT_EQ(CharCliAgentGetBundle(ACTOR), 0u);
+    CharMessage({110, ACTOR, 0, 0});
+    CharMessage({110, ACTOR, 0, BUNDLE});
+    CharMessage({110, ACTOR, 0, 0});
+    EXPECT_EQ(capture.Of(UI_MSG_AGENT_BUNDLE_SET),
+              (std::vector<std::vector<uint32_t>>{{ACTOR, BUNDLE}, {ACTOR, BUNDLE}}));
+    EXPECT_EQ(capture.Of(UI_MSG_AGENT_BUNDLE_CLEARED), (std::vector<std::vector<uint32_t>>{{ACTOR}, {ACTOR}}));
+    PlayAll();
+}
+
+TEST_F(AvClientActionTest, ACostumeWithAnAuraShowsItWhileWorn) {
+    // The fourth body set and the seventh hat set wear auras, the second body set none.
+    const uint32_t BODY_SET = 4, HAT_SET = 7, PLAIN_SET = 2;
+    DescribeItem(31, ConstCostumeGetBodySet(BODY_SET)->item, 5);
+    DescribeItem(32, ConstCostumeGetHatSet(HAT_SET)->item, 5);
+    DescribeItem(33, ConstCostumeGetBodySet(PLAIN_SET)->item, 5);
+    const uint32_t bodyAura = ConstCostumeGetBodySet(BODY_SET)->aura;
+    const uint32_t hatAura = ConstCostumeGetHatSet(HAT_SET)->aura;
+    ASSERT_LT(bodyAura, CONST_AURAS);
+    ASSERT_LT(hatAura, CONST_AURAS);
+    ASSERT_EQ(ConstCostumeGetBodySet(PLAIN_SET)->aura, CONST_AURA_NONE);
+    CharMessage({110, ACTOR, 7, 31});
+    CharMessage({110, ACTOR, 8, 32});
+    CharMessage({110, ACTOR, 7, 33});
+    CharMessage({110, ACTOR, 8, 0});
+    const uint32_t AURA = 0;
+    const std::vector<std::vector<uint32_t>> expected = {
+        {AURA, bodyAura, 1}, {AURA, hatAura, 1}, {AURA, bodyAura, 0}, {AURA, hatAura, 0}};
+    EXPECT_EQ(AllQueued(true), expected);
+    PlayAll();
+}
+
+TEST_F(AvClientActionTest, AClassChangeTransformsTheCharacterAndItsEndGivesItsOwnModelBack) {
+    CharMessage({173, ACTOR, 5});
+    EXPECT_EQ(m_view->m_transformModel, CHAR_CLASS_MONSTER_BASE + 5);
+    CharMessage({173, ACTOR, 0});
+    EXPECT_EQ(m_view->m_transformModel, 0u);
+}
+
+TEST_F(AvClientActionTest, AnAppearanceMessageOrValueRebuildsTheCharactersModel) {
+    const uint32_t REBUILT = 6, STANDING = 0;
+    for (std::vector<uint32_t> message : {std::vector<uint32_t>{189, ACTOR},
+                                          {158, 0, ACTOR, 7},
+                                          {159, 14, ACTOR, 1, 3},
+                                          {159, 15, ACTOR, 1, 3},
+                                          {158, 13, ACTOR, 2}}) {
+        m_view->PlayAnim(STANDING);
+        CharMessage(message);
+        EXPECT_EQ(m_view->m_animation, REBUILT) << "message " << message[0] << " type " << message[1];
+    }
 }
