@@ -16,7 +16,9 @@
 
 #include "base/os/win32/install/install.h"
 #include "base/rtl/file.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "client/composite/data/cpsdata.h"
 #include "client/pref/pref.h"
 #include "engine/const/constmisc.h"
 #include "engine/const/consttext.h"
@@ -92,15 +94,29 @@ TestPeer ServeStartContent(const std::wstring& folder) {
     return peer;
 }
 
+// The composite data file in the archive of `folder`: no races and no composites, which no
+// character of these runs needs, but without the file the program stops.
+void PutCompositeData(const std::wstring& folder) {
+    HArchive archive = ArchiveOpen((folder + L"Kv.dat").c_str(), FILE_OPEN_WRITE, nullptr, nullptr);
+    ASSERT_TRUE(archive);
+    HFile file = FileOpenArchiveId(archive, COMPOSITE_DATA_FILE_ID, 0, FILE_OPEN_WRITE, nullptr);
+    const uint8_t noRaces = 0;
+    EXPECT_TRUE(file && FileWrite(file, &noRaces, sizeof(noRaces)));
+    HandleCloseSafe(file);
+    HandleClose(archive);
+}
+
 // Starts a copy of `program` (in the test program's folder) in a scratch folder of its own, the
-// file server of `*peer` named in its archive. With `installed`, the registry names the copy the
+// file server of `*peer` and the composite data file in its archive. With `installed`, the registry names the copy the
 // installed program while `*installed` lives, so that it starts as a player's does, not as an
 // install.
 std::wstring StartCopy(TestChild* child, const std::wstring& program, const std::wstring& arguments,
                        TestPeer* peer = nullptr, std::optional<CTestRegistryValueSwap>* installed = nullptr) {
     std::wstring folder = TestScratchFolder();
-    if (peer)
+    if (peer) {
         *peer = ServeStartContent(folder);
+        PutCompositeData(folder);
+    }
     if (installed)
         installed->emplace(TEST_REGISTRY_USER, L"Software\\Tulvanic\\Kestravel", L"Path", folder + program);
     EXPECT_TRUE(TestCopyFile(TestProgramFolder() + program, folder + program));
@@ -381,8 +397,6 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             // The manifest, a word and one record of three, and the file.
                             "Download: start-up content complete: 2 files, 2 fetched, " +
                                 std::to_string(16 + sizeof(START_FILE_CONTENT) - 1) + " bytes received",
-                            // The composite data file, which this archive does not hold.
-                            "Failed to open composite data file",
                             // The game-server client starts without the login-client library,
                             // which this archive does not hold.
                             "Portal initialize failed = 2",
