@@ -25,6 +25,7 @@
 #include "engine/gr/dx9/dx9.h"
 #include "main/mainprefs_test.h"
 #include "param/param.h"
+#include "sound/mp3/mp3.h"
 #include "sound/sound.h"
 #include "testkit/archive.h"
 #include "testkit/child.h"
@@ -412,6 +413,7 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
         << "missing or out of order: " << missing << "\n"
         << out;
     EXPECT_NE(out.find("exit 0\n"), std::string::npos);
+    EXPECT_NE(out.find("mp3 tables freed\n"), std::string::npos) << "the decoder's tables go at exit";
 }
 
 // The back end's message for a driver error it met in a frame, which the window passes on as event 8.
@@ -520,6 +522,7 @@ TEST(ClientProgram, DISABLED_RunsUntilItsWindowIsClosed) {
     int code = ClientRun();
     closer.join();
     LogSinkRemove(PrintLine);
+    std::printf("mp3 tables %s\n", Mp3TestIsStarted() ? "kept" : "freed");
     std::printf("exit %d\n", code);
     std::fflush(stdout);
 }
