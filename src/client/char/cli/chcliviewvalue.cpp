@@ -28,8 +28,6 @@ enum : uint32_t {
     VIEW_GUILD = 31,
     VIEW_STAT1_FULL = 32,
     VIEW_QUICK_ACTIVATION = 35,
-    VIEW_LEVEL = 36,
-    VIEW_HERO_LEVEL = 37,
     VIEW_HIT_RESULT = 38,
     VIEW_TEAM_COLOR = 39,
     VIEW_STAT_MAX_FIRST = 41,  // stats 0 and 1
@@ -153,8 +151,8 @@ bool PlayWithValue(uint32_t type, uint32_t agent, uint32_t value) {
     case VIEW_TEAM_COLOR:
         AvCharSetTeamColor(agent, value);
         break;
-    case VIEW_LEVEL:
-    case VIEW_HERO_LEVEL:
+    case VALUE_LEVEL:
+    case VALUE_HERO_LEVEL:
         AvCharSetLevel(agent, value);
         break;
     case VIEW_SEAT:
