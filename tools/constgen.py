@@ -637,14 +637,17 @@ def gen_misc(writer, rng):
     body.append("const ConstTabardColor s_tabardColor[CONST_TABARD_COLORS] = {\n%s\n};\n\n" %
                 lines(("{%d, %d}" % (0x86000 + i, 0x86100 + i) for i in range(9)), 6))
     body.append("const uint32_t s_tabardPattern[CONST_TABARD_PATTERNS] = {\n%s\n};\n\n" % lines(0x86200 + i for i in range(32)))
+    # Every third costume set wears an aura; the others none (44).
+    def costume_aura(s):
+        return (s * 7) % 44 if s % 3 == 0 else 44
     body.append("const ConstCostumeBody s_costumeBody[COSTUME_BODY_COUNT] = {\n")
     for s in range(23):
         rows = ", ".join("{%s}" % ", ".join(str(20000 + s * 100 + p * 4 + slot) for slot in range(4)) for p in range(10))
-        body.append("    {%d, {%s}},\n" % (19000 + s, rows))
+        body.append("    {%d, {%s}, %d},\n" % (19000 + s, rows, costume_aura(s)))
     body.append("};\n\n")
     body.append("const ConstCostumeHat s_costumeHat[COSTUME_HAT_COUNT] = {\n")
     for s in range(59):
-        body.append("    {%d, {%s}},\n" % (19500 + s, ", ".join(str(30000 + s * 16 + p) for p in range(10))))
+        body.append("    {%d, {%s}, %d},\n" % (19500 + s, ", ".join(str(30000 + s * 16 + p) for p in range(10)), costume_aura(s)))
     body.append("};\n\n")
     for name, count, base in (("s_manifestStart", 4711, 0x90000), ("s_manifestMain", 3659, 0xA0000), ("s_manifestExtra", 109, 0xB0000)):
         body.append("const uint32_t %s[%d] = {\n%s\n};\n\n" % (name, count, lines(base + i * 3 for i in range(count))))

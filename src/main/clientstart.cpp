@@ -24,6 +24,7 @@
 #include "main/clientint.h"
 #include "main/clientmsg.h"
 #include "param/param.h"
+#include "sound/mp3/mp3.h"
 #include "sound/sound.h"
 #include "ui/uiapi.h"
 
@@ -87,6 +88,8 @@ void OnDestroy(const EventHdr*, const void*) {
     CompositeShutdown();
     ModelShutdown();
     SndShutdown();
+    // The decoder's shared tables outlive every sound: they go last.
+    Mp3Shutdown();
 }
 
 // A seed from the clock, two words mixed from the file time's halves.

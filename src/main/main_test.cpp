@@ -16,13 +16,16 @@
 
 #include "base/os/win32/install/install.h"
 #include "base/rtl/file.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "client/composite/data/cpsdata.h"
 #include "client/pref/pref.h"
 #include "engine/const/constmisc.h"
 #include "engine/const/consttext.h"
 #include "engine/gr/dx9/dx9.h"
 #include "main/mainprefs_test.h"
 #include "param/param.h"
+#include "sound/mp3/mp3.h"
 #include "sound/sound.h"
 #include "testkit/archive.h"
 #include "testkit/child.h"
@@ -92,15 +95,29 @@ TestPeer ServeStartContent(const std::wstring& folder) {
     return peer;
 }
 
+// The composite data file in the archive of `folder`: no races and no composites, which no
+// character of these runs needs, but without the file the program stops.
+void PutCompositeData(const std::wstring& folder) {
+    HArchive archive = ArchiveOpen((folder + L"Kv.dat").c_str(), FILE_OPEN_WRITE, nullptr, nullptr);
+    ASSERT_TRUE(archive);
+    HFile file = FileOpenArchiveId(archive, COMPOSITE_DATA_FILE_ID, 0, FILE_OPEN_WRITE, nullptr);
+    const uint8_t noRaces = 0;
+    EXPECT_TRUE(file && FileWrite(file, &noRaces, sizeof(noRaces)));
+    HandleCloseSafe(file);
+    HandleClose(archive);
+}
+
 // Starts a copy of `program` (in the test program's folder) in a scratch folder of its own, the
-// file server of `*peer` named in its archive. With `installed`, the registry names the copy the
+// file server of `*peer` and the composite data file in its archive. With `installed`, the registry names the copy the
 // installed program while `*installed` lives, so that it starts as a player's does, not as an
 // install.
 std::wstring StartCopy(TestChild* child, const std::wstring& program, const std::wstring& arguments,
                        TestPeer* peer = nullptr, std::optional<CTestRegistryValueSwap>* installed = nullptr) {
     std::wstring folder = TestScratchFolder();
-    if (peer)
+    if (peer) {
         *peer = ServeStartContent(folder);
+        PutCompositeData(folder);
+    }
     if (installed)
         installed->emplace(TEST_REGISTRY_USER, L"Software\\Tulvanic\\Kestravel", L"Path", folder + program);
     EXPECT_TRUE(TestCopyFile(TestProgramFolder() + program, folder + program));
@@ -381,8 +398,6 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             // The manifest, a word and one record of three, and the file.
                             "Download: start-up content complete: 2 files, 2 fetched, " +
                                 std::to_string(16 + sizeof(START_FILE_CONTENT) - 1) + " bytes received",
-                            // The composite data file, which this archive does not hold.
-                            "Failed to open composite data file",
                             // The game-server client starts without the login-client library,
                             // which this archive does not hold.
                             "Portal initialize failed = 2",
@@ -398,6 +413,7 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
         << "missing or out of order: " << missing << "\n"
         << out;
     EXPECT_NE(out.find("exit 0\n"), std::string::npos);
+    EXPECT_NE(out.find("mp3 tables freed\n"), std::string::npos) << "the decoder's tables go at exit";
 }
 
 // The back end's message for a driver error it met in a frame, which the window passes on as event 8.
@@ -506,6 +522,7 @@ TEST(ClientProgram, DISABLED_RunsUntilItsWindowIsClosed) {
     int code = ClientRun();
     closer.join();
     LogSinkRemove(PrintLine);
+    std::printf("mp3 tables %s\n", Mp3TestIsStarted() ? "kept" : "freed");
     std::printf("exit %d\n", code);
     std::fflush(stdout);
 }

@@ -188,8 +188,9 @@ void SndLoadConfig(const wchar_t* name) {
         SndCategorySetProfileLoaded(false);
 }
 
-void SndLoadReverbConfig(const wchar_t* name) {
+uint32_t SndLoadReverbConfig(const wchar_t* name) {
     SndTypeScaleStart(SndGetTypeScale(SND_SCALE_REVERB), 1.0f, 0);
-    if (name)
-        SndConfigReadEnvironments(name, AppendEnvironment, nullptr);
+    if (!name || !SndConfigReadEnvironments(name, AppendEnvironment, nullptr))
+        return 0;
+    return SndEnvGetCount() ? 1 : 0;
 }

@@ -233,16 +233,20 @@ TEST_F(SndConfigTest, FuzzedProfilesLoadAndPlaySafely) {
 TEST_F(SndConfigTest, ReverbLoadsAppendToTheTable) {
     std::wstring path = ProfileFile("[cave]\r\nRoomEffect=-500\r\n[hall]\r\nRoomEffect=-700\r\n", L"append.ini");
     SndEnvFreeTable();
-    SndLoadReverbConfig(path.c_str());
+    EXPECT_EQ(SndLoadReverbConfig(path.c_str()), 1u);
     ASSERT_EQ(2u, SndEnvGetCount());
-    SndLoadReverbConfig(path.c_str());
+    EXPECT_EQ(SndLoadReverbConfig(path.c_str()), 1u);
     ASSERT_EQ(4u, SndEnvGetCount());
     EXPECT_EQ(-500, SndEnvGetTable()[2].room);
     EXPECT_EQ(-700, SndEnvGetTable()[3].room);
     EXPECT_FLOAT_EQ(1.49f, SndEnvGetTable()[3].decayTime);
-    SndLoadReverbConfig(nullptr);
+    EXPECT_EQ(SndLoadReverbConfig(nullptr), 0u);
     EXPECT_EQ(4u, SndEnvGetCount());
     SndEnvFreeTable();
+    // A profile without environments, or none at all, leaves the table empty.
+    EXPECT_EQ(SndLoadReverbConfig(ProfileFile("; nothing\r\n", L"empty.ini").c_str()), 0u);
+    EXPECT_EQ(SndLoadReverbConfig(TestScratchFile(L"absent.ini").c_str()), 0u);
+    EXPECT_EQ(0u, SndEnvGetCount());
 }
 
 TEST_F(SndConfigTest, LoadingFillsTheCategories) {

@@ -221,9 +221,11 @@ void SndSetMapSight(SndMapIsCreatedFunc isCreated, SndMapLineOfSightFunc lineOfS
 void SndSetDeviceType(uint32_t type);
 // The window the Aud and DirectSound devices bind to; they do not start without one.
 void SndSetWindow(void* window);
-// Reads the sound categories, respectively the reverb environments, from the profile `name`.
+// Reads the sound categories, respectively the reverb environments, from the profile `name`. The
+// environments are appended to the table: 1 when the profile was read and the table holds one, else
+// 0 (also for a null name).
 void SndLoadConfig(const wchar_t* name);
-void SndLoadReverbConfig(const wchar_t* name);
+uint32_t SndLoadReverbConfig(const wchar_t* name);
 
 // Starts the chosen output device and the decode thread; `seed` 0 takes a random seed for the
 // scripts. On failure the null device stays current and the game runs silent.

@@ -8,7 +8,6 @@
 #include "client/composite/composite.h"
 #include "client/guild/guildcli.h"
 #include "client/mission/missioncli.h"
-#include "client/mission/missionmaprule.h"
 #include "engine/const/constmission.h"
 #include "engine/const/constskill.h"
 #include "engine/net/gamelib/gcrequest.h"
@@ -56,7 +55,7 @@ bool Location(uint32_t map, uint32_t value, UiCharSummary* summary) {
     summary->map = MissionCliGetMapId();
     if (summary->map == MISSIONS)
         return false;
-    summary->value = MissionCliGetMapValue();
+    summary->value = MissionCliGetItemValue();
     uint32_t type = MissionCliGetMapType();
     summary->flag = MissionCliGetMap() != UI_SAVE_MAP_KIND_PLAIN && type != 0;
     if (type == UI_SAVE_MAP_TYPE_GUILD_HALL && GuildCliGuildGetLevel(UI_SAVE_OWN_GUILD) >= UI_SAVE_GUILD_HALL_LEVEL &&

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/rtl/prop.h"
 #include "client/char/chardata.h"
 #include "client/char/cli/chcliapi.h"
 #include "client/mission/missioncli.h"
@@ -71,6 +72,20 @@ TEST_F(UiCharSaveTest, AGivenMapIsStoredWithItsValueAndTheComposite) {
 }
 
 // What the server showed on the composite is checked before anything is saved.
+TEST_F(UiCharSaveTest, TheCurrentMapIsStoredWithTheValueTheServerGaveTheMissionClient) {
+    PropContext* outer = PropContextGet();
+    PropContext* own = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
+    PropContextSet(own);
+    MissionCliSetMapInfo(12, 300, MISSION_MAP_OUTPOST, 4, 2, 0);
+    MissionCliSetItemValue(99);
+    UiGameSaveCharSummary(MISSIONS, 1);
+    UiCharSummary summary = Stored();
+    EXPECT_EQ(summary.map, 300u);
+    EXPECT_EQ(summary.value, 99u);
+    PropContextSet(outer);
+    PropContextDestroy(own);
+}
+
 TEST_F(UiCharSaveTest, NothingIsSavedWithoutACompositeOrWithWhatTheClientDoesNotKnow) {
     const struct {
         const char* what;

@@ -91,6 +91,11 @@ ACCOUNT_PREFERENCES_VERSION = 8
 ACCOUNT_KEYS = {66: 149, 78: 139}
 
 
+# The account's values the accepted login lists, {u16 key, u16 value} pairs by rising key: key 2 (no
+# screen reads it) is 6; key 1, the character slots beyond the first two, is not listed.
+ACCOUNT_VALUES = [2, 0, 6, 0]
+
+
 def account_preferences():
     """The account's preferences block: its version, then the key map record ('K': a 16-bit count,
     then a 16-bit key index and control key each)."""
@@ -198,7 +203,7 @@ def serve_login(args, group, events, connection, number):
                 channel.send(3, serial, args.bad_login_error)
                 continue
             accepted = kvproto.message(kvproto.AUTH_SERVER, 17, serial, args.home_territory, 2, b"\x11" * 8, b"\x22" * 8,
-                                       b"\xAA" * 16, b"\xCC" * 16, 3, [], 4, 5)
+                                       b"\xAA" * 16, b"\xCC" * 16, 3, ACCOUNT_VALUES, 4, 5)
             if args.mode == "close-mid-message":
                 channel.send_raw(accepted[:len(accepted) // 2])
                 return

@@ -8,9 +8,20 @@
 #include "base/rtl/bitarray.h"
 #include "client/account/accttemplate.h"
 
-// Interim: messages 15, 19, 20 and 21 belong to no built operation; logs the message and its
-// fields at debug level.
+// Interim: message 15 belongs to no built operation (no module reads its three words); logs the
+// message and its fields at debug level.
 void AccountCliReceive(const void* record);
+
+// UI messages of the account values the game server announces; the third id is also the
+// character client's UI_MSG_TEXT_LIST_START.
+const uint32_t UI_MSG_ACCOUNT_VALUE = 0x10000144;
+const uint32_t UI_MSG_ACCOUNT_VALUES = 0x10000145;
+const uint32_t UI_MSG_ACCOUNT_VALUE_PAIR = 0x10000146;
+
+// The account values the game server announces (messages 19 to 21), posted as UI message `msgId`
+// with the message's fields in order, unused words 0: message 19 as UI_MSG_ACCOUNT_VALUE and
+// UI_MSG_ACCOUNT_VALUES, 20 as UI_MSG_ACCOUNT_VALUES, 21 as UI_MSG_ACCOUNT_VALUE_PAIR.
+void AccountCliValueNotice(uint32_t msgId, uint32_t a, uint32_t b, uint32_t c);
 
 // The game connection was made: nothing to do.
 void AccountCliOnGameConnect();

@@ -38,6 +38,9 @@ struct OneWord {
 struct TwoWords {
     uint32_t id, a, b;
 };
+struct ThreeWords {
+    uint32_t id, a, b, c;
+};
 struct HeroAdded {
     uint32_t id, hero, value, look1, look2, quiet;
 };
@@ -96,6 +99,25 @@ int OnText(const void* record, void*) {
     return 1;
 }
 
+int OnValue(const void* record, void*) {
+    const OneWord* msg = As<OneWord>(record);
+    AccountCliValueNotice(UI_MSG_ACCOUNT_VALUE, msg->a, 0, 0);
+    AccountCliValueNotice(UI_MSG_ACCOUNT_VALUES, msg->a, 0, 0);
+    return 1;
+}
+
+int OnValues(const void* record, void*) {
+    const ThreeWords* msg = As<ThreeWords>(record);
+    AccountCliValueNotice(UI_MSG_ACCOUNT_VALUES, msg->a, msg->b, msg->c);
+    return 1;
+}
+
+int OnValuePair(const void* record, void*) {
+    const TwoWords* msg = As<TwoWords>(record);
+    AccountCliValueNotice(UI_MSG_ACCOUNT_VALUE_PAIR, msg->a, msg->b, 0);
+    return 1;
+}
+
 int OnHeroAdded(const void* record, void*) {
     const HeroAdded* msg = As<HeroAdded>(record);
     AccountCliHeroUnlockAdd(msg->hero, msg->value, msg->look1, msg->look2, msg->quiet);
@@ -146,13 +168,20 @@ int OnSkillsSet(const void* record, void*) {
 }
 
 const MsgRecvDef s_recvDefs[] = {
-    MSG_RECV_DEF(s_recv15, OnNotBuilt),         MSG_RECV_DEF(s_recv16, OnHeroRemoved),
-    MSG_RECV_DEF(s_recv17, OnUnlockRemoved),    MSG_RECV_DEF(s_recv18, OnSkillRemoved),
-    MSG_RECV_DEF(s_recv19, OnNotBuilt),         MSG_RECV_DEF(s_recv20, OnNotBuilt),
-    MSG_RECV_DEF(s_recv21, OnNotBuilt),         MSG_RECV_DEF(s_recv22, OnText),
-    MSG_RECV_DEF(s_recv23, OnHeroAdded),        MSG_RECV_DEF(s_recv24, OnHeroesSet),
-    MSG_RECV_DEF(s_recv25, OnUnlockAdded),      MSG_RECV_DEF(s_recv26, OnUnlockPending),
-    MSG_RECV_DEF(s_recv27, OnUnlocksCommitted), MSG_RECV_DEF(s_recv28, OnSkillAdded),
+    MSG_RECV_DEF(s_recv15, OnNotBuilt),
+    MSG_RECV_DEF(s_recv16, OnHeroRemoved),
+    MSG_RECV_DEF(s_recv17, OnUnlockRemoved),
+    MSG_RECV_DEF(s_recv18, OnSkillRemoved),
+    MSG_RECV_DEF(s_recv19, OnValue),
+    MSG_RECV_DEF(s_recv20, OnValues),
+    MSG_RECV_DEF(s_recv21, OnValuePair),
+    MSG_RECV_DEF(s_recv22, OnText),
+    MSG_RECV_DEF(s_recv23, OnHeroAdded),
+    MSG_RECV_DEF(s_recv24, OnHeroesSet),
+    MSG_RECV_DEF(s_recv25, OnUnlockAdded),
+    MSG_RECV_DEF(s_recv26, OnUnlockPending),
+    MSG_RECV_DEF(s_recv27, OnUnlocksCommitted),
+    MSG_RECV_DEF(s_recv28, OnSkillAdded),
     MSG_RECV_DEF(s_recv29, OnSkillsSet),
 };
 const MsgTables s_tables = {nullptr, 0, s_recvDefs, uint32_t(std::size(s_recvDefs))};

@@ -23,8 +23,8 @@ const uint32_t UI_MSG_UNLOCK_ADDED = 0x100000BE;
 const uint32_t UI_MSG_ACCOUNT_TEXT = 0x100000C4;
 // Words each other UI message of the unlocks carries.
 const std::map<uint32_t, uint32_t> UNLOCK_UI_WORDS = {
-    {0x100000A5, 1}, {0x100000A6, 1}, {0x100000A7, 1}, {0x100000BC, 4},
-    {0x100000BD, 0}, {0x100000C1, 2}, {0x100000C2, 0}, {0x100000FA, 0},
+    {0x100000A5, 1}, {0x100000A6, 1}, {0x100000A7, 1}, {0x100000BC, 4}, {0x100000BD, 0}, {0x100000C1, 2},
+    {0x100000C2, 0}, {0x100000FA, 0}, {0x10000144, 1}, {0x10000145, 3}, {0x10000146, 2},
 };
 
 struct UnlockAddedPayload {
@@ -240,6 +240,13 @@ TEST_F(AccountUnlockTest, HeroesSkillsAndTheAccountText) {
     EXPECT_FALSE(BitArrayTest(AccountCliUnlockGetSkillBits(), 1));
     Receive({22, 'H' | 'i' << 16});
     EXPECT_EQ(Take(), (Heard{"BD", "BC 40 3 100 200", "A5 40", "C2", "C1 700 0", "A7 1", "C4 Hi"}));
+}
+
+TEST_F(AccountUnlockTest, TheAnnouncedAccountValuesArePostedWithTheirFields) {
+    Receive({19, 7});
+    Receive({20, 1, 2, 3});
+    Receive({21, 4, 5});
+    EXPECT_EQ(Take(), (Heard{"144 7", "145 7 0 0", "145 1 2 3", "146 4 5"}));
 }
 
 TEST_F(AccountUnlockTest, UnlockIndexesPastTheTableAreRefused) {

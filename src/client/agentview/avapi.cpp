@@ -33,7 +33,6 @@ namespace {
 // The highest agent id the server may name.
 const AgentId AV_AGENT_LAST = 65535;
 const uint32_t CLASS_FLAG_10 = 0x10;
-const uint32_t EQUIP_SLOTS = 2;
 const uint32_t EFFECT_SCALE_MAX = 255;
 const uint32_t AV_DOT_COLOR_NEUTRAL = 0xFFFFFFFF;
 
@@ -623,7 +622,7 @@ void AvCharPlayStepSequence(AgentId agent, uint32_t sequence, uint32_t step) {
 }
 
 void AvCharEquip(AgentId agent, uint32_t slot, uint32_t item) {
-    if (slot >= EQUIP_SLOTS) {
+    if (slot >= CHAR_EQUIP_SLOTS) {
         LogMsg(2, "AvCharEquip: slot %u out of range; dropped", slot);
         return;
     }
@@ -686,7 +685,7 @@ void AvCharSkillActivate(AgentId agent, AgentId target, uint32_t skill) {
 }
 
 void AvCharUnequip(AgentId agent, uint32_t slot) {
-    if (slot >= EQUIP_SLOTS) {
+    if (slot >= CHAR_EQUIP_SLOTS) {
         LogMsg(2, "AvCharUnequip: slot %u out of range; dropped", slot);
         return;
     }

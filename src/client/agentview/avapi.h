@@ -88,6 +88,7 @@ void AvCharEmote(AgentId agent, uint32_t sequence, uint32_t variant, uint32_t fl
 void AvCharPlayBodySequence(AgentId agent, uint32_t a, uint32_t b);
 void AvCharPlayHitSequence(AgentId agent, uint32_t sequence, uint32_t amount);
 void AvCharPlayStepSequence(AgentId agent, uint32_t sequence, uint32_t step);
+// Puts `item` on, or takes off, the view's equipment slot `slot` (0 to 8; the hands are 0 and 1).
 void AvCharEquip(AgentId agent, uint32_t slot, uint32_t item);
 void AvCharFireProjectile(AgentId agent, const AgentPoint& position, float flightTime, uint32_t effect,
                           AgentId target);

@@ -9,6 +9,7 @@
 
 #include "client/agentview/avapi_test.h"
 #include "client/agentview/avcharview.h"
+#include "client/agentview/avclientchar_test.h"
 #include "client/agentview/avmapinfo.h"
 #include "client/agentview/avview_test.h"
 #include "client/char/chardata.h"
@@ -22,45 +23,6 @@
 #include "engine/const/constmission.h"
 #include "engine/text/text.h"
 #include "testkit/logcapture.h"
-
-namespace {
-
-const uint32_t CLIENT_CHAR_TEST_TOKEN = 0x74657374;
-
-class AvClientCharTest : public AvTest {
-protected:
-    void SetUp() override {
-        AvTest::SetUp();
-        AgentRegisterDef(KV_AGENTDEF_CHAR, CharCliAgentDefCreate);
-        ICharCliGetContext()->playerTeamToken = CLIENT_CHAR_TEST_TOKEN;
-    }
-
-    // A character message of the game server, id first, one slot per field.
-    static void CharMessage(std::vector<uint32_t> words) {
-        words.resize(64);
-        const MsgTables* tables = CharMsgGetTables();
-        for (uint32_t i = 0; i < tables->recvCount; ++i) {
-            if (tables->recvDefs[i].fields[0] == words[0])
-                tables->recvDefs[i].dispatch(words.data(), nullptr);
-        }
-    }
-
-    // The server's description of monster class `index` (message 85).
-    static void DescribeMonster(uint32_t index) { CharMessage({85, index, 0, 0, 0, 0, 0, 1, 2, 'M'}); }
-
-    static void CreateCharacter(AgentId agent, uint32_t classWord, uint32_t token) {
-        CreateArgs args;
-        args.agent = agent;
-        args.ownerKey = classWord;
-        args.x = 50;
-        args.y = 50;
-        args.teamToken = token;
-        Create(args);
-        AgentAdvance(0);
-    }
-};
-
-}  // namespace
 
 TEST_F(AvClientCharTest, CharactersGetTheirViewsWithTheirRelationAndLoseThemWithTheAgent) {
     struct {

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "base/rtl/file.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/prop.h"
 #include "client/composite/composite.h"
+#include "client/composite/data/cpsdata.h"
 #include "client/item/itemmsg.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frameint.h"
@@ -40,10 +42,14 @@ bool ManifestAsked(const CTestLogCapture& log, uint32_t composite) {
 }  // namespace
 
 TEST(CpsItemClient, OnceStartedTheCompositesListTheModelFilesOfAPlacedCompositeItem) {
-    // An archive without the composite data: the composites start with none and say so.
+    // An archive whose composite data lists no composites: the composites start with none.
     HArchive archive = ArchiveOpen((TestScratchFolder() + L"Kv.dat").c_str(), FILE_OPEN_WRITE, nullptr, nullptr);
     ASSERT_TRUE(archive);
     ArchiveSetDefault(archive);
+    HFile data = FileOpenArchiveId(nullptr, COMPOSITE_DATA_FILE_ID, 0, FILE_OPEN_WRITE, nullptr);
+    const uint8_t noRaces = 0;
+    ASSERT_TRUE(data && FileWrite(data, &noRaces, sizeof(noRaces)));
+    HandleClose(data);
     PropContext* context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
     PropContextSet(context);
     IFrameUiScaleUpdate(1024, 768);

@@ -17,6 +17,7 @@
 #include "client/char/cli/chclimsg.h"
 #include "client/comm/commcli.h"
 #include "client/mission/missioncliint.h"
+#include "client/mission/missionjoin.h"
 #include "client/mission/missionmsg.h"
 #include "client/pref/pref.h"
 #include "engine/const/constmisc.h"
@@ -122,6 +123,17 @@ TEST_F(MissionContextTest, ServerFlagsLeaveTheConnectedAndObserverBits) {
     EXPECT_FALSE(MissionCliIsPrivileged());
     EXPECT_FALSE(MissionCliIsGameMaster());
     EXPECT_TRUE(MissionCliIsObserver());
+}
+
+TEST_F(MissionContextTest, TheServersSecondPlayerFlagLetsThePlayerTravelWithTheParty) {
+    const struct {
+        uint32_t flags;
+        bool party;
+    } cases[] = {{0, false}, {1, false}, {2, true}, {4, false}, {7, true}};
+    for (const auto& c : cases) {
+        MissionCliSetServerFlags(c.flags);
+        EXPECT_EQ(MissionCliIsPartyTravel(), c.party) << c.flags;
+    }
 }
 
 TEST_F(MissionContextTest, TheCharacterNameKeepsNineteenCharacters) {

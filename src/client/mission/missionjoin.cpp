@@ -2,6 +2,7 @@
 #include "client/mission/missionjoin.h"
 
 #include "base/rtl/log.h"
+#include "client/mission/missioncli.h"
 
 void MissionCliSendJoinCancel() {
     LogMsg(0, "MissionCliSendJoinCancel (interim)");
@@ -12,5 +13,5 @@ void MissionCliResetTravelChoice() {
 }
 
 bool MissionCliIsPartyTravel() {
-    return false;
+    return MissionCliIsPrivileged();
 }

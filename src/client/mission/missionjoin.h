@@ -6,6 +6,6 @@
 void MissionCliSendJoinCancel();
 void MissionCliResetTravelChoice();
 
-// Whether the player travels with a party, so that a journey is asked for by the party. Interim:
-// false; the mission client keeps no party-travel state yet, so every journey goes alone.
+// Whether the player travels with a party, so that a journey is asked for by the party: the
+// player flag the server sets with bit 1 of its player flags message (bit 2 of the flags).
 bool MissionCliIsPartyTravel();

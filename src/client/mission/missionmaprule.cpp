@@ -1,10 +1,6 @@
 // The map rules of missionmaprule.h.
 #include "client/mission/missionmaprule.h"
 
-uint32_t MissionCliGetMapValue() {
-    return 0;
-}
-
 uint32_t MissionCliChatUnrestricted() {
     return 0;
 }

@@ -115,7 +115,8 @@ uint32_t MissionCliReconnect() {
     ReconnectRecord record;
     if (!Read(&record))
         return 0;
-    GuildCliClearOwnGuild();
+    // The guild the client knew belongs to the interrupted stay: the game server describes it anew.
+    GuildCliReset();
     IMissionCliStartConnection({record.selector, record.mapId, record.outpost, record.block, record.serverValue, 0,
                                 record.entryValue},
                                0);

@@ -5,12 +5,15 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/os/win32/osseal.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/product.h"
 #include "base/rtl/time.h"
+#include "client/guild/guildcli.h"
+#include "client/guild/guildmsg.h"
 #include "client/mission/missioncli.h"
 #include "client/mission/missioncliint.h"
 #include "testkit/archive.h"
@@ -118,6 +121,24 @@ TEST_F(MissionReconnectTest, AWrittenRecordIsPythonsLayoutSealedAndRejoinsItsCha
     ExeSockAddr stored;
     MissionCliReconnectGetServerBlock(&stored);
     EXPECT_EQ(std::memcmp(&stored, block.data(), sizeof(stored)), 0);
+}
+
+TEST_F(MissionReconnectTest, AReconnectForgetsTheGuildOfTheInterruptedStay) {
+    // Message 302: the message of the day (256 characters) and its author (20), two to a word.
+    std::vector<uint32_t> motd(1 + 128 + 10, 0);
+    motd[0] = 302;
+    motd[1] = 'H' | 'i' << 16;
+    motd[129] = 'A' | 'l' << 16;
+    const MsgTables* tables = GuildMsgGetTables();
+    for (uint32_t i = 0; i < tables->recvCount; ++i) {
+        if (tables->recvDefs[i].fields[0] == 302)
+            tables->recvDefs[i].dispatch(motd.data(), nullptr);
+    }
+    ASSERT_EQ(std::wstring(GuildCliGetMotd()), L"Hi");
+    MissionCliReconnectWrite();
+    EXPECT_EQ(MissionCliReconnect(), 1u);
+    EXPECT_EQ(std::wstring(GuildCliGetMotd()), L"");
+    EXPECT_EQ(std::wstring(GuildCliGetMotdAuthor()), L"");
 }
 
 TEST_F(MissionReconnectTest, NoRecordIsKeptForMapsEnteredAsNoOutpostOrWhileBuildsMayBeEdited) {

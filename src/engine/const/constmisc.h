@@ -8,6 +8,7 @@
 
 const uint32_t CONST_EFFECTS = 2077;  // also the effect that stands for none
 const uint32_t CONST_AURAS = 44;
+const uint32_t CONST_AURA_NONE = CONST_AURAS;
 const uint32_t CONST_GLOWS = 11;
 const uint32_t CONST_NPC_BANGS = 8;
 const uint32_t CONST_STREAK_CLASSES = 12;
@@ -104,11 +105,13 @@ struct ConstTabardColor {
 struct ConstCostumeBody {
     uint32_t item;
     uint32_t slot[CONST_COSTUME_PROFESSIONS][COSTUME_BODY_SLOTS];
+    uint32_t aura;  // the aura its wearer shows, CONST_AURA_NONE for none
 };
 
 struct ConstCostumeHat {
     uint32_t item;
     uint32_t profession[CONST_COSTUME_PROFESSIONS];
+    uint32_t aura;  // the aura its wearer shows, CONST_AURA_NONE for none
 };
 
 struct ConstCredit {

@@ -62,6 +62,8 @@ void GrClothUpdate(HGrCloth cloth, float elapsed, uint32_t iterations, HGrModel 
                    const GrVec3& acceleration, float mass);
 // Enables or disables every cloth's work; disabled cloth is frozen and draws nothing.
 void GrClothEnable(bool enable);
+// Whether cloth works (on until GrClothEnable turns it off).
+bool GrClothIsEnabled();
 
 // --- Vertex writers ---
 // Writes `count` packed vertices of position, normal and `texCoordCount` texture pairs (24 + 8 x

@@ -449,6 +449,10 @@ void GrClothEnable(bool enable) {
     s_clothEnabled = enable;
 }
 
+bool GrClothIsEnabled() {
+    return s_clothEnabled;
+}
+
 uint32_t CIGrCloth::GetIndexCount() const {
     return s_clothEnabled ? m_ib[m_lodLevel].Count() : 0;
 }

@@ -9,6 +9,7 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
 #include "engine/event/event.h"
+#include "engine/map/env.h"
 #include "engine/map/mapint.h"
 #include "engine/map/mapsounds.h"
 #include "engine/map/mapvis.h"
@@ -24,6 +25,8 @@ namespace {
 const uint32_t SCRATCH_GROWTH = 256;
 const uint8_t STREAM_DOWNLOADED = 0;
 const uint8_t STREAM_BLOATED = 1;
+// Full detail draws further, so the haze recedes with it.
+const float FULL_DETAIL_HAZE_SCALE = 1.55f;
 
 struct MapPrefs {
     uint32_t visDebug;
@@ -81,6 +84,7 @@ bool Rebloat(uint32_t fileId, MapType type) {
 }
 
 void SetFullDetail(uint32_t on) {
+    EnvSetHazeScale(on ? FULL_DETAIL_HAZE_SCALE : 1.0f);
     ZonesSetDetail(on ? 2 : 1);
     PropsSetRangeScale(on ? 2.0f : 1.0f);
     TerrainSetDetail(on ? 2 : 1);

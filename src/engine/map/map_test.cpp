@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/rtl/file.h"
+#include "engine/map/env.h"
 #include "engine/map/mapint.h"
 #include "engine/map/maptest_test.h"
 #include "engine/map/props/propsint.h"
@@ -142,16 +143,22 @@ TEST_F(MapTest, FullDetailSwitchesOnlyWhenItChanges) {
     EXPECT_EQ(ModelTestGetFullDetailCount(), before);
     MapSetPref(MAP_PREF_FULL_DETAIL, 1);
     EXPECT_EQ(ModelTestGetFullDetailCount(), before + 1);
-    // Maps made now reach further with their props and ground cover.
+    // Maps made now reach further with their props and ground cover, and their haze recedes.
     EXPECT_EQ(ZonesGetDetail(), 2u);
     MapCreate(L"(null)", nullptr, 0);
     EXPECT_EQ(MapGetCurrent()->props->maxRange, 36864.0f);
+    const Environment* env = MapGetCurrent()->environment;
+    EXPECT_FLOAT_EQ(EnvGetHazeFarDistance(env), env->current.hazeEnd * (1.55f + 0.5f));
     MapDestroy();
     MapSetPref(MAP_PREF_FULL_DETAIL, 5);
     EXPECT_EQ(ModelTestGetFullDetailCount(), before + 1);
     MapSetPref(MAP_PREF_FULL_DETAIL, 0);
     EXPECT_EQ(ModelTestGetFullDetailCount(), before);
     EXPECT_EQ(ZonesGetDetail(), 1u);
+    MapCreate(L"(null)", nullptr, 0);
+    env = MapGetCurrent()->environment;
+    EXPECT_FLOAT_EQ(EnvGetHazeFarDistance(env), env->current.hazeEnd);
+    MapDestroy();
 }
 
 TEST_F(MapTest, PreferencesAreKeptAcrossMaps) {

@@ -287,6 +287,54 @@ TEST_F(MdlMtlWorld, ABinaryMaterialTakesItsReplacementAndConstants) {
     EXPECT_EQ(3.0f, part.params[0].value[2]);
 }
 
+// The fixed constants of a binary material's effect entry reach every part drawn with it: a
+// cloud's part, and the one part that lightning and streaks address after the cloths.
+TEST_F(MdlMtlWorld, FixedConstantsReachCloudsLightningAndStreaksOfTheMaterial) {
+    LoadEffects(R"({"materials": [700], "constNames": ["mdlTint"], "constValues": [[1, 2, 3, 4]],
+      "effects": [{"key": 6, "entries": [{"replacement": 701, "textures": [[2, 0]], "consts": [[0, 3, 0]]}]}]})");
+    CMdlInstance* instance = Make(835, R"({"textures": [{"id": 600}], "amats": [{"id": 700}],
+      "geometry": {"layered": [{"render": 2, "blend": 0, "layers": [{"flags": 1, "ref": 0, "op": 0}]}],
+        "binary": [{"amat": 0, "textures": [{"ref": 0}]}],
+        "geosets": [{"material": 0, "positions": [[0,0,0],[10,0,0],[0,10,0]], "indices": [0,1,2]}],
+        "clouds": {"clouds": [{"material": 1, "words": {"4": 1.0, "13": 1.0, "14": 1.0}}],
+                   "emitters": [{"words": {"5": 0, "6": 0.001, "18": 1.0, "19": 1.0}}]},
+        "lightning": {"systems": [{"sources": 1, "targets": 1,
+                                   "words": {"1": 1, "2": 0.1, "3": 0.2, "5": 1, "7": 1.0, "8": 1.0, "9": 0.1}}],
+                      "sourceWords": [{"2": 0.1, "5": 1}]},
+        "streaks": {"systems": [{"transform": -1, "words": {"1": 1}}],
+                    "streaks": [{"system": 0, "words": {"17": 1.0, "18": 0.1, "19": 1.0}}]}},
+      "skeleton": {"sequences": [{"key": 5, "start": 0, "end": 10000}]}})");
+    ASSERT_TRUE(instance->m_state & MDL_STATE_BUILT);
+    MdlEffectAdd(instance, 6);
+    const uint32_t tint = GrMaterialConstGet("mdlTint");
+    const struct {
+        uint32_t part;
+        bool tinted;
+    } cases[] = {{0, false}, {1, true}, {2, true}};
+    for (const auto& c : cases) {
+        const GrSubmodel& part = Part(instance, c.part);
+        bool tinted = false;
+        for (uint32_t i = 0; i < part.params.Count(); ++i)
+            tinted |= uint32_t(uintptr_t(part.params[i].key)) == tint && part.params[i].value[2] == 3.0f;
+        EXPECT_EQ(tinted, c.tinted) << "part " << c.part;
+    }
+}
+
+// With "ArtRoot" unset the art folder is the content tools' own; a root is given a separator.
+TEST(ModelEffectArtFolder, ComesFromArtRootOrIsTheToolsOwn) {
+    const struct {
+        const char* root;  // null: unset
+        const wchar_t* folder;
+    } cases[] = {{nullptr, L"C:\\art\\"}, {"D:\\content", L"D:\\content\\"}, {"D:\\content\\", L"D:\\content\\"}};
+    for (const auto& c : cases) {
+        _putenv_s("ArtRoot", c.root ? c.root : "");
+        wchar_t folder[260];
+        EXPECT_TRUE(ModelEffectGetArtFolder(folder, 260));
+        EXPECT_EQ(std::wstring(folder), c.folder);
+    }
+    _putenv_s("ArtRoot", "");
+}
+
 TEST_F(MdlMtlWorld, ABadEffectFileLeavesTheTableEmpty) {
     std::string good = MtlTestAmet(R"({"colors": [1], "effects": [{"key": 3, "layered": {"layers": [{"texType": 0}]}}]})");
     auto at = [&](size_t offset, uint32_t value) {

@@ -7,7 +7,9 @@
 #include "engine/gr/grmatconst.h"
 #include "engine/gr/grtransform.h"
 #include "engine/model/mdlattach.h"
+#include "engine/model/mdldecompint.h"
 #include "engine/model/mdlmtl.h"
+#include "engine/model/mdlrecord.h"
 #include "engine/model/mdltex.h"
 
 namespace {
@@ -65,6 +67,30 @@ void RebuildForEffects(CMdlInstance* instance) {
     MdlMtlTableBuild(instance->m_geom, MdlEffectKeyValue(instance), instance->m_blitTexs,
                      instance->m_skel->m_texAnimCount, &instance->m_opaqueMtls, &instance->m_state);
     ModelEffectApplyConstants(instance, instance->m_opaqueMtls);
+}
+
+// Sets the fixed constants of the effect entry that `table` records for material `index` on
+// render-model part `part`; nothing when the material has no entry.
+void ApplyFixedConstants(CMdlInstance* instance, const ModelEffectTable* effects, const MdlMtlTable* table,
+                         uint32_t index, uint32_t part) {
+    const AmetMtlEffect* entry = index < table->mtlCount ? table->effects[index] : nullptr;
+    if (!entry)
+        return;
+    const uint32_t* names = AmetArray(&entry->nameIndex);
+    const uint32_t* kinds = AmetArray(&entry->constType);
+    const uint32_t* values = AmetArray(&entry->valueIndex);
+    for (uint32_t c = 0; c < entry->constCount; ++c) {
+        if (kinds[c] != AMET_CONST_FIXED)
+            continue;
+        const wchar_t* wide = ModelEffectConstName(effects, names[c]);
+        char name[CONST_NAME_CHARS];
+        uint32_t n = 0;
+        for (; wide[n] && n + 1 < CONST_NAME_CHARS; ++n)
+            name[n] = char(wide[n] < 0x80 ? wide[n] : '?');
+        name[n] = 0;
+        MdlSetPartConstant(instance->m_grModel, part, GrMaterialConstGet(name),
+                           ModelEffectConstValue(effects, values[c]));
+    }
 }
 
 // A flat colour that runs from white through green and yellow to red as the part count grows.
@@ -237,25 +263,19 @@ void ModelEffectApplyConstants(CMdlInstance* instance, const MdlMtlTable* table)
     if (!table->effectData || table->effectData != effects->effectData || !instance->m_grModel)
         return;
     const CMdlGeom* geom = instance->m_geom;
-    for (uint32_t g = 0; g < geom->m_geoCount; ++g) {
-        uint32_t index = MeshMaterial(geom, g);
-        const AmetMtlEffect* entry = index < table->mtlCount ? table->effects[index] : nullptr;
-        if (!entry)
-            continue;
-        const uint32_t* names = AmetArray(&entry->nameIndex);
-        const uint32_t* kinds = AmetArray(&entry->constType);
-        const uint32_t* values = AmetArray(&entry->valueIndex);
-        for (uint32_t c = 0; c < entry->constCount; ++c) {
-            if (kinds[c] != AMET_CONST_FIXED)
-                continue;
-            const wchar_t* wide = ModelEffectConstName(effects, names[c]);
-            char name[CONST_NAME_CHARS];
-            uint32_t n = 0;
-            for (; wide[n] && n + 1 < CONST_NAME_CHARS; ++n)
-                name[n] = char(wide[n] < 0x80 ? wide[n] : '?');
-            name[n] = 0;
-            uint32_t constant = GrMaterialConstGet(name);
-            MdlSetPartConstant(instance->m_grModel, g, constant, ModelEffectConstValue(effects, values[c]));
-        }
-    }
+    for (uint32_t g = 0; g < geom->m_geoCount; ++g)
+        ApplyFixedConstants(instance, effects, table, MeshMaterial(geom, g), g);
+    for (uint32_t c = 0; c < instance->m_cloudParts; ++c)
+        ApplyFixedConstants(instance, effects, table, MdlRecordWord(geom->m_sClouds + size_t(MDL_CLOUD_BYTES) * c, 2),
+                            geom->m_geoCount + c);
+    for (uint32_t c = 0; c < instance->m_clothParts; ++c)
+        ApplyFixedConstants(instance, effects, table, MdlClothMaterial(instance, c), ClothPart(instance, c));
+    // Lightning and streaks all address the one part that follows the cloths.
+    const uint32_t after = ClothPart(instance, instance->m_clothParts);
+    for (uint32_t i = 0; i < geom->m_lightningSystemCount; ++i)
+        ApplyFixedConstants(instance, effects, table,
+                            MdlRecordWord(geom->m_lightning + size_t(MDL_LIGHTNING_SYSTEM_BYTES) * i, 1), after);
+    for (uint32_t i = 0; i < geom->m_streakSystemCount; ++i)
+        ApplyFixedConstants(instance, effects, table,
+                            MdlRecordWord(geom->m_streakSystems + size_t(MDL_STREAK_SYSTEM_BYTES) * i, 1), after);
 }

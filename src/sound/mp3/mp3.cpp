@@ -232,6 +232,10 @@ void Mp3Shutdown() {
     s_mp3Started = false;
 }
 
+bool Mp3TestIsStarted() {
+    return s_mp3Started;
+}
+
 static uint8_t* Mp3Align16(uint8_t* p) {
     return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + 15) & ~uintptr_t(15));
 }

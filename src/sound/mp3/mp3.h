@@ -142,6 +142,8 @@ void Mp3Startup();
 
 // Frees what Mp3Startup built; for process exit.
 void Mp3Shutdown();
+// For tests: whether the shared tables are built.
+bool Mp3TestIsStarted();
 
 // Opens `mp` on `bytes` compressed bytes at `data`, which must outlive the stream. Returns 1 when a
 // first frame was found within 4096 bytes (and then fills `format` when given), 0 otherwise.

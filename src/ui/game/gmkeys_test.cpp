@@ -17,6 +17,7 @@
 #include "client/mission/missioncliint.h"
 #include "client/pref/pref_test.h"
 #include "engine/const/constmission.h"
+#include "engine/gr/grcloth.h"
 #include "engine/gr/grdevice.h"
 #include "ui/game/gmcam_test.h"
 #include "ui/game/gmcontext.h"
@@ -219,6 +220,20 @@ TEST_F(GmKeysTest, AGameMastersCtrlShiftDFlipsConciseTextsWhileHeld) {
     EXPECT_EQ(PrefGetFlag(PREF_CONCISE), 0u);
     Up(KEY_SWITCH_CONCISE);
     EXPECT_EQ(PrefGetFlag(PREF_CONCISE), 0u);
+}
+
+// A game master's Ctrl+Shift+F9 stops the cloth and a second press lets it work again; a player's
+// does nothing.
+TEST_F(GmKeysTest, AGameMastersCtrlShiftF9TogglesCloth) {
+    const uint32_t ctrlShift = KEY_MOD_CTRL | KEY_MOD_SHIFT, f9 = KEY_F1 + 8;
+    ASSERT_TRUE(GrClothIsEnabled());
+    EXPECT_FALSE(Down(f9, ctrlShift));
+    EXPECT_TRUE(GrClothIsEnabled());
+    IMissionCliGetContext()->playerFlags |= PLAYER_FLAG_GAME_MASTER;
+    EXPECT_TRUE(Down(f9, ctrlShift));
+    EXPECT_FALSE(GrClothIsEnabled());
+    EXPECT_TRUE(Down(f9, ctrlShift));
+    EXPECT_TRUE(GrClothIsEnabled());
 }
 
 // The weapon set keys select sets 0..3 on the view's weapon bar, the cycle key steps back with Shift.

@@ -8,6 +8,7 @@
 #include "client/comm/commcli.h"
 #include "client/mission/missioncli.h"
 #include "client/pref/pref.h"
+#include "engine/gr/grcloth.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmint.h"
 #include "ui/game/gmkeysint.h"
@@ -18,6 +19,7 @@
 namespace {
 
 const uint32_t KEY_F2 = KEY_F1 + 1;
+const uint32_t KEY_F9 = KEY_F1 + 8;
 const uint32_t KEY_F10 = KEY_F1 + 9;
 const uint32_t KEY_F11 = KEY_F1 + 10;
 const uint32_t DEV_LETTERS[] = {'A', 'D', 'E', 'F', 'K', 'L', 'O', 'P', 'R', 'S', 'T', 'V', 'Z'};
@@ -88,6 +90,10 @@ bool IGmKeyDev(uint32_t view, const FrameMsgKey& key) {
     case 'F': ToggleFreeCamera(view); return true;
     case 'L': ToggleSkillUseLog(view); return true;
     case 'Z': SendCommand(L"/.hotkey 1 4"); return true;
+    // The graphics' debug switch: cloth stops and vanishes, or works again.
+    case KEY_F9:
+        GrClothEnable(!GrClothIsEnabled());
+        return true;
     case KEY_F10: SendCommand(L"/.write"); return true;
     default: return false;
     }

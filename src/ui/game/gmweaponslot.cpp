@@ -5,6 +5,7 @@
 #include "base/os/win32/oskeys.h"
 #include "base/rtl/log.h"
 #include "client/agentview/avapi.h"
+#include "client/char/cli/chcliapi.h"
 #include "client/item/itemcli.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
@@ -158,6 +159,8 @@ void OnDrop(WeaponSlot* slot, const FrameMsgDropTarget& drop) {
     if (!item)
         return;
     *drop.dropResult = 1;
+    // The weapon joins the slot's set on the server, whether that set is in the hands or not.
+    CharCliWeaponSetAssign(AvGetControlledAgent(), slot->set, item);
     if (!slot->active)
         FrameNotify(slot->frameId, GM_WEAPON_SLOT_NOTIFY_CLICKED, slot->set, nullptr);
     if (!slot->active)

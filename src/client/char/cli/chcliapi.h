@@ -218,7 +218,8 @@ void CharCliGetControlledFacing(Vec2* facing);
 void CharCliSetPlayerTeamToken(uint32_t token);
 // Forgets the controlled character's per-stay data (message 170).
 void CharCliControlledClear();
-// The agent's appearance changed (message 189).
+// Message 189: the agent's view rebuilds its look; for the controlled agent UI_MSG_AGENT_CHAR_CREATED
+// is posted.
 void CharCliAgentRefresh(AgentId agent);
 
 // Sends the character preference block of `bytes` bytes (at most 256) to the game server when the

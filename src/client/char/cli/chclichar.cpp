@@ -368,6 +368,7 @@ void CharCliControlledClear() {
 }
 
 void CharCliAgentRefresh(AgentId agent) {
+    AvCharRebuildModel(agent);
     if (agent == CharCliAgentGetControlled())
         FrameBroadcast(UI_MSG_AGENT_CHAR_CREATED, nullptr, agent);
 }
@@ -376,4 +377,8 @@ void CharCliAgentSetDisplayClass(uint32_t agent, uint32_t monsterClass) {
     CharCliChar* character = ICharCliFindChar(agent);
     ASSERT_MSG(character, "targetDef == KV_AGENTDEF_CHAR");
     character->m_displayClass = monsterClass ? CHAR_CLASS_MONSTER_BASE + monsterClass : 0;
+    if (monsterClass)
+        AvCharTransform(agent, character->m_displayClass);
+    else
+        AvCharUntransform(agent);
 }

@@ -472,9 +472,9 @@ CharCliAgentPools* ICharCliGetPools(CharCliContext* context, uint32_t agent);
 
 // The client character of `agent`, null when the agent is unknown or not a character.
 CharCliChar* ICharCliFindChar(AgentId agent);
-// The agent values the agent views show, by value type; `staged` is the value type 10 kept for
-// them.
-void ICharCliViewIntValue(uint32_t type, uint32_t agent, uint32_t source, uint32_t value);
+// The agent values the agent views show, by value type; `args` are the five staged arguments
+// that types 22 and 28 play with, `staged` is the value type 10 kept for them.
+void ICharCliViewIntValue(uint32_t type, uint32_t agent, uint32_t source, uint32_t value, const uint32_t* args);
 void ICharCliViewFloatValue(uint32_t type, uint32_t agent, uint32_t source, float x, uint32_t staged);
 
 // Hands the composite models, which link below the character client, what they ask of it.

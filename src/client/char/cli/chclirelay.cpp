@@ -1,6 +1,5 @@
-// Messages of the first block relayed to the interface, the camera and the agent views, and the
-// items a character wears (chcliapi.h).
-#include "base/rtl/assertion.h"
+// Messages of the first block relayed to the interface, the camera and the agent views
+// (chcliapi.h).
 #include "client/agentview/avapi.h"
 #include "client/agentview/avcharview.h"
 #include "client/char/cli/chcliint.h"
@@ -60,16 +59,4 @@ void CharCliCameraFacePoint(float a, float b, const uint32_t* point) {
 void CharCliControlledSetTag(uint32_t agent, uint32_t other, uint32_t value) {
     if (agent == CharCliAgentGetControlled())
         AvCharSetUiMark(other, value);
-}
-
-void CharCliAgentEquipmentSet(uint32_t agent, uint32_t first, uint32_t count, const uint32_t* items) {
-    ASSERT_MSG(first + count <= CHAR_ITEM_SLOTS, "No valid case for switch variable 'prop'");
-    CharCliChar* character = ICharCliFindChar(agent);
-    if (!character)
-        return;
-    for (uint32_t i = 0; i < count; ++i)
-        character->m_items[first + i] = items[i];
-    // The type of a first item comes from the item client, which keeps no items yet.
-    if (first == 0 && count && !items[0])
-        character->m_firstItemType = CHAR_ITEM_TYPE_NONE;
 }

@@ -11,6 +11,10 @@ const uint32_t UI_MSG_CONTROLLED_CHAR_CHANGED = 0x10000013;
 const uint32_t UI_MSG_CONTROLLED_PLAYER_SET = 0x10000021;
 const uint32_t UI_MSG_CONTROLLED_CHAR_STOPPED = 0x1000004F;
 
+// A character took up a bundle in its hands {agent, item}, or let it go {agent}.
+const uint32_t UI_MSG_AGENT_BUNDLE_SET = 0x10000031;
+const uint32_t UI_MSG_AGENT_BUNDLE_CLEARED = 0x10000032;
+
 // Account name data and henchmen.
 const uint32_t UI_MSG_ACCOUNT_NAME_DATA_SET = 0x1000002A;
 const uint32_t UI_MSG_ACCOUNT_NAME_CHANGED = 0x1000002B;

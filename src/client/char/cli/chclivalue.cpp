@@ -14,7 +14,6 @@
 namespace {
 
 const uint32_t AGENT_VALUE_TYPE_LAST = 66;
-const uint32_t AGENT_VALUE_ARGS = 5;
 
 void SetRate(CharPool* pool, uint32_t now, float fraction) {
     CharPoolSetRate(pool, now, fraction * pool->max);
@@ -72,10 +71,6 @@ void CharCliAgentValueInt(uint32_t type, uint32_t agent, uint32_t source, uint32
         ASSERT_MSG(source < CHAR_SOURCE_AGENT_INDEXES, "sourceAgent < 5");
         ICharCliGetAgent(context, agent, true)->equipmentParam[source] = value;
         break;
-    case VALUE_VIEW_STAGED:
-    case VALUE_VIEW_STAGED_FLAGGED:
-        ClearArgs(context);
-        break;
     case VALUE_LEVEL:
         ICharCliGetAgent(context, agent, true)->levelOverride = value;
         break;
@@ -93,7 +88,9 @@ void CharCliAgentValueInt(uint32_t type, uint32_t agent, uint32_t source, uint32
             context->agentValueArgs[type - VALUE_ARG_FIRST] = value;
         break;
     }
-    ICharCliViewIntValue(type, agent, source, value);
+    ICharCliViewIntValue(type, agent, source, value, context->agentValueArgs);
+    if (type == VALUE_VIEW_STAGED || type == VALUE_VIEW_STAGED_FLAGGED)
+        ClearArgs(context);
 }
 
 void CharCliAgentValueFloat(uint32_t type, uint32_t agent, uint32_t source, float x) {

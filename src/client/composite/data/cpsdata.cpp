@@ -1,7 +1,6 @@
 #include "client/composite/data/cpsdata.h"
 
-#include <cstdlib>
-
+#include "base/os/win32/exe/exe.h"
 #include "base/rtl/array.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
@@ -78,13 +77,11 @@ bool CompositeDataLoadBytes(const void* data, uint32_t size) {
     return false;
 }
 
-bool CompositeDataTryLoad(uint32_t fileId) {
+const char* CompositeDataTryLoad(uint32_t fileId) {
     ClearTables();
     HFile file = FileOpenId(fileId, FILE_OPEN_READ, nullptr);
-    if (!file) {
-        LogMsg(3, "Failed to open composite data file");
-        return true;
-    }
+    if (!file)
+        return "Failed to open composite data file";
     uint32_t bytes = 0;
     const void* data = FileLockData(file, &bytes);
     bool parsed = CompositeDataLoadBytes(data, data ? bytes : 0);
@@ -92,17 +89,17 @@ bool CompositeDataTryLoad(uint32_t fileId) {
         FileUnlockData(file, data);
     HandleClose(file);
     if (parsed)
-        return true;
+        return nullptr;
     // Deleted and committed so that the next start fetches the file again.
     FileDeleteId(nullptr, fileId);
     FileSetAutoCommit(nullptr, true);
-    LogMsg(3, "Failed to parse composite data file (corrupt)");
-    return false;
+    return "Failed to parse composite data file (corrupt)";
 }
 
 void CompositeDataLoad(uint32_t fileId) {
-    if (!CompositeDataTryLoad(fileId))
-        std::exit(1);
+    // Without the file no character could be built from its parts.
+    if (const char* failure = CompositeDataTryLoad(fileId))
+        ExeFatal("%s", failure);
 }
 
 const uint16_t* CompositeDataGetList(uint32_t type, uint32_t race, uint32_t profession, uint32_t* count) {

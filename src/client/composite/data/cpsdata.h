@@ -25,14 +25,15 @@ struct CompositeDataItem {
     uint32_t file[COMPOSITE_DATA_FILE_SLOTS];  // 0 = none
 };
 
-// Replaces the tables by those of archive file `fileId`. A corrupt file is deleted from the
-// archive, so that it is fetched again, and the process ends with exit code 1 after its log line.
-// A file not yet in the archive is logged and leaves the tables empty: no composite finds its parts.
+// Replaces the tables by those of archive file `fileId`. A file the archive lacks stops the program
+// ("Failed to open composite data file"); a corrupt one is deleted from the archive, so that the
+// next start fetches it again, and stops the program ("Failed to parse composite data file
+// (corrupt)").
 void CompositeDataLoad(uint32_t fileId);
 
-// CompositeDataLoad without the end of the process: false, the file deleted and logged, when it
-// is corrupt; the tables are then empty.
-bool CompositeDataTryLoad(uint32_t fileId);
+// CompositeDataLoad without the stop: null when loaded, else the text it stops with (the tables
+// are then empty, a corrupt file deleted).
+const char* CompositeDataTryLoad(uint32_t fileId);
 
 // Replaces the tables by those parsed from `size` bytes; false, with empty tables, when corrupt.
 bool CompositeDataLoadBytes(const void* data, uint32_t size);

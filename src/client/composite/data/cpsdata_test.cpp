@@ -141,42 +141,45 @@ TEST_F(CpsData, TextureSlotsAreTheTwoSexesFourTextures) {
         EXPECT_EQ(slot != 0 && slot != 5 && slot != 10, CompositeDataIsTextureFile(slot)) << slot;
 }
 
-TEST_F(CpsData, ACorruptFileIsDeletedAndLogged) {
+TEST_F(CpsData, ACorruptFileIsDeletedAndAMissingOneNamed) {
     std::string file = CpsTestWrite(SAMPLE);
     Put(COMPOSITE_DATA_FILE_ID, file);
-    EXPECT_TRUE(CompositeDataTryLoad(COMPOSITE_DATA_FILE_ID));
+    EXPECT_EQ(CompositeDataTryLoad(COMPOSITE_DATA_FILE_ID), nullptr);
     EXPECT_EQ(file, TestReadArchiveFile(m_archive, COMPOSITE_DATA_FILE_ID));
 
     Put(COMPOSITE_DATA_FILE_ID, file.substr(0, file.size() - 2));
-    CTestLogCapture log;
-    EXPECT_FALSE(CompositeDataTryLoad(COMPOSITE_DATA_FILE_ID));
-    EXPECT_TRUE(log.Has(L"Failed to parse composite data file (corrupt)"));
+    EXPECT_STREQ(CompositeDataTryLoad(COMPOSITE_DATA_FILE_ID), "Failed to parse composite data file (corrupt)");
     EXPECT_FALSE(FileExistsId(nullptr, COMPOSITE_DATA_FILE_ID, 0));
-}
-
-TEST_F(CpsData, AMissingFileIsLoggedAndLeavesNoRecords) {
-    std::string file = CpsTestWrite(SAMPLE);
-    ASSERT_TRUE(CompositeDataLoadBytes(file.data(), uint32_t(file.size())));
-    CTestLogCapture log;
-    CompositeDataLoad(COMPOSITE_DATA_FILE_ID);
-    EXPECT_TRUE(log.Has(L"Failed to open composite data file"));
     uint32_t count = 9;
     CompositeDataGetItems(&count);
     EXPECT_EQ(0u, count);
-    EXPECT_EQ(Ids(), List(3, 0, 1));
+    EXPECT_STREQ(CompositeDataTryLoad(COMPOSITE_DATA_FILE_ID), "Failed to open composite data file");
 }
 
-TEST_F(CpsData, ACorruptFileEndsTheProgramWithExitCode1) {
+// Without the file, or with a corrupt one, the program stops: no character could be built.
+TEST_F(CpsData, AMissingOrCorruptFileStopsTheProgram) {
     std::string file = CpsTestWrite(SAMPLE);
-    Put(COMPOSITE_DATA_FILE_ID, file.substr(0, 100));
-    // The child that runs the statement opens the archive for itself.
-    CloseArchive();
-    EXPECT_EXIT(
-        {
-            ArchiveSetDefault(ArchiveOpen(m_path.c_str(), FILE_OPEN_WRITE, nullptr, nullptr));
-            CompositeDataLoad(COMPOSITE_DATA_FILE_ID);
-        },
-        ::testing::ExitedWithCode(1), "");
+    const struct {
+        std::string bytes;  // empty: no file
+        const char* stop;
+    } cases[] = {
+        {"", "Failed to open composite data file"},
+        {file.substr(0, 100), "Failed to parse composite data file \\(corrupt\\)"},
+    };
+    for (const auto& c : cases) {
+        if (!c.bytes.empty())
+            Put(COMPOSITE_DATA_FILE_ID, c.bytes);
+        // The child that runs the statement opens the archive for itself.
+        CloseArchive();
+        EXPECT_DEATH(
+            {
+                ArchiveSetDefault(ArchiveOpen(m_path.c_str(), FILE_OPEN_WRITE, nullptr, nullptr));
+                CompositeDataLoad(COMPOSITE_DATA_FILE_ID);
+            },
+            c.stop);
+        m_archive = ArchiveOpen(m_path.c_str(), FILE_OPEN_WRITE, nullptr, nullptr);
+        ArchiveSetDefault(m_archive);
+    }
 }
 
 // Every list of every race and profession, and every record's files, read back after the parse.

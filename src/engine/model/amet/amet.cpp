@@ -194,6 +194,9 @@ void CloseAll(HGrTexture* textures, uint32_t count) {
     MemFree(textures);
 }
 
+// The art folder of the content tools' installation, which a player's machine need not have.
+const char ART_FOLDER_DEFAULT[] = "C:\\art\\";
+
 }  // namespace
 
 const uint32_t* AmetArray(const void* field) {
@@ -212,7 +215,7 @@ bool ModelEffectGetArtFolder(wchar_t* folder, size_t chars) {
     *folder = 0;
     const char* root = std::getenv("ArtRoot");
     if (!root || !*root)
-        return false;
+        root = ART_FOLDER_DEFAULT;
     size_t length = std::strlen(root);
     if (length + 2 > chars || length + 2 > ART_FOLDER_CHARS)
         return false;

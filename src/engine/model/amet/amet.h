@@ -110,8 +110,8 @@ bool ModelEffectsInitialize(ModelEffectTable* table, const wchar_t* fileName);
 // Closes the table's textures and empties it.
 void ModelEffectTableReset(ModelEffectTable* table);
 
-// The art folder that names in a name-mode file are relative to: "ArtRoot" of the environment,
-// with a trailing separator; false (empty) when the variable is not set.
+// The art folder that names in a name-mode file are relative to: "ArtRoot" of the environment, or
+// "C:\art\" when it is not set, with a trailing separator; false (empty) when it does not fit.
 bool ModelEffectGetArtFolder(wchar_t* folder, size_t chars);
 
 // The index of `value` among the table's effect key values; false when absent or nothing loaded.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/rtl/assertion.h"
 #include "base/rtl/lock.h"
 #include "base/rtl/log.h"
 #include "engine/net/filecli/fcint.h"
@@ -54,10 +55,8 @@ void PlaceWithDeps(FcManifest& manifest, uint32_t start, TArray<uint8_t>* marks,
         --frame.depsLeft;
         uint32_t dep = manifest.deps[record.depFirst + frame.depsLeft];
         uint32_t index;
-        if (!ArraySortedFind(manifest.byBase, dep, &index)) {
-            LogMsg(2, "FcDep (%#x, %#x:%#x)", unsigned(dep), unsigned(record.fileId), unsigned(record.baseId));
-            continue;
-        }
+        // The parse refused a manifest that lacks a record's dependency.
+        ASSERT(ArraySortedFind(manifest.byBase, dep, &index));
         uint32_t depRecord = manifest.byBase[index].value;
         if ((*marks)[depRecord])
             continue;
@@ -109,6 +108,19 @@ uint32_t IFcManifestParse(const void* data, uint32_t bytes, FcManifest* out) {
             LogMsg(2, "!s_fileDeps.Find(THashKeyVal<unsigned>(baseId)): base id %#x listed twice",
                    unsigned(out->byBase[i].key));
             return FC_MANIFEST_DUPLICATE;
+        }
+    }
+    // A file whose dependency the manifest does not list could never be made whole.
+    for (const FcDepRecord& record : out->records) {
+        for (uint32_t i = 0; i < record.depCount; ++i) {
+            uint32_t dep = out->deps[record.depFirst + i], index;
+            if (!ArraySortedFind(out->byBase, dep, &index)) {
+                LogMsg(2, "FcDep (%#x, %#x:%#x)", unsigned(dep), unsigned(record.fileId), unsigned(record.baseId));
+                out->unknown[0] = dep;
+                out->unknown[1] = record.fileId;
+                out->unknown[2] = record.baseId;
+                return FC_MANIFEST_UNKNOWN_DEPENDENCY;
+            }
         }
     }
     return FC_MANIFEST_OK;

@@ -8,7 +8,6 @@
 #include "engine/net/filecli/fc_test.h"
 #include "engine/net/filecli/fcint.h"
 #include "testkit/fuzz.h"
-#include "testkit/logcapture.h"
 
 namespace {
 
@@ -33,16 +32,18 @@ TEST(FcManifestTest, ParseErrorsNameWhatIsWrong) {
         uint32_t error;
     } cases[] = {
         {"empty records", head, FC_MANIFEST_OK},
-        {"one record", TestManifest({{20, 10, {30}}, {30, 31, {}}}), FC_MANIFEST_OK},
+        {"two records, one needing the other", TestManifest({{20, 10, {30}}, {31, 30, {}}}), FC_MANIFEST_OK},
         {"3 bytes", std::string(3, '\0'), FC_MANIFEST_SHORT},
         {"a record begun with 7 bytes left", head + std::string(7, '\1'), FC_MANIFEST_SHORT},
         {"first word 5", TestWord(5) + TestManifest({{20, 10, {}}}).substr(4), FC_MANIFEST_BAD_HEAD},
         {"a file id of 0", head + TestWord(0) + TestWord(10) + TestWord(0), FC_MANIFEST_NO_FILE_ID},
-        {"a file id with the top bit", head + TestWord(0x80000001) + TestWord(10) + TestWord(0), FC_MANIFEST_NO_FILE_ID},
+        {"a file id with the top bit", head + TestWord(0x80000001) + TestWord(10) + TestWord(0),
+         FC_MANIFEST_NO_FILE_ID},
         {"a base id of 0", head + TestWord(20) + TestWord(0) + TestWord(0), FC_MANIFEST_NO_BASE_ID},
         {"{7, 9} without its closing 0", head + TestWord(7) + TestWord(9), FC_MANIFEST_UNTERMINATED},
         {"a dependency cut short", head + TestWord(7) + TestWord(9) + std::string(3, '\1'), FC_MANIFEST_UNTERMINATED},
         {"a base id listed twice", TestManifest({{20, 10, {}}, {21, 10, {}}}), FC_MANIFEST_DUPLICATE},
+        {"a dependency no record lists", TestManifest({{20, 10, {11}}}), FC_MANIFEST_UNKNOWN_DEPENDENCY},
     };
     for (const auto& test : cases) {
         FcManifest manifest;
@@ -52,33 +53,21 @@ TEST(FcManifestTest, ParseErrorsNameWhatIsWrong) {
 
 TEST(FcManifestTest, FilesComeAfterWhatTheyNeedEachOnce) {
     FcManifest manifest;
-    // 1 needs 2 and 3; 2 and 3 need 4; 5 needs 6, which the manifest lacks; 7 and 8 need each other.
-    ASSERT_EQ(Parse(TestManifest({{101, 1, {2, 3}},
-                                  {102, 2, {4}},
-                                  {103, 3, {4}},
-                                  {104, 4, {}},
-                                  {105, 5, {6}},
-                                  {107, 7, {8}},
-                                  {108, 8, {7}}}),
+    // 1 needs 2 and 3; 2 and 3 need 4; 7 and 8 need each other.
+    ASSERT_EQ(Parse(TestManifest(
+                        {{101, 1, {2, 3}}, {102, 2, {4}}, {103, 3, {4}}, {104, 4, {}}, {107, 7, {8}}, {108, 8, {7}}}),
                     &manifest),
               FC_MANIFEST_OK);
-    CTestLogCapture log;
     const struct {
         std::vector<uint32_t> bases;
         bool withDeps;
         std::vector<uint32_t> expected;
     } cases[] = {
-        {{1}, true, {4, 3, 2, 1}},
-        {{1, 2, 4}, true, {4, 3, 2, 1}},
-        {{3, 1}, true, {4, 3, 2, 1}},
-        {{1, 99}, false, {1}},
-        {{5}, true, {5}},
-        {{7}, true, {8, 7}},
-        {{2, 2}, false, {2, 2}},
+        {{1}, true, {4, 3, 2, 1}}, {{1, 2, 4}, true, {4, 3, 2, 1}}, {{3, 1}, true, {4, 3, 2, 1}}, {{1, 99}, false, {1}},
+        {{7}, true, {8, 7}},       {{2, 2}, false, {2, 2}},
     };
     for (const auto& test : cases)
         EXPECT_EQ(Expand(manifest, test.bases, test.withDeps), test.expected);
-    EXPECT_TRUE(log.Has(L"FcDep (0x6, 0x69:0x5)"));
     TArray<FcFilePair> pairs;
     IFcManifestExpand(manifest, std::vector<uint32_t>{1}.data(), 1, false, &pairs);
     ASSERT_EQ(pairs.Count(), 1u);

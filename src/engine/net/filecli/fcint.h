@@ -93,6 +93,7 @@ const uint32_t FC_MANIFEST_NO_FILE_ID = 3;      // a file id of 0 (or with the t
 const uint32_t FC_MANIFEST_NO_BASE_ID = 4;      // a base id of 0 (or with the top bit set)
 const uint32_t FC_MANIFEST_UNTERMINATED = 5;   // a record without its closing 0
 const uint32_t FC_MANIFEST_DUPLICATE = 6;      // a base id listed twice
+const uint32_t FC_MANIFEST_UNKNOWN_DEPENDENCY = 7;  // a dependency no record lists: FcManifest.unknown
 
 struct FcDepRecord {
     uint32_t baseId;
@@ -105,6 +106,8 @@ struct FcManifest {
     TArray<FcDepRecord> records;    // in manifest order
     TArray<uint32_t> deps;          // the dependency base ids of every record
     TArray<ArraySortedEntry> byBase;  // {base id, record index} sorted by base id
+    // After FC_MANIFEST_UNKNOWN_DEPENDENCY: the dependency, and the file id and base id needing it.
+    uint32_t unknown[3];
 };
 
 // Parses `bytes` bytes of manifest into `out` (emptied first); answers an FC_MANIFEST_ error.

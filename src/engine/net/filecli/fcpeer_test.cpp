@@ -195,24 +195,32 @@ TEST_F(FcPeerTest, AFileThatArrivesCorruptedIsFetchedAgainWhole) {
 }
 
 // A manifest that arrives whole (its CRC matches) but cannot be read is fetched again a few times,
-// then given up: the task that needs it fails instead of waiting for ever, and the log says why.
-TEST_F(FcPeerTest, AManifestThatCannotBeReadIsGivenUpAfterAFewDownloads) {
-    CContent content;
-    AddTypicalContent(&content);
-    // A first word of 5 is no manifest's.
-    TestWriteFile(content.Folder() + std::to_wstring(PEER_MANIFEST_ID), TestWord(5));
-    TestPeer peer = StartPeer(content);
-    CTestLogCapture log;
-    Start({&peer});
-    const uint32_t base = 9001;
-    uint32_t sequence = FcRequestFiles(&base, 1, FC_PRIORITY_NORMAL);
-    ASSERT_TRUE(WaitForTask(sequence, FC_STATE_FAILED));
-    EXPECT_EQ(PeerSummary(peer, SENT_SCRIPT), "20481:0 20481:0 20481:0");
-    EXPECT_EQ(log.Count(L"File 0x5001:0x1001 corrupt (2)"), 3u);
-    EXPECT_TRUE(log.Has(L"Fc: manifest 0x5001 came corrupt 3 times; given up, the files it lists cannot be fetched"));
-    EXPECT_FALSE(m_archive.Exists(PEER_MANIFEST_ID));
-    FcProgress progress;
-    EXPECT_EQ(FcGetProgress(&progress), FC_STATE_FAILED);
+// then stops the program: no content could be fetched without it. One that lists a base id twice
+// or lacks a dependency stops the program at once.
+TEST_F(FcPeerTest, ADamagedManifestStopsTheProgram) {
+    const struct {
+        std::string manifest;
+        const char* stop;
+    } cases[] = {
+        // A first word of 5 is no manifest's.
+        {TestWord(5), "File 0x5001:0x1001 corrupt \\(2\\)"},
+        {TestManifest({{0x2331, 9001, {}}, {0x2332, 9001, {}}}), "!s_fileDeps.Find"},
+        {TestManifest({{0x2331, 9001, {9999}}}), "FcDep \\(0x270f, 0x2331:0x2329\\)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DEATH(
+            {
+                CContent content;
+                AddTypicalContent(&content);
+                TestWriteFile(content.Folder() + std::to_wstring(PEER_MANIFEST_ID), c.manifest);
+                TestPeer peer = StartPeer(content);
+                Start({&peer});
+                const uint32_t base = 9001;
+                uint32_t sequence = FcRequestFiles(&base, 1, FC_PRIORITY_NORMAL);
+                WaitForTask(sequence, FC_STATE_DONE);
+            },
+            c.stop);
+    }
 }
 
 TEST_F(FcPeerTest, WhenTheServerDiesTheClientFinishesOnAnother) {

@@ -27,7 +27,6 @@ const uint32_t FLAG_TASK_REQUESTED = 1u << 2;
 const uint32_t FLAG_TIMER_STARTED = 1u << 3;
 const uint32_t FLAG_MANIFEST_LOADED = 1u << 4;
 const uint32_t FLAG_MANIFEST_PARSED = 1u << 6;
-const uint32_t FLAG_MANIFEST_FAILED = 1u << 7;  // given up: tasks that need it cannot finish
 
 // Task flags.
 const uint32_t TASK_NO_DEPS = 1;
@@ -334,12 +333,6 @@ bool SomeTaskNeedsManifest() {
     return false;
 }
 
-// Under the lock: what a task still waiting answers, with `needsManifest` when it waits for the
-// manifest to be expanded: failed once the manifest was given up, else the connection's state.
-uint32_t WaitingState(bool needsManifest) {
-    return needsManifest && (Tasks().flags & FLAG_MANIFEST_FAILED) ? FC_STATE_FAILED : IFcSrvGetState();
-}
-
 void* CreateSequence();
 
 uint32_t NextSequence() {
@@ -369,12 +362,19 @@ FcTask* NewCallerTask(uint32_t priority, uint32_t flags) {
 
 // --- The manifest ---
 
-// Parses and installs a manifest stored under `fileId`; a damaged one is deleted, so that neither
-// this run nor the next keeps it, and fetched again up to FC_MANIFEST_TRIES times in all.
+// Parses and installs a manifest stored under `fileId`. One that lists a base id twice or lacks a
+// dependency stops the program; one that cannot be read is deleted, so that neither this run nor the next keeps it, and
+// fetched again up to FC_MANIFEST_TRIES times in all, then stops the program: without its manifest
+// the client cannot fetch the content the program needs.
 void InstallManifest(uint32_t fileId, const void* data, uint32_t bytes) {
     FcManifest manifest;
     uint32_t error = IFcManifestParse(data, bytes, &manifest);
     TaskState& state = Tasks();
+    if (error == FC_MANIFEST_DUPLICATE)
+        ExeFatal("!s_fileDeps.Find(THashKeyVal<unsigned>(baseId))");
+    if (error == FC_MANIFEST_UNKNOWN_DEPENDENCY)
+        ExeFatal("FcDep (%#x, %#x:%#x)", unsigned(manifest.unknown[0]), unsigned(manifest.unknown[1]),
+                 unsigned(manifest.unknown[2]));
     if (error) {
         LogMsg(2, "File %#x:%#x corrupt (%u)", unsigned(fileId), unsigned(FC_BASE_ID_MANIFEST), unsigned(error));
         IFcArcDeleteAndCommit(fileId, FC_BASE_ID_MANIFEST);
@@ -383,10 +383,7 @@ void InstallManifest(uint32_t fileId, const void* data, uint32_t bytes) {
             IFcFetchAgain(fileId, FC_BASE_ID_MANIFEST);
             return;
         }
-        LogMsg(2, "Fc: manifest %#x came corrupt %u times; given up, the files it lists cannot be fetched",
-               unsigned(fileId), unsigned(state.manifestFailures));
-        state.flags |= FLAG_MANIFEST_FAILED;
-        return;
+        ExeFatal("File %#x:%#x corrupt (%u)", unsigned(fileId), unsigned(FC_BASE_ID_MANIFEST), unsigned(error));
     }
     IFcDepsSet(&manifest);
     {
@@ -664,9 +661,9 @@ uint32_t FcGetTaskState(uint32_t sequence) {
     TaskState& state = Tasks();
     CScopedLock lock(&state.lock);
     if (!sequence)
-        return state.tasks.IsEmpty() ? FC_STATE_DONE : WaitingState(SomeTaskNeedsManifest());
+        return state.tasks.IsEmpty() ? FC_STATE_DONE : IFcSrvGetState();
     FcTask* task = FindTask(PropContextGet(), sequence);
-    return task ? WaitingState(!task->expanded) : FC_STATE_DONE;
+    return task ? IFcSrvGetState() : FC_STATE_DONE;
 }
 
 uint32_t FcGetProgress(FcProgress* progress) {
@@ -678,10 +675,9 @@ uint32_t FcGetProgress(FcProgress* progress) {
     progress->localIndex = state.localIndex;
     progress->bloatIndex = state.bloatIndex;
     progress->indexTotal = state.s_indexTotal;
-    bool needsManifest = SomeTaskNeedsManifest();
-    progress->busy = state.s_programFileId && !needsManifest ? 0 : 1;
+    progress->busy = state.s_programFileId && !SomeTaskNeedsManifest() ? 0 : 1;
     if (!state.s_programFileId || !state.tasks.IsEmpty() || state.requests.Head())
-        return WaitingState(needsManifest);
+        return IFcSrvGetState();
     ASSERT(progress->downloadIndex == state.s_indexTotal);
     ASSERT(progress->bloatIndex == state.s_indexTotal);
     return FC_STATE_DONE;

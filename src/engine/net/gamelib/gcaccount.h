@@ -12,5 +12,6 @@ uint32_t GcGetAccountType();
 // request is logged (the address's length only) and answered at once as cancelled.
 void GcCreateAccount(const wchar_t* address, const wchar_t* password);
 
-// The account value under `key` (key 1: the character slots beyond the first two). Interim: 0.
+// The account value under `key` that the accepted login listed (key 1: the character slots beyond
+// the first two); 0 for a key it did not list.
 uint32_t GcGetAccountValue(uint32_t key);

@@ -195,6 +195,9 @@ void GcAuthShutdownLinks();
 void GcAuthRegister();
 void GcAuthUnregister();
 
+// The most bytes of account values an accepted login lists.
+const uint32_t GC_ACCOUNT_VALUE_BYTES = 200;
+
 // The login state that requests read and change.
 struct GcLoginState {
     wchar_t accountName[GC_ACCOUNT_NAME_CHARS];
@@ -208,6 +211,9 @@ struct GcLoginState {
     uint32_t authDataBytes;
     uint8_t authData[2048];
     uint32_t language;      // GC_LANGUAGE_NONE until set
+    // The account's values as the accepted login listed them: {u16 key, u16 value} pairs.
+    uint32_t accountValueBytes;
+    uint8_t accountValues[GC_ACCOUNT_VALUE_BYTES];
 };
 GcLoginState* GcGetLoginState();
 

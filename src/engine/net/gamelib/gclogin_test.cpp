@@ -16,6 +16,7 @@
 #include "engine/net/cli/portal.h"
 #include "engine/net/filecli/fc.h"
 #include "engine/net/gamelib/gc.h"
+#include "engine/net/gamelib/gcaccount.h"
 #include "engine/net/gamelib/gcint.h"
 #include "engine/net/gamelib/gckeys_test.h"
 #include "engine/net/gamelib/gcrequest.h"
@@ -216,6 +217,8 @@ TEST(GcLoginTest, LogsInThroughTheLibraryThenStoresPreferencesAndTransfersToTheG
             switch (code) {
             case GC_EVENT_LOGIN: {
                 Fact(LoginFact(data) + (GcIsLoggedIn() ? " logged in" : ""));
+                Fact("account values " + std::to_string(GcGetAccountValue(1)) + " " +
+                     std::to_string(GcGetAccountValue(2)));
                 std::string prefs(1300, '\x5A');
                 GcStoreAuthData(uint32_t(prefs.size()), prefs.data());
                 break;
@@ -254,12 +257,12 @@ TEST(GcLoginTest, LogsInThroughTheLibraryThenStoresPreferencesAndTransfersToTheG
         RunScenario("--fresh-group --game --game-reason 9 --seconds 60", &scenario);
     };
     EXPECT_SCENARIO_TRACE(statement,
-                         "game closed 9|login 0 Kest Ravel logged in|"
-                         "peer login-hello:c0400,91f7,1,4 l1 l2:37367:16 l0 l35 l56: l15:92:16 l14 l33:1300 l32:512 "
-                         "l32:512 l32:276 game-hello:c0500,91f7,1,7,8,9,aaaaaaaa,aaaaaaaa,aaaaaaaa,aaaaaaaa,"
-                         "cccccccc,cccccccc,cccccccc,cccccccc,a,b g9:40|"
-                         "ping 120 120|prefs 0|text 1 2 first second|told of the game connection|"
-                         "told the game connection is gone|transfer 0 connected|");
+                          "account values 0 6|game closed 9|login 0 Kest Ravel logged in|"
+                          "peer login-hello:c0400,91f7,1,4 l1 l2:37367:16 l0 l35 l56: l15:92:16 l14 l33:1300 l32:512 "
+                          "l32:512 l32:276 game-hello:c0500,91f7,1,7,8,9,aaaaaaaa,aaaaaaaa,aaaaaaaa,aaaaaaaa,"
+                          "cccccccc,cccccccc,cccccccc,cccccccc,a,b g9:40|"
+                          "ping 120 120|prefs 0|text 1 2 first second|told of the game connection|"
+                          "told the game connection is gone|transfer 0 connected|");
 }
 
 namespace {

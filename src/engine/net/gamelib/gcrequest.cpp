@@ -1,6 +1,7 @@
 // The login-server requests of gcrequest.h: one transaction class per request type, each sending
 // its login-channel message and posting its result event, and the operations that send without
 // a transaction.
+#include <algorithm>
 #include <cstring>
 
 #include "base/rtl/assertion.h"
@@ -152,6 +153,9 @@ public:
         m_result.acceptedValue2 = msg->value2;
         m_result.acceptedByte = msg->byteValue;
         m_result.acceptedLast = msg->last;
+        GcLoginState* login = GcGetLoginState();
+        login->accountValueBytes = std::min(msg->listBytes, GC_ACCOUNT_VALUE_BYTES);
+        std::memcpy(login->accountValues, msg->list, login->accountValueBytes);
     }
     void OnAccountStatus(uint32_t status) override { m_result.accountStatus = status; }
     void OnFinalValues(const GcAuthFinal* msg) override {

@@ -309,8 +309,9 @@ bool GmMapLayerMarkers::MouseDown(const FrameMsgMouse& mouse) {
     const uint32_t markerId = HitTest(mouse);
     if (!markerId)
         return false;
+    // An observer asks the server to follow the marker; its answer moves the camera there.
     if (MissionCliIsObserver())
-        CharCliObserveMarker(markerId);
+        CharCliMapViewRequest(markerId);
     return true;
 }
 

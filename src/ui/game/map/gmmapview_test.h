@@ -122,9 +122,9 @@ protected:
 
     GmMapView m_view;
     bool m_open = false;
+    HGrDevice m_device = nullptr;
 
 private:
     std::optional<CTestContentArchive> m_archive;
     std::optional<CTestGameClock> m_clock;
-    HGrDevice m_device = nullptr;
 };

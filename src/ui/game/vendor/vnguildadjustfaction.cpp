@@ -36,12 +36,6 @@ const VnGuildFactionLook s_looks[VN_GUILD_FACTIONS] = {
     {STAT_FACTION_1, STAT_FACTION_0, 1018, 31190, 31191, 31192, 31193, 31194, 31195, 1022, 1019},
 };
 
-// The faction the player leans to by their current points, GUILD_FACTION_NONE when even.
-uint32_t LeadingFaction() {
-    const uint32_t points0 = CharCliGetStat(STAT_FACTION_0), points1 = CharCliGetStat(STAT_FACTION_1);
-    return points0 > points1 ? 0 : points1 > points0 ? 1 : GUILD_FACTION_NONE;
-}
-
 class VnGuildAdjustFaction : public VnPage {
 public:
     VnGuildAdjustFaction()
@@ -157,7 +151,7 @@ private:
     VnGuildFactionStanding Standing() const {
         uint32_t allianceFaction = GUILD_FACTION_NONE, points = 0;
         GuildCliGetAllianceFaction(&allianceFaction, &points);
-        return {LeadingFaction(), GuildCliGetPlayerGuild() != 0, allianceFaction,
+        return {CharCliFactionCompare(), GuildCliGetPlayerGuild() != 0, allianceFaction,
                 m_look ? CharCliGetStat(m_look->pointsStat) : 0};
     }
 

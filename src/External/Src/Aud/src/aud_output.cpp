@@ -17,6 +17,14 @@ void MixerThreadBody(void* userData) {
 
 }  // namespace
 
+uint64_t AudOutputMixedTime() {
+    return s_mixedTime;
+}
+
+void AudOutputAddMixedTime(uint64_t milliseconds32) {
+    s_mixedTime += milliseconds32;
+}
+
 AudOutput* AudOutputCreate(AudSystem* system, const AudOutputDescription& description, uint32_t extraBytes) {
     size_t bytes = sizeof(AudOutput) + ((extraBytes + 15) & ~15u);
     AudOutput* output = static_cast<AudOutput*>(AudMemCalloc(bytes + 16, __FILE__, __LINE__, 0));
@@ -103,7 +111,7 @@ AudResult AudOutputMix(AudOutput* output, void* buffer, uint32_t samples) {
     }
     // One block's duration in milliseconds with 32 fraction bits.
     if (system->softwareRate > 0)
-        s_mixedTime += (uint64_t(system->blockLength) * 1000 << 32) / uint64_t(system->softwareRate);
+        AudOutputAddMixedTime((uint64_t(system->blockLength) * 1000 << 32) / uint64_t(system->softwareRate));
     AudOsTimeMs(&s_lastMixMs);
     return AudResOk;
 }

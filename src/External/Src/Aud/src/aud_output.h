@@ -166,3 +166,8 @@ AudResult AudOutputStopMixerThread(AudOutput* output);
 // One wake of the mixer thread: fills every block from the last written one up to the block
 // under the play cursor.
 AudResult AudOutputMixerFill(AudOutput* output);
+
+// The engine's mixed time, in milliseconds with 32 fraction bits: each mix pass adds its block's
+// duration; while no software mixer runs, the update adds its elapsed milliseconds.
+uint64_t AudOutputMixedTime();
+void AudOutputAddMixedTime(uint64_t milliseconds32);

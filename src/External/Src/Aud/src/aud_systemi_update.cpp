@@ -188,8 +188,10 @@ AudResult IAudSystemUpdate(AudSystem* system) {
         result = VoiceExchange(system);
     if (result != AudResOk)
         return result;
-    if (!system->softwareOutput)
+    if (!system->softwareOutput) {
+        AudOutputAddMixedTime(uint64_t(elapsed) << 32);
         system->samplesMixedWithoutMixer += uint64_t(system->softwareRate) * elapsed / 1000;
+    }
     AudOutput* output = system->output;
     if (output && output->description.update) {
         AudCpuMeterPause(&system->updateMeter, true);

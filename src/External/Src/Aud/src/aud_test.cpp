@@ -659,6 +659,25 @@ TEST(AudOutput, MixerThreadRunsAtTheOutputsPeriod) {
     }
 }
 
+// Without a software mixer the update counts the time and the samples in the mixer's place.
+TEST(AudOutput, WithoutTheSoftwareMixerTheUpdateAdvancesTheMixedTimeAndSamples) {
+    AudSystem* system = nullptr;
+    ASSERT_EQ(AudResOk, AudSystemCreate(&system));
+    ASSERT_EQ(AudResOk, AudSystemSetOutput(system, AUD_OUTPUT_NOSOUND));
+    AudOsTestSetClockMs(FakeClock);
+    s_fakeMs = 1000;
+    ASSERT_EQ(AudResOk, AudSystemInit(system, 0, AUD_INIT_SOFTWARE_DISABLE, nullptr));
+    ASSERT_EQ(AudResOk, AudSystemUpdate(system));
+    const uint64_t time = AudOutputMixedTime();
+    const uint64_t samples = IAudSystemOutputClock(system);
+    s_fakeMs = 1250;
+    ASSERT_EQ(AudResOk, AudSystemUpdate(system));
+    EXPECT_EQ(AudOutputMixedTime() - time, uint64_t(250) << 32);
+    EXPECT_EQ(IAudSystemOutputClock(system) - samples, uint64_t(system->softwareRate) / 4);
+    AudOsTestSetClockMs(nullptr);
+    ASSERT_EQ(AudResOk, AudSystemRelease(system));
+}
+
 TEST(AudOutput, NonRealTimeUpdateAdvancesTheMixClockByOneBlock) {
     AudSystem* system = nullptr;
     ASSERT_EQ(AudResOk, AudSystemCreate(&system));
