@@ -44,6 +44,9 @@ LONG WINAPI GuardFilter(EXCEPTION_POINTERS* pointers) {
     // A compiled-in breakpoint marks a spot worth seeing under a debugger, not a failure.
     if (OsExceptionSkipBreakpoint(pointers->ExceptionRecord, pointers->ContextRecord) == OS_FILTER_CONTINUE)
         return EXCEPTION_CONTINUE_EXECUTION;
+    // The overflow used up the stack's guard: without a new one the next overflow would end the
+    // process without an exception, so the report and anything after it could not be seen.
+    OsExceptionResetStackGuard(pointers->ExceptionRecord->ExceptionCode);
     guard->report(guard->reportParam);
     return ErrDumpWriteException(pointers);
 }
