@@ -4,6 +4,8 @@
 // the rest set the view's data; a view without a model plays them all through. The items a
 // character wears go to their view slots with their costumes' auras, a bundle in the hands is
 // announced; a class change transforms the character, an appearance change rebuilds its model.
+// The server's display flag switches a character's tint, and a mark it gives for the controlled
+// character goes to the other character it names.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "client/agentview/avtrigger.h"
 #include "client/char/cli/chcliui.h"
 #include "client/item/itemmsg.h"
+#include "client/mission/missioncli.h"
 #include "engine/const/constmisc.h"
 
 namespace {
@@ -250,4 +253,30 @@ TEST_F(AvClientActionTest, AnAppearanceMessageOrValueRebuildsTheCharactersModel)
         CharMessage(message);
         EXPECT_EQ(m_view->m_animation, REBUILT) << "message " << message[0] << " type " << message[1];
     }
+}
+
+TEST_F(AvClientActionTest, TheServersDisplayFlagTurnsTheTintOffAndOnAgain) {
+    CharMessage({71, ACTOR, 0});
+    EXPECT_TRUE(m_view->m_viewFlags & CHAR_VIEW_TINT_OFF);
+    CharMessage({71, ACTOR, 0});
+    EXPECT_TRUE(m_view->m_viewFlags & CHAR_VIEW_TINT_OFF);
+    CharMessage({71, ACTOR, 1});
+    EXPECT_FALSE(m_view->m_viewFlags & CHAR_VIEW_TINT_OFF);
+}
+
+TEST_F(AvClientActionTest, OnlyAMarkForTheControlledCharacterMarksTheOtherOne) {
+    // The target is the local player's character.
+    const uint32_t PLAYER = 21, MARK = 5, SET_MARK = 3;
+    MissionCliSetMapInfo(PLAYER, 1, MISSION_MAP_GAME, 0, 0, 0);
+    CharMessage({88, PLAYER, TARGET, 0, 0, 0, 0, 'K'});
+    ASSERT_EQ(CharCliAgentGetControlled(), TARGET);
+    CharMessage({91, ACTOR, TARGET, MARK});
+    EXPECT_TRUE(AvCharFind(TARGET)->m_effectQueue.IsEmpty());
+    CharMessage({91, TARGET, ACTOR, MARK});
+    EXPECT_EQ(LastQueued(true, 1), (std::vector<uint32_t>{SET_MARK, MARK}));
+    // No mark: the interface hears at once that the character has none.
+    CAvUiCapture capture({{UI_MSG_AGENT_UI_MARK, 2}});
+    CharMessage({91, TARGET, ACTOR, 0});
+    EXPECT_EQ(capture.Of(UI_MSG_AGENT_UI_MARK), (std::vector<std::vector<uint32_t>>{{ACTOR, 0}}));
+    PlayAll();
 }
