@@ -9,5 +9,6 @@ typedef void (*OsGuardReportProc)(void* param);
 // Calls `proc(param)` and answers its result. An exception that nothing inside handles meets the
 // guard: a breakpoint instruction that is not followed by a return or another breakpoint is
 // stepped over and execution goes on; anything else first calls `report(reportParam)`, which may
-// add to the crash report, and is then handed to the crash report. Guards may nest.
+// add to the crash report, and is then handed to the crash report; after a stack overflow the
+// stack's guard is set again first. Guards may nest.
 bool OsGuardCall(OsGuardProc proc, void* param, OsGuardReportProc report, void* reportParam);
