@@ -46,6 +46,20 @@ void BlendOver(HGrTexture cursor, HGrTexture source) {
     HandleClose(plain);
 }
 
+// An apply mode's picture stands beside the arrow, at half its size in the cursor's lower right
+// quarter: the picture comes in at the cursor's size, whose second level is the half.
+void BlendBeside(HGrTexture cursor, HGrTexture picture) {
+    const uint32_t half = GR_CURSOR_SIDE / 2;
+    HGrTexture plain = EmptyCursor();
+    GrTextureCopy(plain, Coord2u(0, 0), picture, 0);
+    HGrTexture halved = GrTextureCreateEmpty(GR_FORMAT_ARGB8888, Coord2u(GR_CURSOR_SIDE, GR_CURSOR_SIDE), 2,
+                                             CURSOR_FLAGS | GR_TEXTURE_FORCE_MIP_LEVELS);
+    GrTextureCopy(halved, Coord2u(0, 0), plain, 0);
+    GrTextureBlt(cursor, Coord2u(half, half), halved, ImgRect{0, 0, half, half}, 1, GR_BLT_ALPHA_BLEND);
+    HandleClose(halved);
+    HandleClose(plain);
+}
+
 }  // namespace
 
 void IInvSetItemCursor(uint32_t frameId, uint32_t item) {
@@ -65,7 +79,7 @@ void IInvSetDragCursor(uint32_t frameId, uint32_t art, HGrTexture picture, bool 
     GrTextureCopy(composed, Coord2u(0, 0), base, 0);
     HandleClose(base);
     if (picture)
-        BlendOver(composed, picture);
+        BlendBeside(composed, picture);
     if (refused) {
         HGrTexture refusal = CursorArt(CURSOR_REFUSAL_IMAGE);
         BlendOver(composed, refusal);

@@ -18,8 +18,8 @@ const uint32_t INV_SLOT_BACKGROUND_IMAGES = 20;
 void IInvSlotBackgroundArt(wchar_t* art);
 
 // Gives the source of a drag the cursor of the art file `art` with, blended over it in this order,
-// `picture` (an apply mode's 32 x 32 cursor picture, or null) and the refusal image when
-// `refused`: the toolkit shows one cursor image, so the three make one.
+// `picture` (an apply mode's 32 x 32 cursor picture, or null) at half its size beside the arrow and
+// the refusal image when `refused`: the toolkit shows one cursor image, so the three make one.
 void IInvSetDragCursor(uint32_t frameId, uint32_t art, HGrTexture picture, bool refused);
 
 // Gives a slot frame the cursor that offers to pick `item` up; without an item, the frame's own

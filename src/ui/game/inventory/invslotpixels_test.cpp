@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/rtl/file.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/time.h"
 #include "client/item/itemcli.h"
 #include "client/item/itemmsg.h"
@@ -170,41 +172,120 @@ TEST_F(InvSlotPixelTest, AMarkedItemIsHiddenUntilUnmarked) {
     }
 }
 
-// The cursor of an item drag by whether the frame under it takes the item: refused, the refusal
-// image over the refused drag's art, one picture made of both (here the arts are clear and the
-// refusal image covers the right half); taken, the move art alone.
-TEST_F(InvSlotPixelTest, ARefusedDragShowsTheRefusalImageOverItsArt) {
+namespace {
+
+// A frame under the pointer that answers every drag with the effect it is given.
+int32_t s_targetEffect;
+uint32_t EffectTargetProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_DROP_QUERY)
+        *static_cast<const FrameMsgDropTarget*>(data)->dropResult = s_targetEffect;
+    return FrameDefProc(hdr, data, result);
+}
+
+// Whether each quarter of a 32 x 32 cursor is covered (alpha above the middle).
+struct CursorQuarters {
+    bool upperLeft, upperRight, lowerRight;
+};
+
+}  // namespace
+
+// The cursor of a drag from a slot over a frame that answers an effect. The arts are clear; the
+// refusal image covers the upper right quarter and an apply mode's picture all of its own square:
+// refused drags show the refusal image, an apply mode's picture stands at half its size beside the
+// arrow, in the lower right quarter.
+TEST_F(InvSlotPixelTest, ADragsCursorShowsTheRefusalAndTheApplyPicture) {
+    const uint32_t PICTURE_ART = 152353, REFUSAL_ART = 89820, BAG_ITEM = 42;
     const auto art = [](const std::string& draw) {
         LinuxResult made = LinuxRun({"imagemagick"}, "convert -size 32x32 xc:'#00000000' " + draw +
                                                          " -define dds:compression=dxt5 -define dds:mipmaps=0 dds:-");
         EXPECT_EQ(made.exitCode, 0) << made.err;
         return made.out;
     };
-    for (uint32_t clear : {9075u, 8957u})
+    // The slot's own cursor, which offers to pick its item up, is the first its frame shows.
+    for (uint32_t clear : {134684u, 9075u, 8957u, 9085u, 111825u, 265534u})
         UiPixelPutArchiveFile(clear, art(""));
-    UiPixelPutArchiveFile(89820, art("-fill '#0000FFFF' -draw 'rectangle 16,0 31,31'"));
-    // The alpha of the right half of the frame's cursor, read through a copy in the format whose
-    // alpha the graphics core samples, once the art has come (it loads in the background; a
-    // minute bounds art that never comes).
-    const auto rightAlpha = [](uint32_t frame) {
-        IFrameCursorActivate(IFrameGet(frame));
-        HGrTexture probe = GrTextureCreateEmpty(GR_FORMAT_DXT5, Coord2u(32, 32), 0, GR_TEXTURE_ENABLE_MODIFICATION);
-        GrTextureCopy(probe, Coord2u(0, 0), FrameCursorTestTexture(), 0);
-        const uint32_t alpha = GrTextureSampleAlpha(probe, ImgUv{0.75f, 0.5f}, 0);
-        HandleClose(probe);
-        return alpha;
-    };
-    for (bool accepted : {false, true}) {
-        const uint32_t source = FrameCreate(0, 0, 77, FrameDefProc, nullptr, nullptr);
-        InvSetItemDragCursor(source, accepted);
-        const uint32_t expected = accepted ? 0 : 255;
+    UiPixelPutArchiveFile(REFUSAL_ART, art("-fill '#0000FFFF' -draw 'rectangle 16,0 31,15'"));
+    UiPixelPutArchiveFile(PICTURE_ART, art("-fill '#00FF00FF' -draw 'rectangle 0,0 31,31'"));
+    // A bag item is dragged with its own code.
+    GmItemTestReceive(ItemMsgGetTables(), {349, BAG_ITEM, SLOT_PIXEL_MODEL, 3, 0, 0, 0, 0, 0, 0});
+    GmItemTestReceive(ItemMsgGetTables(), {351, BAG_ITEM, 900, 1, 0x100 + 900});
+    const uint32_t target = FrameCreate(0, 0, 9, EffectTargetProc, nullptr, nullptr);
+    FrameSetMouseFlags(target, FRAME_MOUSE_DROP, 0);
+    FrameSetRect(target, Vec2{600, 200}, Vec2{200, 200});
+    const Vec2 over = {700, 300};
+    // The slot and the target are laid out where the mouse finds them.
+    Draw();
+    // The quarters of the slot's cursor while the mouse moves on over the target (with `buttons`
+    // held), once they are as `wanted`: the cursor is made anew as the mouse moves, from art that
+    // loads in the background (a minute bounds art that never comes). Read through a copy in the
+    // format whose alpha the graphics core samples.
+    const auto quarters = [this, over](const CursorQuarters& wanted, uint32_t buttons) {
         const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (rightAlpha(source) != expected && std::chrono::steady_clock::now() < bound)
+        CursorQuarters shown = {};
+        float step = 0;
+        do {
+            step = 1 - step;
+            MouseAt(EVENT_MOUSE_MOVE, IFrameOnMouseMove, Vec2{over.x + step, over.y}, buttons);
             Draw();
-        EXPECT_EQ(rightAlpha(source), expected) << (accepted ? "taken" : "refused");
-        IFrameCursorActivate(nullptr);
-        FrameDestroy(source);
+            IFrameCursorActivate(IFrameGet(m_slot));
+            HGrTexture probe = GrTextureCreateEmpty(GR_FORMAT_DXT5, Coord2u(32, 32), 0, GR_TEXTURE_ENABLE_MODIFICATION);
+            GrTextureCopy(probe, Coord2u(0, 0), FrameCursorTestTexture(), 0);
+            const auto covered = [probe](float u, float v) {
+                return GrTextureSampleAlpha(probe, ImgUv{u, v}, 0) > 128;
+            };
+            shown = {covered(0.25f, 0.25f), covered(0.75f, 0.25f), covered(0.75f, 0.75f)};
+            HandleClose(probe);
+            IFrameCursorActivate(nullptr);
+        } while ((shown.upperLeft != wanted.upperLeft || shown.upperRight != wanted.upperRight ||
+                  shown.lowerRight != wanted.lowerRight) &&
+                 std::chrono::steady_clock::now() < bound);
+        return shown;
+    };
+    const struct {
+        uint32_t code;  // 0: the slot's item dragged by the mouse
+        uint32_t item;
+        int32_t effect;
+        bool refused, picture;
+    } cases[] = {
+        {0, SLOT_PIXEL_ITEM, 0, true, false},
+        {0, SLOT_PIXEL_ITEM, 3, false, false},
+        {0, BAG_ITEM, 0, true, false},
+        {0, BAG_ITEM, 3, false, false},
+        {INV_DRAG_APPLY_UPGRADE, SLOT_PIXEL_ITEM, 0, true, true},
+        {INV_DRAG_APPLY_UPGRADE, SLOT_PIXEL_ITEM, 2, false, true},
+        {INV_DRAG_APPLY_DYE, SLOT_PIXEL_ITEM, 0, true, true},
+        {INV_DRAG_APPLY_TOOL, SLOT_PIXEL_ITEM, 13, false, true},
+        {INV_DRAG_APPLY_OTHER, SLOT_PIXEL_ITEM, 0, true, true},
+        {INV_DRAG_APPLY_SALVAGE, SLOT_PIXEL_ITEM, 0, true, false},
+        {INV_DRAG_APPLY_SALVAGE, SLOT_PIXEL_ITEM, 13, true, false},
+        {INV_DRAG_APPLY_SALVAGE, SLOT_PIXEL_ITEM, 8, false, false},
+        {INV_DRAG_APPLY_SALVAGE, SLOT_PIXEL_ITEM, 11, false, false},
+        {INV_DRAG_APPLY_SALVAGE, SLOT_PIXEL_ITEM, 12, false, false},
+    };
+    for (const auto& c : cases) {
+        const std::string name =
+            std::to_string(c.code) + " item " + std::to_string(c.item) + " effect " + std::to_string(c.effect);
+        FrameSendMessage(m_slot, INV_SLOT_MSG_SET_ITEM, reinterpret_cast<void*>(uintptr_t(c.item)), nullptr);
+        s_targetEffect = c.effect;
+        if (c.code) {
+            wchar_t file[FILE_ID_NAME_CHARS];
+            FileMakeIdName(PICTURE_ART, file);
+            HGrTexture picture = c.code == INV_DRAG_APPLY_SALVAGE ? nullptr : GrTextureCreateFromFile(file, 4);
+            InvSlotApply apply = {c.code, picture};
+            FrameSendMessage(m_slot, INV_SLOT_MSG_APPLY, &apply, nullptr);
+            HandleCloseSafe(picture);
+            MouseAt(EVENT_MOUSE_MOVE, IFrameOnMouseMove, over, 0);
+        } else {
+            DragTo(over);
+        }
+        const CursorQuarters shown = quarters(CursorQuarters{false, c.refused, c.picture}, c.code ? 0 : 1);
+        EXPECT_FALSE(shown.upperLeft) << name << ": the arrow's quarter";
+        EXPECT_EQ(shown.upperRight, c.refused) << name << ": the refusal";
+        EXPECT_EQ(shown.lowerRight, c.picture) << name << ": the picture";
+        FrameDragDropCancel();
+        MouseAt(EVENT_BUTTON_UP, IFrameOnButtonUp, over, 0);
     }
+    FrameDestroy(target);
 }
 
 namespace {

@@ -19,13 +19,16 @@
 #include "engine/controls/ctlimglist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/controls/ctlview.h"
+#include "engine/event/event.h"
 #include "engine/frame/frameint.h"
+#include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
 #include "testkit/child.h"
 #include "testkit/linux.h"
 #include "ui/game/templates/templates_test.h"
+#include "ui/game/templates/templatesint.h"
 #include "ui/game/templates/templatespath.h"
 #include "ui/game/templates/templatessummary.h"
 #include "ui/uictlborder.h"
@@ -365,4 +368,128 @@ TEST_F(TemplatesListTest, RowsShowTheirKindsIconLeftOfTheirName) {
     EXPECT_EQ(icon(RowNamed("item2")), TEMPLATES_ROW_ICON_TEMPLATE);
     const MathRect margins = FrameGetNonClientMargins(RowNamed("item2"));
     EXPECT_EQ((std::vector<float>{margins.x1, margins.y1, margins.x2, margins.y2}), (std::vector<float>{1, 0, 1, 2}));
+}
+
+namespace {
+
+// The list laid out at `width` with its rows drawn, at the middle of the screen.
+class TemplatesListPointerTest : public TemplatesListTest {
+protected:
+    void LayOut(float width, float left) {
+        FrameSetRect(m_parent, Vec2{left, FrameGetRootSize().y / 2 - 120}, Vec2{width, 240});
+        FrameSetRect(m_list, Vec2{0, 0}, Vec2{width, 240});
+        IFrameLayoutPass();
+    }
+    // The mouse as the window reports it, at `point` of the root with the primary button `buttons`.
+    static void MouseAt(uint32_t id, EventHandler handler, Vec2 point, uint32_t buttons) {
+        const Vec2 root = FrameGetRootSize();
+        const EventMouse event = {0, 0, point.x / root.x, point.y / root.y, buttons, 0};
+        const EventHdr hdr = {EVENT_MODE_SOURCE, id, sizeof(event), nullptr, nullptr};
+        handler(&hdr, &event);
+    }
+    static Vec2 Middle(uint32_t frame) {
+        const MathRect& rect = IFrameGet(frame)->rect.window;
+        return Vec2{(rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2};
+    }
+    static void PointAt(uint32_t frame) { MouseAt(EVENT_MOUSE_MOVE, IFrameOnMouseMove, Middle(frame), 0); }
+    static void ClickAt(uint32_t frame) {
+        PointAt(frame);
+        MouseAt(EVENT_BUTTON_DOWN, IFrameOnButtonDown, Middle(frame), 1);
+        MouseAt(EVENT_BUTTON_UP, IFrameOnButtonUp, Middle(frame), 0);
+    }
+    // Whether the row's highlight draws.
+    static bool Highlighted(uint32_t row) {
+        IFrameContentPass(0);
+        TArray<HGrModel> models;
+        IFrameContentAppendLayer(IFrameGet(FrameGetChild(row, TEMPLATES_ROW_CHILD_HIGHLIGHT)), 0, &models);
+        return models.Count() != 0;
+    }
+};
+
+}  // namespace
+
+// The row under the mouse is highlighted and the selected one stays so when the mouse moves on.
+TEST_F(TemplatesListPointerTest, ARowIsHighlightedUnderTheMouseAndWhileSelected) {
+    Send(TEMPLATES_LIST_MSG_SET_TYPE, ACCOUNT_TEMPLATE_TYPE_SKILL);
+    LayOut(300, 300);
+    const uint32_t a9c = RowNamed("a9c"), item10 = RowNamed("item10");
+    EXPECT_FALSE(Highlighted(a9c));
+    EXPECT_FALSE(Highlighted(item10));
+    PointAt(a9c);
+    EXPECT_TRUE(Highlighted(a9c)) << "under the mouse";
+    EXPECT_FALSE(Highlighted(item10));
+    ClickAt(item10);
+    EXPECT_FALSE(Highlighted(a9c)) << "the mouse moved on";
+    EXPECT_TRUE(Highlighted(item10));
+    EXPECT_EQ(FrameGetChildCode(item10) / 2, Selection().id);
+    PointAt(a9c);
+    EXPECT_TRUE(Highlighted(a9c));
+    EXPECT_TRUE(Highlighted(item10)) << "selected";
+}
+
+// A template row's tooltip stands below it at its right while the row is narrower than 250 units,
+// else at its left, wherever the row stands; the screen's edge may push it back over the row, so
+// its middle tells the side.
+TEST_F(TemplatesListPointerTest, ARowsTipStandsRightOfItWhileNarrowElseLeft) {
+    Send(TEMPLATES_LIST_MSG_SET_TYPE, ACCOUNT_TEMPLATE_TYPE_SKILL);
+    const struct {
+        float width, left;
+        bool right;
+    } cases[] = {{200, 450, true}, {240, 100, true}, {300, 600, false}, {400, 300, false}};
+    for (const auto& c : cases) {
+        LayOut(c.width, c.left);
+        const uint32_t row = RowNamed("a9c");
+        const MathRect& rect = IFrameGet(row)->rect.window;
+        ASSERT_EQ(rect.x2 - rect.x1 < 250, c.right) << c.width << ": the row is " << rect.x2 - rect.x1 << " wide";
+        PointAt(row);
+        IFrameLayoutPass();
+        const uint32_t tip = FrameGetTooltipFrame();
+        ASSERT_TRUE(tip) << c.width;
+        const MathRect& shown = IFrameGet(tip)->rect.window;
+        ASSERT_GT(shown.x2, shown.x1) << c.width;
+        const float middle = (shown.x1 + shown.x2) / 2;
+        if (c.right)
+            EXPECT_GT(middle, rect.x2) << c.width << ": right of the row";
+        else
+            EXPECT_LT(middle, rect.x1) << c.width << ": left of the row";
+        EXPECT_LE(shown.y2, rect.y1 + 1) << c.width << ": below the row";
+        MouseAt(EVENT_MOUSE_MOVE, IFrameOnMouseMove, Vec2{1, 1}, 0);
+    }
+}
+
+namespace {
+
+// Forgets the skill templates the first time they are listed, as a store that is not ready yet.
+bool s_forgetOnce;
+uint32_t ForgetfulProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == UI_MSG_ACCOUNT_TEMPLATES_LOADED && s_forgetOnce) {
+        s_forgetOnce = false;
+        AccountCliTemplateUnload(ACCOUNT_TEMPLATE_TYPE_SKILL);
+    }
+    return FrameDefProc(hdr, data, result);
+}
+
+}  // namespace
+
+// While the type's templates are not listed the list shows the wait notice; once they are it
+// fades out over a quarter second and the rows come.
+TEST_F(TemplatesListTest, TheWaitNoticeFadesOutOverAQuarterSecondOnceListed) {
+    const uint32_t forgetful = FrameCreate(0, FRAME_STYLE_HIDDEN, 0, ForgetfulProc, nullptr, nullptr);
+    FrameSubscribe(forgetful, UI_MSG_ACCOUNT_TEMPLATES_LOADED);
+    s_forgetOnce = true;
+    Send(TEMPLATES_LIST_MSG_SET_TYPE, ACCOUNT_TEMPLATE_TYPE_SKILL);
+    const uint32_t wait = FrameGetChild(m_list, TEMPLATES_LIST_CHILD_WAIT);
+    ASSERT_TRUE(wait) << "waiting";
+    EXPECT_FLOAT_EQ(FrameGetOpacity(wait), 1);
+    AccountCliTemplateLoad(ACCOUNT_TEMPLATE_TYPE_SKILL);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Sub", "a10b", "a9c", "bmonk", "item10"}));
+    const struct { float seconds, opacity; } steps[] = {{0.1f, 0.6f}, {0.1f, 0.2f}, {0.1f, 0}};
+    for (const auto& step : steps) {
+        IFrameContentPass(step.seconds);
+        ASSERT_TRUE(FrameIsValid(wait)) << step.opacity;
+        EXPECT_NEAR(FrameGetOpacity(wait), step.opacity, 1e-3);
+    }
+    IFrameContentPass(0);
+    EXPECT_FALSE(FrameIsValid(wait)) << "faded out, the notice goes";
+    FrameDestroy(forgetful);
 }

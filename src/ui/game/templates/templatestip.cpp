@@ -35,8 +35,11 @@ public:
             return false;
         }
         if (hdr->msgId == FRAME_MSG_MEASURE) {
+            // A preview spreads its skills over the width it is offered: a tooltip offers no more
+            // than a tooltip's width, so that it stands beside its row rather than over the screen.
             const FrameMsgMeasure& measure = *static_cast<const FrameMsgMeasure*>(data);
-            FrameMeasure(measure.result, summary, Vec2{measure.availWidth, measure.availHeight});
+            FrameMeasure(measure.result, summary,
+                         Vec2{UiTipWidthLimit(hdr->style, measure.availWidth), measure.availHeight});
             *answer = 0;
             return true;
         }
