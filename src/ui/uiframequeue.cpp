@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/rtl/assertion.h"
+#include "base/rtl/log.h"
 #include "engine/frame/frinput.h"
 
 namespace {
@@ -18,6 +19,7 @@ const uint32_t QUEUE_LAST_SEQUENCE = 0xFFFFFFFE;
 struct QueueEntry {
     uint32_t frameId;
     uint32_t key;
+    bool dropLogged;  // the queue frame has said once that it drops frames
 };
 
 std::vector<QueueEntry> s_queueRegistry;
@@ -97,6 +99,14 @@ void QueueFollow(uint32_t frame) {
     QueueShowNext();
 }
 
+QueueEntry* QueueFind(uint32_t queue) {
+    for (QueueEntry& entry : s_queueRegistry) {
+        if (entry.frameId == queue)
+            return &entry;
+    }
+    return nullptr;
+}
+
 void QueueRegister(const FrameMsgHdr* hdr, const void* createParam) {
     ASSERT_MSG(createParam, "msg.createParam");
     if (s_queueRegistry.empty()) {
@@ -107,18 +117,14 @@ void QueueRegister(const FrameMsgHdr* hdr, const void* createParam) {
     auto at = s_queueRegistry.begin();
     while (at != s_queueRegistry.end() && at->key < key)
         ++at;
-    s_queueRegistry.insert(at, QueueEntry{hdr->frameId, key});
+    s_queueRegistry.insert(at, QueueEntry{hdr->frameId, key, false});
     FrameSetMouseFlags(hdr->frameId, 0, QUEUE_MOUSE_ALL);
 }
 
 void QueueUnregister(uint32_t queue) {
-    for (auto at = s_queueRegistry.begin(); at != s_queueRegistry.end(); ++at) {
-        if (at->frameId == queue) {
-            s_queueRegistry.erase(at);
-            return;
-        }
-    }
-    ASSERT_FAIL("ptr != term");
+    QueueEntry* entry = QueueFind(queue);
+    ASSERT_MSG(entry, "ptr != term");
+    s_queueRegistry.erase(s_queueRegistry.begin() + (entry - s_queueRegistry.data()));
 }
 
 bool QueueHasOtherChild(uint32_t queue, uint32_t child) {
@@ -204,7 +210,32 @@ void QueueCloseChild(uint32_t queue, uint32_t childCode) {
     QueueFollow(child);
 }
 
+// The server may announce faster than the player reads: beyond UI_FRAME_QUEUE_WAITING_MAX waiting
+// frames the oldest waiting one goes, so that a flood holds neither memory nor the screen for long.
+void QueueMakeRoom(uint32_t queue) {
+    uint32_t waiting = 0;
+    uint32_t oldest = 0;
+    for (uint32_t child = FrameGetRelative(queue, FRAME_REL_FIRST_CHILD, 0); child;
+         child = FrameGetRelative(queue, FRAME_REL_NEXT_SIBLING, child)) {
+        if (child == s_queueCurrent || !QueueIsQueued(child) || FrameIsDestroying(child))
+            continue;
+        ++waiting;
+        if (!oldest || QueueWord(child) < QueueWord(oldest))
+            oldest = child;
+    }
+    if (waiting < UI_FRAME_QUEUE_WAITING_MAX)
+        return;
+    QueueEntry* entry = QueueFind(queue);
+    if (entry && !entry->dropLogged) {
+        entry->dropLogged = true;
+        LogMsg(2, "UiFrameQueue: more than %u frames wait; the oldest waiting ones are dropped",
+               UI_FRAME_QUEUE_WAITING_MAX);
+    }
+    FrameDestroy(oldest);
+}
+
 uint32_t QueueAdd(uint32_t queue, const UiPlacementItem& item) {
+    QueueMakeRoom(queue);
     const uint32_t child = UiPlacementContainerAddItem(queue, item);
     if (!child)
         return 0;

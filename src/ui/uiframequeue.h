@@ -31,6 +31,10 @@ const uint32_t UI_FRAME_QUEUE_NOTIFY_ENQUEUE = 9;     // queue again
 const uint32_t UI_FRAME_QUEUE_NOTIFY_IS_SHOWN = 10;   // result word: 1 when it is the frame shown
 const uint32_t UI_FRAME_QUEUE_NOTIFY_IS_BEHIND = 11;  // result word: 1 when a later sibling waits
 
+// The most frames one queue frame keeps waiting behind the shown one; adding one more destroys the
+// oldest waiting frame (logged once per queue frame).
+const uint32_t UI_FRAME_QUEUE_WAITING_MAX = 64;
+
 // Asks the queue of the queued frame `frame` whether `frame` is the one shown now; false for a
 // frame outside any queue.
 bool UiFrameQueueIsShown(uint32_t frame);

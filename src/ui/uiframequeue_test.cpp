@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "testkit/death.h"
+#include "testkit/logcapture.h"
 
 namespace {
 
@@ -195,6 +196,32 @@ TEST_F(UiFrameQueueTest, AQueueGoingPassesTheTurnOn) {
     const uint32_t waiting = Add(low, 1);
     FrameDestroy(high);
     EXPECT_TRUE(FrameIsShown(waiting));
+}
+
+// A flood keeps the shown frame and the newest waiting ones; the oldest waiting ones go, said once.
+TEST_F(UiFrameQueueTest, AFloodKeepsTheNewestWaitingFrames) {
+    const uint32_t flood = 3 * UI_FRAME_QUEUE_WAITING_MAX + 5;
+    const uint32_t queue = Queue(0);
+    CTestLogCapture log;
+    std::vector<uint32_t> frames;
+    for (uint32_t code = 1; code <= flood; ++code)
+        frames.push_back(Add(queue, code));
+    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(FrameIsShown(frames[0]));
+    uint32_t children = 0;
+    for (uint32_t child = FrameGetRelative(queue, FRAME_REL_FIRST_CHILD, 0); child;
+         child = FrameGetRelative(queue, FRAME_REL_NEXT_SIBLING, child))
+        ++children;
+    EXPECT_EQ(children, 1 + UI_FRAME_QUEUE_WAITING_MAX);
+    const uint32_t firstKept = flood - UI_FRAME_QUEUE_WAITING_MAX;
+    for (uint32_t i = 1; i < flood; ++i)
+        EXPECT_EQ(FrameIsValid(frames[i]), i >= firstKept) << i;
+    // The turn passes on to the oldest kept frame, in the order they came.
+    for (uint32_t i : {0u, firstKept, firstKept + 1}) {
+        FrameNotify(frames[i], UI_FRAME_QUEUE_NOTIFY_DONE, frames[i], nullptr);
+        EXPECT_TRUE(FrameIsShown(frames[i == 0 ? firstKept : i + 1])) << i;
+    }
+    FrameDestroy(queue);
 }
 
 TEST(UiFrameQueueDeathTest, AQueueNeedsItsPriority) {

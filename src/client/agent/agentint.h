@@ -251,6 +251,8 @@ void IAgentRotateTo(CAgent* agent, float angle, float rate);
 void IAgentStopRotating(CAgent* agent);
 void IAgentRotationEnd(CAgent* agent, uint32_t time);
 float IAgentWrapAngle(float delta);
+// The slowest rotation rate: at it a turn of pi takes 100 s, well within the duration's range.
+const float AGENT_MIN_ROTATION_RATE = 0.03141593f;
 // A rotation rate within 0.0314..62.8 rad/s, which bounds every rotation at 100 s.
 float IAgentClampRotationRate(float rate);
 

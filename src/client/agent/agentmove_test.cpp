@@ -283,19 +283,56 @@ TEST_F(AgentMoveTest, AMovingCreateShiftsEveryTimeOfThePredictedCopy) {
     EXPECT_EQ(point.position.x, 1000.0f);
 }
 
-TEST_F(AgentMoveTest, RotateMessagesClampTheRateAndRefuseAnglesBeyondPi) {
+// Any angle is the server's, an endless one too; a NaN is refused, and only a rate too slow for the
+// turn's duration to be reckoned is raised to the slowest.
+TEST_F(AgentMoveTest, RotateMessagesRefuseNaNsAndRaiseOnlyTooSlowARate) {
+    const float slowest = 0.03141593f;
+    const struct {
+        float angle, rate;
+        bool rotating;
+        float rateTaken;
+        uint32_t stop;
+        size_t logged;
+    } cases[] = {
+        {4.0f, 1.0f, true, 1.0f, uint32_t(std::floor((6.2831854f - 4.0f) * 1000.0f)), 0},
+        {-40.0f, 100.0f, true, 100.0f, 337, 0},  // wrapped once: a turn of 33.7 at 100 a second
+        {INFINITY, 1000.0f, true, 1000.0f, AGENT_MAX_DELAY_MS, 0},
+        {1.0f, 0.0f, true, slowest, uint32_t(std::floor(1000.0f / slowest)), 1},
+        {1.0f, -2.0f, true, slowest, uint32_t(std::floor(1000.0f / slowest)), 1},
+        {NAN, 1.0f, false, 0.0f, 0, 1},
+        {1.0f, NAN, false, 0.0f, 0, 1},
+    };
     Create({});
-    Sync(1)->m_angle = 0;
-    Send({46, 1, FloatBits(4.0f), FloatBits(1.0f)});
-    EXPECT_FALSE(Sync(1)->IsRotating());
-    EXPECT_EQ(s_logged.size(), 1u);
-    Send({46, 1, FloatBits(1.0f), FloatBits(0.0f)});
-    ASSERT_TRUE(Sync(1)->IsRotating());
-    EXPECT_EQ(Sync(1)->m_rotationRate, 0.03141593f);
-    EXPECT_EQ(Sync(1)->m_timeStopRotation, uint32_t(std::floor(1.0 * 1000.0 / double(0.03141593f))));
-    Send({46, 1, FloatBits(INFINITY), FloatBits(1000.0f)});
-    EXPECT_EQ(Sync(1)->m_rotationRate, 62.831856f);
-    EXPECT_EQ(Sync(1)->m_timeStopRotation, AGENT_MAX_DELAY_MS);
+    for (const auto& c : cases) {
+        Send({45, 1});
+        Sync(1)->m_angle = 0;
+        s_logged.clear();
+        Send({46, 1, FloatBits(c.angle), FloatBits(c.rate)});
+        EXPECT_EQ(Sync(1)->IsRotating(), c.rotating) << c.angle << " at " << c.rate;
+        EXPECT_EQ(Sync(1)->m_rotationRate, c.rateTaken) << c.angle << " at " << c.rate;
+        EXPECT_EQ(Sync(1)->m_timeStopRotation, c.stop) << c.angle << " at " << c.rate;
+        EXPECT_EQ(s_logged.size(), c.logged) << c.angle << " at " << c.rate;
+    }
+}
+
+// A create message's move speed outside 0.01..1 is brought within, and the agent is made.
+TEST_F(AgentMoveTest, ACreatedAgentsMoveSpeedIsBroughtWithinItsRange) {
+    const struct {
+        float sent, taken;
+        size_t logged;
+    } cases[] = {{0.5f, 0.5f, 0}, {0.01f, 0.01f, 0}, {1.0f, 1.0f, 0}, {0.0f, 0.01f, 1},
+                 {1.5f, 1.0f, 1}, {-1.0f, 0.01f, 1}, {NAN, 1.0f, 1},  {INFINITY, 1.0f, 1}};
+    for (const auto& c : cases) {
+        CreateArgs args;
+        args.moveSpeed = c.sent;
+        s_logged.clear();
+        Create(args);
+        ASSERT_TRUE(Sync(1) && Async(1)) << c.sent;
+        EXPECT_EQ(Sync(1)->m_moveSpeed, c.taken) << c.sent;
+        EXPECT_EQ(Async(1)->m_moveSpeed, c.taken) << c.sent;
+        EXPECT_EQ(s_logged.size(), c.logged) << c.sent;
+        Send({33, 1});
+    }
 }
 
 // Flags, speeds, stops and team tokens reach both copies, the player's own too, and after the player

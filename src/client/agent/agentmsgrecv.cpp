@@ -128,6 +128,17 @@ bool MoveSpeedAccepted(uint32_t messageId, float speed) {
     return true;
 }
 
+// The creation takes the server's move speed; movement multiplies the full speed by it and the
+// tracks hand it on to the predicted copy, which takes 0.01..1 only: a speed outside is brought
+// within (a NaN to full speed).
+float ClampedMoveSpeed(uint32_t messageId, float speed) {
+    if (speed >= AGENT_MIN_MOVE_SPEED && speed <= AGENT_MAX_MOVE_SPEED)
+        return speed;
+    float clamped = speed < AGENT_MIN_MOVE_SPEED ? AGENT_MIN_MOVE_SPEED : AGENT_MAX_MOVE_SPEED;
+    LogMsg(2, "Game message %u: move speed %g taken as %g", messageId, double(speed), double(clamped));
+    return clamped;
+}
+
 bool FacingModeAccepted(uint32_t messageId, uint32_t mode) {
     if (mode & ~AGENT_FACING_MASK)
         return Ignore(messageId, "facing mode", mode), false;
@@ -155,8 +166,7 @@ bool CreateAccepted(const MsgCreate* msg) {
         return false;
     if (!IsFinite(msg->facingX) || !IsFinite(msg->facingY))
         return Ignore(id, "facing x", msg->facingX), false;
-    if (!FacingModeAccepted(id, msg->facingMode) || !SpeedAccepted(id, msg->maxSpeed) ||
-        !MoveSpeedAccepted(id, msg->moveSpeed))
+    if (!FacingModeAccepted(id, msg->facingMode) || !SpeedAccepted(id, msg->maxSpeed))
         return false;
     if (!(msg->boundingRadius >= 0 && msg->boundingRadius <= AGENT_MSG_MAX_RADIUS))
         return Ignore(id, "bounding radius", msg->boundingRadius), false;
@@ -180,7 +190,7 @@ AgentCreate CreateFrom(const MsgCreate* msg) {
     create.facing = {msg->facingX, msg->facingY};
     create.facingMode = msg->facingMode;
     create.maxSpeed = msg->maxSpeed;
-    create.moveSpeed = msg->moveSpeed;
+    create.moveSpeed = ClampedMoveSpeed(msg->id, msg->moveSpeed);
     create.boundingRadius = msg->boundingRadius;
     create.teamToken = msg->teamToken;
     create.teamRadius = msg->teamRadius;
@@ -397,13 +407,20 @@ int AgentOnRotate(const void* record, void*) {
     CAgent* sync = LiveSync(msg->id, msg->agent);
     if (!sync)
         return 1;
-    // The same limits as the client's own rotations: an angle within -pi..pi or an endless turn.
-    bool endless = std::isinf(msg->angle);
-    if (!endless && !(msg->angle >= -AGENT_PI && msg->angle <= AGENT_PI))
+    // The target becomes the facing when the turn ends and the rate times it: neither may be NaN.
+    // A rate below the slowest (0 or negative among them) would make the turn's duration negative
+    // or past what a duration holds, so it is raised to the slowest; any other rate and any angle,
+    // an endless one too, are the server's.
+    if (std::isnan(msg->angle))
         return Ignore(msg->id, "target angle", msg->angle);
     if (std::isnan(msg->rate))
         return Ignore(msg->id, "rotation rate", msg->rate);
-    float rate = IAgentClampRotationRate(msg->rate);
+    float rate = msg->rate;
+    if (rate < AGENT_MIN_ROTATION_RATE) {
+        LogMsg(2, "Game message %u: rotation rate %g taken as %g", msg->id, double(rate),
+               double(AGENT_MIN_ROTATION_RATE));
+        rate = AGENT_MIN_ROTATION_RATE;
+    }
     IAgentRotateTo(sync, msg->angle, rate);
     if (CAgent* async = UncontrolledAsync(msg->agent))
         IAgentRotateTo(async, msg->angle, rate);

@@ -22,7 +22,6 @@ const uint32_t LAG_STOP_MS = 3250;
 const uint32_t MSG_LAG_BEGAN = 10;
 const uint32_t MSG_LAG_ENDED = 11;
 const float AGENT_MAX_ROTATION_RATE = 62.831856f;
-const float AGENT_MIN_ROTATION_RATE = 0.03141593f;
 // The world bounds a map may give: 512 cells of 2048 units on each side of the origin.
 const float AGENT_MAX_WORLD_EXTENT = 1048576.0f;
 const float CELL_SCALE = 0.00048828125f;

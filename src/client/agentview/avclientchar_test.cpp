@@ -470,3 +470,23 @@ TEST_F(AvClientCharTest, ACharacterNamedAfterItWasTaggedGetsItsPlate) {
         AgentAdvance(0);
     }
 }
+
+// The player's own rename (message 174) names the controlled character anew: its plate reports the
+// new name, as a new agent name does for any other character.
+TEST_F(AvClientCharTest, TheControlledCharactersPlateFollowsThePlayersRename) {
+    const size_t textOffset = offsetof(AvTagRecord, text);
+    CAvUiCapture capture({{UI_MSG_AGENT_TAG_ADDED, 4, textOffset}, {UI_MSG_AGENT_TAG_CHANGED, 4, textOffset}});
+    ClientCharEnterMap(21, MISSION_MAP_GAME);
+    CreateCharacter(2, CHAR_CLASS_PLAYER_BASE + 21, CLIENT_CHAR_TEST_TOKEN);
+    CharCliClassInfo info = {};
+    CharCliPlayerSet(21, 2, &info, L"Oda");
+    ASSERT_EQ(CharCliAgentGetControlled(), 2u);
+    CCharView* view = AvCharFind(2);
+    ASSERT_TRUE(view);
+    view->SetHighlighted(true);
+    capture.Clear();
+    CharMessage(ClientCharNamed({174}, L"Renamed"));
+    EXPECT_EQ(std::wstring(CharCliAgentGetName(2)), L"Renamed");
+    EXPECT_EQ(capture.TextsOf(UI_MSG_AGENT_TAG_CHANGED), std::vector<std::wstring>{L"Renamed"});
+    view->SetHighlighted(false);
+}

@@ -1,9 +1,12 @@
 // Implements avflag.h.
 #include "client/agentview/avflag.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
+#include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "client/agentview/avghost.h"
@@ -23,6 +26,14 @@ void RemoveFlag(uint32_t flag) {
         GhostRelease(s_flags[flag]);
         s_flags[flag] = nullptr;
     }
+}
+
+// A flag's ghost that ends of itself leaves its slot, so that no later set or clear releases it
+// again; every other flag keeps its own.
+void FlagEnded(Ghost* ghost) {
+    Ghost** slot = std::find(std::begin(s_flags), std::end(s_flags), ghost);
+    ASSERT_MSG(slot != std::end(s_flags), "index != count");
+    *slot = nullptr;
 }
 
 }  // namespace
@@ -50,11 +61,17 @@ void AvFlagSet(uint32_t flag, const AgentPoint& point) {
     s_flags[flag] = GhostCreateFromFile(name, 0, std::numeric_limits<float>::infinity(),
                                         AvGroundPoint(point.position.x, point.position.y, point.plane),
                                         GHOST_FLAG_NO_PRELOAD);
+    ASSERT_MSG(s_flags[flag], "s_flagGhostArray[flag]");
+    GhostSetEndCallback(s_flags[flag], FlagEnded);
 }
 
 void AvFlagClear(uint32_t flag) {
     if (flag < AV_FLAGS)
         RemoveFlag(flag);
+}
+
+Ghost* AvFlagTestGhost(uint32_t flag) {
+    return s_flags[flag];
 }
 
 void FlagShutdown() {

@@ -6,6 +6,8 @@
 
 #include "client/agent/agent.h"
 
+struct Ghost;
+
 const uint32_t AV_FLAGS = 8;
 
 // Shows flag `flag` on the ground under `point`, removing its earlier marker; while the views are
@@ -15,3 +17,5 @@ void AvFlagSet(uint32_t flag, const AgentPoint& point);
 void AvFlagClear(uint32_t flag);
 // Forgets the flags; the ghost module's shutdown, which runs first, has ended their ghosts.
 void FlagShutdown();
+// For tests: the ghost of flag `flag` (below AV_FLAGS), or null.
+Ghost* AvFlagTestGhost(uint32_t flag);

@@ -9,6 +9,7 @@
 
 #include "client/agentview/avflag.h"
 #include "client/agentview/avghost.h"
+#include "client/agentview/avtrigger.h"
 #include "client/agentview/avview_test.h"
 #include "engine/map/map.h"
 #include "testkit/logcapture.h"
@@ -107,6 +108,25 @@ TEST_F(AvMannequinTest, EachFlagKeepsOneMarkerAndNoneShowsWhileTheViewsAreSuspen
     ManagerResume();
     AvFlagSet(7, point);
     EXPECT_EQ(1u, GhostTestCount());
+}
+
+// A flag's ghost that ends of itself frees its slot alone: clearing the flag afterwards releases
+// nothing, not the ghost that took its place in the ghost module.
+TEST_F(AvMannequinTest, AFlagsGhostThatEndsLeavesOnlyItsSlot) {
+    const AgentPoint point = {{50, 50}, 0, 0};
+    AvFlagSet(3, point);
+    AvFlagSet(5, point);
+    Ghost* ended = AvFlagTestGhost(3);
+    ASSERT_TRUE(ended);
+    GhostDestroyLater(ended, 0.5f);
+    TriggerUpdate(1.0f);
+    EXPECT_EQ(AvFlagTestGhost(3), nullptr);
+    EXPECT_TRUE(AvFlagTestGhost(5));
+    AvFlagSet(1, point);
+    const uint32_t alive = GhostTestCount();
+    AvFlagClear(3);
+    EXPECT_EQ(GhostTestCount(), alive);
+    EXPECT_TRUE(AvFlagTestGhost(1));
 }
 
 TEST_F(AvMannequinTest, AFlagSetWithoutACurrentMapIsLoggedAndLeavesTheFlagsAsTheyWere) {

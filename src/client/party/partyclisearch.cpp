@@ -8,6 +8,7 @@
 #include "client/party/partycliui.h"
 #include "engine/net/gamelib/gc.h"
 #include "engine/net/msg/msg.h"
+#include "engine/text/text.h"
 
 namespace {
 
@@ -102,6 +103,11 @@ int PartyCliOnSearchRequestEnded(const void* record, void*) {
 
 int PartyCliOnSearchEntry(const void* record, void*) {
     const EntryRecord* msg = static_cast<const EntryRecord*>(record);
+    // Both texts become literals of the search's coded lines.
+    for (const wchar_t* text : {msg->description, msg->leader}) {
+        if (wchar_t unfit = TextLiteralUnfit(text))
+            return IPartyDropped(msg->id, "search text character", unfit);
+    }
     TArray<PartyCliSearchEntry*>& entries = IPartyCliGetContext()->searchEntries;
     if (msg->searchId >= entries.Count()) {
         uint32_t old = entries.Count();

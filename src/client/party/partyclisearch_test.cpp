@@ -19,13 +19,14 @@ protected:
         FrameDestroy(m_searchListener);
         PartyCliTest::TearDown();
     }
-    // Message 476 for `searchId` of `type` and `flags`.
-    static void Entry(uint32_t searchId, uint32_t type = 1, uint32_t flags = 0) {
+    // Message 476 for `searchId` of `type` and `flags`, its description and leader `texts`.
+    static void Entry(uint32_t searchId, uint32_t type = 1, uint32_t flags = 0,
+                      const std::pair<const wchar_t*, const wchar_t*>& texts = {L"Looking", L"Leader"}) {
         std::vector<uint32_t> words = {476, searchId, 4, 1, 3, 2, type, flags};
-        std::vector<uint32_t> text = PartyTextWords(L"Looking");
+        std::vector<uint32_t> text = PartyTextWords(texts.first);
         text.resize(PARTY_SEARCH_TEXT_CHARS / 2);
         words.insert(words.end(), text.begin(), text.end());
-        text = PartyTextWords(L"Leader");
+        text = PartyTextWords(texts.second);
         text.resize(PARTY_NAME_CHARS / 2);
         words.insert(words.end(), text.begin(), text.end());
         words.insert(words.end(), {5, 6, 20, 1000});
@@ -71,6 +72,33 @@ TEST_F(PartySearchTest, EntriesAreAddedReplacedAndChanged) {
     uint32_t cursor = 0;
     EXPECT_EQ(PartyCliSearchNext(&cursor), entry) << "empty slots below are skipped";
     EXPECT_EQ(PartyCliSearchNext(&cursor), nullptr);
+}
+
+// The texts become literals of the search's coded lines, which hold no character below 10.
+TEST_F(PartySearchTest, AnEntryWhoseTextsALiteralCannotCarryIsIgnored) {
+    const struct {
+        const wchar_t* description;
+        const wchar_t* leader;
+        bool kept;
+    } cases[] = {
+        {L"Looking", L"Leader", true},
+        {L"Look\x01ing", L"Leader", false},
+        {L"Looking",
+         L"Lead\x09"
+         L"er",
+         false},
+        {L"", L"\x03", false},
+        {L"Tab\x0A", L"Leader", true},
+    };
+    for (const auto& c : cases) {
+        m_searchPosts.clear();
+        CTestLogCapture log;
+        Entry(4, 1, 0, {c.description, c.leader});
+        EXPECT_EQ(PartyCliSearchGetEntry(4) != nullptr, c.kept) << testing::PrintToString(c.description);
+        EXPECT_EQ(m_searchPosts.size(), c.kept ? 1u : 0u);
+        EXPECT_EQ(log.Lines().size(), c.kept ? 0u : 1u);
+        Receive({478, 4});
+    }
 }
 
 TEST_F(PartySearchTest, RequestsBetweenEntriesFollowTheOwnEntry) {

@@ -352,6 +352,10 @@ TEST_F(MdlMtlWorld, ABadEffectFileLeavesTheTableEmpty) {
         {"effect count", at(16, 0x40000000)},
         {"rel outside", at(20, 0x7FFFFF00)},
         {"colour count", at(60, 0)},
+        {"texture id 0", MtlTestAmet(R"({"textures": [0], "effects": [{"key": 3}]})")},
+        {"texture id past the last", MtlTestAmet(R"({"textures": [4261478401], "effects": [{"key": 3}]})")},
+        {"replacement past the last",
+         MtlTestAmet(R"({"materials": [700], "effects": [{"key": 3, "entries": [{"replacement": 4261478401}]}]})")},
     };
     for (const auto& c : cases) {
         Put(MTL_TEST_EFFECT_FILE, 0, c.file);
@@ -365,10 +369,11 @@ TEST_F(MdlMtlWorld, ABadEffectFileLeavesTheTableEmpty) {
     EXPECT_TRUE(ModelEffectArchiveTable()->effectData);
 }
 
-// Mutated effect files are loaded and then used as instances use them: every effect key value of
-// a file that loads is put on a model of layered and binary materials, drawn in each mode.
-TEST_F(MdlMtlWorld, AmetFuzzLoadsAndBuildsWithMutatedEffectFiles) {
-    const std::vector<std::string> samples = {
+namespace {
+
+// The valid effect files the mutation test starts from: one by id, one by name.
+std::vector<std::string> AmetFuzzSamples() {
+    return {
         MtlTestAmet(R"({"materials": [700, 701], "colors": [4278190335, 16711680], "textures": [600],
           "constNames": ["mdlTint", "mdlGlow"], "constValues": [[1, 2, 3, 4], [0, 0, 0, 1]],
           "effects": [{"key": 1}, {"key": 3, "layered": {"flags": 3, "layers": [{"op": 1, "texType": 0, "texIndex": 1},
@@ -382,6 +387,14 @@ TEST_F(MdlMtlWorld, AmetFuzzLoadsAndBuildsWithMutatedEffectFiles) {
           "effects": [{"key": 5, "layered": {"layers": [{"texType": 1}]},
                        "entries": [{"replacement": "b.amat", "textures": [[1, 0]], "consts": [[0, 3, 0]]}]}]})"),
     };
+}
+
+}  // namespace
+
+// Mutated effect files are loaded and then used as instances use them: every effect key value of
+// a file that loads is put on a model of layered and binary materials, drawn in each mode.
+TEST_F(MdlMtlWorld, AmetFuzzLoadsAndBuildsWithMutatedEffectFiles) {
+    const std::vector<std::string> samples = AmetFuzzSamples();
     Put(840, 0, MdlTestWrite(MtlTestModel(3, 2, true)));
     TestFuzz(samples, 40, 40, [&](const uint8_t* data, size_t bytes) {
         Put(MTL_TEST_EFFECT_FILE, 0, std::string(reinterpret_cast<const char*>(data), bytes));
@@ -401,6 +414,15 @@ TEST_F(MdlMtlWorld, AmetFuzzLoadsAndBuildsWithMutatedEffectFiles) {
         }
         MdlMtlTableFlushIdle();
     });
+}
+
+// A mutation of the id sample whose texture id became 0, which once reached the file-id name's assertion.
+TEST_F(MdlMtlWorld, AMutatedEffectFileWithTextureIdZeroIsRefused) {
+    Put(MTL_TEST_EFFECT_FILE, 0, TestFuzzMutate(AmetFuzzSamples()[0], 40, 470));
+    CTestLogCapture log;
+    ModelEffectsLoad(MTL_TEST_EFFECT_FILE, nullptr);
+    EXPECT_FALSE(ModelEffectArchiveTable()->effectData);
+    EXPECT_EQ(1u, log.Lines().size());
 }
 
 // A DXT1 texture of 256 x 64 made by ImageMagick, its levels below the top recoloured for draw

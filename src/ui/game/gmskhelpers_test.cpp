@@ -12,6 +12,7 @@
 #include "client/mission/missioncliint.h"
 #include "client/pref/pref.h"
 #include "client/pref/pref_test.h"
+#include "engine/const/constmission.h"
 #include "engine/const/constskill.h"
 #include "engine/text/text.h"
 #include "engine/text/text_test.h"
@@ -220,4 +221,59 @@ TEST_F(GmSkSkillTest, TheTooltipShowsAStatisticForEachCostAndTimeTheSkillHas) {
         EXPECT_TRUE(FrameGetChild(tip, GM_TIP_SKILL_CHILD_DESCRIPTION));
         FrameDestroy(tip);
     }
+}
+
+// The map's rules in their order: barred skills, elites on maps of type 1 unless their secondary
+// kind is 20, every skill on the all-skills maps, and on a sealed-deck map with a seed the deck.
+TEST_F(GmSkSkillTest, ASkillIsUsableByTheCurrentMapsRulesInTheirOrder) {
+    const uint32_t SKILL = 200, PLAIN_MAP = 30, ALL_SKILLS_MAP = 722, SEALED_MAP = 796, SEED = 77;
+    // A skill of a profession's deck of the seed, and one neither that deck nor the common one holds.
+    uint32_t dealt = 0, undealt = 0;
+    for (uint32_t id = 1; id < CONST_SKILLS && !(dealt && undealt); ++id) {
+        const ConstSkill& skill = m_skills[id];
+        if (!skill.profession || skill.profession > 10 || (skill.flags & (0x4 | 0x400000)))
+            continue;
+        const bool inDeck =
+            ConstSealedDeckHasSkill(id, SEED, skill.profession, false) || ConstSealedDeckHasSkill(id, SEED, 0, false);
+        if (inDeck && !dealt)
+            dealt = id;
+        else if (!inDeck && !undealt)
+            undealt = id;
+    }
+    ASSERT_TRUE(dealt && undealt);
+    std::vector<ConstMissionClientData> maps(MISSIONS);
+    ConstMissionTestSetClientData(maps.data());
+    const struct {
+        const char* what;
+        uint32_t map, mapFlags, mapKind, secondaryKind, skill, skillFlags, seed, usable;
+    } cases[] = {
+        {"no skill", PLAIN_MAP, 0x40000, 0, 0, 0, 0, 0, 1},
+        {"barred 0x80000", PLAIN_MAP, 0x40000, 0, 0, SKILL, 0x80000, 0, 0},
+        {"barred 0x2000000", PLAIN_MAP, 0x40000, 0, 0, SKILL, 0x2000000, 0, 0},
+        {"not barred here", PLAIN_MAP, 0, 0, 0, SKILL, 0x80000 | 0x2000000, 0, 1},
+        {"elite on type 1", PLAIN_MAP, 0, 1, 0, SKILL, 0x4, 0, 0},
+        {"elite on type 1 of kind 20", PLAIN_MAP, 0, 1, 20, SKILL, 0x4, 0, 1},
+        {"elite on type 2", PLAIN_MAP, 0, 2, 0, SKILL, 0x4, 0, 1},
+        {"barred before all skills", ALL_SKILLS_MAP, 0x40000, 0, 0, SKILL, 0x80000, SEED, 0},
+        {"all skills", ALL_SKILLS_MAP, 0, 0, 0, undealt, 0, SEED, 1},
+        {"sealed without a seed", SEALED_MAP, 0, 0, 0, undealt, 0, 0, 1},
+        {"sealed, dealt", SEALED_MAP, 0, 0, 0, dealt, 0, SEED, 1},
+        {"sealed, not dealt", SEALED_MAP, 0, 0, 0, undealt, 0, SEED, 0},
+        {"not sealed", PLAIN_MAP, 0, 0, 0, undealt, 0, SEED, 1},
+    };
+    const ConstSkill kept = m_skills[SKILL];
+    for (const auto& c : cases) {
+        maps[c.map].flags = c.mapFlags;
+        maps[c.map].kind = c.mapKind;
+        maps[c.map].small[5] = c.secondaryKind;
+        m_skills[SKILL].flags = c.skillFlags;
+        IMissionCliGetContext()->mapId = c.map;
+        PrefSetValue(34, c.seed);
+        EXPECT_EQ(GmSkIsUsable(c.skill), c.usable) << c.what;
+        maps[c.map] = {};
+    }
+    m_skills[SKILL] = kept;
+    PrefSetValue(34, 0);
+    IMissionCliGetContext()->mapId = MISSIONS;
+    ConstMissionTestSetClientData(nullptr);
 }

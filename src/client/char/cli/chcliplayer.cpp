@@ -74,6 +74,9 @@ const TArray<uint32_t>& CCharCliIdList::Get() const {
 
 void CharCliSetPlayerName(const wchar_t* name) {
     ICharCliGetContext()->playerName.Set(name);
+    // The controlled character is called by this name: its plate reads the new one.
+    if (uint32_t agent = CharCliAgentGetControlled())
+        AvCharNameChanged(agent);
 }
 
 const wchar_t* CharCliGetPlayerName() {

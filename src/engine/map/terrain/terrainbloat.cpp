@@ -124,9 +124,8 @@ bool PackedList(const uint8_t** cursor, const uint8_t* end, BloatContext* contex
     list[0] = **cursor;
     const uint32_t n = list[0];
     if (n == 0) {
-        // An empty table is still a table: the import needs the record.
+        // Nothing to list writes no record; the import then refuses the data for its missing table.
         ++*cursor;
-        WriteRecord(context->out, tag, list, 1);
         return true;
     }
     if (Remaining(*cursor, end) < 2)

@@ -1,5 +1,6 @@
 // Stripped terrain data from the Python writer (tools/terrain/terrainstrip.py) bloated by the
 // client: heights bit for bit, shadow images as the writer drew them, and refused variants.
+#include "engine/map/terrain/terrain.h"
 #include "engine/map/terrain/terraindata.h"
 
 #include "engine/map/terrain/terrainmap.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -185,12 +187,19 @@ TEST(TerrainBloat, RefusesAHugeMapWithinItsRectangle) {
     EXPECT_FALSE(TerrainBloat(RectFor(256, 256), sizeof(strip), strip, &progress, &out));
 }
 
-TEST(TerrainBloat, KeepsAnEmptyTileTableAndRefusesZeroWidths) {
+// An empty tile list is consumed and leaves no record, so the import of the result fails there;
+// a list of values zero bits wide is refused.
+TEST(TerrainBloat, AnEmptyTileListWritesNoRecordAndZeroWidthsAreRefused) {
     TArray<uint8_t> out;
     ASSERT_TRUE(Bloat(RectFor(1, 1), Write(6, 1, 1, "--empty-types").strip, &out));
-    const std::vector<Record> records = Records(out);
-    ASSERT_EQ(4u, records[3].tag);
-    EXPECT_EQ(std::string(1, '\0'), records[3].payload);
+    std::vector<uint32_t> tags;
+    for (const Record& record : Records(out))
+        tags.push_back(record.tag);
+    EXPECT_EQ(0, std::count(tags.begin(), tags.end(), 4u));
+    EXPECT_EQ(1, std::count(tags.begin(), tags.end(), 5u)) << "the tile flags follow";
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    EXPECT_EQ(nullptr, TerrainImport(RectFor(1, 1), 0, out.Count(), out.Ptr(), L"\0", &progress));
 
     TArray<uint8_t> refused;
     EXPECT_FALSE(Bloat(RectFor(1, 1), Write(6, 1, 1, "--zero-width-flags").strip, &refused));

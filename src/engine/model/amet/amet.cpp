@@ -55,7 +55,7 @@ public:
                 return false;
         }
         for (uint32_t i = 0; i < h->texCount; ++i) {
-            if (!m_idMode && !String(&textures[i]))
+            if (m_idMode ? !textures[i] || textures[i] > FILE_ID_NAME_LAST : !String(&textures[i]))
                 return false;
         }
         for (uint32_t i = 0; i < n; ++i) {
@@ -113,7 +113,8 @@ private:
             return false;
         for (uint32_t i = 0; i < m; ++i) {
             const AmetMtlEffect& e = entries[i];
-            if (!m_idMode && !String(&e.replacement))
+            // An id-mode entry without a replacement is refused where it is used.
+            if (m_idMode ? e.replacement > FILE_ID_NAME_LAST : !String(&e.replacement))
                 return false;
             const uint32_t* type = Array(&e.texType, e.texCount, 4);
             const uint32_t* index = Array(&e.texIndex, e.texCount, 4);

@@ -169,3 +169,12 @@ TEST(PtFuzzTest, MutatedSearchStreamsDoNoHarmToThePartySearch) {
         FeedWindow(data, bytes, MISSION_MAP_OUTPOST, true);
     });
 }
+
+// A mutation whose search entry's leader text held a character a literal cannot carry, which once
+// reached the text parser's assertion as the search's status line was encoded.
+TEST(PtFuzzTest, ASearchEntryWithAnUnfitTextLeavesThePartySearchWhole) {
+    CTestContentArchive archive(L"ptfuzz.dat");
+    PrefTestInitializeOnce();
+    std::string stream = TestFuzzMutate(PtFuzzSearchSample(), 0x5056, 122);
+    FeedWindow(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), MISSION_MAP_OUTPOST, true);
+}

@@ -212,8 +212,10 @@ protected:
                 const uint32_t field = detail ? FrameGetChild(detail, w[3] % 2 ? 5 : 6) : 0;
                 if (field && FrameHasClass(field, VnQuantityProc))
                     FrameSendMessage(field, VN_QUANTITY_MSG_SET_VALUE, reinterpret_cast<void*>(uintptr_t(w[3])), nullptr);
-                // The exit button a quarter of the time: it ends the window.
-                if (uint32_t button = FrameGetChild(page, (w[2] & 6) == 6 ? 1 : 0))
+                // The exit button a quarter of the time: it ends the window. Not every page has
+                // buttons there (the tabard page's child 0 is its help text).
+                const uint32_t button = FrameGetChild(page, (w[2] & 6) == 6 ? 1 : 0);
+                if (button && FrameHasClass(button, UiCtlBtnProc))
                     FrameSendMessage(button, CTLBTN_MSG_PRESS, nullptr, nullptr);
             }
             return;
