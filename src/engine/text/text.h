@@ -15,6 +15,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <source_location>
 
 #include "base/rtl/array.h"
 #include "engine/lang/lang.h"
@@ -174,8 +175,10 @@ typedef const void* HTextDecode;
 
 // Starts decoding `coded` (copied at once; it must begin with an item and validate strictly) into
 // the current language. `func` is called with `param` and the text once every string it needs has
-// arrived, possibly before TextDecode returns. Answers a handle of the request.
-HTextDecode TextDecode(const wchar_t* coded, TextResultFunc func, void* param);
+// arrived, possibly before TextDecode returns. Answers a handle of the request. A string the string
+// files hold no text for is reported missing (logmissing.h) as asked for by `caller`.
+HTextDecode TextDecode(const wchar_t* coded, TextResultFunc func, void* param,
+                       const std::source_location& caller = std::source_location::current());
 
 // Cancels every decode in progress started with `func` and `param`: nothing will be called.
 void TextCancelDecode(TextResultFunc func, void* param);
