@@ -9,7 +9,7 @@
 enum LogMissingKind : uint32_t { LOG_MISSING_TEXT = 0, LOG_MISSING_FORM = 1, LOG_MISSING_FILE = 2, LOG_MISSING_KINDS };
 
 // How many distinct items are reported before the rest go unreported.
-const uint32_t LOG_MISSING_MAX = 256;
+const uint32_t LOG_MISSING_MAX = 1024;
 
 // Reports the item `id` (a text id or an archive file id) of `kind`, asked for by `caller`.
 void LogMissingId(LogMissingKind kind, uint32_t id, const char* caller);

@@ -42,7 +42,8 @@ TEST_F(LogMissingTest, AFloodIsBoundedAndSaysSoOnce) {
     LogMissingName(LOG_MISSING_FORM, L"Late", "Flood");
     std::vector<std::wstring> lines = m_log.Lines();
     ASSERT_EQ(lines.size(), LOG_MISSING_MAX + 1);
-    EXPECT_EQ(lines[LOG_MISSING_MAX - 1], L"Missing content: text 255, asked for by Flood");
+    EXPECT_EQ(lines[LOG_MISSING_MAX - 1],
+              L"Missing content: text " + std::to_wstring(LOG_MISSING_MAX - 1) + L", asked for by Flood");
     EXPECT_EQ(lines.back(), L"Missing content: further items go unreported");
     // What was remembered stays reported once.
     LogMissingId(LOG_MISSING_TEXT, 3, "Flood");
