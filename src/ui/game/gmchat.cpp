@@ -386,7 +386,9 @@ void GmChatSetState(GmChat* chat, uint32_t state, uint32_t tab) {
     FrameSendMessage(log, GM_CHAT_LOG_MSG_INTERACTIVE, reinterpret_cast<void*>(uintptr_t(state == GM_CHAT_FULL)),
                      nullptr);
 
-    FrameLoadForm(frame, form);
+    // The states without a form of their own keep their children where they are.
+    if (*form)
+        FrameLoadForm(frame, form);
     FrameSetClass(frame, chat->classSlot, proc, 0);
     FrameInvalidate(frame);
     FrameInvalidateLayout(frame);
