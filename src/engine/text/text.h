@@ -25,6 +25,11 @@ typedef uint32_t TextId;
 // The text id that stands for no text: tables of text ids hold it where an entry has none.
 const TextId TEXTSTRS = 100298;
 
+// The text that reads as nothing, which screens show where they have no text of their own, and the
+// id a coded string that does not validate becomes: empty by design, never missing.
+const TextId TEXT_ID_EMPTY = 1;
+const TextId TEXT_ID_INVALID = 0;
+
 const wchar_t TERM_FINAL = 0;
 const wchar_t TERM_INTERMEDIATE = 1;
 const wchar_t CONCAT_CODED = 2;

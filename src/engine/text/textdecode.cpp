@@ -488,7 +488,7 @@ void ITextRequestArrive(ITextContext* context, ITextRequest* request, uint32_t i
     uint64_t key = 0;
     FindKey(source.Ptr(), id, &key);
     ITextDecodeRecord(context, record, key);
-    if (!context->m_recordText[0] && id != TEXTSTRS)
+    if (!context->m_recordText[0] && id != TEXTSTRS && id != TEXT_ID_EMPTY && id != TEXT_ID_INVALID)
         LogMissingId(LOG_MISSING_TEXT, id, request->m_caller);
 
     // The substitution is a parse of its own: a fault shows the string and the text expanded.

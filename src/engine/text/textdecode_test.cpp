@@ -206,13 +206,14 @@ TEST_F(TextDecodeTest, IdsBeyondTheStringFilesShowAsEmpty) {
 }
 
 // Every id a decode finds no text for is reported once, as asked for by the function that started
-// the decode; the id that stands for no text is none.
+// the decode; the ids that stand for no text, the empty text and an invalid string are none.
 TEST_F(TextDecodeTest, StringsWithoutTextAreReportedMissingOnceWithTheirCaller) {
     LogMissingTestReset();
     WriteStrings(LANGUAGE_ENGLISH, {{5, L"five"}});
     CTestLogCapture log;
     EXPECT_EQ(Decode(TextConcat(TextConcat(TextEncode(5), 6), FILES * PER_FILE)), L"five");
-    EXPECT_EQ(Decode(TextConcat(TextEncode(6), TEXTSTRS)), L"");
+    EXPECT_EQ(Decode(TextConcat(TextConcat(TextConcat(TextEncode(6), TEXTSTRS), TEXT_ID_EMPTY), TEXT_ID_INVALID)),
+              L"");
     std::vector<std::wstring> missing;
     for (const std::wstring& line : log.Lines()) {
         if (line.starts_with(L"Missing content: "))
