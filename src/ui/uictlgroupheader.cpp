@@ -11,6 +11,7 @@
 #include "engine/frame/frinput.h"
 #include "ui/uictlbase.h"
 #include "ui/uictlbtnexpand.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ void UiCtlGroupHeader::OnCreate(void* data) {
     FrameSetTextStyle(name, GROUP_HEADER_NAME_TEXT_STYLE);
     if (FrameTestStyles(frame, UI_CTL_GROUP_HEADER_STYLE_NAME_INERT))
         FrameSetMouseFlags(name, 0, ~0u);
-    FrameLoadForm(frame, L"UiCtlGroupHeader");
+    FrameLoadForm(frame, UI_FORM_UI_CTL_GROUP_HEADER);
     if (FrameTestStyles(frame, UI_CTL_GROUP_HEADER_STYLE_FIXED)) {
         FrameShow(FrameGetChild(frame, UI_CTL_GROUP_HEADER_CHILD_CHECK), false);
         FrameEnable(name, false);

@@ -14,13 +14,13 @@
 #include "sound/sound.h"
 #include "ui/uictlskins.h"
 #include "ui/uictltip.h"
+#include "ui/uiforms.h"
 #include "ui/uiint.h"
 
 namespace {
 
 const uint32_t HEADER_STYLE = 0xA0000;
 const uint32_t DEV_SOUND_TEXT_STYLE = 0x20000;
-const wchar_t FORM_NAME[] = L"GmView-DlgDevSound";
 const uint32_t ROW_HEIGHT = 24;
 const uint32_t LABEL_WIDTH = 100;
 const uint32_t SLIDER_WIDTH = 192;
@@ -118,8 +118,8 @@ void DefineForm(uint32_t dialog) {
         controls[code] = {code, int32_t(COLUMN_X[column]), int32_t(row * ROW_HEIGHT), width, ROW_HEIGHT, FORM_ANCHORS,
                           width, ROW_HEIGHT};
     }
-    FrameDefineForm(dialog, FORM_NAME, FORM_WIDTH, rows * ROW_HEIGHT + FORM_EXTRA_HEIGHT, DLG_DEV_SOUND_CHILDREN,
-                    controls);
+    FrameDefineForm(dialog, UI_FORM_GM_VIEW_DLG_DEV_SOUND, FORM_WIDTH, rows * ROW_HEIGHT + FORM_EXTRA_HEIGHT,
+                    DLG_DEV_SOUND_CHILDREN, controls);
 }
 
 void DevSoundBuild(uint32_t dialog) {

@@ -1,5 +1,6 @@
 // The loading screen of uiloading.h.
 #include "ui/uiloading.h"
+#include "ui/uiforms.h"
 
 #include <iterator>
 
@@ -214,7 +215,7 @@ void BuildContent(uint32_t frameId) {
     HandleCloseSafe(texture);
     CtlImgSetImage(band, material, Vec2{8, 32}, Vec2{1, 1}, Vec2{0, 0});
     HandleCloseSafe(material);
-    FrameLoadForm(frameId, L"Loading");
+    FrameLoadForm(frameId, UI_FORM_LOADING);
 }
 
 void LoadingCreate(uint32_t frameId, const MissionTravelStart& start) {

@@ -1,5 +1,6 @@
 // The pre-game screen of uipregame.h: its pages and the messages that drive its scene.
 #include "ui/uipregame.h"
+#include "ui/uiforms.h"
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
@@ -277,7 +278,7 @@ void PregameCreate(uint32_t frameId, void* param) {
         OpenCharSelect(frameId);
     uint32_t status = FrameCreate(frameId, 0, UI_PREGAME_CHILD_STATUS, UiDnStatProc, nullptr, L"DnStat");
     FrameSetDepth(status, 1);
-    FrameLoadForm(frameId, L"UiPregame");
+    FrameLoadForm(frameId, UI_FORM_UI_PREGAME);
     DownloadRequestFiles(1, &PREGAME_MUSIC_FILE, PREGAME_MUSIC_DOWNLOAD_FLAGS);
     wchar_t sound[FILE_ID_NAME_CHARS];
     FileMakeIdName(PREGAME_START_SOUND, sound);

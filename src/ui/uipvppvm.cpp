@@ -11,6 +11,7 @@
 #include "ui/uictlbase.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 
 const wchar_t UI_PVP_PVM_NAME[] = L"CharCreate-PvpPvm";
 
@@ -96,7 +97,7 @@ void UiPvpPvm::OnCreate(void*) {
     AddCard(carousel, UI_PVP_PVM_CARD_PVP);
     FrameSendMessage(carousel, UI_CARD_SELECT_MSG_SET_SELECTION,
                      reinterpret_cast<void*>(uintptr_t(UI_PVP_PVM_CARD_ROLEPLAY)), nullptr);
-    FrameLoadForm(page, UI_PVP_PVM_NAME);
+    FrameLoadForm(page, UI_FORM_CHAR_CREATE_PVP_PVM);
 }
 
 void UiPvpPvm::Choose() {

@@ -1,5 +1,6 @@
 // The reconnect dialog of uireconnect.h.
 #include "ui/uireconnect.h"
+#include "ui/uiforms.h"
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
@@ -65,7 +66,7 @@ void ReconnectCreate(const FrameMsgHdr* hdr, const UiReconnectParam* param) {
                     const_cast<wchar_t*>(TimeCountdownFormat(dialog->countdown)), L"TxtTimer");
         FrameSubscribe(frameId, FRAME_MSG_TIME);
     }
-    FrameLoadForm(frameId, L"DlgReconnect");
+    FrameLoadForm(frameId, UI_FORM_DLG_RECONNECT);
 }
 
 void CountDown(uint32_t frameId, Reconnect* dialog, float elapsed) {

@@ -15,6 +15,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "ui/uidnstat.h"
+#include "ui/uiforms.h"
 #include "ui/uigame.h"
 #include "ui/uipregame.h"
 #include "ui/uiroot.h"
@@ -85,7 +86,7 @@ void CreateRoot(uint32_t rootId) {
     UiRootCreateWindowButtons(rootId);
     FrameSetDepth(FrameCreate(rootId, 0, UI_ROOT_CHILD_GAME, UiGameProc, nullptr, L"Game"), -1);
     FramePushClass(rootId, UiRootHotkeyProc, 0);
-    FrameLoadForm(rootId, L"UiRoot");
+    FrameLoadForm(rootId, UI_FORM_UI_ROOT);
 }
 
 void DestroyRoot() {
@@ -177,6 +178,6 @@ void UiCreateRoot() {
     FileMakeIdName(UI_POINTER_FILE, pointer);
     FrameSetGamepadHighlight(pointer, UI_POINTER_SIZE, UI_POINTER_HOTSPOT);
     FrameCreate(0, FRAME_STYLE_FILL_PARENT, 0, RootProc, nullptr, L"Root");
-    FrameLoadForm(0, L"SCREEN");
+    FrameLoadForm(0, UI_FORM_SCREEN);
     LogMsg(0, "Ui: root created");
 }

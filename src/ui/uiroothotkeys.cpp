@@ -21,6 +21,7 @@
 #include "ui/uiapi.h"
 #include "ui/uictldlg.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 #include "ui/uigame.h"
 #include "ui/uiint.h"
 #include "ui/uilanguage.h"
@@ -164,10 +165,10 @@ void ToggleOptions(uint32_t rootId, uint32_t key) {
     uint32_t boundKey = 0;
     if (FrameKeyEnum(UI_KEY_OPTIONS, &at, &boundKey))
         FrameSetHotkeyText(options, ConstKeyGetName(boundKey));
-    FrameLoadForm(options, L"UiOptions");
+    FrameLoadForm(options, UI_FORM_UI_OPTIONS);
     // A form binds the children there are when it loads: the dialog takes its place from the
     // root's form only once that is loaded again.
-    FrameLoadForm(rootId, L"UiRoot");
+    FrameLoadForm(rootId, UI_FORM_UI_ROOT);
 }
 
 void OnHotkey(uint32_t rootId, uint32_t key) {

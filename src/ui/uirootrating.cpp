@@ -7,6 +7,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/net/gamelib/gc.h"
+#include "ui/uiforms.h"
 #include "ui/uiroot.h"
 
 namespace {
@@ -64,5 +65,5 @@ void UiRootOnRatingTimer(uint32_t rootId) {
         FrameSetDepth(notice, 1);
     }
     FrameFadeOpacity(notice, 0, 1, UI_RATING_FADE_SECONDS, FRAME_FADE_FROM_SOURCE);
-    FrameLoadForm(rootId, L"UiRoot");
+    FrameLoadForm(rootId, UI_FORM_UI_ROOT);
 }

@@ -2,9 +2,10 @@
 
 #include <atomic>
 
-#include "base/rtl/assertion.h"
-#include "base/rtl/mem.h"
 #include "base/os/win32/ospath.h"
+#include "base/rtl/assertion.h"
+#include "base/rtl/logmissing.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/str.h"
 
@@ -130,11 +131,25 @@ wchar_t* FileMakeDisplayName(const wchar_t* name) {
     return display;
 }
 
-HFile FileOpen(const wchar_t* path, uint32_t flags, uint32_t* error) {
+namespace {
+
+// A stream of the default archive; the content a file's reader asks for, stream 0 read, is
+// reported missing when the archive lacks it.
+HFile OpenContentFile(uint32_t fileId, uint8_t stream, uint32_t flags, uint32_t* error,
+                      const std::source_location& caller) {
+    HFile file = FileOpenArchiveId(nullptr, fileId, stream, flags, error);
+    if (!file && !stream && (flags & (FILE_OPEN_READ | FILE_OPEN_WRITE)) == FILE_OPEN_READ)
+        LogMissingId(LOG_MISSING_FILE, fileId, caller.function_name());
+    return file;
+}
+
+}  // namespace
+
+HFile FileOpen(const wchar_t* path, uint32_t flags, uint32_t* error, const std::source_location& caller) {
     ASSERT_MSG(path, "path");
     uint8_t stream = 0;
     if (uint32_t fileId = ExtractArchiveFileId(path, &stream))
-        return FileOpenArchiveId(nullptr, fileId, stream, flags, error);
+        return OpenContentFile(fileId, stream, flags, error, caller);
     wchar_t full[MAX_PATH];
     if (!MakeFullPath(path, full)) {
         SetError(error, FILE_ERROR_BAD_PATH);
@@ -151,8 +166,8 @@ HFile FileOpen(const wchar_t* path, uint32_t flags, uint32_t* error) {
     return HandleCreate(object, "HFile", FILE_HANDLE_KEY, nullptr, nullptr);
 }
 
-HFile FileOpenId(uint32_t fileId, uint32_t flags, uint32_t* error) {
-    return FileOpenArchiveId(nullptr, fileId, 0, flags, error);
+HFile FileOpenId(uint32_t fileId, uint32_t flags, uint32_t* error, const std::source_location& caller) {
+    return OpenContentFile(fileId, 0, flags, error, caller);
 }
 
 HFile FileOpenArchiveId(HArchive archive, uint32_t fileId, uint8_t stream, uint32_t flags, uint32_t* error) {

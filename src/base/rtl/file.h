@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 
 #include "base/rtl/exe/filemgr.h"
 #include "base/rtl/handle.h"
@@ -54,10 +55,14 @@ wchar_t* FileMakeDisplayName(const wchar_t* name);
 
 // An id name opens that stream in the default archive; any other path opens that disk file, made
 // a full path first (FILE_ERROR_BAD_PATH when it cannot be). Flags are FILE_OPEN_ (filemgr.h).
-HFile FileOpen(const wchar_t* path, uint32_t flags, uint32_t* error);
+// Stream 0 of an archive file opened to read and not there is reported missing (logmissing.h), as
+// asked for by `caller`.
+HFile FileOpen(const wchar_t* path, uint32_t flags, uint32_t* error,
+               const std::source_location& caller = std::source_location::current());
 
-// Stream 0 of `fileId` in the default archive.
-HFile FileOpenId(uint32_t fileId, uint32_t flags, uint32_t* error);
+// Stream 0 of `fileId` in the default archive, reported missing as FileOpen does.
+HFile FileOpenId(uint32_t fileId, uint32_t flags, uint32_t* error,
+                 const std::source_location& caller = std::source_location::current());
 
 // Stream `stream` of `fileId` in `archive`, or in the default archive when it is null. The file may
 // not ask for read or write access that the archive lacks.

@@ -6,6 +6,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "base/rtl/logmissing.h"
 #include "base/rtl/profile.h"
 #include "base/rtl/str.h"
 #include "engine/frame/frameint.h"
@@ -238,10 +239,17 @@ void FrameDefineForm(uint32_t frameId, const wchar_t* name, uint32_t width, uint
                                                      uint16_t(control.defHeight)});
         }
     }
-    FrameLoadForm(frameId, name);
+    FrameTryLoadForm(frameId, name);
 }
 
-bool FrameLoadForm(uint32_t frameId, const wchar_t* name) {
+bool FrameLoadForm(uint32_t frameId, const wchar_t* name, const std::source_location& caller) {
+    if (FrameTryLoadForm(frameId, name))
+        return true;
+    LogMissingName(LOG_MISSING_FORM, name, caller.function_name());
+    return false;
+}
+
+bool FrameTryLoadForm(uint32_t frameId, const wchar_t* name) {
     ASSERT_MSG(name, "formName");
     Frame* frame = IFrameGetOrRoot(frameId);
     if (!name)

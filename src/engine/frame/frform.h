@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 
 // Anchor bits of a form control: the edges of the parent it keeps its distance to; with
 // FRAME_FORM_SCREEN the reference is the whole screen.
@@ -39,5 +40,10 @@ void FrameDefineForm(uint32_t frameId, const wchar_t* name, uint32_t width, uint
                      const FrameFormControl* controls);
 
 // Binds the frame's (0: the root) children to the controls of form `name` and queues their layout;
-// false when no such form exists.
-bool FrameLoadForm(uint32_t frameId, const wchar_t* name);
+// false when no such form exists, which is reported missing (logmissing.h) as asked for by `caller`.
+bool FrameLoadForm(uint32_t frameId, const wchar_t* name,
+                   const std::source_location& caller = std::source_location::current());
+
+// FrameLoadForm for a frame that lays its children out itself unless a form of `name` exists: no
+// such form is no fault.
+bool FrameTryLoadForm(uint32_t frameId, const wchar_t* name);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/rtl/logmissing.h"
 #include "engine/frame/frame_test.h"
 #include "testkit/child.h"
 #include "testkit/fuzz.h"
@@ -185,6 +186,28 @@ TEST_F(FrameFormTest, FormsDefinedByCodeBindChildrenByCode) {
     EXPECT_EQ(size.x, 60);
     Vec2 def = FrameGetDefSize(child);
     EXPECT_EQ(def.x, 60);
+}
+
+void LoadAbsentFormTwice(uint32_t parent) {
+    EXPECT_FALSE(FrameLoadForm(parent, L"Absent"));
+    EXPECT_FALSE(FrameLoadForm(parent, L"Absent"));
+}
+
+// A form asked for and not there is reported once, with the function that asked; one a frame may
+// do without is not, and one defined by code is there.
+TEST_F(FrameFormTest, AnAbsentFormIsReportedMissingOnceUnlessTheFrameMayDoWithout) {
+    LogMissingTestReset();
+    uint32_t parent = Parent(400, 300);
+    const FrameFormControl controls[] = {{7, 10, 20, 50, 30, FRAME_FORM_LEFT | FRAME_FORM_TOP, 60, 40}};
+    CTestLogCapture log;
+    FrameDefineForm(parent, L"ByCode", 400, 300, 1, controls);
+    EXPECT_TRUE(FrameLoadForm(parent, L"bycode"));
+    EXPECT_FALSE(FrameTryLoadForm(parent, L"Optional"));
+    LoadAbsentFormTwice(parent);
+    EXPECT_EQ(log.Lines(),
+              (std::vector<std::wstring>{
+                  L"Missing content: form Absent, asked for by void {anonymous}::LoadAbsentFormTwice(uint32_t)"}));
+    LogMissingTestReset();
 }
 
 TEST_F(FrameFormTest, ParentsAtFractionalSizesAndCornersPlaceChildrenByTheUnroundedHeightAndTheRoundedCorner) {

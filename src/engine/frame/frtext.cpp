@@ -121,7 +121,7 @@ float FrameGetFontHeight(uint32_t frameId) {
     return FrameGetStyleFontHeight(IFrameGet(frameId)->textStyle);
 }
 
-void FrameDecodeText(uint32_t frameId, const wchar_t* coded, uint32_t param) {
+void FrameDecodeText(uint32_t frameId, const wchar_t* coded, uint32_t param, const std::source_location& caller) {
     ASSERT(frameId);
     ASSERT_MSG(coded, "string");
     if (!coded || !FrameIsValid(frameId))
@@ -133,7 +133,7 @@ void FrameDecodeText(uint32_t frameId, const wchar_t* coded, uint32_t param) {
     request->frameId = frameId;
     request->param = param;
     TextData().requests.Add(request, request->key.m_value);
-    TextDecode(coded, OnDecoded, request);
+    TextDecode(coded, OnDecoded, request, caller);
 }
 
 void IFrameTextTeardown(Frame* frame) {

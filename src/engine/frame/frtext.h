@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
@@ -104,7 +105,9 @@ float FrameGetStyleFontHeight(int32_t style);
 
 // Decodes `coded` for the frame, which receives message 54 with `param` and the text once it is
 // ready (possibly during this call). A pending request of the same frame and parameter is cancelled.
-void FrameDecodeText(uint32_t frameId, const wchar_t* coded, uint32_t param);
+// A missing string is reported as asked for by `caller`.
+void FrameDecodeText(uint32_t frameId, const wchar_t* coded, uint32_t param,
+                     const std::source_location& caller = std::source_location::current());
 
 // --- Layout ---
 

@@ -15,6 +15,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <source_location>
 
 #include "base/rtl/array.h"
 #include "engine/lang/lang.h"
@@ -23,6 +24,11 @@ typedef uint32_t TextId;
 
 // The text id that stands for no text: tables of text ids hold it where an entry has none.
 const TextId TEXTSTRS = 100298;
+
+// The text that reads as nothing, which screens show where they have no text of their own, and the
+// id a coded string that does not validate becomes: empty by design, never missing.
+const TextId TEXT_ID_EMPTY = 1;
+const TextId TEXT_ID_INVALID = 0;
 
 const wchar_t TERM_FINAL = 0;
 const wchar_t TERM_INTERMEDIATE = 1;
@@ -174,8 +180,10 @@ typedef const void* HTextDecode;
 
 // Starts decoding `coded` (copied at once; it must begin with an item and validate strictly) into
 // the current language. `func` is called with `param` and the text once every string it needs has
-// arrived, possibly before TextDecode returns. Answers a handle of the request.
-HTextDecode TextDecode(const wchar_t* coded, TextResultFunc func, void* param);
+// arrived, possibly before TextDecode returns. Answers a handle of the request. A string the string
+// files hold no text for is reported missing (logmissing.h) as asked for by `caller`.
+HTextDecode TextDecode(const wchar_t* coded, TextResultFunc func, void* param,
+                       const std::source_location& caller = std::source_location::current());
 
 // Cancels every decode in progress started with `func` and `param`: nothing will be called.
 void TextCancelDecode(TextResultFunc func, void* param);

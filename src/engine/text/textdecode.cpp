@@ -3,6 +3,7 @@
 // item's parameters and finish with the fix-up pass.
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
+#include "base/rtl/logmissing.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "engine/text/textint.h"
@@ -441,7 +442,7 @@ void Release(ITextContext* context, ITextRequest* request) {
 
 }  // namespace
 
-HTextDecode TextDecode(const wchar_t* coded, TextResultFunc func, void* param) {
+HTextDecode TextDecode(const wchar_t* coded, TextResultFunc func, void* param, const std::source_location& caller) {
     ASSERT_MSG(coded, "codedString");
     ASSERT_MSG(func, "resultFunc");
     ASSERT_MSG((coded[0] & ~WORD_BIT_MORE) >= WORD_VALUE_BASE, "(codedString[0] & ~WORD_BIT_MORE) >= WORD_VALUE_BASE");
@@ -465,6 +466,7 @@ HTextDecode TextDecode(const wchar_t* coded, TextResultFunc func, void* param) {
     request->m_language = context->m_language;
     request->m_female = context->m_female;
     request->m_tooLong = false;
+    request->m_caller = caller.function_name();
     ITextValidateStrict(request->m_buffer[0].Ptr(), Term(request->m_buffer[0]));
 
     request->m_pendingCount = 1;
@@ -486,6 +488,8 @@ void ITextRequestArrive(ITextContext* context, ITextRequest* request, uint32_t i
     uint64_t key = 0;
     FindKey(source.Ptr(), id, &key);
     ITextDecodeRecord(context, record, key);
+    if (!context->m_recordText[0] && id != TEXTSTRS && id != TEXT_ID_EMPTY && id != TEXT_ID_INVALID)
+        LogMissingId(LOG_MISSING_TEXT, id, request->m_caller);
 
     // The substitution is a parse of its own: a fault shows the string and the text expanded.
     ASSERT_MSG(!context->parserDebugDataStart, "!context->parserDebugDataStart");

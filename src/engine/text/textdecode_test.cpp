@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/rtl/logmissing.h"
 #include "engine/text/text_test.h"
 #include "testkit/logcapture.h"
 
@@ -202,6 +203,27 @@ TEST_F(TextDecodeTest, IdsBeyondTheStringFilesShowAsEmpty) {
     EXPECT_TRUE(log.Has(L"Text: string 64 lies beyond the string files of language 0"));
     TextSetLanguage(7);
     EXPECT_EQ(Decode(TextEncode(1)), L"");
+}
+
+// Every id a decode finds no text for is reported once, as asked for by the function that started
+// the decode; the ids that stand for no text, the empty text and an invalid string are none.
+TEST_F(TextDecodeTest, StringsWithoutTextAreReportedMissingOnceWithTheirCaller) {
+    LogMissingTestReset();
+    WriteStrings(LANGUAGE_ENGLISH, {{5, L"five"}});
+    CTestLogCapture log;
+    EXPECT_EQ(Decode(TextConcat(TextConcat(TextEncode(5), 6), FILES * PER_FILE)), L"five");
+    EXPECT_EQ(Decode(TextConcat(TextConcat(TextConcat(TextEncode(6), TEXTSTRS), TEXT_ID_EMPTY), TEXT_ID_INVALID)),
+              L"");
+    std::vector<std::wstring> missing;
+    for (const std::wstring& line : log.Lines()) {
+        if (line.starts_with(L"Missing content: "))
+            missing.push_back(line);
+    }
+    const std::wstring caller = L", asked for by std::wstring CTextTest::Decode(const wchar_t*)";
+    // The id beyond the string files is known empty at once, before the file of id 6 is read.
+    EXPECT_EQ(missing,
+              (std::vector<std::wstring>{L"Missing content: text 64" + caller, L"Missing content: text 6" + caller}));
+    LogMissingTestReset();
 }
 
 TEST_F(TextDecodeTest, CancelledDecodesCallNothing) {

@@ -99,6 +99,7 @@ struct ITextRequest {
     uint32_t m_female = 0;
     uint32_t m_pendingCount = 0;
     bool m_tooLong = false;  // an expansion was cut at TEXT_DECODE_MAX_WORDS
+    const char* m_caller = nullptr;  // the function that asked, for the report of a missing string
 };
 
 // A fix-up pass span: positions in the source, the end inclusive.

@@ -15,6 +15,7 @@
 #include "ui/uictledit.h"
 #include "ui/uidlgnetcancel.h"
 #include "ui/uierror.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void ChangeCreate(uint32_t dialog) {
     CtlBtnSetCodedText(submit, TextEncode(TEXT_SUBMIT));
     uint32_t cancel = FrameCreate(dialog, ACT_CANCEL_STYLE, CHANGE_CHILD_CANCEL, UiCtlBtnProc, nullptr, L"BtnCancel");
     CtlBtnSetCodedText(cancel, TextEncode(ACT_TEXT_CANCEL));
-    FrameLoadForm(dialog, L"ActCtlChangeEmail");
+    FrameLoadForm(dialog, UI_FORM_ACT_CTL_CHANGE_EMAIL);
     ChangeUpdateSubmit(dialog);
 }
 

@@ -18,6 +18,7 @@
 #include "ui/uictlborder.h"
 #include "ui/uictledit.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ void AddressCreate(uint32_t page) {
     CtlImageListImage mark = {sm_addressMarks, ACT_MARK_INVALID};
     FrameCreate(page, 0, ADDRESS_STATUS, CtlImageListProc, sm_addressMarks ? &mark : nullptr, L"AddressStatus");
     AddressLabel(page, ADDRESS_HINT, TEXT_HINT, L"AddressHint");
-    FrameLoadForm(page, L"ActCrAddress");
+    FrameLoadForm(page, UI_FORM_ACT_CR_ADDRESS);
 }
 
 void AddressOnNotify(uint32_t page, const FrameNotifyRecord& note) {

@@ -14,6 +14,7 @@
 #include "ui/uictlskins.h"
 #include "ui/uidlgnetcancel.h"
 #include "ui/uierror.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -46,7 +47,6 @@ const uint32_t CREATE_ROW_COUNT = sizeof(CREATE_ROWS) / sizeof(CREATE_ROWS[0]);
 
 const TextId TEXT_TITLE_EMAIL = 76;
 const TextId TEXT_CREATED = 298;
-const wchar_t* const CREATE_FORM = L"ActCreate-Base";
 
 struct ActCreate {
     UiInterfaceState m_state{CREATE_STATES, CREATE_STATE_EMAIL};
@@ -59,7 +59,7 @@ ActCreate* CreateWizardOf(const FrameMsgHdr* hdr) {
 void CreateShow(uint32_t frame, const ActCreate& wizard) {
     // Only the e-mail page has a title of its own; the others keep the top bar's default.
     TextId title = wizard.m_state.m_current == CREATE_STATE_EMAIL ? TEXT_TITLE_EMAIL : ACT_WIZARD_TEXT_TOP_BAR;
-    ActWizardShow(frame, CREATE_ROWS, CREATE_ROW_COUNT, wizard.m_state, ActWizardPage{title, CREATE_FORM},
+    ActWizardShow(frame, CREATE_ROWS, CREATE_ROW_COUNT, wizard.m_state, ActWizardPage{title, UI_FORM_ACT_CREATE_BASE},
                   CREATE_CHILD_TOP_BAR_TEXT);
 }
 

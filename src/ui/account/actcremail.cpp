@@ -18,6 +18,7 @@
 #include "ui/account/actwizard.h"
 #include "ui/uictlborder.h"
 #include "ui/uictledit.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ void EmailCreate(uint32_t page) {
         FrameCreate(page, HINT_STYLE, FIELD_HINTS[field], CtlTextBtnProc, const_cast<wchar_t*>(hint),
                     FIELD_HINT_NAMES[field]);
     }
-    FrameLoadForm(page, L"ActCrEmail");
+    FrameLoadForm(page, UI_FORM_ACT_CR_EMAIL);
 }
 
 void EmailCheck(uint32_t page) {

@@ -16,6 +16,7 @@
 #include "ui/account/actlogin.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictledit.h"
+#include "ui/uiforms.h"
 #include "ui/uilanguage.h"
 
 namespace {
@@ -213,7 +214,7 @@ void LegacyCreate(uint32_t page, const ActLoginDefaults* defaults) {
         FrameCreate(page, CTL_EDIT_STYLE_PASSWORD, CHILD_EDIT_PASSWORD, UiCtlEditProc, nullptr, L"EditPassword");
     CtlEditSetMaxCharCount(password, ACT_PASSWORD_CHARS);
     FrameSetFocus(preset ? password : account);
-    FrameLoadForm(page, L"ActCtlLogin");
+    FrameLoadForm(page, UI_FORM_ACT_CTL_LOGIN);
 }
 
 void OnEnable(uint32_t page, bool enable) {

@@ -19,6 +19,7 @@
 #include "ui/uictlbtn.h"
 #include "ui/uidlgnetcancel.h"
 #include "ui/uierror.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ void AuthCreate(uint32_t dialog, AuthDialog* auth) {
     CtlBtnSetCodedText(login, TextEncode(AUTH_LOGIN_TEXT));
     uint32_t cancel = FrameCreate(dialog, ACT_CANCEL_STYLE, AUTH_CHILD_BTN_CANCEL, UiCtlBtnProc, nullptr, L"BtnCancel");
     CtlBtnSetCodedText(cancel, TextEncode(AUTH_CANCEL_TEXT));
-    FrameLoadForm(dialog, L"ActDlgAuth");
+    FrameLoadForm(dialog, UI_FORM_ACT_DLG_AUTH);
 }
 
 // The typed password goes into the request and is wiped at once.

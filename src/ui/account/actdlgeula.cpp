@@ -19,6 +19,7 @@
 #include "ui/account/actlogin.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 #include "ui/uilanguage.h"
 
 namespace {
@@ -141,7 +142,7 @@ void EulaCreate(const FrameMsgHdr* hdr, uint32_t territory) {
     CtlBtnSetCodedText(accept, TextEncode(TEXT_ACCEPT));
     uint32_t decline = FrameCreate(dialog, DECLINE_STYLE, EULA_CHILD_DECLINE, UiCtlBtnProc, nullptr, L"BtnDecline");
     CtlBtnSetCodedText(decline, TextEncode(TEXT_DECLINE));
-    FrameLoadForm(dialog, L"ActDlgEula");
+    FrameLoadForm(dialog, UI_FORM_ACT_DLG_EULA);
     FrameSubscribe(dialog, FRAME_MSG_TEXT_LANGUAGE);
     OpenAgreement(dialog, eula);
 }

@@ -26,6 +26,7 @@
 #include "ui/uictlurl.h"
 #include "ui/uidlgnetcancel.h"
 #include "ui/uierror.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -271,7 +272,7 @@ void LoginCreate(uint32_t dialog) {
                                    reinterpret_cast<void*>(uintptr_t(URL_ROW_SUPPORT)), L"UrlSupport");
     FramePushClass(support, UiArtBulletProc, 0);
     UpdateLoginButton(dialog);
-    FrameLoadForm(dialog, L"ActDlgLogin");
+    FrameLoadForm(dialog, UI_FORM_ACT_DLG_LOGIN);
     FrameSubscribe(dialog, FRAME_MSG_TEXT_LANGUAGE);
 }
 

@@ -18,6 +18,7 @@
 #include "ui/uictlskins.h"
 #include "ui/uidlgnetcancel.h"
 #include "ui/uierror.h"
+#include "ui/uiforms.h"
 #include "ui/uiwizardbtn.h"
 
 namespace {
@@ -104,32 +105,38 @@ const ActWizardRow EDIT_ROWS[] = {
 };
 const uint32_t EDIT_ROW_COUNT = sizeof(EDIT_ROWS) / sizeof(EDIT_ROWS[0]);
 
-const wchar_t* const FORM_BASE = L"ActEdit-Base";
-const wchar_t* const FORM_TYPE_DEFAULT = L"ActEdit-TypeDefault";
-const wchar_t* const FORM_TYPE_RMCOIN = L"ActEdit-TypeRmCoin";
-const wchar_t* const FORM_TYPE_OVREL = L"ActEdit-TypeOvrel";
-
 ActWizardPage PageOf(int32_t state) {
     switch (state) {
-    case 2: return {147, FORM_BASE};
-    case 3: return {146, FORM_BASE};
+    case 2:
+        return {147, UI_FORM_ACT_EDIT_BASE};
+    case 3:
+        return {146, UI_FORM_ACT_EDIT_BASE};
     case 4:
     case 6:
     case 7:
     case 8:
     case 9:
-    case 10: return {80, FORM_BASE};
+    case 10:
+        return {80, UI_FORM_ACT_EDIT_BASE};
     case 5:
-    case 11: return {148, FORM_BASE};
+    case 11:
+        return {148, UI_FORM_ACT_EDIT_BASE};
     case 13:
-    case 14: return {339, FORM_BASE};
+    case 14:
+        return {339, UI_FORM_ACT_EDIT_BASE};
     case 15:
-    case 17: return {149, FORM_TYPE_DEFAULT};
-    case 18: return {151, FORM_TYPE_RMCOIN};
-    case 19: return {150, FORM_TYPE_RMCOIN};
-    case 20: return {152, FORM_TYPE_RMCOIN};
-    case 21: return {153, FORM_TYPE_OVREL};
-    default: return {ACT_WIZARD_TEXT_TOP_BAR, FORM_BASE};
+    case 17:
+        return {149, UI_FORM_ACT_EDIT_TYPE_DEFAULT};
+    case 18:
+        return {151, UI_FORM_ACT_EDIT_TYPE_RM_COIN};
+    case 19:
+        return {150, UI_FORM_ACT_EDIT_TYPE_RM_COIN};
+    case 20:
+        return {152, UI_FORM_ACT_EDIT_TYPE_RM_COIN};
+    case 21:
+        return {153, UI_FORM_ACT_EDIT_TYPE_OVREL};
+    default:
+        return {ACT_WIZARD_TEXT_TOP_BAR, UI_FORM_ACT_EDIT_BASE};
     }
 }
 

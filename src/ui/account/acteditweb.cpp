@@ -8,6 +8,7 @@
 #include "ui/account/actint.h"
 #include "ui/uiart.h"
 #include "ui/uictledit.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void WebCreate(const FrameMsgHdr* hdr) {
         uint32_t edit = FrameCreate(page, 0, WEB_NAME_EDIT, UiCtlEditProc, nullptr, L"NameEdit");
         CtlEditSetMaxCharCount(edit, GC_ACCOUNT_NAME_CHARS);
     }
-    FrameLoadForm(page, L"ActEditWeb");
+    FrameLoadForm(page, UI_FORM_ACT_EDIT_WEB);
 }
 
 void GetName(uint32_t page, wchar_t* name) {

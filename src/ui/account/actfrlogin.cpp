@@ -28,6 +28,7 @@
 #include "ui/uictldlg.h"
 #include "ui/uictlhideui.h"
 #include "ui/uierror.h"
+#include "ui/uiforms.h"
 #include "ui/uilanguage.h"
 #include "ui/uiroot.h"
 
@@ -111,7 +112,7 @@ uint32_t OpenDialog(uint32_t frame, ActLoginDialog dialog, uint32_t style, void*
     FramePushClass(child, UiCtlDlgProc, row.dialogFlags);
     if (row.title < TEXT_NONE)
         FrameSetTitle(child, TextEncode(row.title));
-    FrameLoadForm(frame, L"ActFrLogin");
+    FrameLoadForm(frame, UI_FORM_ACT_FR_LOGIN);
     return child;
 }
 
@@ -192,7 +193,7 @@ void OnLoginAccepted(uint32_t frame, const ActLoginResult& result) {
 
 void CreateMotd(uint32_t frame, bool hidden) {
     FrameCreate(frame, hidden ? FRAME_STYLE_HIDDEN : 0, SCREEN_CHILD_MOTD, ActMotdProc, nullptr, L"Motd");
-    FrameLoadForm(frame, L"ActFrLogin");
+    FrameLoadForm(frame, UI_FORM_ACT_FR_LOGIN);
 }
 
 void OnLoginDialog(uint32_t frame, const FrameNotifyRecord& note) {
@@ -394,7 +395,7 @@ void ScreenCreate(uint32_t frame, void* param) {
     Reset(frame);
     if (!FrameGetChild(frame, SCREEN_CHILD_MOTD))
         CreateMotd(frame, false);
-    FrameLoadForm(frame, L"ActFrLogin");
+    FrameLoadForm(frame, UI_FORM_ACT_FR_LOGIN);
     FrameSubscribe(frame, FRAME_MSG_TEXT_LANGUAGE);
 }
 

@@ -16,6 +16,7 @@
 #include "engine/text/text.h"
 #include "ui/account/actint.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ void MotdCreate(uint32_t window, MotdWindow* motd) {
     FrameSubscribe(window, FRAME_MSG_TEXT_LANGUAGE);
     FrameSubscribe(window, FRAME_MSG_APP);
     Rebuild(window, motd);
-    FrameLoadForm(window, L"Motd");
+    FrameLoadForm(window, UI_FORM_MOTD);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "ui/uictlskins.h"
 #include "ui/uidlgnetcancel.h"
 #include "ui/uierror.h"
+#include "ui/uiforms.h"
 #include "ui/uigame.h"
 
 namespace {
@@ -183,7 +184,7 @@ void ShowInfo(uint32_t screen, const wchar_t* name) {
         return;
     }
     uint32_t info = FrameCreate(screen, 0, CHILD_INFO, UiCharInfoProc, const_cast<wchar_t*>(name), L"Info");
-    FrameLoadForm(screen, L"UiCharSelect");
+    FrameLoadForm(screen, UI_FORM_UI_CHAR_SELECT);
     FramePushClass(info, InfoBackgroundProc, 0);
     FrameSetDepth(info, 1);
     FrameFadeOpacity(info, 0, 1, FADE_SECONDS, FRAME_FADE_FROM_SOURCE);
@@ -511,7 +512,7 @@ void SelectCreate(uint32_t screen, CharSelect* state) {
     uint32_t sort = FrameCreate(screen, SORT_STYLE, CHILD_SORT, UiCharSortProc, nullptr, L"Sort");
     FrameSetDepth(sort, SORT_DEPTH);
     FrameCreate(screen, SLOT_COUNT_STYLE, CHILD_SLOT_COUNT, CtlTextProc, nullptr, L"SlotCount");
-    FrameLoadForm(screen, L"UiCharSelect");
+    FrameLoadForm(screen, UI_FORM_UI_CHAR_SELECT);
     FrameSubscribe(screen, FRAME_MSG_APP);
     state->m_selectedChar[0] = 0;
     int32_t order = PrefGetEnum(UI_CHAR_SORT_PREF);

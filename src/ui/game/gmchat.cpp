@@ -20,6 +20,7 @@
 #include "ui/game/gmchatlog.h"
 #include "ui/uictlborder.h"
 #include "ui/uictledit.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -37,10 +38,6 @@ const uint32_t NAME_LINE_CHARS = CHAT_WHISPER_NAME_CHARS;
 const TextId TEXT_PROMPT_FIRST_CHAT = 728;
 const TextId TEXT_PROMPT_WHISPER = 729;
 const TextId TEXT_PROMPT_NAME = 730;
-
-const wchar_t FORM_WINDOW[] = L"GmChat";
-const wchar_t FORM_MESSAGE_ONLY[] = L"GmChat-MessageOnly";
-const wchar_t FORM_NAME_AND_MESSAGE[] = L"GmChat-NameAndMessage";
 
 // The tab table in page order: disabled for observers, or without a guild.
 const uint32_t TAB_OBSERVERS_OFF = 0x1;
@@ -119,7 +116,7 @@ void RebuildTabs(GmChat* chat) {
     }
     uint32_t tabs = FrameCreate(chat->frame, 0, GM_CHAT_CHILD_TABS, GmChatPageProc, nullptr, L"Tabs");
     FrameSetDepth(tabs, -1);
-    FrameLoadForm(chat->frame, FORM_WINDOW);
+    FrameLoadForm(chat->frame, UI_FORM_GM_CHAT);
     bool observer = MissionCliIsObserver();
     for (const TabRow& row : TAB_ROWS) {
         TextId caption = observer && row.observerCaption != TEXTSTRS ? row.observerCaption : row.caption;
@@ -170,7 +167,7 @@ void ChatCreate(const FrameMsgHdr* hdr) {
     CtlEditSetHint(name, TextEncode(TEXT_PROMPT_NAME));
     FrameSetDepth(log, -1);
     FrameShow(log, false);
-    FrameLoadForm(frame, FORM_WINDOW);
+    FrameLoadForm(frame, UI_FORM_GM_CHAT);
 
     TArray<wchar_t> text;
     uint32_t hadFocus = 0;
@@ -362,11 +359,11 @@ void GmChatSetState(GmChat* chat, uint32_t state, uint32_t tab) {
         filters = state == GM_CHAT_FULL;
         message = true;
         if (tab < GM_CHAT_TAB_WHISPER) {
-            form = FORM_MESSAGE_ONLY;
+            form = UI_FORM_GM_CHAT_MESSAGE_ONLY;
             prompt = HintWanted() ? TextEncode(TEXT_PROMPT_FIRST_CHAT) : nullptr;
         } else if (tab == GM_CHAT_TAB_WHISPER) {
             name = true;
-            form = FORM_NAME_AND_MESSAGE;
+            form = UI_FORM_GM_CHAT_NAME_AND_MESSAGE;
             prompt = TextEncode(TEXT_PROMPT_WHISPER);
         } else {
             ASSERT_FAIL("No valid case for switch variable 'tab'");
@@ -389,7 +386,9 @@ void GmChatSetState(GmChat* chat, uint32_t state, uint32_t tab) {
     FrameSendMessage(log, GM_CHAT_LOG_MSG_INTERACTIVE, reinterpret_cast<void*>(uintptr_t(state == GM_CHAT_FULL)),
                      nullptr);
 
-    FrameLoadForm(frame, form);
+    // The states without a form of their own keep their children where they are.
+    if (*form)
+        FrameLoadForm(frame, form);
     FrameSetClass(frame, chat->classSlot, proc, 0);
     FrameInvalidate(frame);
     FrameInvalidateLayout(frame);

@@ -58,6 +58,7 @@
 #include "ui/game/templates/templatessave.h"
 #include "ui/game/vendor/vnframe.h"
 #include "ui/uictldlg.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -248,7 +249,7 @@ void NotifyTrade(uint32_t view, FrameNotifyRecord* notify) {
     if (notify->notifyId != TRADE_NOTIFY_OPEN_INVENTORY)
         return;
     GmDialogShow(view, DLG_INVENTORY, true, nullptr);
-    FrameLoadForm(view, L"GmView-Trade");
+    FrameLoadForm(view, UI_FORM_GM_VIEW_TRADE);
     if (uint32_t button = FrameGetChild(view, GM_VIEW_CHILD_TRADE_BUTTON))
         FrameShow(button, false);
     notify->handled = 1;
@@ -293,7 +294,7 @@ uint32_t GmDialogShow(uint32_t view, uint32_t row, bool show, void* createParam)
         FrameGamepadFocusInto(frame);
     FramePushClass(frame, UiCtlDlgProc, dialog.dialogStyle);
     SetTitleAndHotkey(frame, dialog);
-    FrameLoadForm(view, L"GmView-Dialog");
+    FrameLoadForm(view, UI_FORM_GM_VIEW_DIALOG);
     if (dialog.pref < PREF_NONE)
         GmDialogLoadPlacement(frame, dialog.dialogStyle & DLG_KEEP_WIDTH, dialog.dialogStyle & DLG_KEEP_HEIGHT,
                               dialog.pref);

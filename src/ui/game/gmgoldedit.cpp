@@ -20,6 +20,7 @@
 #include "ui/uictledit.h"
 #include "ui/uictlskins.h"
 #include "ui/uictltip.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ void GmGoldEdit::OnCreate(void*) {
                 L"SpinGold");
     FrameCreate(frameId, GOLD_EDIT_SPINNER_STYLE, GM_GOLD_EDIT_CHILD_PLATINUM_SPINNER, UiCtlSpinnerProc, nullptr,
                 L"SpinPlat");
-    FrameLoadForm(frameId, L"GmGoldEdit");
+    FrameLoadForm(frameId, UI_FORM_GM_GOLD_EDIT);
     Subscribe(true);
     MaximumFromStyle();
     WriteEdits(true);

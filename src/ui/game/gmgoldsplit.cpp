@@ -11,6 +11,7 @@
 #include "ui/game/gmgoldedit.h"
 #include "ui/uictlbase.h"
 #include "ui/uictlbtn.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void GmGoldSplit::OnCreate(void* data) {
     }
     uint32_t edit = FrameCreate(frameId, editStyle, GM_GOLD_SPLIT_CHILD_EDIT, GmGoldEditProc, nullptr, L"GoldEdit");
     FrameSetFocus(edit);
-    FrameLoadForm(frameId, L"GmGoldSplit");
+    FrameLoadForm(frameId, UI_FORM_GM_GOLD_SPLIT);
 }
 
 void GmGoldSplit::OnEditNotify(uint32_t notifyId, uintptr_t value) {

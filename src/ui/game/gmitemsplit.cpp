@@ -18,6 +18,7 @@
 #include "ui/uictlbtn.h"
 #include "ui/uictledit.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ void ItemSplitCreate(const FrameMsgHdr* hdr, const GmItemSplitCreate* param) {
     FrameCreate(frameId, ITEM_SPLIT_MAX_STYLE, GM_ITEM_SPLIT_CHILD_MAX, UiCtlBtnProc, nullptr, L"BtnMax");
     FrameCreate(frameId, ITEM_SPLIT_CANCEL_STYLE, GM_ITEM_SPLIT_CHILD_CANCEL, UiCtlBtnProc,
                 const_cast<wchar_t*>(TextEncode(ITEM_SPLIT_CANCEL_TEXT)), L"BtnCancel");
-    FrameLoadForm(frameId, L"GmItemSplit");
+    FrameLoadForm(frameId, UI_FORM_GM_ITEM_SPLIT);
     FrameSubscribe(frameId, UI_MSG_ITEM_CHANGED);
     FrameSubscribe(frameId, UI_MSG_ITEM_SLOT_REMOVED);
     ItemSplitReadMaximum(hdr, split);

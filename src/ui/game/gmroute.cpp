@@ -91,6 +91,7 @@
 #include "ui/uictldistrict.h"
 #include "ui/uictldlg.h"
 #include "ui/uierror.h"
+#include "ui/uiforms.h"
 #include "ui/uiframequeue.h"
 #include "ui/uiicon.h"
 #include "ui/uioptcustomize.h"
@@ -373,7 +374,7 @@ bool AnimReport(uint32_t view, uint32_t msgId, void* data) {
     uint32_t monitor = FrameGetChild(view, CHILD_ANIM_MONITOR);
     if (!monitor) {
         monitor = FrameCreate(view, 0, CHILD_ANIM_MONITOR, GmAnimProc, nullptr, L"AnimMonitor");
-        FrameLoadForm(view, L"GmView");
+        FrameLoadForm(view, UI_FORM_GM_VIEW);
     }
     FrameSendMessage(monitor, msgId, data, nullptr);
     return true;
@@ -388,7 +389,7 @@ bool BookOpen(uint32_t view, uint32_t msgId, void* data) {
     uint32_t book = FrameGetChild(view, BK_MAIN_CHILD_CODE);
     if (!book) {
         book = FrameCreate(view, BK_MAIN_STYLE, BK_MAIN_CHILD_CODE, BkMainProc, nullptr, BK_MAIN_NAME);
-        FrameLoadForm(view, L"GmView");
+        FrameLoadForm(view, UI_FORM_GM_VIEW);
     }
     FrameSendMessage(book, BK_MAIN_MSG_OPEN, data, nullptr);
     return true;
@@ -518,7 +519,7 @@ uint32_t UnlockQueue(uint32_t view) {
         return queue;
     const uint32_t queue = FrameCreate(view, UNLOCK_QUEUE_STYLE, CHILD_UNLOCKS, UiFrameQueueProc,
                                        const_cast<uint32_t*>(&QUEUE_PRIORITY_UNLOCKS), L"UnlockBlurb");
-    FrameLoadForm(view, L"GmView-Popup");
+    FrameLoadForm(view, UI_FORM_GM_VIEW_POPUP);
     return queue;
 }
 
@@ -550,10 +551,10 @@ bool TradeStarted(uint32_t view, uint32_t, void* data) {
         return true;
     }
     GmViewAddRecentPlayer(player, RECENT_TRADE_PARTNER);
-    const wchar_t* form = L"GmView-Trade";
+    const wchar_t* form = UI_FORM_GM_VIEW_TRADE;
     if (start.prompt) {
         UiPlaySound(SOUND_TRADE_PROMPT, false);
-        form = L"GmView-Trade-Prompt";
+        form = UI_FORM_GM_VIEW_TRADE_PROMPT;
     } else {
         GmDialogShow(view, DLG_INVENTORY, true, nullptr);
         if (uint32_t button = FrameGetChild(view, GM_VIEW_CHILD_TRADE_BUTTON))
@@ -604,11 +605,11 @@ bool VendorService(uint32_t view, uint32_t, void* data) {
             }
             FrameSetUserData(window, big ? 1 : 0);
             if (big) {
-                FrameLoadForm(view, L"GmView-Vendor-Big");
+                FrameLoadForm(view, UI_FORM_GM_VIEW_VENDOR_BIG);
                 // The big window's size is the form's: its moves are not remembered.
                 FrameSetClassFlags(window, UiCtlDlgProc, UI_CTL_DLG_NO_MOVE_NOTE, 0);
             } else {
-                FrameLoadForm(view, L"GmView-Vendor");
+                FrameLoadForm(view, UI_FORM_GM_VIEW_VENDOR);
                 GmDialogLoadPlacement(window, true, true, VENDOR_PREF_WINDOW);
             }
         }

@@ -30,6 +30,7 @@
 #include "ui/game/gmviewstartmenu.h"
 #include "ui/game/gmwalk.h"
 #include "ui/uiapi.h"
+#include "ui/uiforms.h"
 #include "ui/uiroot.h"
 
 namespace {
@@ -95,7 +96,7 @@ void ViewOnLayout(uint32_t view, const FrameMsgLayout& layout) {
         FrameSetPosition(summary, {(layout.clientWidth - size.x) / 2, bottom});
     }
     const bool fullScreen = GrDeviceHasDefault() && GrDeviceGetMode(nullptr) == GR_MODE_FULLSCREEN;
-    FrameLoadForm(view, fullScreen ? L"GmView-FullScreen" : L"GmView-Windowed");
+    FrameLoadForm(view, fullScreen ? UI_FORM_GM_VIEW_FULL_SCREEN : UI_FORM_GM_VIEW_WINDOWED);
     state->size = {layout.clientWidth, layout.clientHeight};
 }
 
@@ -190,7 +191,7 @@ void IGmViewShowError(uint32_t view, const wchar_t* text) {
     CtlTextSetColor(error, ERROR_COLOR);
     FrameSetTimer(view, TIMER_ERROR, ERROR_SHOWN_SECONDS);
     UiPlaySound(ERROR_SOUND, false);
-    FrameLoadForm(view, L"GmView-Popup");
+    FrameLoadForm(view, UI_FORM_GM_VIEW_POPUP);
 }
 
 Vec2 GmViewGetSize() {

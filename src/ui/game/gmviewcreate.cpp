@@ -53,6 +53,7 @@
 #include "ui/uictldistrict.h"
 #include "ui/uictltip.h"
 #include "ui/uidnstat.h"
+#include "ui/uiforms.h"
 #include "ui/uiframequeue.h"
 #include "ui/uigame.h"
 #include "ui/uiicon.h"
@@ -358,7 +359,7 @@ void IGmViewCreate(uint32_t view, uint32_t connectFlags) {
 
     CreateHud(view, map);
     GmDialogRestore(view);
-    FrameLoadForm(view, L"GmView");
+    FrameLoadForm(view, UI_FORM_GM_VIEW);
     ApplyCustomization(view);
     if (PrefOn(PREF_GAMEPAD)) {
         FrameSetGamepadFlags(view, FRAME_GAMEPAD_AXES, 0);

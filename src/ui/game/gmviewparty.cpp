@@ -17,6 +17,7 @@
 #include "ui/game/party/ptredirect.h"
 #include "ui/uictltip.h"
 #include "ui/uierror.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ uint32_t CreateMainPartyWindow(uint32_t view) {
         FrameShow(window, false);
     if (GmDialogGetFrame(view, DLG_SELECT_MISSION))
         FrameSendMessage(window, PT_FRAME_MSG_SELECTION_OPEN, reinterpret_cast<void*>(uintptr_t(1)), nullptr);
-    FrameLoadForm(view, L"GmView-Party");
+    FrameLoadForm(view, UI_FORM_GM_VIEW_PARTY);
     GmDialogLoadPlacement(window, true, false, GM_PREF_PARTY_WINDOW);
     return window;
 }
@@ -170,7 +171,7 @@ void IGmViewOpenRedirect(uint32_t view) {
     const uint32_t popup = FrameCreate(view, 0, GM_VIEW_CHILD_REDIRECT, PtRedirectProc, nullptr, L"DlgRedirect");
     FramePushClass(popup, UiCtlTipProc, 0);
     FrameSetDepth(popup, REDIRECT_DEPTH);
-    FrameLoadForm(view, L"GmView-Popup");
+    FrameLoadForm(view, UI_FORM_GM_VIEW_POPUP);
 }
 
 bool IGmViewPartyNotify(uint32_t view, FrameNotifyRecord* notify) {

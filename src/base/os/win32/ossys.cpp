@@ -91,6 +91,14 @@ const wchar_t* ProgramNameEnd(const wchar_t* commandLine) {
 
 }  // namespace
 
+void OsWriteStandardError(const char* text, size_t bytes) {
+    HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(handle, text, static_cast<DWORD>(bytes), &written, nullptr);
+}
+
 const wchar_t* OsGetCommandLine() {
     return s_commandLine.Line();
 }

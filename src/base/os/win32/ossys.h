@@ -21,6 +21,9 @@ uint64_t OsGetDiskFreeSpace(const wchar_t* path);
 // empty when the system has none.
 void OsGetErrorText(uint32_t code, size_t dstChars, wchar_t* dst);
 
+// Writes `bytes` bytes of `text` to the process's standard error, when it has one.
+void OsWriteStandardError(const char* text, size_t bytes);
+
 // Sets `*accumulator` to the byte hash of `count` bytes at `bytes` (the hash of HashDword,
 // from the same seed and table).
 void HashBytes(uint32_t* accumulator, const void* bytes, size_t count);

@@ -16,6 +16,7 @@
 #include "ui/game/gmpanelrecord.h"
 #include "ui/uictlborder.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ void CreateRowChildren(uint32_t row, const AttribRowParam& param) {
     const GmTipCharAttribParam tip = {param.agent, param.attribute};
     FrameSetTooltip(name, 0, GmTipCharAttribProc, &tip, sizeof(tip));
     FrameUpdateTooltip(name, FRAME_TIP_UPPER | FRAME_TIP_LEFT, FRAME_TIP_LOWER | FRAME_TIP_LEFT, Vec2{0, 0});
-    FrameLoadForm(row, L"Attributes-ListItem");
+    FrameLoadForm(row, UI_FORM_ATTRIBUTES_LIST_ITEM);
 }
 
 }  // namespace

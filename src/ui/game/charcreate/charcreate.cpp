@@ -34,6 +34,7 @@
 #include "ui/uiapi.h"
 #include "ui/uidlgnetcancel.h"
 #include "ui/uierror.h"
+#include "ui/uiforms.h"
 #include "ui/uigame.h"
 #include "ui/uiicon.h"
 #include "ui/uipregame.h"
@@ -82,9 +83,12 @@ struct StateForm {
 };
 
 const StateForm STATE_FORMS[CREATE_STATES] = {
-    {L"CharCreate-StateChapterSelection", 362}, {L"CharCreate-StateProfession", 364},
-    {L"CharCreate-StateSex", 366},              {L"CharCreate-StateAppearance", 360},
-    {L"CharCreate-StateBody", 361},             {L"CharCreate-StateName", 365},
+    {UI_FORM_CHAR_CREATE_STATE_CHAPTER_SELECTION, 362},
+    {UI_FORM_CHAR_CREATE_STATE_PROFESSION, 364},
+    {UI_FORM_CHAR_CREATE_STATE_SEX, 366},
+    {UI_FORM_CHAR_CREATE_STATE_APPEARANCE, 360},
+    {UI_FORM_CHAR_CREATE_STATE_BODY, 361},
+    {UI_FORM_CHAR_CREATE_STATE_NAME, 365},
 };
 
 const uint32_t SUBSCRIPTIONS[] = {

@@ -7,6 +7,7 @@
 #include "ui/game/charcreate/crappearancepick.h"
 #include "ui/game/charcreate/crcontext.h"
 #include "ui/game/charcreate/crwizardparts.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void CreateAppearance(const FrameMsgHdr* hdr, CharCreateContext* context) {
         CharCreatePickParam param = {context, row.property, row.dollView, row.label};
         FrameCreate(hdr->frameId, LIST_STYLE, code, CharCreatePickProc, &param, row.name);
     }
-    FrameLoadForm(hdr->frameId, L"CharCreate-AppearanceGroup");
+    FrameLoadForm(hdr->frameId, UI_FORM_CHAR_CREATE_APPEARANCE_GROUP);
     for (uint32_t msgId : {CHAR_CREATE_MSG_SEX, CHAR_CREATE_MSG_PROFESSION, FRAME_MSG_POINTED})
         FrameSubscribe(hdr->frameId, msgId);
     for (uint32_t code = 0; code < CHAR_CREATE_APPEARANCE_LISTS; ++code)

@@ -14,6 +14,7 @@
 #include "ui/game/charcreate/charcreate.h"
 #include "ui/game/charcreate/crcontext.h"
 #include "ui/game/charcreate/crdownload.h"
+#include "ui/uiforms.h"
 #include "ui/uipregame.h"
 
 namespace {
@@ -202,7 +203,7 @@ void CreateDoll(const FrameMsgHdr* hdr, CharCreateContext* context) {
     SendAppearance(*doll);
     OnOptions(doll);
     RefreshDoll(doll);
-    FrameLoadForm(hdr->frameId, L"CharCreate-Doll");
+    FrameLoadForm(hdr->frameId, UI_FORM_CHAR_CREATE_DOLL);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "ui/game/charcreate/crwizardparts.h"
 #include "ui/uiapi.h"
 #include "ui/uiart.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ void CreateBodyScale(const FrameMsgHdr* hdr, CharCreateContext* context) {
     uint32_t marker = FrameCreate(page, 0, CHAR_CREATE_BODY_MARKER, MarkerProc, nullptr, L"SliderMarker");
     FrameSetMouseFlags(marker, 0, 0xFFFFFFFF);
     SetSliderFromContext(page, *body);
-    FrameLoadForm(page, L"CharCreate-AppearanceBodyScale");
+    FrameLoadForm(page, UI_FORM_CHAR_CREATE_APPEARANCE_BODY_SCALE);
     for (uint32_t msgId : {FRAME_MSG_RENDER, CHAR_CREATE_MSG_APPEARANCE, CHAR_CREATE_MSG_SEX, CHAR_CREATE_MSG_PROFESSION})
         FrameSubscribe(page, msgId);
 }

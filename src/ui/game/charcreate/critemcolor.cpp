@@ -18,6 +18,7 @@
 #include "ui/uiapi.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictltip.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -51,8 +52,8 @@ bool Contains(const uint32_t (&list)[2], uint32_t value) {
 
 const wchar_t* PickerForm(uint32_t slot, bool undyedHelm) {
     if (slot != HEAD_PICKER)
-        return L"CharCreate-ItemColorPick";
-    return undyedHelm ? L"CharCreate-ItemColorNoHelmColor" : L"CharCreate-ItemColorPickHead";
+        return UI_FORM_CHAR_CREATE_ITEM_COLOR_PICK;
+    return undyedHelm ? UI_FORM_CHAR_CREATE_ITEM_COLOR_NO_HELM_COLOR : UI_FORM_CHAR_CREATE_ITEM_COLOR_PICK_HEAD;
 }
 
 // --- A picker ---
@@ -164,8 +165,8 @@ bool UndyedHelmProfession(const ItemColorPage& page) {
 }
 
 void LoadPageForm(const ItemColorPage& page) {
-    FrameLoadForm(page.frameId, UndyedHelmProfession(page) ? L"CharCreate-ItemColorGroupNoHelmColor"
-                                                           : L"CharCreate-ItemColorGroup");
+    FrameLoadForm(page.frameId, UndyedHelmProfession(page) ? UI_FORM_CHAR_CREATE_ITEM_COLOR_GROUP_NO_HELM_COLOR
+                                                           : UI_FORM_CHAR_CREATE_ITEM_COLOR_GROUP);
 }
 
 void CreateColorPage(const FrameMsgHdr* hdr, CharCreateContext* context) {

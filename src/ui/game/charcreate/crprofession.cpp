@@ -13,6 +13,7 @@
 #include "ui/game/charcreate/crcontext.h"
 #include "ui/uictlbase.h"
 #include "ui/uictltip.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ public:
         FramePushClass(name, UiCtlTipProc, 0);
         BuildCards();
         UpdateTexts();
-        FrameLoadForm(ThisFrame(), L"CharCreate-Profession");
+        FrameLoadForm(ThisFrame(), UI_FORM_CHAR_CREATE_PROFESSION);
         ApplyLanguage(TextGetLanguage());
         for (uint32_t msgId : {CHAR_CREATE_MSG_CHAPTER, CHAR_CREATE_MSG_PROFESSION, CHAR_CREATE_MSG_SEX,
                                FRAME_MSG_TEXT_LANGUAGE})

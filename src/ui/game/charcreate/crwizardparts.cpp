@@ -13,6 +13,7 @@
 #include "ui/uiart.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void CreateCameraHelp(uint32_t frameId) {
     CtlImgSetImage(image, material, HELP_IMAGE_SIZE, Vec2{1, 1}, Vec2{0, 0});
     HandleCloseSafe(material);
     FramePushClass(frameId, UiArtPanelProc, 0);
-    FrameLoadForm(frameId, L"CharCreate-CameraHelp");
+    FrameLoadForm(frameId, UI_FORM_CHAR_CREATE_CAMERA_HELP);
 }
 
 }  // namespace

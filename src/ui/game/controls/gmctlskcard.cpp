@@ -17,6 +17,7 @@
 #include "ui/game/controls/gmctlskstat.h"
 #include "ui/game/gmskhelpers.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -33,9 +34,6 @@ const uint32_t SK_CARD_TAG_STYLE = 0x88000;
 const int32_t SK_CARD_NAME_TEXT_STYLE = 8;
 const int32_t SK_CARD_TAG_TEXT_STYLE = 2;
 const float SK_CARD_DRAG_SIDE = 56;
-
-const wchar_t SK_CARD_FORM_NO_TAG[] = L"GmCtlSkList-Description-NoTag";
-const wchar_t SK_CARD_FORM_TAG[] = L"GmCtlSkList-Description-Tag";
 
 // The card's layouts, designed 320 wide: the icon at the upper left, name (and tag) beside it, the
 // statistics in a row under them, the description filling the rest.
@@ -59,8 +57,8 @@ void SkCardLoadForm(uint32_t frameId, bool tag) {
         {GM_CTL_SK_CARD_CHILD_TAG, 64, 22, 256, 16, SK_CARD_FORM_TOP_WIDE, 0, 0},
     };
     const uint32_t count = sizeof(controls) / sizeof(controls[0]);
-    FrameDefineForm(frameId, tag ? SK_CARD_FORM_TAG : SK_CARD_FORM_NO_TAG, SK_CARD_FORM_WIDTH, SK_CARD_FORM_HEIGHT,
-                    tag ? count : count - 1, controls);
+    FrameDefineForm(frameId, tag ? UI_FORM_GM_CTL_SK_LIST_DESCRIPTION_TAG : UI_FORM_GM_CTL_SK_LIST_DESCRIPTION_NO_TAG,
+                    SK_CARD_FORM_WIDTH, SK_CARD_FORM_HEIGHT, tag ? count : count - 1, controls);
 }
 
 struct SkCard {

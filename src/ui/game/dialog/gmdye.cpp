@@ -12,6 +12,7 @@
 #include "engine/text/text.h"
 #include "ui/uiapi.h"
 #include "ui/uictlbtn.h"
+#include "ui/uiforms.h"
 
 namespace gmdye {
 
@@ -41,7 +42,7 @@ public:
         FrameCreate(m_frameId, PREVIEW_STYLE, GM_DYE_CHILD_PREVIEW, GmDyePreviewProc, &item, L"Preview");
         const uint32_t warning = FrameCreate(m_frameId, 0, GM_DYE_CHILD_WARNING, CtlTextProc, nullptr, L"MixWarning");
         CtlTextSetColor(warning, WARNING_COLOR);
-        FrameLoadForm(m_frameId, L"GmView-Dye");
+        FrameLoadForm(m_frameId, UI_FORM_GM_VIEW_DYE);
         FrameSetMaxSize(m_frameId, MAX_WIDTH, MAX_HEIGHT);
         m_dyeId[0] = given.dyeId;
         m_itemId = given.itemId;

@@ -10,6 +10,7 @@
 #include "ui/game/dialog/gmfriends.h"
 #include "ui/game/dialog/gmfriendsint.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ public:
             if (STATUS_CHOICES[position].status == status)
                 CtlDropListSetSelection(list, position);
         }
-        FrameLoadForm(m_frameId, L"FriendsListStatus");
+        FrameLoadForm(m_frameId, UI_FORM_FRIENDS_LIST_STATUS);
     }
 
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) override {

@@ -22,6 +22,7 @@
 #include "ui/uictlbtn.h"
 #include "ui/uictldlg.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 
 namespace gmmercenaryroster {
 
@@ -62,7 +63,7 @@ public:
         FrameCreate(m_frameId, 0, GM_MERC_CHILD_INFO_TEXT, CtlTextMlProc, nullptr, L"InfoText");
         FrameCreate(m_frameId, 0, GM_MERC_CHILD_COST_TEXT, CtlTextMlProc, nullptr, L"CostText");
         FrameCreate(m_frameId, 0, GM_MERC_CHILD_PICKER, GmMercRosterPickerProc, nullptr, L"RosterPicker");
-        m_formed = FrameLoadForm(m_frameId, L"GmView-MercenaryRoster");
+        m_formed = FrameTryLoadForm(m_frameId, UI_FORM_GM_VIEW_MERCENARY_ROSTER);
 
         uint32_t count = GM_MERC_SLOTS;
         FrameSendMessage(Child(GM_MERC_CHILD_PICKER), GM_MERC_PICKER_MSG_SET_COUNT, &count, nullptr);

@@ -10,6 +10,7 @@
 #include "ui/game/dialog/gmmercenaryrosterint.h"
 #include "ui/game/gmdoll.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 
 namespace gmmercenaryrosterpicker {
 
@@ -53,7 +54,7 @@ public:
         FrameCreate(m_frameId, ICONS_STYLE, PICKER_CHILD_ICONS, UiCtlViewProc, &page, L"Icons");
         CtlFrameListSetLayoutHandler(Page(), LayOutSlots);
         CtlFrameListSetMeasureHandler(Page(), MeasureSlots);
-        FrameLoadForm(m_frameId, L"GmView-StylistOptions");
+        FrameLoadForm(m_frameId, UI_FORM_GM_VIEW_STYLIST_OPTIONS);
     }
 
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t* answer) override {

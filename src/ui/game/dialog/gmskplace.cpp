@@ -19,6 +19,7 @@
 #include "ui/game/dialog/gmskdialogs.h"
 #include "ui/uictlborder.h"
 #include "ui/uictlbtn.h"
+#include "ui/uiforms.h"
 
 namespace gmskplace {
 
@@ -80,7 +81,7 @@ public:
             FrameCreate(m_frameId, 0, GM_SK_PLACE_CHILD_SLOT_FIRST + slot, GmSkillPlaceSlotProc, nullptr, name);
         }
         ShowSlots();
-        FrameLoadForm(m_frameId, create->owned ? L"GmSkillPlace" : L"GmSkillPlace-NotOwned");
+        FrameLoadForm(m_frameId, create->owned ? UI_FORM_GM_SKILL_PLACE : UI_FORM_GM_SKILL_PLACE_NOT_OWNED);
         FrameSubscribe(m_frameId, UI_MSG_SKILLBAR_CHANGED);
     }
 

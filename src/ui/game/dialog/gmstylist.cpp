@@ -16,6 +16,7 @@
 #include "ui/uictlbtn.h"
 #include "ui/uictldlg.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 
 namespace gmstylist {
 
@@ -117,7 +118,7 @@ private:
         const uint32_t slider =
             FrameCreate(m_frameId, 0, GM_STYLIST_CHILD_SIZE, UiCtlSliderProc, nullptr, CHOICE_ROWS[CHOICE_SIZE].name);
         CtlSliderSetRange(slider, CtlSliderRange{0, int32_t(GM_STYLIST_SIZE_MAX)});
-        FrameLoadForm(m_frameId, L"GmView-Hair");
+        FrameLoadForm(m_frameId, UI_FORM_GM_VIEW_HAIR);
     }
 
     void CreateButton(uint32_t code, uint32_t style, uint32_t caption, const wchar_t* name) {

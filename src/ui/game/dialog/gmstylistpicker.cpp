@@ -13,6 +13,7 @@
 #include "ui/game/dialog/gmstylistint.h"
 #include "ui/game/gmdoll.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 
 namespace gmstylistpicker {
 
@@ -104,7 +105,7 @@ public:
         FrameCreate(m_frameId, VIEW_STYLE, GM_STYLIST_PICKER_CHILD_ICONS, UiCtlViewProc, &page, L"Icons");
         CtlFrameListSetLayoutHandler(Page(), PlaceOptions);
         CtlFrameListSetMeasureHandler(Page(), MeasureOptions);
-        FrameLoadForm(m_frameId, L"GmView-StylistOptions");
+        FrameLoadForm(m_frameId, UI_FORM_GM_VIEW_STYLIST_OPTIONS);
     }
 
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) override {

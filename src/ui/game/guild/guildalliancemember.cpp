@@ -11,6 +11,7 @@
 #include "ui/game/guild/guildalliance.h"
 #include "ui/game/guild/guildallianceint.h"
 #include "ui/game/guild/guildutil.h"
+#include "ui/uiforms.h"
 #include "ui/uitabard.h"
 
 namespace {
@@ -62,7 +63,7 @@ void GuildAllianceMember::OnCreate(void* createParam) {
     FrameSubscribe(m_frameId, UI_MSG_GUILD_RECORD_FULL);
     FrameSubscribe(m_frameId, UI_MSG_GUILD_RECORD);
     Fill(*static_cast<const GuildCliAllianceEntry*>(createParam));
-    FrameLoadForm(m_frameId, L"GuildAllianceMember");
+    FrameLoadForm(m_frameId, UI_FORM_GUILD_ALLIANCE_MEMBER);
 }
 
 void GuildAllianceMember::Fill(const GuildCliAllianceEntry& entry) {

@@ -16,6 +16,7 @@
 #include "ui/game/guild/guildutil.h"
 #include "ui/uiconfirm.h"
 #include "ui/uictlbtn.h"
+#include "ui/uiforms.h"
 #include "ui/uitabard.h"
 #include "ui/uitravel.h"
 
@@ -143,12 +144,12 @@ void GuildAlliance::UpdateInvitations() {
     if (invited && !list) {
         FrameCreate(m_frameId, 0, GUILD_ALLIANCE_CHILD_INVITES, GuildInviteListProc,
                     reinterpret_cast<void*>(uintptr_t(GUILD_INVITE_KIND_ALLIANCE)), L"InviteList");
-        FrameLoadForm(m_frameId, L"GuildAlliance-IncomingInvites");
+        FrameLoadForm(m_frameId, UI_FORM_GUILD_ALLIANCE_INCOMING_INVITES);
     } else if (!invited && list) {
         FrameDestroy(list);
-        FrameLoadForm(m_frameId, L"GuildAlliance");
+        FrameLoadForm(m_frameId, UI_FORM_GUILD_ALLIANCE);
     } else if (!list) {
-        FrameLoadForm(m_frameId, L"GuildAlliance");
+        FrameLoadForm(m_frameId, UI_FORM_GUILD_ALLIANCE);
     }
 }
 

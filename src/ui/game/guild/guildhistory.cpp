@@ -12,6 +12,7 @@
 #include "ui/game/guild/guildstatus.h"
 #include "ui/game/guild/guildutil.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void GuildHistory::OnCreate(void*) {
     for (uint32_t index = 0; const GuildCliEvent* event = GuildCliGetEvent(index); ++index)
         Add(*event);
     FrameSubscribe(m_frameId, UI_MSG_GUILD_EVENT_ADDED);
-    FrameLoadForm(m_frameId, L"GuildHistory");
+    FrameLoadForm(m_frameId, UI_FORM_GUILD_HISTORY);
 }
 
 // The newest event goes on top. Its text comes from the server: only a valid coded text is shown.

@@ -13,6 +13,7 @@
 #include "ui/game/guild/guildinvite.h"
 #include "ui/game/guild/guildinviteint.h"
 #include "ui/game/guild/guildutil.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void GuildInviteEntry::OnCreate(void* createParam) {
     uint32_t select = FrameCreate(m_frameId, 0, GUILD_INVITE_ENTRY_CHILD_SELECT, GmCtlSelectionProc, nullptr, L"Select");
     FrameSetDepth(select, -1);
     ShowSelected(false);
-    FrameLoadForm(m_frameId, L"GuildInvitation");
+    FrameLoadForm(m_frameId, UI_FORM_GUILD_INVITATION);
 }
 
 void GuildInviteEntry::ShowSelected(bool selected) {

@@ -16,6 +16,7 @@
 #include "ui/uiconfirm.h"
 #include "ui/uictlskins.h"
 #include "ui/uierror.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void GuildInviteEdit::OnCreate(void* createParam) {
         uint32_t gold = FrameCreate(m_frameId, GOLD_STYLE, GUILD_INVITE_EDIT_CHILD_GOLD, GmGoldProc, nullptr, L"Gold");
         FrameSendMessage(gold, GM_GOLD_MSG_SET_AMOUNT, reinterpret_cast<void*>(uintptr_t(Def().cost)), nullptr);
     }
-    FrameLoadForm(m_frameId, Def().cost ? L"GuildInviteEdit" : L"GuildInviteEdit-NoGold");
+    FrameLoadForm(m_frameId, Def().cost ? UI_FORM_GUILD_INVITE_EDIT : UI_FORM_GUILD_INVITE_EDIT_NO_GOLD);
 }
 
 void GuildInviteEdit::ReadName(wchar_t (&name)[GUILD_NAME_CHARS]) const {

@@ -15,6 +15,7 @@
 #include "ui/uictlborder.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 #include "ui/uitravel.h"
 
 namespace {
@@ -97,14 +98,14 @@ uint32_t GuildInviteList::SelectedEntry(uint32_t* index) const {
 
 void GuildInviteList::UpdateButtons() {
     bool acceptShown = true, declineShown = true;
-    const wchar_t* form = L"GuildInvitationList-AcceptDecline";
+    const wchar_t* form = UI_FORM_GUILD_INVITATION_LIST_ACCEPT_DECLINE;
     if (m_kind == GUILD_INVITE_KIND_ALLIANCE) {
         acceptShown = declineShown = GuildCliGetPlayerRank() == RANK_LEADER;
-        form = acceptShown ? form : L"GuildInvitationList";
+        form = acceptShown ? form : UI_FORM_GUILD_INVITATION_LIST;
     } else if (m_kind == GUILD_INVITE_KIND_GUEST) {
         acceptShown = GuildCanTravelFromHere();
         declineShown = false;
-        form = acceptShown ? L"GuildInvitationList-Accept" : L"GuildInvitationList";
+        form = acceptShown ? UI_FORM_GUILD_INVITATION_LIST_ACCEPT : UI_FORM_GUILD_INVITATION_LIST;
     }
     uint32_t index = 0;
     uint32_t entry = SelectedEntry(&index);

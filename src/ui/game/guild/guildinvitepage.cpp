@@ -5,6 +5,7 @@
 #include "engine/text/text.h"
 #include "ui/game/guild/guildinvite.h"
 #include "ui/game/guild/guildutil.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -35,10 +36,10 @@ uint32_t GuildInvitePageProc(const FrameMsgHdr* hdr, void* data, void* result) {
         uint32_t page = hdr->frameId;
         CreateList(page, GUILD_INVITE_PAGE_CHILD_GUEST, GUILD_INVITE_KIND_GUEST, L"InviteGuest");
         if (GuildCliGetPlayerGuild()) {
-            FrameLoadForm(page, L"GuildInviteIncoming-Guilded");
+            FrameLoadForm(page, UI_FORM_GUILD_INVITE_INCOMING_GUILDED);
         } else {
             CreateUnguilded(page);
-            FrameLoadForm(page, L"GuildInviteIncoming-Unguilded");
+            FrameLoadForm(page, UI_FORM_GUILD_INVITE_INCOMING_UNGUILDED);
         }
     }
     return FrameDefProc(hdr, data, result);

@@ -12,6 +12,7 @@
 #include "ui/game/guild/guildstatus.h"
 #include "ui/game/guild/guildutil.h"
 #include "ui/uictlbtn.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ void GuildMotd::OnCreate(void*) {
     SetAuthor(GuildCliGetMotdAuthor());
     FrameSubscribe(m_frameId, UI_MSG_GUILD_MOTD_CHANGED);
     FrameSubscribe(m_frameId, UI_MSG_GUILD_RANK_CHANGED);
-    FrameLoadForm(m_frameId, L"GuildMotd");
+    FrameLoadForm(m_frameId, UI_FORM_GUILD_MOTD);
 }
 
 // Officers see the three buttons: edit outside editing, cancel and submit while editing.

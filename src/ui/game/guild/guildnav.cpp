@@ -22,6 +22,7 @@
 #include "ui/uiapi.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 #include "ui/uitravel.h"
 
 namespace {
@@ -77,7 +78,7 @@ void GuildNav::OnCreate(void*) {
         FrameSubscribe(m_frameId, msgId);
     FrameSubscribe(m_frameId, UI_MSG_GUILD_LEVEL_CHANGED);
     FrameSubscribe(m_frameId, UI_MSG_GUILD_REFRESH);
-    FrameLoadForm(m_frameId, L"GuildNav");
+    FrameLoadForm(m_frameId, UI_FORM_GUILD_NAV);
     UpdateTravel(GuildCliGuildGetLevel(0));
     UpdateHeader();
     UpdateStatus();

@@ -5,6 +5,7 @@
 #include "engine/frame/frform.h"
 #include "engine/frame/frtimer.h"
 #include "ui/game/guild/guildrosterint.h"
+#include "ui/uiforms.h"
 #include "ui/uitabard.h"
 
 namespace {
@@ -43,7 +44,7 @@ void GuildRoster::OnCreate(void*) {
     for (uint32_t msgId : ROSTER_MESSAGES)
         FrameSubscribe(m_frameId, msgId);
     FrameSetTimer(m_frameId, TIMER_LAST_SEEN, LAST_SEEN_PERIOD);
-    FrameLoadForm(m_frameId, L"GuildRoster");
+    FrameLoadForm(m_frameId, UI_FORM_GUILD_ROSTER);
 }
 
 void GuildRoster::ShowEmblem() const {

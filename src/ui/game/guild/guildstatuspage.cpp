@@ -2,6 +2,7 @@
 #include "engine/frame/frform.h"
 #include "ui/game/guild/guildstatus.h"
 #include "ui/uictlborder.h"
+#include "ui/uiforms.h"
 
 uint32_t GuildStatusPageProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (hdr->msgId == FRAME_MSG_CREATE) {
@@ -10,7 +11,7 @@ uint32_t GuildStatusPageProc(const FrameMsgHdr* hdr, void* data, void* result) {
         FramePushClass(motd, UiCtlBorderProc, 0);
         uint32_t history = FrameCreate(page, 0, GUILD_STATUS_PAGE_CHILD_HISTORY, GuildHistoryProc, nullptr, L"History");
         FramePushClass(history, UiCtlBorderProc, 0);
-        FrameLoadForm(page, L"GuildStatus");
+        FrameLoadForm(page, UI_FORM_GUILD_STATUS);
     }
     return FrameDefProc(hdr, data, result);
 }

@@ -12,6 +12,7 @@
 #include "ui/game/inventory/invitem.h"
 #include "ui/game/inventory/invslot.h"
 #include "ui/uictlbtn.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void AuxOnCreate(Aux* aux) {
     }
     FrameCreate(aux->frameId, AUX_BUTTON_STYLE, INV_AUX_CHILD_ACCEPT_ALL, UiCtlBtnProc,
                 const_cast<wchar_t*>(TextEncode(AUX_TEXT_ACCEPT_ALL)), L"AcceptAll");
-    FrameLoadForm(aux->frameId, L"Inventory-Aux");
+    FrameLoadForm(aux->frameId, UI_FORM_INVENTORY_AUX);
     FrameSubscribe(aux->frameId, UI_MSG_ITEM_SLOT_REMOVED);
 }
 

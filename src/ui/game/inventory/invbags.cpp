@@ -13,6 +13,7 @@
 #include "ui/game/inventory/invitem.h"
 #include "ui/game/inventory/invrequest.h"
 #include "ui/game/inventory/invslot.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ void TabsOnCreate(const FrameMsgHdr* hdr) {
     for (uint32_t tab = 0; tab < INV_BAG_TABS; ++tab)
         FrameCreate(hdr->frameId, 0, tab, InvSlotProc, nullptr, TAB_NAMES[tab]);
     FrameCreate(hdr->frameId, 0, INV_BAGS_CHILD_TRASH, InvTrashProc, nullptr, L"Trash");
-    FrameLoadForm(hdr->frameId, L"Inventory-Bags");
+    FrameLoadForm(hdr->frameId, UI_FORM_INVENTORY_BAGS);
     for (uint32_t tab = 0; tab < INV_BAG_TABS; ++tab) {
         tabs->bagItems[tab] = InvBagItemOf(s_bagMap[tab]);
         RefreshTab(tabs, tab);

@@ -30,6 +30,7 @@
 #include "ui/uictlborder.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictltip.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ void EquipOnCreate(const FrameMsgHdr* hdr) {
     for (uint32_t msgId : EQUIP_SUBSCRIPTIONS)
         FrameSubscribe(hdr->frameId, msgId);
     CreateChildren(panel);
-    FrameLoadForm(hdr->frameId, L"Inventory-Equipment");
+    FrameLoadForm(hdr->frameId, UI_FORM_INVENTORY_EQUIPMENT);
     RefreshCape(panel);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/frame/frnonclient.h"
 #include "engine/text/text.h"
 #include "ui/uictlbtn.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void EquipSetOnCreate(uint32_t frameId) {
                                    EQUIP_SET_BOX_NAMES[set - 1]);
         CtlBtnSetChecked(box, PrefGetFlag(INV_EQUIP_SET_PREF_FLAG_BEFORE + set) != 0);
     }
-    FrameLoadForm(frameId, L"Inventory-EquipSet");
+    FrameLoadForm(frameId, UI_FORM_INVENTORY_EQUIP_SET);
     FramePushClass(frameId, CtlDefDlgProc, 0);
 }
 

@@ -29,6 +29,7 @@
 #include "ui/uictldivider.h"
 #include "ui/uictldlg.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 #include "ui/uimissionimage.h"
 #include "ui/uitabard.h"
 
@@ -99,8 +100,9 @@ public:
         CreateCommonChildren(!guildHall);
         if (ports)
             CreatePortChildren(map.world);
-        FrameLoadForm(ThisFrame(), guildHall ? L"GmMapInfo-GuildHall"
-                                             : ports ? L"GmMapInfo-UsingPortList" : L"GmMapInfo");
+        FrameLoadForm(ThisFrame(), guildHall ? UI_FORM_GM_MAP_INFO_GUILD_HALL
+                                   : ports   ? UI_FORM_GM_MAP_INFO_USING_PORT_LIST
+                                             : UI_FORM_GM_MAP_INFO);
         m_anchor = Vec2{create->anchorX, create->anchorY};
         uint32_t destination = m_clicked;
         if (ports) {

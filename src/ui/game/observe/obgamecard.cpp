@@ -12,6 +12,7 @@
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
 #include "ui/game/observe/obgamelistint.h"
+#include "ui/uiforms.h"
 #include "ui/uimissionimage.h"
 #include "ui/uitabard.h"
 
@@ -48,7 +49,7 @@ public:
         CreateText(OB_CARD_CHILD_TIME, NAME_STYLE, -1, L"TxtTime");
         FrameCreate(m_frameId, 0, OB_CARD_CHILD_MISSION_IMAGE, UiMissionImageProc, nullptr, L"ImgMission");
         ShowChildren(false);
-        FrameLoadForm(m_frameId, L"ObGameCard");
+        FrameLoadForm(m_frameId, UI_FORM_OB_GAME_CARD);
     }
 
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) override {

@@ -11,6 +11,7 @@
 #include "engine/frame/frtext.h"
 #include "ui/game/controls/gmctlselection.h"
 #include "ui/game/observe/obgamelistint.h"
+#include "ui/uiforms.h"
 #include "ui/uiimagelists.h"
 
 namespace {
@@ -53,7 +54,7 @@ public:
         const uint32_t selection =
             FrameCreate(m_frameId, 0, OB_ENTRY_CHILD_SELECTION, GmCtlSelectionProc, nullptr, L"Select");
         FrameSetDepth(selection, SELECTION_DEPTH);
-        FrameLoadForm(m_frameId, specialEvent ? L"ObGameEntry-SpecialEvent" : L"ObGameEntry");
+        FrameLoadForm(m_frameId, specialEvent ? UI_FORM_OB_GAME_ENTRY_SPECIAL_EVENT : UI_FORM_OB_GAME_ENTRY);
     }
 
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) override {

@@ -14,6 +14,7 @@
 #include "ui/game/gmagentstatus.h"
 #include "ui/game/gmnameprof.h"
 #include "ui/game/party/ptutil.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -76,14 +77,14 @@ void PtPartyEntry::UpdateCount() {
     if (count < 2) {
         FrameClearTooltip(m_frameId);
         FrameShow(countText, false);
-        FrameLoadForm(m_frameId, L"PartyEntry-NoCount");
+        FrameLoadForm(m_frameId, UI_FORM_PARTY_ENTRY_NO_COUNT);
         return;
     }
     if (!FrameHasTooltip(m_frameId))
         PtPartyEntrySetTip(m_frameId, m_partyId);
     FrameShow(countText, true);
     CtlTextSetCodedText(countText, TextEncodeArgs(TEXT_COUNT, TEXT_PARAM_NUM1, count, TEXT_PARAM_END));
-    FrameLoadForm(m_frameId, L"PartyEntry");
+    FrameLoadForm(m_frameId, UI_FORM_PARTY_ENTRY);
 }
 
 void PtPartyEntry::UpdateLeader() {

@@ -8,6 +8,7 @@
 #include "engine/frame/frform.h"
 #include "engine/text/text.h"
 #include "ui/uictlbtn.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void CreateRedirect(uint32_t frameId) {
                 const_cast<wchar_t*>(TextEncode(TEXT_REDIRECT_LEADER)), L"TxtRedirect");
     UpdateRedirect(frameId);
     FrameSubscribe(frameId, UI_MSG_PARTY_LEADER_CHANGED);
-    FrameLoadForm(frameId, L"PtRedirect");
+    FrameLoadForm(frameId, UI_FORM_PT_REDIRECT);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ui/game/score/scorehistory.h"
 #include "ui/uictlbase.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ public:
             FrameCreate(frameId, CHART_SCROLL_STYLE, SCORE_CHART_CHILD_SCROLL, UiCtlSpinnerProc, nullptr, L"Scrollbar");
         CtlScrollSetRange(bar, CtlScrollRange{0, 0});
         CtlScrollSetPosition(bar, 0);
-        FrameLoadForm(frameId, L"ScoreChart");
+        FrameLoadForm(frameId, UI_FORM_SCORE_CHART);
     }
 
     void OnChildNotify(void* data) override {

@@ -4,11 +4,12 @@
 #include "base/rtl/log.h"
 #include "ui/game/vendor/vnint.h"
 #include "ui/game/vendor/vnlistpage.h"
+#include "ui/uiforms.h"
 
 namespace vnbuy {
 
 const uint32_t SOUND_BOUGHT = 144759;
-const VnListPageLook LOOK = {964, 965, 0, VnBuyItemProc, L"VnBuy"};
+const VnListPageLook LOOK = {964, 965, 0, VnBuyItemProc, UI_FORM_VN_BUY};
 
 class VnBuy : public VnListPage {
 public:

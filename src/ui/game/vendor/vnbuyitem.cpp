@@ -12,6 +12,7 @@
 #include "ui/game/vendor/vnitem.h"
 #include "ui/game/vendor/vnpage.h"
 #include "ui/game/vendor/vnquantity.h"
+#include "ui/uiforms.h"
 
 namespace vnbuyitem {
 
@@ -115,7 +116,7 @@ void Create(const FrameMsgHdr* hdr, void* data) {
     if (FrameTestStyles(hdr->frameId, VN_ITEM_STYLE_DETAIL))
         FrameCreate(hdr->frameId, 0, VN_BUY_ITEM_CHILD_QUANTITY, VnQuantityProc, nullptr, L"QuantityEdit");
     VnItemBuild(row, hdr, data);
-    FrameLoadForm(hdr->frameId, row->IsDetail() ? L"VnBuy-Item-Detail" : L"VnBuy-Item");
+    FrameLoadForm(hdr->frameId, row->IsDetail() ? UI_FORM_VN_BUY_ITEM_DETAIL : UI_FORM_VN_BUY_ITEM);
 }
 
 }  // namespace vnbuyitem

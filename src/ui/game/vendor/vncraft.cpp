@@ -14,12 +14,13 @@
 #include "ui/game/vendor/vnitem.h"
 #include "ui/game/vendor/vnlistpage.h"
 #include "ui/uierror.h"
+#include "ui/uiforms.h"
 
 namespace vncraft {
 
 const uint32_t SOUND_CRAFTED = 144760;
 const uint32_t HELP_STYLE = 0x40000;
-const VnListPageLook LOOK = {972, 975, HELP_STYLE, VnCraftItemProc, L"VnCraft"};
+const VnListPageLook LOOK = {972, 975, HELP_STYLE, VnCraftItemProc, UI_FORM_VN_CRAFT};
 const TextId TEXT_TOO_MANY_STACKS = 976;
 
 // An inventory message's payload: {owner, item, bag slot, slot}.

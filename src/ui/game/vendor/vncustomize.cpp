@@ -4,12 +4,13 @@
 #include "client/item/itemcli.h"
 #include "ui/game/vendor/vnbagselect.h"
 #include "ui/game/vendor/vninventorypage.h"
+#include "ui/uiforms.h"
 
 namespace vncustomize {
 
 const uint32_t SOUND_CUSTOMIZED = 144762;
-const VnInventoryPageLook LOOK = {977, 978, VnCustomizeItemProc, VN_BAG_SELECT_STYLE_EQUIPPED, VnCustomizeIsHidden,
-                                  L"VnCustomize"};
+const VnInventoryPageLook LOOK = {
+    977, 978, VnCustomizeItemProc, VN_BAG_SELECT_STYLE_EQUIPPED, VnCustomizeIsHidden, UI_FORM_VN_CUSTOMIZE};
 
 class VnCustomize : public VnInventoryPage {
 public:

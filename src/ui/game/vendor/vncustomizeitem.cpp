@@ -12,6 +12,7 @@
 #include "ui/game/vendor/vncustomize.h"
 #include "ui/game/vendor/vnitem.h"
 #include "ui/game/vendor/vnpage.h"
+#include "ui/uiforms.h"
 
 namespace vncustomizeitem {
 
@@ -96,7 +97,7 @@ void Create(const FrameMsgHdr* hdr, void* data) {
         CtlTextSetTextStyle(mark, CUSTOMIZED_TEXT_STYLE);
     }
     VnItemBuild(row, hdr, data);
-    FrameLoadForm(hdr->frameId, row->IsDetail() ? L"VnCustomize-Item-Detail" : L"VnCustomize-Item");
+    FrameLoadForm(hdr->frameId, row->IsDetail() ? UI_FORM_VN_CUSTOMIZE_ITEM_DETAIL : UI_FORM_VN_CUSTOMIZE_ITEM);
 }
 
 }  // namespace vncustomizeitem

@@ -21,6 +21,7 @@
 #include "ui/game/vendor/vnpage.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 
 namespace vnguildtabard {
 
@@ -120,7 +121,7 @@ private:
         FrameCreate(frame, MEMBERLESS_CANCEL_STYLE, VN_GUILD_TABARD_CHILD_CANCEL, UiCtlBtnProc,
                     const_cast<wchar_t*>(TextEncode(TEXT_CANCEL)), L"BtnCancel");
         FrameSubscribe(frame, UI_MSG_GUILD_PLAYER_GUILD);
-        FrameLoadForm(frame, L"VnGuildTabard-Empty");
+        FrameLoadForm(frame, UI_FORM_VN_GUILD_TABARD_EMPTY);
     }
 
     void BuildDesigner() {
@@ -155,7 +156,7 @@ private:
         for (const auto& button : buttons)
             FrameCreate(frame, BUTTON_STYLE, button.code, UiCtlBtnProc, const_cast<wchar_t*>(TextEncode(button.caption)),
                         button.name);
-        FrameLoadForm(frame, L"VnGuildTabard-Full");
+        FrameLoadForm(frame, UI_FORM_VN_GUILD_TABARD_FULL);
         for (uint32_t msgId : DESIGNER_MESSAGES)
             FrameSubscribe(frame, msgId);
         if (current) {

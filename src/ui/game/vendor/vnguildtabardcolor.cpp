@@ -14,6 +14,7 @@
 #include "ui/uictlbase.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 
 namespace vnguildtabardcolor {
 
@@ -48,7 +49,7 @@ public:
             FrameCreate(frame, 0, VN_GUILD_TABARD_COLOR_CHILD_BRIGHTNESS, UiCtlSliderProc, nullptr, L"Brightness");
         CtlSliderRange range = {0, int32_t(VN_GUILD_TABARD_COLORS - 1)};
         FrameSendMessage(slider, CTLSLIDER_MSG_SET_RANGE, &range, nullptr);
-        FrameLoadForm(frame, L"VnGuildTabardColor");
+        FrameLoadForm(frame, UI_FORM_VN_GUILD_TABARD_COLOR);
         if (tabard)
             Read(*tabard);
         else

@@ -14,6 +14,7 @@
 #include "ui/game/vendor/vnguildtabardpicker.h"
 #include "ui/game/vendor/vnint.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 
 namespace vnguildtabardemblem {
 
@@ -52,7 +53,7 @@ public:
         CtlFrameListSetLayoutHandler(list, LayoutList);
         for (uint32_t emblem = 0; emblem < ConstGuildGetValidEmblemCount(); ++emblem)
             CtlFrameListAddItem(list, 0, emblem, VnGuildTabardEmblemItemProc, &emblem);
-        FrameLoadForm(frame, L"VnGuildTabardEmblem");
+        FrameLoadForm(frame, UI_FORM_VN_GUILD_TABARD_EMBLEM);
         if (tabard)
             Select(tabard->words[VN_GUILD_TABARD_EMBLEM]);
         FrameSetTimer(frame, SCROLL_TIMER, SCROLL_WAIT_SECONDS);

@@ -11,6 +11,7 @@
 #include "ui/uictlbase.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 
 namespace vnguildtabardpattern {
 
@@ -37,7 +38,7 @@ public:
                            VnTabardArrowArtProc, button.art);
         if (tabard)
             Read(*tabard);
-        FrameLoadForm(frame, L"VnGuldTabardPattern");
+        FrameLoadForm(frame, UI_FORM_VN_GULD_TABARD_PATTERN);
     }
 
     void OnChildNotify(void* data) override {

@@ -18,6 +18,7 @@
 #include "ui/game/gmtipitem.h"
 #include "ui/game/vendor/vnint.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 #include "ui/uiicon.h"
 
 namespace {
@@ -140,7 +141,7 @@ void VnItemBuild(VnItem* item, const FrameMsgHdr* hdr, const void* createParam) 
     FrameSubscribe(frameId, UI_MSG_ITEM_CHANGED);
     BuildChildren(frameId);
     if (FrameTestStyles(frameId, VN_ITEM_STYLE_FORM))
-        FrameLoadForm(frameId, IsDetail(frameId) ? L"VnItem-Detail" : L"VnItem");
+        FrameLoadForm(frameId, IsDetail(frameId) ? UI_FORM_VN_ITEM_DETAIL : UI_FORM_VN_ITEM);
     const auto* itemId = createParam ? *static_cast<const uint32_t* const*>(createParam) : nullptr;
     if (itemId && *itemId)
         VnItemRefresh(item, *itemId);

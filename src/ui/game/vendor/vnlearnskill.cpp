@@ -21,6 +21,7 @@
 #include "ui/game/vendor/vnint.h"
 #include "ui/game/vendor/vnpage.h"
 #include "ui/uictlbtn.h"
+#include "ui/uiforms.h"
 
 namespace vnlearnskill {
 
@@ -93,7 +94,7 @@ public:
         GmSkSendValue(list, GM_CTL_SK_LIST_MSG_SET_PREF_TYPE, LIST_PREF_TYPE);
         const uint32_t cost = FrameCreate(frame, 0, VN_LEARN_SKILL_CHILD_COST, CtlTextMlProc, nullptr, L"TxtCost");
         CtlTextMlSetTextColor(cost, COST_COLOR);
-        FrameLoadForm(frame, L"VnLearnSkill");
+        FrameLoadForm(frame, UI_FORM_VN_LEARN_SKILL);
         for (uint32_t i = 0; i < offer.count; ++i)
             AddOffer(list, offer.pairs[2 * i], offer.pairs[2 * i + 1]);
         Update();

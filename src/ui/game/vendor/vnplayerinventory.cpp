@@ -18,6 +18,7 @@
 #include "ui/game/vendor/vnitem.h"
 #include "ui/uictlborder.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 
 namespace vnplayerinventory {
 
@@ -81,7 +82,7 @@ public:
             RefreshHeader(group);
         }
         Fill();
-        FrameLoadForm(m_frameId, L"VnPlayerInventory");
+        FrameLoadForm(m_frameId, UI_FORM_VN_PLAYER_INVENTORY);
     }
 
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t* answer) override {

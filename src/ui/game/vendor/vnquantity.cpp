@@ -13,6 +13,7 @@
 #include "engine/text/text.h"
 #include "ui/uictledit.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ void QuantityCreate(const FrameMsgHdr* hdr, const void* data) {
         quantity->m_value = QuantityClamp(param->value, param->step, param->maximum);
     }
     VnQuantityUpdateEdit(*quantity);
-    FrameLoadForm(hdr->frameId, L"VnQuantity");
+    FrameLoadForm(hdr->frameId, UI_FORM_VN_QUANTITY);
 }
 
 void QuantityOnEdit(VnQuantity* quantity, uint32_t notifyId) {

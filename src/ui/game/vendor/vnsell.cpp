@@ -10,11 +10,12 @@
 #include "ui/game/vendor/vninventorypage.h"
 #include "ui/uictldlg.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 
 namespace vnsell {
 
 const uint32_t SOUND_SOLD = 144761;
-const VnInventoryPageLook LOOK = {1045, 1046, VnSellItemProc, 0, nullptr, L"VnSell"};
+const VnInventoryPageLook LOOK = {1045, 1046, VnSellItemProc, 0, nullptr, UI_FORM_VN_SELL};
 const TextId TEXT_CONFIRM = 36303, TEXT_YES = 25, TEXT_NO = 26;
 const uint32_t FULL_NAME_FLAGS = 255;
 // Data flags of items the player is asked about before they go.

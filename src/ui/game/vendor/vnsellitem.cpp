@@ -11,6 +11,7 @@
 #include "ui/game/vendor/vnpage.h"
 #include "ui/game/vendor/vnquantity.h"
 #include "ui/game/vendor/vnsell.h"
+#include "ui/uiforms.h"
 
 namespace vnsellitem {
 
@@ -94,7 +95,7 @@ void Create(const FrameMsgHdr* hdr, void* data) {
         FrameCreate(hdr->frameId, QUANTITY_TEXT_STYLE, VN_SELL_ITEM_CHILD_QUANTITY_TEXT, CtlTextProc, nullptr,
                     L"TxtQuantity");
     VnItemBuild(row, hdr, data);
-    FrameLoadForm(hdr->frameId, row->IsDetail() ? L"VnSell-Item-Detail" : L"VnSell-Item");
+    FrameLoadForm(hdr->frameId, row->IsDetail() ? UI_FORM_VN_SELL_ITEM_DETAIL : UI_FORM_VN_SELL_ITEM);
 }
 
 }  // namespace vnsellitem

@@ -20,6 +20,7 @@
 #include "ui/uictlborder.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictlskins.h"
+#include "ui/uiforms.h"
 
 namespace vntradebuy {
 
@@ -81,7 +82,7 @@ public:
             VnFilterButtonsCreate(frame, VnProfessionButtonProc, VN_PROFESSION_BUTTON_ROW_STYLE,
                                   VN_TRADE_BUY_CHILD_PROFESSION_FIRST, VN_TRADE_BUY_PROFESSIONS,
                                   VN_TRADE_BUY_PROFESSION_COUNT, L"profBtn");
-        FrameLoadForm(frame, L"VnTradeBuy");
+        FrameLoadForm(frame, UI_FORM_VN_TRADE_BUY);
         Reset();
         FrameSubscribe(frame, UI_MSG_ITEM_GOLD_CHANGED);
     }

@@ -7,6 +7,7 @@
 #include "engine/frame/frform.h"
 #include "ui/game/gmgold.h"
 #include "ui/game/vendor/vntradepage.h"
+#include "ui/uiforms.h"
 
 namespace vntradeitem {
 
@@ -101,7 +102,7 @@ uint32_t VnTradeBuyItemProc(const FrameMsgHdr* hdr, void* data, void* result) {
         auto* row = MemNewObject<VnTradeItem>(__FILE__, __LINE__);
         *hdr->param = static_cast<VnItem*>(row);
         VnTradeItemBuild(row, hdr, data, BUY_DETAIL_GOLD_STYLE, BUY_TEXTS);
-        FrameLoadForm(hdr->frameId, row->IsDetail() ? L"VnTradeBuy-Item-Detail" : L"VnTradeBuy-Item");
+        FrameLoadForm(hdr->frameId, row->IsDetail() ? UI_FORM_VN_TRADE_BUY_ITEM_DETAIL : UI_FORM_VN_TRADE_BUY_ITEM);
         return FrameDefProc(hdr, data, result);
     }
     uint32_t answer = 0;

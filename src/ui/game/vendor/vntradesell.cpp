@@ -15,6 +15,7 @@
 #include "ui/game/vendor/vntradepage.h"
 #include "ui/uictlborder.h"
 #include "ui/uictlbtn.h"
+#include "ui/uiforms.h"
 
 namespace vntradesell {
 
@@ -81,7 +82,7 @@ public:
         FrameCreate(frame, 0, VN_TRADE_SELL_CHILD_INVENTORY, VnPlayerInventoryProc, &inventory, L"PlayerInventory");
         CreateText(frame, VN_TRADE_SELL_CHILD_HELP, L"TxtHelp", TEXT_HELP);
         CreateText(frame, VN_TRADE_SELL_CHILD_HELP_QUOTE, L"TxtHelpQuote", TEXT_HELP_QUOTE);
-        FrameLoadForm(frame, L"VnTradeSell");
+        FrameLoadForm(frame, UI_FORM_VN_TRADE_SELL);
         SendPriceRequests();
         Reset();
         FrameSubscribe(frame, UI_MSG_ITEM_SLOT_REMOVED);

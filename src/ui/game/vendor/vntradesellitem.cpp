@@ -11,6 +11,7 @@
 #include "ui/game/vendor/vnpage.h"
 #include "ui/game/vendor/vntradeitem.h"
 #include "ui/game/vendor/vntradepage.h"
+#include "ui/uiforms.h"
 
 namespace vntradesellitem {
 
@@ -49,10 +50,11 @@ public:
 
     const wchar_t* Form() const {
         if (IsDetail())
-            return L"VnTradeSell-Item-Detail";
+            return UI_FORM_VN_TRADE_SELL_ITEM_DETAIL;
         ItemCliData data;
         VnItemData(m_itemId, &data);
-        return data.flags & VN_ITEM_DATA_STACKABLE ? L"VnTradeSell-Item" : L"VnTradeSell-Item-NonStackable";
+        return data.flags & VN_ITEM_DATA_STACKABLE ? UI_FORM_VN_TRADE_SELL_ITEM
+                                                   : UI_FORM_VN_TRADE_SELL_ITEM_NON_STACKABLE;
     }
 
     uint32_t m_unit = 1;

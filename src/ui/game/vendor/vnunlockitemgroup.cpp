@@ -24,6 +24,7 @@
 #include "ui/game/vendor/vnunlockitem.h"
 #include "ui/uictlgroupheader.h"
 #include "ui/uictltip.h"
+#include "ui/uiforms.h"
 
 namespace vnunlockitemgroup {
 
@@ -183,8 +184,9 @@ public:
             ASSERT_MSG(tag, "tagFrameId");
             FrameShow(tag, m_itemId && unlocked);
             FrameLoadForm(m_frameId,
-                          unlocked ? (IsDetail() ? L"VnUnlockItem-Item-Unlocked-Detail" : L"VnUnlockItem-Item-Unlocked")
-                                   : (IsDetail() ? L"VnUnlockItem-Item-Detail" : L"VnUnlockItem-Item"));
+                          unlocked ? (IsDetail() ? UI_FORM_VN_UNLOCK_ITEM_ITEM_UNLOCKED_DETAIL
+                                                 : UI_FORM_VN_UNLOCK_ITEM_ITEM_UNLOCKED)
+                                   : (IsDetail() ? UI_FORM_VN_UNLOCK_ITEM_ITEM_DETAIL : UI_FORM_VN_UNLOCK_ITEM_ITEM));
         }
         VnItem::UpdateText(itemWasSet);
     }

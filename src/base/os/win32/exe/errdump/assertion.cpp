@@ -7,6 +7,7 @@
 
 #include "base/os/win32/exe/errdump/errdump.h"
 #include "base/os/win32/exe/errdump/errdumpint.h"
+#include "base/os/win32/ossys.h"
 #include "base/rtl/str.h"
 
 namespace {
@@ -16,14 +17,6 @@ const size_t ERR_STDERR_CHARS = 1024;
 
 std::atomic<const char*> s_testNote{nullptr};
 std::atomic<bool> s_testSkipReports{false};
-
-void WriteStandardError(const char* text, size_t bytes) {
-    HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
-        return;
-    DWORD written = 0;
-    WriteFile(handle, text, static_cast<DWORD>(bytes), &written, nullptr);
-}
 
 // The registers of AssertFail's caller, at the call, so that the trace starts at the assertion and
 // not inside the report code. Inlined into AssertFail: the captured frame must be AssertFail's.
@@ -71,9 +64,9 @@ __attribute__((noinline)) void AssertFail(const char* expression, const char* fi
     char text[ERR_STDERR_CHARS];
     int length = StrPrintfA(text, ERR_STDERR_CHARS, "Assertion failed: %s\nFile: %s\nLine: %u\n", expression, file,
                             unsigned(line));
-    WriteStandardError(text, size_t(length));
+    OsWriteStandardError(text, size_t(length));
     if (const char* note = s_testNote.load())
-        WriteStandardError(note, std::strlen(note));
+        OsWriteStandardError(note, std::strlen(note));
     OutputDebugStringA(text);
     if (!s_testSkipReports.load())
         IErrReportAssertion(expression, file, line, &context);
