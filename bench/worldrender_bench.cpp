@@ -1,13 +1,14 @@
 // The in-game view's world render beside Direct3D 9 straight: CPU time of the calling thread per
-// frame of the road's map (tools/mapwriter, as scripts/run makes it) with 100 characters walking
-// back and forth across it, each showing the map's pillar model, drawn by the view's render hook,
-// its world composition and the end of the frame through the graphics core and the Direct3D 9
-// back end on Wine's Direct3D; against the same frame's triangles, recorded at the back end's
-// draws with every state they were drawn with, drawn straight through Direct3D 9 by a program of
-// our own (d3d9straight.cpp) on a device of its own. Post-processing is not started: both sides
-// draw into the back buffer. The agents walk between the measured renders; their walking is not
-// timed. The process's CPU time, which takes in Wine's own threads (its command stream and Mesa's
-// rasteriser), is printed beside.
+// frame of the road's map (tools/mapwriter, as scripts/run makes it) with 25, 100 and 400
+// characters walking back and forth across it, a square of them around the load point, each showing the map's pillar
+// model, drawn by the view's render hook, its world composition and the end of the frame through the graphics core and
+// the Direct3D 9 back end on Wine's Direct3D; against the same frame's triangles, recorded at the back end's draws with
+// every state they were drawn with, drawn straight through Direct3D 9 by a program of our own (d3d9straight.cpp) on a
+// device of its own. Post-processing is not started: both sides draw into the back buffer. The agents walk between the
+// measured renders; their walking is not timed. The process's CPU time, which takes in Wine's own threads (its command
+// stream and Mesa's rasteriser), is printed beside. How the cost grows is the cost per character added from the
+// smallest square to the largest, ours beside the straight program's. The recorded draws must
+// hash as they always have: a faster render draws the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "benchfigure.h"
+#include "benchhash.h"
 #include "client/agentview/avview_test.h"
 #include "d3d9frame.h"
 #include "engine/frame/frameint.h"
@@ -34,8 +36,16 @@ const uint32_t MAP_FILE = 5000;
 const uint32_t PILLAR_FILE = 5003;
 // Where the road's game server puts the player.
 const float LOAD_X = 1.0f, LOAD_Y = 2.0f;
-const uint32_t AGENTS_PER_ROW = 10;
-const uint32_t AGENTS = AGENTS_PER_ROW * AGENTS_PER_ROW;
+// The squares' sides, each with the hash of the draws its frame records.
+struct Square {
+    uint32_t side;
+    uint64_t drawsHash;
+};
+const Square SQUARES[] = {
+    {5, 0x6C68EAA4ECBAEA71ull},
+    {10, 0x51A40BD4F818F2A9ull},
+    {20, 0x663F2C9F0461BAD8ull},
+};
 const float AGENT_SPACING = 240.0f;
 // Each agent walks this far one way, then back.
 const float WALK_REACH = 200.0f;
@@ -81,7 +91,30 @@ public:
         FrameSetRect(m_view, Vec2{0, 0}, Vec2{float(WIDTH), float(HEIGHT)});
         IFrameLayoutPass();
         LookAtWalkers();
-        return AddWalkers();
+        return true;
+    }
+
+    // The walkers back to their homes in a square of `side` by `side` around the load point, each
+    // showing the pillar model: those of the square before removed, as the server removes them,
+    // and new agents made.
+    bool PlaceWalkers(uint32_t side) {
+        for (const Walker& walker : m_walkers) {
+            AvCharDestroy(walker.agent);
+            Send({AGENT_REMOVE_MSG, walker.agent});
+        }
+        m_walkers.clear();
+        m_frames = 0;
+        m_outward = false;
+        const float start = -AGENT_SPACING * float(side - 1) / 2;
+        for (uint32_t i = 0; i < side * side; ++i) {
+            const Walker walker = {
+                ++m_lastAgent,
+                {LOAD_X + start + AGENT_SPACING * float(i % side), LOAD_Y + start + AGENT_SPACING * float(i / side)}};
+            m_walkers.push_back(walker);
+            if (!AddCharShowing(walker.agent, PILLAR_FILE, walker.home.x, walker.home.y))
+                return false;
+        }
+        return true;
     }
 
     void Stop() {
@@ -98,8 +131,8 @@ public:
     void Walk() {
         if (m_frames++ % FRAMES_PER_LEG == 0) {
             m_outward = !m_outward;
-            for (uint32_t i = 0; i < AGENTS; ++i)
-                Move(AgentId(i + 1), m_homes[i].x + (m_outward ? WALK_REACH : 0.0f), m_homes[i].y);
+            for (const Walker& walker : m_walkers)
+                Move(walker.agent, walker.home.x + (m_outward ? WALK_REACH : 0.0f), walker.home.y);
         }
         Time(FRAME_MS);
         AvUpdate(float(FRAME_MS) / 1000);
@@ -137,19 +170,6 @@ private:
         return true;
     }
 
-    // A square of characters around the load point, each showing the pillar model.
-    bool AddWalkers() {
-        const float start = -AGENT_SPACING * float(AGENTS_PER_ROW - 1) / 2;
-        for (uint32_t i = 0; i < AGENTS; ++i) {
-            const Vec2 home = {LOAD_X + start + AGENT_SPACING * float(i % AGENTS_PER_ROW),
-                               LOAD_Y + start + AGENT_SPACING * float(i / AGENTS_PER_ROW)};
-            m_homes.push_back(home);
-            if (!AddCharShowing(AgentId(i + 1), PILLAR_FILE, home.x, home.y))
-                return false;
-        }
-        return true;
-    }
-
     // The camera above and behind the square, looking at its middle on the ground (z grows down).
     void LookAtWalkers() {
         GmViewState* state = IGmViewGet();
@@ -162,7 +182,15 @@ private:
 
     HGrDevice m_device = nullptr;
     uint32_t m_view = 0;
-    std::vector<Vec2> m_homes;
+    struct Walker {
+        AgentId agent;
+        Vec2 home;
+    };
+    // The server's message that removes an agent.
+    static const uint32_t AGENT_REMOVE_MSG = 33;
+
+    std::vector<Walker> m_walkers;
+    AgentId m_lastAgent = 0;
     uint32_t m_frames = 0;
     bool m_outward = false;
 };
@@ -191,7 +219,40 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-int Measure(CWorldScene* scene) {
+// The hash of what a frame's draws hand Direct3D 9: each draw's state and triangles, and the
+// shaders, declarations, textures, vertices and indices they read.
+uint64_t DrawsHash(const D3d9Frame& frame) {
+    std::vector<uint64_t> parts;
+    for (const auto& draw : frame.draws) {
+        parts.push_back(BenchHash(&draw->state, sizeof(draw->state)));
+        const uint32_t fields[] = {draw->indexed,     draw->wideIndices, draw->baseVertex,
+                                   draw->vertexCount, draw->firstIndex,  draw->triangles};
+        parts.push_back(BenchHash(fields, sizeof(fields)));
+    }
+    auto list = [&](const auto& items) {
+        for (const auto& item : items)
+            parts.push_back(BenchHash(item.data(), item.size() * sizeof(item[0])));
+    };
+    list(frame.vertexShaders);
+    list(frame.pixelShaders);
+    list(frame.declarations);
+    for (const D3d9Texture& texture : frame.textures)
+        parts.push_back(BenchHash(texture.bits.data(), texture.bits.size()));
+    parts.push_back(BenchHash(frame.vertices.data(), frame.vertices.size()));
+    parts.push_back(BenchHash(frame.indices.data(), frame.indices.size() * sizeof(uint16_t)));
+    parts.push_back(BenchHash(frame.wideIndices.data(), frame.wideIndices.size() * sizeof(uint32_t)));
+    return BenchHash(parts.data(), parts.size() * sizeof(uint64_t));
+}
+
+// Medians of a square's rounds, microseconds of the calling thread's CPU per frame.
+struct Row {
+    double hook = 0;
+    double straight = 0;
+};
+
+// Measures the scene's frames with its walkers in `square`; false when its draws cannot be
+// recorded or drawn straight, or differ from those recorded before.
+bool Measure(CWorldScene* scene, const Square& square, Row* row) {
     for (uint32_t i = 0; i < WARM_UP_FRAMES; ++i) {
         scene->Walk();
         scene->Render();
@@ -204,38 +265,81 @@ int Measure(CWorldScene* scene) {
     uint64_t triangles = 0;
     for (const auto& draw : frame.draws)
         triangles += draw->triangles;
+    const uint32_t characters = square.side * square.side;
     const D3DPRESENT_PARAMETERS& presentation = frame.presentation;
-    std::printf("back buffer %ux%u format %u, depth format %u, multisampling %u, presentation interval %#x\n",
-                presentation.BackBufferWidth, presentation.BackBufferHeight, unsigned(presentation.BackBufferFormat),
-                unsigned(presentation.AutoDepthStencilFormat), unsigned(presentation.MultiSampleType),
-                unsigned(presentation.PresentationInterval));
-    std::printf("recorded %zu draws of %llu triangles, %zu shaders, %zu textures (%u draws unreadable)\n",
-                frame.draws.size(), (unsigned long long)triangles, frame.vertexShaders.size() + frame.pixelShaders.size(),
-                frame.textures.size(), frame.unreadable);
+    std::printf(
+        "%u characters: back buffer %ux%u format %u, depth format %u, multisampling %u, presentation "
+        "interval %#x\n",
+        characters, presentation.BackBufferWidth, presentation.BackBufferHeight,
+        unsigned(presentation.BackBufferFormat), unsigned(presentation.AutoDepthStencilFormat),
+        unsigned(presentation.MultiSampleType), unsigned(presentation.PresentationInterval));
+    const uint64_t hash = DrawsHash(frame);
+    std::printf(
+        "%u characters: recorded %zu draws of %llu triangles, %zu shaders, %zu textures (%u draws "
+        "unreadable), hash %016llx\n",
+        characters, frame.draws.size(), (unsigned long long)triangles,
+        frame.vertexShaders.size() + frame.pixelShaders.size(), frame.textures.size(), frame.unreadable,
+        (unsigned long long)hash);
+    if (hash != square.drawsHash) {
+        std::printf("%u characters: the draws differ from the recorded ones\n", characters);
+        return false;
+    }
     CD3d9Straight straight;
     if (frame.draws.empty() || !straight.Create(frame)) {
         std::printf("the frame could not be recorded or drawn straight\n");
-        return 1;
+        return false;
     }
     // Wine makes the straight side's textures and shaders ready on their first draws.
     for (uint32_t i = 0; i < WARM_UP_FRAMES; ++i)
         straight.DrawFrame();
     std::vector<double> ours, reference, oursProcess, referenceProcess;
     for (uint32_t round = 0; round < ROUNDS; ++round) {
-        const CpuTime hook = PerFrame(FRAMES_PER_ROUND, [&] { scene->Render(); }, [&] { scene->Walk(); });
-        const CpuTime plain = PerFrame(FRAMES_PER_ROUND, [&] { straight.DrawFrame(); }, [] {});
+        const CpuTime hook = PerFrame(
+            FRAMES_PER_ROUND, [&] { scene->Render(); }, [&] { scene->Walk(); });
+        const CpuTime plain = PerFrame(
+            FRAMES_PER_ROUND, [&] { straight.DrawFrame(); }, [] {});
         ours.push_back(hook.thread);
         reference.push_back(plain.thread);
         oursProcess.push_back(hook.process);
         referenceProcess.push_back(plain.process);
-        std::printf("round %u: render hook %8.0f us/frame (process %8.0f)  straight %8.0f us/frame (process %8.0f)\n",
-                    round + 1, hook.thread, hook.process, plain.thread, plain.process);
+        std::printf(
+            "%u characters, round %u: render hook %8.0f us/frame (process %8.0f)  straight %8.0f us/frame "
+            "(process %8.0f)\n",
+            characters, round + 1, hook.thread, hook.process, plain.thread, plain.process);
     }
-    const double hook = Median(ours), plain = Median(reference);
-    std::printf("worldrender  hook %8.0f us/frame  straight %8.0f us/frame  hook/straight %.2f  (process: %.2f)\n",
-                hook, plain, hook / plain, Median(oursProcess) / Median(referenceProcess));
+    row->hook = Median(ours);
+    row->straight = Median(reference);
+    std::printf(
+        "worldrender %3u characters  hook %8.0f us/frame  straight %8.0f us/frame  hook/straight %.2f  "
+        "(process: %.2f)\n",
+        characters, row->hook, row->straight, row->hook / row->straight,
+        Median(oursProcess) / Median(referenceProcess));
     // Time per frame: the ratio is the reference over ours, so that above 1 means ours is better.
-    BenchFigure("worldrender", hook, plain, plain / hook);
+    const std::string name = "worldrender_" + std::to_string(characters);
+    BenchFigure(name.c_str(), row->hook, row->straight, row->straight / row->hook);
+    return true;
+}
+
+int Measure(CWorldScene* scene) {
+    const uint32_t squares = sizeof(SQUARES) / sizeof(SQUARES[0]);
+    Row rows[squares];
+    for (uint32_t i = 0; i < squares; ++i) {
+        if (!scene->PlaceWalkers(SQUARES[i].side)) {
+            std::printf("the walkers could not be placed\n");
+            return 1;
+        }
+        if (!Measure(scene, SQUARES[i], &rows[i]))
+            return 1;
+    }
+    // What each character added from the smallest square to the largest costs.
+    const Square& first = SQUARES[0];
+    const Square& last = SQUARES[squares - 1];
+    const double added = double(last.side * last.side - first.side * first.side);
+    const double hook = (rows[squares - 1].hook - rows[0].hook) / added;
+    const double straight = (rows[squares - 1].straight - rows[0].straight) / added;
+    std::printf("worldrender per added character  hook %6.1f us  straight %6.1f us  hook/straight %.2f\n", hook,
+                straight, hook / straight);
+    BenchFigure("worldrender_per_character", hook, straight, straight / hook);
     return 0;
 }
 

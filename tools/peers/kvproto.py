@@ -392,3 +392,5 @@ GAME_SERVER.update({i: parse_definition(t) for i, t in {383: "s[122] u8 u32 u32"
 # flags; kind 0 the storage, flag 1 its material page), gold added to the storage (320) and an item
 # taken out of the player's inventory (332).
 GAME_SERVER.update({i: parse_definition(t) for i, t in {130: "w32.1 u8 u32", 320: "u16 u32", 332: "u16 u32"}.items()})
+# The flood's agent messages: an agent removed, and its walk to a point (plane, and a word unused).
+GAME_SERVER.update({i: parse_definition(t) for i, t in {33: "u32", 41: "u32 v2.1 u16 u16"}.items()})

@@ -28,7 +28,8 @@ plays the map of a character to be created (serve_creation); with create-charact
 on that map, gives its player an agent, grants that agent the professions the client asks for,
 answers the creation request and then plays travel-early-info's stay on the created character's
 connections. With --game-script explored-map
-it sends random explored-map bitmaps (exploredmap.py).
+it sends random explored-map bitmaps (exploredmap.py); with --game-script flood ten minutes of a
+busy map's agents, paced by the client's frames (floodscene.py).
 
 Files written into --dir: "port" and "gameport" once listening, "dhparams" (the client's
 parameter block in hexadecimal) and "events" (one JSON object per line: what each connection
@@ -51,6 +52,7 @@ import struct
 import time
 
 import exploredmap
+import floodscene
 import kvproto
 import worldscenes
 import worldstay
@@ -248,6 +250,9 @@ def serve_game(args, group, events, connection, number):
     if args.game_script == "explored-map":
         exploredmap.serve(events, channel, number, args.dir, write_file)
         return
+    if args.game_script == "flood":
+        floodscene.serve(events, channel, number)
+        return
     channel.send(12)
     channel.send(13, 120)
     channel.send(14, 1, 2, "first", "second")
@@ -345,7 +350,7 @@ def main():
     parser.add_argument("--game", action="store_true")
     parser.add_argument("--game-port", type=int, default=0)
     parser.add_argument("--game-reason", type=int, default=0)
-    parser.add_argument("--game-script", choices=["", "catalogue", "moves", "travel", "travel-early-info", "world", "creation", "create-character", "explored-map"], default="")
+    parser.add_argument("--game-script", choices=["", "catalogue", "moves", "travel", "travel-early-info", "world", "creation", "create-character", "explored-map", "flood"], default="")
     parser.add_argument("--account", default="player@example.com")
     parser.add_argument("--password", default="secret")
     parser.add_argument("--character", default=CHARACTER_NAME)

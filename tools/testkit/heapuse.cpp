@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <psapi.h>
+
 namespace {
 
 // A process has a handful of heaps; their handles are kept off the heaps being measured.
@@ -30,4 +32,14 @@ size_t TestHeapBytesInUse() {
     for (DWORD i = 0; i < count && i < MAX_HEAPS; ++i)
         bytes += BusyBytes(heaps[i]);
     return bytes;
+}
+
+size_t TestPrivateBytes() {
+    // The page-file use is the process's private commit, which the system names private bytes; Wine
+    // fills it where it leaves the extended counters' copy of it empty.
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)))
+        return 0;
+    return counters.PagefileUsage;
 }

@@ -114,6 +114,9 @@ void AgentClear(uint32_t process);
 
 // 1 when the agent exists in the predicted world and is not being removed; never asserts.
 int AgentValidate(AgentId agent);
+// The agents of both worlds, those being removed included: what a run must leave none of once
+// the server has removed them.
+uint32_t AgentGetLiveCount();
 
 // 1 with the definition and the owner's data of an agent of the synchronized world, else 0 with both 0.
 int AgentGetDef(AgentId agent, uint32_t* agentDef, void** data);

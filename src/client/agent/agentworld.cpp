@@ -129,6 +129,15 @@ CAgent* IAgentFind(uint32_t world, AgentId agent) {
     return agent < agents.Count() ? agents[agent] : nullptr;
 }
 
+uint32_t AgentGetLiveCount() {
+    uint32_t count = 0;
+    for (const AgentWorld& world : IAgentContextGet()->world) {
+        for (uint32_t i = 0; i < world.agentArray.Count(); ++i)
+            count += world.agentArray[i] != nullptr;
+    }
+    return count;
+}
+
 uint32_t IAgentWorldTime(uint32_t world) {
     return IAgentContextGet()->world[world].timerQueue.GetTime();
 }

@@ -96,6 +96,16 @@ bool ManagerIsStarted() {
     return IAvManager().started;
 }
 
+uint32_t ManagerGetViewCount() {
+    const AvManager& manager = IAvManager();
+    uint32_t count = 0;
+    for (const TList<CAgentView>* list : {&manager.charViews, &manager.otherViews}) {
+        for (const CAgentView* view = list->Head(); view; view = list->Next(view))
+            ++count;
+    }
+    return count;
+}
+
 void IManagerShutdown() {
     AvManager& manager = IAvManager();
     for (uint32_t i = manager.table.Count(); i-- > 0;) {

@@ -40,6 +40,8 @@ float AvGetCameraDistance(const Vec3& point);
 bool ManagerIsStarted();
 // The view of `agent`, or null. The kind forms answer only a view of their kind.
 CAgentView* ManagerFindAgent(AgentId agent);
+// The views filed with the manager, of every kind: what a run must leave none of once its agents go.
+uint32_t ManagerGetViewCount();
 CAgentView* AvManagerFindChar(AgentId agent);
 CAgentView* ManagerFindGadget(AgentId agent);
 CAgentView* ManagerFindItem(AgentId agent);

@@ -4,6 +4,7 @@
 // through post-processing.
 #include "base/rtl/array.h"
 #include "base/rtl/file.h"
+#include "base/rtl/handle.h"
 #include "client/agentview/avapi.h"
 #include "client/agentview/avcharview.h"
 #include "client/agentview/avmanager.h"
@@ -36,6 +37,20 @@ const uint32_t LIGHT_ZONE_AGENTS = 1;
 TArray<HGrModel> s_agentModels;
 TArray<HGrModel> s_mapModels;
 uint32_t s_clearColor;
+// The range of the agent list that the views handed over as references of the view's own (the
+// other models stay their owners'): closed when the list is emptied, or every frame would keep
+// a reference to each model it drew.
+uint32_t s_viewModelsFirst;
+uint32_t s_viewModelsCount;
+
+void EmptyModelLists() {
+    for (uint32_t i = s_viewModelsFirst; i < s_viewModelsFirst + s_viewModelsCount; ++i)
+        HandleClose(s_agentModels[i]);
+    s_viewModelsFirst = 0;
+    s_viewModelsCount = 0;
+    s_agentModels.SetCount(0);
+    s_mapModels.SetCount(0);
+}
 
 uint32_t PickMask(uint32_t flags) {
     const uint32_t mask = (flags & GM_VIEW_DRAG_OVER) ? PICK_MASK_DRAG : PICK_MASK;
@@ -89,14 +104,11 @@ void GmViewRender(uint32_t view, float dt) {
     Vec3 direction;
     MapUpdate(dt, state->eye, state->target, GM_VIEW_WORLD_UP, &direction);
     ModelViewSet(state->eye.x, state->eye.y, state->eye.z, direction.x, direction.y, direction.z);
-    s_agentModels.SetCount(0);
-    s_mapModels.SetCount(0);
+    EmptyModelLists();
     MapSelectLightZone(LIGHT_ZONE_AGENTS);
-    uint32_t first = 0;
-    uint32_t count = 0;
-    AvRender(dt, &s_agentModels, &first, &count);
-    if (count)
-        GrModelsResetLightZone(count, s_agentModels.Ptr() + first);
+    AvRender(dt, &s_agentModels, &s_viewModelsFirst, &s_viewModelsCount);
+    if (s_viewModelsCount)
+        GrModelsResetLightZone(s_viewModelsCount, s_agentModels.Ptr() + s_viewModelsFirst);
     MapSelectLightZone(LIGHT_ZONE_DEFAULT);
     HoverAndCursor(view);
     ModelViewPush();
@@ -121,6 +133,5 @@ void GmViewComposeWorld() {
 }
 
 void GmViewRenderForget() {
-    s_agentModels.SetCount(0);
-    s_mapModels.SetCount(0);
+    EmptyModelLists();
 }
