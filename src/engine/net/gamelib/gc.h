@@ -123,6 +123,9 @@ void GcGetAccountName(wchar_t* buffer, uint32_t chars);
 // Whether a character is current and the login server has accepted the login link.
 bool GcIsLoggedIn();
 
+// Whether the login server has accepted the login link: the player is signed in.
+bool GcIsSignedIn();
+
 int32_t GcGetTerritory();
 int32_t GcGetHomeTerritory();
 
