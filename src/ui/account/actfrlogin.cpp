@@ -9,6 +9,7 @@
 #include "base/rtl/str.h"
 #include "client/pref/pref.h"
 #include "engine/const/constmisc.h"
+#include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frform.h"
@@ -439,6 +440,9 @@ void ActFrLoginSubmitPassword(uint32_t loginFrame, const wchar_t* password) {
 uint32_t ActFrLoginProc(const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t frame = hdr->frameId;
     switch (hdr->msgId) {
+    case FRAME_MSG_BASE_QUERY:
+        static_cast<FrameBaseQuery*>(data)->baseProc = CtlDefProc;
+        return 0;
     case FRAME_MSG_CREATE:
         ScreenCreate(frame, *static_cast<void* const*>(data));
         break;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/pref/pref.h"
+#include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlimglist.h"
 #include "engine/frame/frameint.h"
@@ -128,6 +129,11 @@ TEST_F(ActFrLoginTest, AChangedAddressIsToldWithBothAddresses) {
     EXPECT_EQ(UiTestMsgDialogText(notice),
               std::wstring(TextEncodeArgs(315, TEXT_PARAM_STR1, L"old@example.org", TEXT_PARAM_STR2, L"new@example.org",
                                           TEXT_PARAM_END)));
+}
+
+// The screen is a control: the default control class is its base.
+TEST_F(ActFrLoginTest, TheScreenIsAControl) {
+    EXPECT_TRUE(FrameHasClass(m_screen, CtlDefProc));
 }
 
 TEST(ActFrLogin, HomeTerritoriesOutsideTheTableHaveNoAgreement) {
