@@ -81,25 +81,6 @@ TEST(UiCtlDlg, TheCloseButtonAnswersWhereItIsDrawn) {
     }
 }
 
-// The close button's image the last content pass drew: 0 at rest, 1 lit, 2 pressed (its three
-// cells stand side by side in the art, a quarter of its width each).
-uint32_t CloseImageDrawn(uint32_t dialog) {
-    TArray<HGrModel> models;
-    IFrameContentAppendLayer(IFrameGet(dialog), 2, &models);
-    if (models.Count() != 1)
-        return ~0u;
-    return uint32_t(FrameTestVertex(models[0], 0)[3] * 4 + 0.5f);
-}
-
-// The mouse as the window reports it: moved to `point` of the root with `buttons` held, or the
-// primary button pressed or released there.
-void MouseEvent(uint32_t id, EventHandler handler, Vec2 point, uint32_t buttons) {
-    const Vec2 root = FrameGetRootSize();
-    const EventMouse event = {0, 0, point.x / root.x, point.y / root.y, buttons, 0};
-    const EventHdr hdr = {EVENT_MODE_SOURCE, id, sizeof(event), nullptr, nullptr};
-    handler(&hdr, &event);
-}
-
 // The close button lights while the pointer is over the button itself, not anywhere over the
 // dialog, and shows pressed while the player holds it, even once the pointer slid off it.
 TEST(UiCtlDlg, TheCloseButtonLightsUnderThePointerAndShowsPressedWhileHeld) {
@@ -130,11 +111,11 @@ TEST(UiCtlDlg, TheCloseButtonLightsUnderThePointerAndShowsPressedWhileHeld) {
         {"from the button onto the body", EVENT_MOUSE_MOVE, IFrameOnMouseMove, body, 0, 0},
         {"off the dialog", EVENT_MOUSE_MOVE, IFrameOnMouseMove, outside, 0, 0},
     };
-    EXPECT_EQ(CloseImageDrawn(dialog), 0u) << "before the pointer came";
+    EXPECT_EQ(UiTestCloseImageDrawn(dialog), 0u) << "before the pointer came";
     for (const auto& step : steps) {
-        MouseEvent(step.id, step.handler, step.point, step.buttons);
+        UiTestMouseEvent(step.id, step.handler, step.point, step.buttons);
         IFrameContentPass(0);
-        EXPECT_EQ(CloseImageDrawn(dialog), step.image) << step.step;
+        EXPECT_EQ(UiTestCloseImageDrawn(dialog), step.image) << step.step;
     }
     EXPECT_TRUE(FrameIsValid(dialog)) << "released off the button, the dialog stays";
     FrameDestroy(dialog);

@@ -19,6 +19,9 @@ const uint32_t UI_TIP_ART_PLAIN = 143005;
 const uint32_t UI_TIP_ART_FILLED = 284000;
 const uint32_t UI_TIP_CLOSE_ART = 134733;
 const uint32_t UI_TIP_CLOSE_IMAGES = 3;
+const uint32_t UI_TIP_CLOSE_IMAGE_REST = 0;
+const uint32_t UI_TIP_CLOSE_IMAGE_OVER = 1;
+const uint32_t UI_TIP_CLOSE_IMAGE_PRESSED = 2;
 const uint32_t UI_TIP_LAYER_FILL = 0;
 const uint32_t UI_TIP_LAYER_FRAME = 1;
 const uint32_t UI_TIP_LAYER_CLOSE = 2;
@@ -41,6 +44,16 @@ uint32_t FillColor(const FrameMsgHdr* hdr) {
     return uint32_t(reinterpret_cast<uintptr_t>(*hdr->param));
 }
 
+// The close box's image: pressed while the player holds it, lit while the pointer is over the box
+// (not merely over the panel), at rest otherwise.
+uint32_t CloseImage(uint32_t frameId) {
+    uint32_t click = 0, track = 0;
+    FrameGetNonclientElements(frameId, &click, &track);
+    if (click == UI_CTL_TIP_HIT_CLOSE)
+        return UI_TIP_CLOSE_IMAGE_PRESSED;
+    return track == UI_CTL_TIP_HIT_CLOSE ? UI_TIP_CLOSE_IMAGE_OVER : UI_TIP_CLOSE_IMAGE_REST;
+}
+
 void TipBuild(const FrameMsgHdr* hdr, const FrameMsgDraw& draw) {
     uint32_t frameId = hdr->frameId;
     const MathRect& r = draw.window;
@@ -59,9 +72,7 @@ void TipBuild(const FrameMsgHdr* hdr, const FrameMsgDraw& draw) {
     }
     if ((hdr->classFlags & UI_CTL_TIP_CLOSE_BOX) && (draw.invalidLayers & (1u << UI_TIP_LAYER_CLOSE))) {
         MathRect box = {r.x2 - 20, r.y2 - 20, r.x2 - 4, r.y2 - 4};
-        // The toolkit tells no pressed state of a non-client part: the box shows at rest or hovered.
-        uint32_t image = FrameIsMouseOver(frameId) ? 1 : 0;
-        FrameContentAddImageListImage(frameId, box, s_closeImgList, image, UI_TIP_LAYER_CLOSE, nullptr);
+        FrameContentAddImageListImage(frameId, box, s_closeImgList, CloseImage(frameId), UI_TIP_LAYER_CLOSE, nullptr);
     }
 }
 

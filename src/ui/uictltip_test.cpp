@@ -4,6 +4,7 @@
 
 #include "engine/frame/frameint.h"
 #include "engine/text/text.h"
+#include "ui/uictldlg_test.h"
 
 namespace {
 
@@ -21,6 +22,42 @@ TEST(UiCtlTip, CloseBoxEdges) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(UiCtlTipInCloseBox(c.point, 200, 100), c.inside) << c.point.x << "," << c.point.y;
+}
+
+// The close box lights while the pointer is over the box itself, not anywhere over the panel, and
+// shows pressed while the player holds it.
+TEST(UiCtlTip, TheCloseBoxLightsUnderThePointerAndShowsPressedWhileHeld) {
+    uint32_t panel = FrameCreate(0, 0, 0, FrameDefProc, nullptr, nullptr);
+    FramePushClass(panel, UiCtlTipProc, UI_CTL_TIP_CLOSE_BOX | CLASS_FLAG_DISPATCHABLE);
+    FrameSetRect(panel, Vec2{100, 100}, Vec2{300, 200});
+    IFrameLayoutPass();
+    IFrameContentPass(0);
+    const MathRect& window = IFrameGet(panel)->rect.window;
+    const Vec2 box = {window.x2 - 12, window.y2 - 12};
+    const Vec2 body = {250, 200};
+    const Vec2 outside = {20, 20};
+    const struct {
+        const char* step;
+        uint32_t id;
+        EventHandler handler;
+        Vec2 point;
+        uint32_t buttons;
+        uint32_t image;
+    } steps[] = {
+        {"over the body", EVENT_MOUSE_MOVE, IFrameOnMouseMove, body, 0, 0},
+        {"over the box", EVENT_MOUSE_MOVE, IFrameOnMouseMove, box, 0, 1},
+        {"pressed on it", EVENT_BUTTON_DOWN, IFrameOnButtonDown, box, 1, 2},
+        {"held, slid onto the body", EVENT_MOUSE_MOVE, IFrameOnMouseMove, body, 1, 2},
+        {"released over the body", EVENT_BUTTON_UP, IFrameOnButtonUp, body, 0, 0},
+        {"off the panel", EVENT_MOUSE_MOVE, IFrameOnMouseMove, outside, 0, 0},
+    };
+    EXPECT_EQ(UiTestCloseImageDrawn(panel), 0u) << "before the pointer came";
+    for (const auto& step : steps) {
+        UiTestMouseEvent(step.id, step.handler, step.point, step.buttons);
+        IFrameContentPass(0);
+        EXPECT_EQ(UiTestCloseImageDrawn(panel), step.image) << step.step;
+    }
+    FrameDestroy(panel);
 }
 
 TEST(UiCtlTip, MarginsMakeRoomForTheCloseBox) {

@@ -47,6 +47,13 @@ struct DistrictCountsContext {
 DistrictCountsContext* s_countsContext;
 DistrictCountsRequestFunc s_request = GcQueryDistricts;
 
+void SignInUnlessSignedIn() {
+    if (!GcIsSignedIn())
+        GcLogin(nullptr, nullptr, nullptr);
+}
+
+void (*s_signIn)() = SignInUnlessSignedIn;
+
 QueryRecord* FindRecord(uint32_t map, int32_t territory) {
     ASSERT(s_countsContext);
     for (QueryRecord& record : s_countsContext->records) {
@@ -109,6 +116,7 @@ void DistrictCountsRequest(uint32_t map, int32_t territory) {
     }
     if (record->pending || (record->answered && AgeMs(*record) < DISTRICT_COUNTS_FRESH_MS))
         return;
+    s_signIn();
     s_request(MissionCliGetGameType(map, 0), map, uint32_t(territory));
     record->pending = true;
 }
@@ -132,18 +140,22 @@ void IUiDistrictCountsOnEvent(const EventHdr*, const void* data) {
     QueryRecord* record = s_countsContext ? FindRecord(reply.map, reply.territory) : nullptr;
     if (!record)
         return;
-    // A refused request is over too: the choice controls stop waiting and it may be asked again.
-    record->pending = false;
+    // A refused request changes nothing: its record stays waiting until the trim frees it.
     if (reply.error) {
         LogMsg(1, "Ui: district counts of map %u, territory %d refused (%u)", reply.map, reply.territory, reply.error);
-    } else {
-        std::memcpy(record->districtCounts, reply.counts, sizeof(reply.counts));
-        record->answered = true;
-        record->answerMs = TimeGetMs();
+        return;
     }
+    std::memcpy(record->districtCounts, reply.counts, sizeof(reply.counts));
+    record->answered = true;
+    record->pending = false;
+    record->answerMs = TimeGetMs();
     Publish(*record);
 }
 
 void DistrictCountsTestSetRequest(DistrictCountsRequestFunc request) {
     s_request = request ? request : GcQueryDistricts;
+}
+
+void DistrictCountsTestSetSignIn(void (*signIn)()) {
+    s_signIn = signIn ? signIn : SignInUnlessSignedIn;
 }

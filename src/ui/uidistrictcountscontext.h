@@ -35,12 +35,17 @@ uint32_t DistrictCountsFind(uint32_t map, int32_t territory);
 int32_t DistrictCountsGetRecord(uint32_t map, int32_t territory, uint32_t language);
 
 // Asks the login server for the counts of (`map`, `territory`) unless a request is pending or the
-// answer is younger than 31 seconds. Never signs in for it.
+// answer is younger than 31 seconds; signs in with the stored credentials first when the player is
+// not signed in.
 void DistrictCountsRequest(uint32_t map, int32_t territory);
 
-// Frees the records answered more than five minutes ago and those never answered.
+// Frees the records answered more than five minutes ago and those never answered (a refused
+// request leaves its record waiting until then).
 void DistrictCountsTrim();
 
 // Sends the district requests through `request` (null: the login server's) from now on.
 typedef void (*DistrictCountsRequestFunc)(uint32_t gameType, uint32_t map, uint32_t territory);
 void DistrictCountsTestSetRequest(DistrictCountsRequestFunc request);
+// Signs in through `signIn` (null: the login server's sign-in when the player is not signed in)
+// from now on.
+void DistrictCountsTestSetSignIn(void (*signIn)());

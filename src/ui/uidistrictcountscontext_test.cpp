@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "base/rtl/time.h"
 #include "engine/event/event.h"
 #include "engine/frame/frame.h"
 #include "engine/net/gamelib/gc.h"
@@ -53,11 +55,13 @@ protected:
         s_countsChanged.clear();
         s_districtRequests.clear();
         DistrictCountsTestSetRequest(RecordDistrictRequest);
+        DistrictCountsTestSetSignIn([] {});
     }
     void TearDown() override {
         FrameDestroy(m_listener);
         UiContextDestroy();
         DistrictCountsTestSetRequest(nullptr);
+        DistrictCountsTestSetSignIn(nullptr);
     }
 
     uint32_t m_listener = 0;
@@ -87,17 +91,56 @@ TEST_F(UiDistrictCountsTest, AnsweredCountsAreKeptAndAnnounced) {
     EXPECT_EQ(s_districtRequests.size(), 1u);
 }
 
-// A refused request no longer blocks its key until the trim: the controls hear of it and the next
-// request goes out.
-TEST_F(UiDistrictCountsTest, ARefusalEndsTheWait) {
+// A refused request changes nothing: its record keeps waiting, so its key is not asked for again
+// until the trim has freed it.
+TEST_F(UiDistrictCountsTest, ARefusalChangesNothingAndTheKeyWaitsForTheTrim) {
     DistrictCountsRequest(200, -2);
     Answer(7, 200, -2, 99);
-    ASSERT_EQ(s_countsChanged.size(), 1u);
+    EXPECT_TRUE(s_countsChanged.empty());
+    EXPECT_EQ(DistrictCountsFind(200, -2), DISTRICT_COUNTS_CURRENT);
     EXPECT_EQ(DistrictCountsGetRecord(200, -2, 0), 0);
     DistrictCountsRequest(200, -2);
+    EXPECT_EQ(s_districtRequests.size(), 1u);
+    DistrictCountsTrim();
+    EXPECT_EQ(DistrictCountsFind(200, -2), DISTRICT_COUNTS_NONE);
+    DistrictCountsRequest(200, -2);
     EXPECT_EQ(s_districtRequests.size(), 2u);
-    Answer(0, 200, -2, 12);
-    EXPECT_EQ(DistrictCountsGetRecord(200, -2, 0), 12);
+}
+
+// Answered counts, on the game clock the test moves, are fresh for 31 seconds, then asked for again on the next
+// request; the trim keeps them until they are 301 seconds old.
+TEST_F(UiDistrictCountsTest, CountsGoStaleAfter31SecondsAndAreTrimmedAfter301) {
+    DistrictCountsRequest(5, 1);
+    Answer(0, 5, 1, 8);
+    TimeAdvance(30999);
+    EXPECT_EQ(DistrictCountsFind(5, 1), DISTRICT_COUNTS_CURRENT);
+    DistrictCountsRequest(5, 1);
+    EXPECT_EQ(s_districtRequests.size(), 1u);
+    TimeAdvance(1);
+    EXPECT_EQ(DistrictCountsFind(5, 1), DISTRICT_COUNTS_STALE);
+    DistrictCountsRequest(5, 1);
+    EXPECT_EQ(s_districtRequests.size(), 2u);
+    // The second request is refused: the first answer's counts and time stay.
+    Answer(3, 5, 1, 0);
+    TimeAdvance(301000 - 31000 - 1);
+    DistrictCountsTrim();
+    ASSERT_EQ(DistrictCountsFind(5, 1), DISTRICT_COUNTS_STALE);
+    EXPECT_EQ(DistrictCountsGetRecord(5, 1, 0), 8);
+    TimeAdvance(1);
+    DistrictCountsTrim();
+    EXPECT_EQ(DistrictCountsFind(5, 1), DISTRICT_COUNTS_NONE);
+}
+
+// A request signs in first when the player is not signed in; a request that sends nothing does not.
+TEST_F(UiDistrictCountsTest, ARequestThatGoesOutSignsInFirst) {
+    static std::vector<std::string> s_steps;
+    s_steps.clear();
+    DistrictCountsTestSetSignIn([] { s_steps.push_back("sign in"); });
+    DistrictCountsTestSetRequest([](uint32_t, uint32_t, uint32_t) { s_steps.push_back("request"); });
+    DistrictCountsRequest(7, 0);
+    DistrictCountsRequest(7, 0);
+    DistrictCountsTestSetSignIn(nullptr);
+    EXPECT_EQ(s_steps, (std::vector<std::string>{"sign in", "request"}));
 }
 
 TEST_F(UiDistrictCountsTest, TrimFreesRecordsNeverAnswered) {

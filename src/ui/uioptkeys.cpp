@@ -51,7 +51,8 @@ const float KEYS_BUTTON_MIN_WIDTH = 130;
 const float CAPTURED_ACTION_MIN_LINES = 2.5f;
 const float ACTION_NAME_MIN_LINES = 4.5f;
 
-const uint32_t PLACE_BOTTOM = FRAME_PLACE_BOTTOM | FRAME_PLACE_FILL_WIDTH | FRAME_PLACE_TAKE_HEIGHT;
+// The page is one of a kind: the key map it edits is its own copy.
+uint32_t s_instance = 0;
 
 // Actions sort by their shown names.
 uint32_t ActionSortsAfter(uint32_t frameA, uint32_t frameB) {
@@ -63,7 +64,11 @@ uint32_t ActionSortsAfter(uint32_t frameA, uint32_t frameB) {
 
 class KeysPage : public CtlInstance {
 public:
-    void OnCreate(void*) override { Build(); }
+    void OnCreate(void*) override {
+        ASSERT_MSG(!s_instance++, "!s_instance++");
+        Build();
+    }
+    ~KeysPage() override { ASSERT_MSG(!--s_instance, "!--s_instance"); }
 
     bool OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t*) override {
         switch (hdr->msgId) {
@@ -268,13 +273,14 @@ private:
     }
 
     void PlaceButton(uint32_t code, MathRect* column, float gap) const {
-        Place(code, FRAME_PLACE_BOTTOM | FRAME_PLACE_RIGHT | FRAME_PLACE_TAKE_HEIGHT, column, FRAME_MARGINS_WIDTH_MIN,
+        Place(code, FRAME_PLACE_TOP | FRAME_PLACE_RIGHT | FRAME_PLACE_TAKE_HEIGHT, column, FRAME_MARGINS_WIDTH_MIN,
               KEYS_BUTTON_MIN_WIDTH);
-        UiOptRaiseBottom(column, gap);
+        UiOptLowerTop(column, gap);
     }
 
-    // The header across the top; at the right the bound keys over the capture and the buttons;
-    // at the left the actions over the selected action's name. Up is y2.
+    // Both columns read from the top: at the right the bound keys' label, the buttons, the
+    // capture and the bound keys filling the rest; at the left the actions' label, the selected
+    // action's name and the actions filling the rest. Up is y2.
     void Layout(const FrameMsgLayout& layout) const {
         float line = FrameGetFontHeight(m_frameId);
         float gap = line / 2;
@@ -286,21 +292,22 @@ private:
         MathRect right = {margins.x2 - width, margins.y1, margins.x2, margins.y2};
         margins.x2 = std::max(right.x1 - gap, margins.x1);
         Place(UI_OPT_KEYS_BOUND_LABEL, UI_OPT_PLACE_TOP, &right);
+        UiOptLowerTop(&right, gap);
         PlaceButton(UI_OPT_KEYS_RESTORE, &right, 0);
         PlaceButton(UI_OPT_KEYS_DEFAULTS, &right, gap);
         PlaceButton(UI_OPT_KEYS_REMOVE, &right, 0);
         PlaceButton(UI_OPT_KEYS_ASSIGN, &right, gap);
-        Place(UI_OPT_KEYS_CAPTURED_ACTION, PLACE_BOTTOM, &right, FRAME_MARGINS_HEIGHT_MIN, 0,
+        Place(UI_OPT_KEYS_CAPTURED_ACTION, UI_OPT_PLACE_TOP, &right, FRAME_MARGINS_HEIGHT_MIN, 0,
               CAPTURED_ACTION_MIN_LINES * line);
-        Place(UI_OPT_KEYS_CAPTURE, PLACE_BOTTOM, &right);
-        Place(UI_OPT_KEYS_CAPTURE_LABEL, PLACE_BOTTOM, &right);
-        UiOptRaiseBottom(&right, gap);
+        Place(UI_OPT_KEYS_CAPTURE, UI_OPT_PLACE_TOP, &right);
+        Place(UI_OPT_KEYS_CAPTURE_LABEL, UI_OPT_PLACE_TOP, &right);
+        UiOptLowerTop(&right, gap);
         Place(UI_OPT_KEYS_BOUND, UI_OPT_PLACE_FILL, &right);
 
         Place(UI_OPT_KEYS_ACTIONS_LABEL, UI_OPT_PLACE_TOP, &margins);
-        Place(UI_OPT_KEYS_ACTION_NAME, PLACE_BOTTOM, &margins, FRAME_MARGINS_HEIGHT_MIN, 0,
+        Place(UI_OPT_KEYS_ACTION_NAME, UI_OPT_PLACE_TOP, &margins, FRAME_MARGINS_HEIGHT_MIN, 0,
               ACTION_NAME_MIN_LINES * line);
-        UiOptRaiseBottom(&margins, gap);
+        UiOptLowerTop(&margins, gap);
         Place(UI_OPT_KEYS_ACTIONS, UI_OPT_PLACE_FILL, &margins);
     }
 

@@ -200,6 +200,33 @@ TEST_F(UiOptKeysTest, DefaultsThenBackToOpeningRestoresTheOpeningMap) {
 // Stored key maps from outside, entries of every width and edge: the page shows, captures and
 // assigns with any of them. Each case builds the whole page under the guard-page heap, which is
 // slow: the bounded run keeps a few, `scripts/fuzz` runs more.
+// Both columns read from the top in their order; the lists fill what is left below.
+TEST_F(UiOptKeysTest, BothColumnsReadFromTheTop) {
+    Open();
+    FrameSetRect(m_page, Vec2{0, 0}, Vec2{800, 600});
+    IFrameLayoutPass();
+    const std::vector<uint32_t> columns[] = {
+        {UI_OPT_KEYS_BOUND_LABEL, UI_OPT_KEYS_RESTORE, UI_OPT_KEYS_DEFAULTS, UI_OPT_KEYS_REMOVE, UI_OPT_KEYS_ASSIGN,
+         UI_OPT_KEYS_CAPTURED_ACTION, UI_OPT_KEYS_CAPTURE, UI_OPT_KEYS_CAPTURE_LABEL, UI_OPT_KEYS_BOUND},
+        {UI_OPT_KEYS_ACTIONS_LABEL, UI_OPT_KEYS_ACTION_NAME, UI_OPT_KEYS_ACTIONS},
+    };
+    for (const auto& column : columns) {
+        for (size_t i = 1; i < column.size(); ++i) {
+            const MathRect& above = IFrameGet(Child(column[i - 1]))->rect.window;
+            const MathRect& below = IFrameGet(Child(column[i]))->rect.window;
+            EXPECT_LE(below.y2, above.y1) << column[i - 1] << " over " << column[i];
+            EXPECT_LE(below.y1, above.y1) << column[i - 1] << " over " << column[i];
+        }
+        EXPECT_EQ(IFrameGet(Child(column.back()))->rect.window.y1, 0.0f) << column.back();
+    }
+}
+
+// The page edits its own copy of the key map: a second one while it is open is a programming error.
+TEST_F(UiOptKeysTest, ASecondPageIsRefused) {
+    Open();
+    EXPECT_DEATH(FrameCreate(0, 0, 0, DlgKeyProc, nullptr, nullptr), "s_instance");
+}
+
 TEST_F(UiOptKeysTest, FuzzStoredKeyMapsThroughThePage) {
     const uint16_t pairs[][2] = {{0, 0}, {KEY_A, CONST_KEY_FIRST}, {KEY_Q, CONST_KEY_TERM - 1},
                                  {KEY_UNKNOWN, KEY_UNKNOWN}, {KEY_Z, KEYS}, {KEY_W, 0xFFFF}};

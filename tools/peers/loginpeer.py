@@ -8,7 +8,9 @@ territory --home-territory (1 unless given), one character (--character) with an
 server's address (message 8), or with --accepted-eula N with the final values (message 27), the
 first of which is the licence agreement version the account has accepted: territory 1's current
 one is 1, for which the client asks for no agreement. A wrong
-token is answered with message 3 and error --bad-login-error.
+token is answered with message 3 and error --bad-login-error. A request for a new account (message
+3) is answered with message 3: no error when its digest is that of --password with the address as
+sent, lower-cased, else --bad-login-error.
 
 Modes:
   normal             greets and answers as above.
@@ -64,6 +66,8 @@ AUTH_HELLO = 0x000C0400
 # the character summary the client stores on each arrival (the client sends its next request, a
 # travel too, only once the one before is answered).
 ANSWERED_REQUESTS = {23, 24, 33, 7, 10, 42, 50, 12, 26, 27, 9}
+# A request for a new account: {serial, address, password digest, text}.
+CREATE_ACCOUNT = 3
 # Travel requests, answered with the game server's address.
 TRAVEL_REQUESTS = {37, 41}
 GAME_HELLO = 0x000C0500
@@ -150,6 +154,12 @@ def key_exchange(connection, group):
     return ciphers
 
 
+def client_digest(data):
+    """SHA-1 of `data` as the client stores it: its five words little-endian."""
+    digest = hashlib.sha1(data).digest()
+    return b"".join(digest[i:i + 4][::-1] for i in range(0, 20, 4))
+
+
 def utf16(text):
     return text.encode("utf-16-le")
 
@@ -193,6 +203,12 @@ def serve_login(args, group, events, connection, number):
             events.add(conn=number, server="login", msg=message_id, values=values)
             if message_id in ANSWERED_REQUESTS:
                 channel.send(3, values[0], 0)
+                continue
+            if message_id == CREATE_ACCOUNT:
+                serial, address, digest, _ = values
+                expected = client_digest(utf16(args.password[:100]) + utf16(address[:63]))
+                good = address == address.lower() and digest == expected
+                channel.send(3, serial, 0 if good else args.bad_login_error)
                 continue
             if message_id in TRAVEL_REQUESTS:
                 # The client connects to its own server port whatever port the address names.

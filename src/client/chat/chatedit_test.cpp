@@ -34,13 +34,13 @@ protected:
         m_listener = FrameCreate(0, 0, 0, NameSetProc, nullptr, nullptr);
         FrameSubscribe(m_listener, UI_MSG_NAME_SET);
         s_nameSetPosts = &m_posts;
-        FriendCliReset();
+        FriendCliClear();
         ChatCliStartup();
     }
     void TearDown() override {
         ChatCliDisableNames();
         ChatCliShutdown();
-        FriendCliReset();
+        FriendCliClear();
         s_nameSetPosts = nullptr;
         FrameDestroy(m_listener);
         IFrameRootDestroy();

@@ -46,7 +46,7 @@ protected:
         std::wstring folder = TestScratchFolder() + L"whispers";
         PathCreateDirectory(folder.c_str(), PATH_DIR_ALL);
         ChatCliTestSetUserFolder(folder.c_str());
-        FriendCliReset();
+        FriendCliClear();
         ChatCliStartup();
         ChatCliEnableNames();
     }
@@ -54,7 +54,7 @@ protected:
         ChatCliDisableNames();
         ChatCliShutdown();
         ChatCliTestSetUserFolder(nullptr);
-        FriendCliReset();
+        FriendCliClear();
         s_whisperPrints = nullptr;
         FrameDestroy(m_listener);
         IFrameRootDestroy();
@@ -132,7 +132,7 @@ TEST_F(ChatWhisperTest, AnIgnoredPlayerIsNeverHeard) {
     ChatCliReleaseWhispers();
     Whisper(L"Foe", L"heard while only local");
     EXPECT_EQ(Prints().size(), 1u);
-    FriendCliReset();
+    FriendCliClear();
     // The login server's entry of an ignored player.
     std::string entry = Word(0) + Word(FRIEND_CATEGORY_IGNORED) + std::string(16, '\1') +
                         Units(L"Foe", FRIEND_NAME_CHARS) + Units(L"foe", FRIEND_NAME_CHARS);

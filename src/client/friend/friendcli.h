@@ -71,7 +71,8 @@ struct FriendChanged {
 void FriendCliStartup();
 // Reports the player offline, stops taking reports and empties the table.
 void FriendCliShutdown();
-void FriendCliReset();
+// Empties the table, before a new login.
+void FriendCliClear();
 
 // --- Requests ---
 

@@ -96,10 +96,10 @@ protected:
         for (uint32_t id = UI_MSG_FRIEND_ADDED; id <= UI_MSG_FRIEND_CHANGED; ++id)
             FrameSubscribe(m_listener, id);
         s_friendHeard = &m_heard;
-        FriendCliReset();
+        FriendCliClear();
     }
     void TearDown() override {
-        FriendCliReset();
+        FriendCliClear();
         s_friendHeard = nullptr;
         FrameDestroy(m_listener);
         IFrameRootDestroy();

@@ -83,11 +83,11 @@ TEST(FriendFuzzTest, MutatedReportsDoNoHarm) {
         all += sample;
     samples.push_back(all);
     TestFuzz(samples, 0x46, 2000, [](const uint8_t* data, size_t bytes) {
-        FriendCliReset();
+        FriendCliClear();
         ApplyBlocks(data, bytes);
         ReadBackFriends();
     });
-    FriendCliReset();
+    FriendCliClear();
     PropContextSet(nullptr);
     PropContextDestroy(context);
 }

@@ -198,7 +198,7 @@ void IFriendEmpty() {
 
 // --- Requests ---
 
-void FriendCliReset() {
+void FriendCliClear() {
     IFriendEmpty();
 }
 

@@ -49,6 +49,8 @@ const uint32_t CANCEL_CODE = 2;
 const uint32_t CHANGE_NOTIFY_CANCEL = 7;
 const uint32_t NOTIFY_CHANGED = 6;
 
+void (*s_change)(const wchar_t*, const wchar_t*) = GcChangeAccountName;
+
 void ChangeLabel(uint32_t dialog, uint32_t code, uint32_t text, const wchar_t* name) {
     uint32_t label = FrameCreate(dialog, 0, code, CtlTextProc, nullptr, name);
     CtlTextSetCodedText(label, TextEncode(text));
@@ -98,11 +100,9 @@ void ChangeSubmit(uint32_t dialog) {
     FrameEnable(dialog, false);
     FrameCreate(dialog, 0, CHANGE_CHILD_WAIT, DlgNetCancelProc, nullptr, nullptr);
     FrameSubscribe(dialog, FRAME_MSG_APP);
-    GcChangeAccountName(address, password);
-    // The request has its copy: none stays here or in the field.
+    s_change(address, password);
+    // The request has its copy; the field keeps it for a retry after a refusal.
     MemWipe(password, sizeof(password));
-    CtlEditSetText(FrameGetChild(dialog, CHANGE_CHILD_EDIT_PASS), L"");
-    ChangeUpdateSubmit(dialog);
 }
 
 void ChangeOnReply(uint32_t dialog, const FrameMsgApp& app) {
@@ -117,7 +117,7 @@ void ChangeOnReply(uint32_t dialog, const FrameMsgApp& app) {
     else if (result == GC_ERROR_CANCELLED)
         FrameEnable(dialog, true);
     else
-        UiErrorDialogCreateForCode(dialog, CHANGE_CHILD_MESSAGE, GC_EVENT_CHANGE_ACCOUNT_NAME);
+        UiErrorDialogCreate(dialog, CHANGE_CHILD_MESSAGE, GC_EVENT_CHANGE_ACCOUNT_NAME, app.data, app.bytes);
 }
 
 void ChangeOnNotify(uint32_t dialog, const FrameNotifyRecord& note) {
@@ -185,4 +185,8 @@ uint32_t ActCtlChangeEmailProc(const FrameMsgHdr* hdr, void* data, void* result)
     default: break;
     }
     return FrameDefProc(hdr, data, result);
+}
+
+void ActCtlChangeEmailTestSetRequest(void (*change)(const wchar_t* address, const wchar_t* password)) {
+    s_change = change ? change : GcChangeAccountName;
 }

@@ -2,8 +2,8 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+#include "engine/frame/frtext.h"
 #include "engine/net/gamelib/gc.h"
-#include "engine/net/gamelib/gcaccount.h"
 #include "engine/net/gamelib/gcrequest.h"
 #include "ui/account/actcreateint.h"
 #include "ui/account/actint.h"
@@ -48,6 +48,8 @@ const uint32_t CREATE_ROW_COUNT = sizeof(CREATE_ROWS) / sizeof(CREATE_ROWS[0]);
 const TextId TEXT_TITLE_EMAIL = 76;
 const TextId TEXT_CREATED = 298;
 
+void (*s_createAccount)(const wchar_t*, const wchar_t*) = GcCreateAccount;
+
 struct ActCreate {
     UiInterfaceState m_state{CREATE_STATES, CREATE_STATE_EMAIL};
 };
@@ -72,6 +74,7 @@ void CreateOnCreate(const FrameMsgHdr* hdr) {
     ActCreate* wizard = MemNewObject<ActCreate>(__FILE__, __LINE__);
     *hdr->param = wizard;
     FrameSubscribe(hdr->frameId, FRAME_MSG_APP);
+    FrameSubscribe(hdr->frameId, FRAME_MSG_TEXT_LANGUAGE);
     CreateShow(hdr->frameId, *wizard);
 }
 
@@ -82,7 +85,7 @@ void RequestAccount(uint32_t frame, ActCreate* wizard) {
     FrameCreate(frame, 0, CREATE_CHILD_WAIT, DlgNetCancelProc, nullptr, nullptr);
     ActLoginCredentials credentials = {};
     FrameSendMessage(emailFrame, ACT_EMAIL_MSG_GET_CREDENTIALS, &credentials, nullptr);
-    GcCreateAccount(credentials.accountName, credentials.password);
+    s_createAccount(credentials.accountName, credentials.password);
     ActLoginWipe(&credentials);
 }
 
@@ -101,7 +104,7 @@ void CreateOnReply(uint32_t frame, ActCreate* wizard, const FrameMsgApp& app) {
     else if (error == GC_ERROR_CANCELLED)
         CreateEnablePages(frame, *wizard, true);
     else
-        UiErrorDialogCreateForCode(frame, CREATE_CHILD_ERROR, GC_EVENT_ACCOUNT_CREATED);
+        UiErrorDialogCreate(frame, CREATE_CHILD_ERROR, GC_EVENT_ACCOUNT_CREATED, app.data, app.bytes);
 }
 
 void CreateOnNotify(uint32_t frame, ActCreate* wizard, const FrameNotifyRecord& note) {
@@ -155,4 +158,8 @@ uint32_t ActCreateProc(const FrameMsgHdr* hdr, void* data, void* result) {
     default: break;
     }
     return FrameDefProc(hdr, data, result);
+}
+
+void ActCreateTestSetRequest(void (*create)(const wchar_t* address, const wchar_t* password)) {
+    s_createAccount = create ? create : GcCreateAccount;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,12 @@
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
+#include "engine/frame/frtext.h"
 #include "engine/net/gamelib/gc.h"
 #include "engine/text/text.h"
+#include "ui/uiclick_test.h"
+#include "ui/uierror.h"
+#include "ui/uimsgdialog_test.h"
 
 namespace {
 
@@ -38,6 +43,18 @@ TEST(ActCreate, FieldChecksNeedAFullAddressAndALongEnoughMatchingPassword) {
 }
 
 std::vector<uint32_t> s_createNotes;
+std::vector<std::wstring> s_createRequests;
+std::vector<uint32_t> s_createHeard;
+
+void RecordCreate(const wchar_t* address, const wchar_t* password) {
+    s_createRequests.push_back(std::wstring(address) + L" " + password);
+}
+
+// A class over the wizard that hears what reaches it.
+uint32_t CreateListenProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    s_createHeard.push_back(hdr->msgId);
+    return FrameDefProc(hdr, data, result);
+}
 
 uint32_t CreateParentProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (hdr->msgId == FRAME_MSG_NOTIFY && static_cast<const FrameNotifyRecord*>(data)->notifyId >= 6) {
@@ -57,11 +74,16 @@ class ActCreateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         s_createNotes.clear();
+        s_createRequests.clear();
+        ActCreateTestSetRequest(RecordCreate);
         m_parent = FrameCreate(0, 0, 0, CreateParentProc, nullptr, nullptr);
         int32_t territory = 2;
         m_wizard = FrameCreate(m_parent, 0, 1, ActCreateProc, &territory, nullptr);
     }
-    void TearDown() override { FrameDestroy(m_parent); }
+    void TearDown() override {
+        FrameDestroy(m_parent);
+        ActCreateTestSetRequest(nullptr);
+    }
 
     uint32_t Page() { return FrameGetChild(m_wizard, 4); }
     uint32_t CreateButton() { return FrameGetChild(m_wizard, 7); }
@@ -71,12 +93,12 @@ protected:
             IFrameSend(IFrameGet(FrameGetChild(Page(), code)), FRAME_MSG_CHAR, &key, nullptr);
         }
     }
-    // The addresses stay for another try; the passwords are typed each time.
+    // The fields keep their text for another try.
     void FillValid() {
-        if (!CtlEditGetTextLength(FrameGetChild(Page(), 4))) {
-            Type(4, L"new@example.org");
-            Type(6, L"new@example.org");
-        }
+        if (CtlEditGetTextLength(FrameGetChild(Page(), 4)))
+            return;
+        Type(4, L"new@example.org");
+        Type(6, L"new@example.org");
         Type(8, L"s3cret!");
         Type(10, L"s3cret!");
     }
@@ -87,7 +109,9 @@ protected:
     void RequestAccount() {
         FillValid();
         ASSERT_TRUE(FrameIsEnabled(CreateButton()));
-        FrameNotify(CreateButton(), 6, 0, nullptr);
+        // Without the form's placement the pages lie on each other: the button goes aside.
+        FrameSetRect(CreateButton(), Vec2{300, 300}, Vec2{80, 20});
+        UiTestClickFrame(CreateButton());
     }
 
     uint32_t m_parent = 0;
@@ -118,22 +142,47 @@ TEST_F(ActCreateTest, AHintClickFocusesItsField) {
     EXPECT_EQ(FrameGetFocus(), FrameGetChild(Page(), 4));
 }
 
-// The password leaves the fields with the request; the wizard waits for the server.
-TEST_F(ActCreateTest, ARequestWipesThePasswordsAndWaits) {
+// The request goes with what the fields hold, which they keep for another try; the wizard waits
+// for the server.
+TEST_F(ActCreateTest, ARequestKeepsTheFieldsAndWaits) {
     RequestAccount();
+    EXPECT_EQ(s_createRequests, std::vector<std::wstring>{L"new@example.org s3cret!"});
     EXPECT_TRUE(FrameGetChild(m_wizard, 15));
     EXPECT_FALSE(FrameIsEnabled(Page()));
-    EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(Page(), 8)), 0u);
-    EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(Page(), 10)), 0u);
-    EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(Page(), 4)), 15u);
+    for (uint32_t field : {4u, 6u, 8u, 10u})
+        EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(Page(), field)), field < 8 ? 15u : 7u) << field;
+}
+
+// A refusal shows the server's result; the create button stays usable for another try with the
+// same fields.
+TEST_F(ActCreateTest, ARefusalShowsTheServersResultAndTheSameRequestGoesAgain) {
+    RequestAccount();
+    Reply(42);
+    uint32_t expected = UiErrorDialogCreateForCode(0, 99, 42);
+    EXPECT_EQ(UiTestMsgDialogText(FrameGetChild(m_wizard, 17)), UiTestMsgDialogText(expected));
+    FrameDestroy(expected);
+    FrameDestroy(FrameGetChild(m_wizard, 17));
+    Reply(1);
+    EXPECT_TRUE(FrameIsEnabled(CreateButton()));
+    RequestAccount();
+    EXPECT_EQ(s_createRequests.size(), 2u);
+    EXPECT_EQ(s_createRequests[1], s_createRequests[0]);
+}
+
+// The wizard hears of a change of the interface's scale.
+TEST_F(ActCreateTest, TheScaleChangeReachesTheWizard) {
+    s_createHeard.clear();
+    FramePushClass(m_wizard, CreateListenProc, CLASS_FLAG_DISPATCHABLE);
+    FrameSetTextLanguage(TextGetLanguage(), FRAME_LANGUAGE_MESSAGE_ONLY);
+    EXPECT_NE(std::find(s_createHeard.begin(), s_createHeard.end(), FRAME_MSG_TEXT_LANGUAGE), s_createHeard.end());
 }
 
 TEST_F(ActCreateTest, RepliesEndInTheMessageAnotherTryOrTheErrorDialog) {
     RequestAccount();
-    Reply(1);  // cancelled: the pages come back, the create button waits for the password again
+    Reply(1);  // cancelled: the pages come back as they were
     EXPECT_FALSE(FrameGetChild(m_wizard, 15));
     EXPECT_TRUE(FrameIsEnabled(Page()));
-    EXPECT_FALSE(FrameIsEnabled(CreateButton()));
+    EXPECT_TRUE(FrameIsEnabled(CreateButton()));
 
     RequestAccount();
     Reply(42);

@@ -138,14 +138,10 @@ void EmailOnNotify(uint32_t page, const FrameNotifyRecord& note) {
     }
 }
 
-// The password is handed out once: its fields keep no copy while the request is on its way, and
-// a second try needs it typed again.
+// The fields keep their text: a refused request is tried again as it stands.
 void EmailGetCredentials(uint32_t page, ActLoginCredentials* credentials) {
     FieldText(page, EMAIL_EDIT, credentials->accountName, GC_ACCOUNT_NAME_CHARS);
     FieldText(page, PASSWORD_EDIT, credentials->password, ACT_PASSWORD_CHARS);
-    CtlEditSetText(FrameGetChild(page, PASSWORD_EDIT), L"");
-    CtlEditSetText(FrameGetChild(page, PASSWORD_VERIFY_EDIT), L"");
-    EmailCheck(page);
 }
 
 }  // namespace

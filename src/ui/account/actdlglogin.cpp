@@ -6,8 +6,10 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/path.h"
 #include "base/rtl/str.h"
+#include "client/friend/friendcli.h"
 #include "client/mission/missionjoin.h"
 #include "client/pref/pref.h"
+#include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctltextbtn.h"
@@ -103,6 +105,7 @@ void LoginSubmit(uint32_t dialog, const wchar_t* accountName, const wchar_t* pas
     }
     FrameCreate(dialog, 0, LOGIN_CHILD_WAIT, DlgNetCancelProc, nullptr, nullptr);
     FrameSubscribe(dialog, FRAME_MSG_APP);
+    FriendCliClear();
     GcLogin(accountName, password, ParamGetString(PARAM_STRING_CHARACTER));
 }
 
@@ -310,6 +313,9 @@ uint32_t ActCtlLoginProc(const FrameMsgHdr* hdr, void* data, void* result) {
 uint32_t ActDlgLoginProc(const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t dialog = hdr->frameId;
     switch (hdr->msgId) {
+    case FRAME_MSG_BASE_QUERY:
+        static_cast<FrameBaseQuery*>(data)->baseProc = CtlDefProc;
+        return 0;
     case FRAME_MSG_CREATE:
         *hdr->param = MemNewObject<LoginDialog>(__FILE__, __LINE__);
         LoginCreate(dialog);

@@ -8,7 +8,9 @@
 
 #include "base/os/win32/ospath.h"
 #include "base/rtl/url.h"
+#include "client/friend/friendcli.h"
 #include "client/pref/pref.h"
+#include "engine/controls/ctl.h"
 #include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctledit.h"
 #include "engine/frame/frameint.h"
@@ -18,6 +20,7 @@
 #include "engine/text/text.h"
 #include "testkit/child.h"
 #include "ui/uiapi.h"
+#include "ui/uiclick_test.h"
 #include "ui/uictlurl.h"
 
 namespace {
@@ -91,6 +94,24 @@ TEST_F(ActDlgLoginTest, ASignInWipesThePasswordAndReportsTheRecord) {
     EXPECT_EQ(std::wstring(s_signedIn.record->accountName), L"pilot@example.org");
     EXPECT_EQ(std::wstring(PrefGetString(0)), L"pilot@example.org");
     PrefSetFlag(45, 0);
+}
+
+// A sign-in starts from an empty friend list: the last account's friends are gone.
+TEST_F(ActDlgLoginTest, ASignInClearsTheFriendList) {
+    ASSERT_TRUE(FriendCliAdd(L"Kest Ravel", L"Old Friend", FRIEND_CATEGORY_LOCAL_FIRST));
+    Type(1, L"pilot@example.org");
+    Type(4, L"s3cret");
+    // Without the form's placement the children lie on each other: the log-in button goes aside.
+    FrameSetRect(FrameGetChild(m_dialog, 2), Vec2{300, 300}, Vec2{80, 20});
+    UiTestClickFrame(FrameGetChild(m_dialog, 2));
+    EXPECT_TRUE(FrameGetChild(m_dialog, 11));
+    EXPECT_EQ(FriendCliGetCategoryCount(FRIEND_CATEGORY_LOCAL_FIRST), 0u);
+    EXPECT_FALSE(FriendCliFindByName(L"Old Friend"));
+}
+
+// The dialog is a control: the default control class is its base.
+TEST_F(ActDlgLoginTest, TheDialogIsAControl) {
+    EXPECT_TRUE(FrameHasClass(m_dialog, CtlDefProc));
 }
 
 TEST_F(ActDlgLoginTest, FailuresReenableTheDialog) {

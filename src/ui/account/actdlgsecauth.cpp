@@ -7,11 +7,13 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctltext.h"
+#include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frinput.h"
 #include "engine/net/gamelib/gcrequest.h"
 #include "engine/text/text.h"
 #include "ui/account/actint.h"
 #include "ui/account/actlogin.h"
+#include "ui/uiapi.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictledit.h"
 
@@ -54,14 +56,19 @@ uint32_t Text(uint32_t dialog, uint32_t code, const wchar_t* coded) {
     return text;
 }
 
+// A text with markup: its links tell the dialog of a press.
+void MarkupText(uint32_t dialog, uint32_t code, const wchar_t* coded) {
+    FrameCreate(dialog, ACT_TEXT_STYLE, code, CtlTextMlProc, const_cast<wchar_t*>(coded), nullptr);
+}
+
 void SecondaryCreate(uint32_t dialog, uint32_t word) {
     FrameSetRect(dialog, Vec2{0, 0}, Vec2{DIALOG_WIDTH, DIALOG_HEIGHT});
-    Text(dialog, SECONDARY_CHILD_INTRO, TextEncode(word == INTRO_KIND_B ? TEXT_INTRO_B : TEXT_INTRO_A));
+    MarkupText(dialog, SECONDARY_CHILD_INTRO, TextEncode(word == INTRO_KIND_B ? TEXT_INTRO_B : TEXT_INTRO_A));
     char url[256];
     UrlGet(URL_ACCOUNT_HELP, sizeof(url), url);
     wchar_t address[256];
     StrFromUtf8(address, url, 256);
-    Text(dialog, SECONDARY_CHILD_LINK, TextEncodeArgs(TEXT_LINK, TEXT_PARAM_STR1, address, TEXT_PARAM_END));
+    MarkupText(dialog, SECONDARY_CHILD_LINK, TextEncodeArgs(TEXT_LINK, TEXT_PARAM_STR1, address, TEXT_PARAM_END));
     Text(dialog, SECONDARY_CHILD_PROMPT, TextEncode(TEXT_PROMPT));
     uint32_t code = FrameCreate(dialog, CODE_STYLE, SECONDARY_CHILD_CODE, UiCtlEditProc, nullptr, nullptr);
     CtlEditSetMaxCharCount(code, CODE_LIMIT);
@@ -108,6 +115,8 @@ uint32_t ActDlgSecondaryAuthProc(const FrameMsgHdr* hdr, void* data, void* resul
         break;
     case FRAME_MSG_NOTIFY: {
         const auto& note = *static_cast<const FrameNotifyRecord*>(data);
+        if (note.childCode == SECONDARY_CHILD_LINK && note.notifyId == CTLTEXTML_NOTIFY_ANCHOR && note.value == 1)
+            UiOpenUrlId(URL_ACCOUNT_HELP);
         if (note.notifyId != ACT_NOTIFY_CLICKED)
             return 0;
         if (note.childCode == SECONDARY_CHILD_LOG_IN) {

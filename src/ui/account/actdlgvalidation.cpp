@@ -92,7 +92,7 @@ void ValidationOnReply(uint32_t dialog, const FrameMsgApp& app) {
     else if (result == GC_ERROR_CANCELLED)
         FrameEnable(dialog, true);
     else
-        UiErrorDialogCreateForCode(dialog, VALIDATION_CHILD_ERROR, GC_EVENT_VALIDATION);
+        UiErrorDialogCreate(dialog, VALIDATION_CHILD_ERROR, GC_EVENT_VALIDATION, app.data, app.bytes);
 }
 
 void ValidationOnNotify(uint32_t dialog, const FrameNotifyRecord& note) {

@@ -7,6 +7,8 @@
 #include "engine/net/gamelib/gc.h"
 #include "engine/net/gamelib/gcrequest.h"
 #include "ui/account/actlogin.h"
+#include "ui/uierror.h"
+#include "ui/uimsgdialog_test.h"
 
 namespace {
 
@@ -75,6 +77,11 @@ TEST_F(ActValidationTest, TheMailIsSentAgainBehindTheWaitBox) {
     Reply(25);
     uint32_t error = FrameGetChild(m_dialog, 5);
     ASSERT_TRUE(error);
+    // The box tells the server's result.
+    uint32_t expected = UiErrorDialogCreateForCode(0, 99, 25);
+    EXPECT_EQ(UiTestMsgDialogText(error), UiTestMsgDialogText(expected));
+    EXPECT_FALSE(UiTestMsgDialogText(error).empty());
+    FrameDestroy(expected);
     FrameNotify(error, 7, 0, nullptr);
     EXPECT_TRUE(FrameGetChild(m_dialog, 6));
     Reply(GC_ERROR_NONE);

@@ -6,8 +6,10 @@
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+#include "base/rtl/str.h"
 #include "client/pref/pref.h"
 #include "engine/const/constmisc.h"
+#include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frform.h"
@@ -40,9 +42,11 @@ const uint32_t SCREEN_CHILD_MOTD = 4;
 const uint32_t SCREEN_CHILD_OPTIONS = 5;
 const uint32_t SCREEN_CHILD_VALIDATION_NOTICE = 6;
 const uint32_t SCREEN_CHILD_MATRIX_ERROR = 7;
+const uint32_t SCREEN_CHILD_EMAIL_CHANGED = 8;
 
 const uint32_t TEXT_OPTIONS = 1345;
 const uint32_t TEXT_VALIDATION_NOTICE = 338;
+const uint32_t TEXT_EMAIL_CHANGED = 315;
 const uint32_t TEXT_NONE = 100298;
 const uint32_t OPTIONS_STYLE = 0x20000;
 const uint32_t LOGO_LAYER = 5;
@@ -133,6 +137,24 @@ void Reset(uint32_t frame) {
     }
     if (uint32_t motd = FrameGetChild(frame, SCREEN_CHILD_MOTD))
         FrameShow(motd, true);
+}
+
+// The reply record of an address change (GC_EVENT_CHANGE_ACCOUNT_NAME).
+struct EmailChanged {
+    uint32_t error;
+    wchar_t before[GC_ACCOUNT_NAME_CHARS];
+    wchar_t after[GC_ACCOUNT_NAME_CHARS];
+};
+
+// The player signs in again with the new address: the notice names the old and the new one.
+void TellEmailChanged(uint32_t frame, const EmailChanged& reply) {
+    wchar_t before[GC_ACCOUNT_NAME_CHARS], after[GC_ACCOUNT_NAME_CHARS];
+    StrCopy(before, reply.before, GC_ACCOUNT_NAME_CHARS);
+    StrCopy(after, reply.after, GC_ACCOUNT_NAME_CHARS);
+    UiMsgDialogCreate(
+        frame, SCREEN_CHILD_EMAIL_CHANGED,
+        TextEncodeArgs(TEXT_EMAIL_CHANGED, TEXT_PARAM_STR1, before, TEXT_PARAM_STR2, after, TEXT_PARAM_END), false,
+        false);
 }
 
 void LogOutAndReset(uint32_t frame) {
@@ -254,6 +276,8 @@ void OnStepDialog(uint32_t frame, const FrameNotifyRecord& note) {
             if (confirm)
                 FrameSendMessage(GetDialog(frame, DLG_LOGIN), ACT_DLG_LOGIN_MSG_CLEAR, nullptr, nullptr);
             Reset(frame);
+            if (confirm && note.value)
+                TellEmailChanged(frame, *reinterpret_cast<const EmailChanged*>(note.value));
         }
         break;
     case DLG_VALIDATION_ERROR:
@@ -417,6 +441,9 @@ void ActFrLoginSubmitPassword(uint32_t loginFrame, const wchar_t* password) {
 uint32_t ActFrLoginProc(const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t frame = hdr->frameId;
     switch (hdr->msgId) {
+    case FRAME_MSG_BASE_QUERY:
+        static_cast<FrameBaseQuery*>(data)->baseProc = CtlDefProc;
+        return 0;
     case FRAME_MSG_CREATE:
         ScreenCreate(frame, *static_cast<void* const*>(data));
         break;

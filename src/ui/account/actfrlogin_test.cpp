@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "client/pref/pref.h"
+#include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlimglist.h"
 #include "engine/frame/frameint.h"
+#include "engine/net/gamelib/gc.h"
+#include "engine/text/text.h"
+#include "ui/uimsgdialog_test.h"
 
 namespace {
 
@@ -106,6 +111,29 @@ TEST_F(ActFrLoginTest, TheSecondFactorDialogLeavesASuccessToTheLoginDialog) {
         EXPECT_TRUE(FrameIsVisible(Dialog(DLG_LOGIN)));
     }
     EXPECT_TRUE(s_screenNotes.empty());
+}
+
+// A changed address ends in the logout and a notice naming the old and the new address.
+TEST_F(ActFrLoginTest, AChangedAddressIsToldWithBothAddresses) {
+    uint32_t change =
+        FrameCreate(m_screen, 0, ACT_LOGIN_DIALOG_CODE + DLG_CHANGE_EMAIL, FrameDefProc, nullptr, nullptr);
+    struct {
+        uint32_t error;
+        wchar_t before[GC_ACCOUNT_NAME_CHARS];
+        wchar_t after[GC_ACCOUNT_NAME_CHARS];
+    } reply = {0, L"old@example.org", L"new@example.org"};
+    FrameNotify(change, 6, reinterpret_cast<uintptr_t>(&reply), nullptr);
+    EXPECT_FALSE(FrameIsValid(change));
+    uint32_t notice = FrameGetChild(m_screen, 8);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(UiTestMsgDialogText(notice),
+              std::wstring(TextEncodeArgs(315, TEXT_PARAM_STR1, L"old@example.org", TEXT_PARAM_STR2, L"new@example.org",
+                                          TEXT_PARAM_END)));
+}
+
+// The screen is a control: the default control class is its base.
+TEST_F(ActFrLoginTest, TheScreenIsAControl) {
+    EXPECT_TRUE(FrameHasClass(m_screen, CtlDefProc));
 }
 
 TEST(ActFrLogin, HomeTerritoriesOutsideTheTableHaveNoAgreement) {

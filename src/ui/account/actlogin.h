@@ -180,3 +180,5 @@ uint32_t ActCtlChangeEmailProc(const FrameMsgHdr* hdr, void* data, void* result)
 // marked address in `marked` of GC_ACCOUNT_NAME_CHARS + 1), the current one (317), or not
 // confirmed by the second entry (316).
 uint32_t ActChangeEmailCheck(const wchar_t* address, const wchar_t* confirm, const wchar_t* current, wchar_t* marked);
+// For tests: the change request goes to `change` (null: the game library's).
+void ActCtlChangeEmailTestSetRequest(void (*change)(const wchar_t* address, const wchar_t* password));

@@ -15,6 +15,8 @@ const uint32_t ACT_WIZARD_NOTIFY_CLOSED = 6;
 // not needed: the login server the player is connected to takes the request. Creating an account
 // always ends in a logout, so that the player signs in with the new account.
 uint32_t ActCreateProc(const FrameMsgHdr* hdr, void* data, void* result);
+// For tests: the creation request goes to `create` (null: the game library's).
+void ActCreateTestSetRequest(void (*create)(const wchar_t* address, const wchar_t* password));
 
 // The account edit wizard. Style ACT_EDIT_STYLE_PASSWORD_RESET starts on the password reset;
 // otherwise it starts on the page of the account's login type.

@@ -30,6 +30,7 @@
 #include "ui/char/uichsort.h"
 #include "ui/char/uichsummary.h"
 #include "ui/uiapi.h"
+#include "ui/uiart.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictldlg.h"
 #include "ui/uictlskins.h"
@@ -85,6 +86,9 @@ const float INFO_ART_RAISE = 36;
 const uint32_t INFO_ART_TEX_OP = 7;
 const uint32_t TEXT_SLOT_COUNT = 41843;
 const uint32_t SLOT_COUNT_STYLE = 0x4000;
+const uint32_t SLOT_COUNT_TEXT_STYLE = 8;
+// The shared header art lies over the top of the screen on this content layer.
+const uint32_t HEADER_LAYER = 0;
 const uint32_t DIALOG_STYLE = 0x30;
 const uint32_t CLICK_SOUND = 175328;
 const uint32_t ACCOUNT_VALUE_SLOTS = 1;
@@ -511,7 +515,8 @@ void SelectCreate(uint32_t screen, CharSelect* state) {
     FrameSetDepth(selector, -1);
     uint32_t sort = FrameCreate(screen, SORT_STYLE, CHILD_SORT, UiCharSortProc, nullptr, L"Sort");
     FrameSetDepth(sort, SORT_DEPTH);
-    FrameCreate(screen, SLOT_COUNT_STYLE, CHILD_SLOT_COUNT, CtlTextProc, nullptr, L"SlotCount");
+    uint32_t slotCount = FrameCreate(screen, SLOT_COUNT_STYLE, CHILD_SLOT_COUNT, CtlTextProc, nullptr, L"SlotCount");
+    CtlTextSetTextStyle(slotCount, SLOT_COUNT_TEXT_STYLE);
     FrameLoadForm(screen, UI_FORM_UI_CHAR_SELECT);
     FrameSubscribe(screen, FRAME_MSG_APP);
     state->m_selectedChar[0] = 0;
@@ -540,6 +545,12 @@ uint32_t UiCharSelectProc(const FrameMsgHdr* hdr, void* data, void* result) {
             UpdateButtons(screen, *State(hdr));
         break;
     case FRAME_MSG_SHOW: FrameShow(Child(screen, CHILD_SELECTOR), data != nullptr); break;
+    case FRAME_MSG_DRAWN: {
+        const auto& draw = *static_cast<const FrameMsgDraw*>(data);
+        if (draw.invalidLayers & (1u << HEADER_LAYER))
+            UiArtDrawHeader(screen, Vec2{draw.windowWidth, draw.windowHeight}, HEADER_LAYER);
+        break;
+    }
     case FRAME_MSG_NOTIFY: OnNotify(screen, State(hdr), *static_cast<const FrameNotifyRecord*>(data)); return 0;
     case FRAME_MSG_APP: OnApp(screen, State(hdr), *static_cast<const FrameMsgApp*>(data)); return 0;
     case SELECT_MSG_GET_INDEX: *static_cast<int32_t*>(result) = State(hdr)->m_selectorIndex; return 0;

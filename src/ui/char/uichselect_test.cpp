@@ -10,6 +10,7 @@
 #include "engine/controls/ctldroplist.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frform.h"
+#include "engine/gr/grmodelint.h"
 #include "engine/net/gamelib/gcint.h"
 #include "engine/net/gamelib/gcrequest.h"
 #include "testkit/child.h"
@@ -155,6 +156,24 @@ TEST_F(UiChSelectTest, ADeleteReplyWithNothingListedIsIgnored) {
     FrameMsgApp app = {0, GC_EVENT_CHARACTER, sizeof(reply), reply};
     IFrameSend(IFrameGet(m_screen), FRAME_MSG_APP, &app, nullptr);
     EXPECT_EQ(Ids(), "");
+}
+
+// The shared header art lies along the top 64 units of the screen.
+TEST_F(UiChSelectTest, TheHeaderIsAtTheTop) {
+    FrameSetRect(m_parent, Vec2{0, 0}, Vec2{800, 600});
+    GcCharacterAdd(L"Aster Vale")->summaryBytes = 8;
+    Open();
+    IFrameLayoutPass();
+    IFrameContentPass(0);
+    TArray<HGrModel> models;
+    IFrameContentAppendLayer(IFrameGet(m_screen), 0, &models);
+    ASSERT_EQ(models.Count(), 1u);
+    uint32_t count = 0;
+    const GrSphere* bounds = IGrModelGetCombinedBounds(IGrModelGet(models[0]), &count);
+    ASSERT_TRUE(bounds && count);
+    Vec2 size = {};
+    FrameGetRects(m_screen, nullptr, &size, nullptr, nullptr);
+    EXPECT_NEAR(bounds[0].y, size.y - 32, 1) << size.y;
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ protected:
         m_listener = FrameCreate(0, FRAME_STYLE_HIDDEN, 0, HearChatProc, nullptr, nullptr);
         FrameSubscribe(m_listener, UI_MSG_CHAT_PRINT);
         s_lines.clear();
-        FriendCliReset();
+        FriendCliClear();
         EnterMap();
         m_view = View();
         ASSERT_NE(m_view, 0u);
@@ -65,7 +65,7 @@ protected:
             GmDialogShow(m_view, row, false, nullptr);
         LeaveMap();
         PartyCliReset();
-        FriendCliReset();
+        FriendCliClear();
         FrameDestroy(m_listener);
         CharCliPlayerRemove(MET_PLAYER);
         GmViewTest::TearDown();
@@ -94,11 +94,11 @@ TEST_F(GmRoutePartyTest, PartyMembersAndTradePartnersJoinTheRecentPlayers) {
         ++entries;
     EXPECT_EQ(entries, 1u) << "the player elsewhere";
 
-    FriendCliReset();
+    FriendCliClear();
     PartyCliTestReceive({433, PARTY, 1});
     EXPECT_EQ(RecentCategory(MET_NAME), RECENT_PARTY_MEMBER) << "the party's list";
 
-    FriendCliReset();
+    FriendCliClear();
     uint32_t start[] = {0, MET_AGENT};
     FrameBroadcast(0x10000160, start, 0);
     EXPECT_EQ(RecentCategory(MET_NAME), RECENT_TRADE_PARTNER);

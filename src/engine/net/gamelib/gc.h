@@ -13,7 +13,7 @@
 // --- Application event codes posted to the main event context (source 0) ---
 
 const uint32_t GC_EVENT_LOGIN_VALUE = 10;         // {u32 value} of the login server's greeting
-const uint32_t GC_EVENT_ACCOUNT_CREATED = 13;     // {u32 error}
+const uint32_t GC_EVENT_ACCOUNT_CREATED = 13;     // {u32 error, address}
 const uint32_t GC_EVENT_LOGIN = 14;               // GcLoginResult
 const uint32_t GC_EVENT_ACCOUNT_STATUS = 15;      // {u32 status}
 const uint32_t GC_EVENT_CHANGE_ACCOUNT_NAME = 16;
@@ -122,6 +122,9 @@ void GcGetAccountName(wchar_t* buffer, uint32_t chars);
 
 // Whether a character is current and the login server has accepted the login link.
 bool GcIsLoggedIn();
+
+// Whether the login server has accepted the login link: the player is signed in.
+bool GcIsSignedIn();
 
 int32_t GcGetTerritory();
 int32_t GcGetHomeTerritory();

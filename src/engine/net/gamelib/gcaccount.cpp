@@ -1,8 +1,6 @@
 // The account operations of gcaccount.h.
 #include "engine/net/gamelib/gcaccount.h"
 
-#include "base/rtl/log.h"
-#include "base/rtl/str.h"
 #include "engine/net/gamelib/gc.h"
 #include "engine/net/gamelib/gcint.h"
 
@@ -18,10 +16,4 @@ uint32_t GcGetAccountValue(uint32_t key) {
             return uint32_t(pair[2] | pair[3] << 8);
     }
     return 0;
-}
-
-void GcCreateAccount(const wchar_t* address, const wchar_t*) {
-    LogMsg(0, "GcCreateAccount (interim) %u characters", address ? unsigned(StrLen(address)) : 0u);
-    uint32_t error = GC_ERROR_CANCELLED;
-    GcPostEvent(GC_EVENT_ACCOUNT_CREATED, &error, sizeof(error));
 }

@@ -689,6 +689,10 @@ bool GcIsLoggedIn() {
     return State().login.characterName[0] && GcAuthIsAccepted();
 }
 
+bool GcIsSignedIn() {
+    return GcAuthIsAccepted();
+}
+
 int32_t GcGetTerritory() {
     return State().login.territory;
 }

@@ -51,7 +51,7 @@ const char* const SUMMARY_SCRIPT =
     "                  15: lambda: '%d:%d' % (len(v[0]), len(bytes.fromhex(v[1]))),\n"
     "                  32: lambda: '%d' % len(v[1]), 33: lambda: '%d' % v[1], 9: lambda: '%d' % v[0],\n"
     "                  56: lambda: v[3], 17: lambda: '%d' % len(v[0]), 50: lambda: '%d:%s' % (len(v[1]), v[1]),\n"
-    "                  38: lambda: '%d' % v[0]}.get(m)\n"
+    "                  38: lambda: '%d' % v[0], 3: lambda: v[1] + ':' + v[3]}.get(m)\n"
     "        out.append((server, '%s%d' % (server[0], m) + (':' + detail() if detail else '')))\n"
     "print(' '.join(text for _, text in sorted(out, key=lambda event: event[0] != 'login')))\n";
 
@@ -549,6 +549,36 @@ TEST(GcLoginTest, BothRenamesRenameTheListedCharacterEachAnsweredByItsOwnEvent) 
     };
     EXPECT_SCENARIO_TRACE(statement,
                           "listed|login 0 Kest Ravel|rename 203 0 Rowan Ash/Kest Ravel|rename 37 0 Kest Ravel/Rowan Ash|");
+}
+
+// A new account is asked for before any sign-in, with its address lower-cased and the digest of the
+// password with it, which the server checks; each request is answered by its own result.
+TEST(GcLoginTest, ANewAccountIsAskedForWithTheDigestOfItsLowerCasedAddress) {
+    auto statement = [] {
+        static Scenario scenario;
+        static int results = 0;
+        scenario.begin = [] {
+            GcCreateAccount(L"New@Example.org", L"not the one");
+            GcCreateAccount(L"New@Example.org", L"secret");
+        };
+        scenario.onResult = [](uint32_t code, const std::string& data) {
+            if (code != GC_EVENT_ACCOUNT_CREATED)
+                return;
+            GcLoginResult named = {};
+            std::memcpy(&named.accountName, data.data() + 4, std::min(data.size() - 4, sizeof(named.accountName)));
+            Fact("created " + std::to_string(++results) + ": " + std::to_string(Word(data)) + " " +
+                 Narrow(named.accountName) + " " + std::to_string(data.size()));
+            if (results == 2) {
+                Fact("peer " + PeerSummary());
+                Finish();
+            }
+        };
+        RunScenario("--seconds 60", &scenario);
+    };
+    EXPECT_SCENARIO_TRACE(statement,
+                          "created 1: 24 new@example.org 132|created 2: 0 new@example.org 132|"
+                          "peer login-hello:c0400,91f7,1,4 l1 l2:37367:16 l0 l35 "
+                          "l3:new@example.org: l3:new@example.org:|");
 }
 
 TEST(GcLoginTest, WithoutTheLibraryALoginFailsAtOnce) {

@@ -15,6 +15,7 @@
 namespace {
 
 // Login-channel messages of the requests.
+const uint32_t AUTH_SEND_CREATE_ACCOUNT = 3;
 const uint32_t AUTH_SEND_CHANGE_NAME = 5;
 const uint32_t AUTH_SEND_CHARACTER = 7;
 const uint32_t AUTH_SEND_SUMMARY = 9;
@@ -39,6 +40,8 @@ const uint32_t AUTH_SEND_LOGIN_CODE = 50;
 const uint32_t AUTH_SEND_LOGIN = 56;
 
 const uint32_t GC_AUTH_DATA_PIECE_BYTES = 512;
+// The text field that closes the account creation's message; the client leaves it empty.
+const uint32_t GC_CREATE_ACCOUNT_TAIL_CHARS = 26;
 const uint32_t GC_SUMMARY_BYTES = 64;
 const uint32_t GC_LOGIN_CODE_CHARS = 10;
 const uint32_t GC_LANGUAGE_LAST = 10;
@@ -201,6 +204,25 @@ public:
     bool m_noCharacter = false;
     bool m_territorySet = false;
     GcLoginResult m_result;
+};
+
+// --- Type 0: a new account ---
+
+class CGcCreateAccountTrans : public CGcSimpleTrans {
+public:
+    CGcCreateAccountTrans() : CGcSimpleTrans(GC_CODE_AUTH, GC_EVENT_ACCOUNT_CREATED) {}
+    ~CGcCreateAccountTrans() override { MemWipe(m_digest, sizeof(m_digest)); }
+
+    void Send() override {
+        CRecord message;
+        message.U32(AUTH_SEND_CREATE_ACCOUNT).U32(m_serial).Text(m_address, GC_ACCOUNT_NAME_CHARS);
+        message.Raw(m_digest, sizeof(m_digest)).Text(L"", GC_CREATE_ACCOUNT_TAIL_CHARS);
+        message.SendAuth();
+    }
+    void AddResult(CRecord* result) override { result->Text(m_address, GC_ACCOUNT_NAME_CHARS); }
+
+    wchar_t m_address[GC_ACCOUNT_NAME_CHARS] = {};
+    uint8_t m_digest[GAME_DIGEST_BYTES] = {};
 };
 
 // --- Types 2 and 5: changing the account name or the password ---
@@ -529,6 +551,15 @@ void GcPostLoginFailure(uint32_t error, const uint16_t* portalStatus, const wcha
         std::memcpy(result.portalStatus, portalStatus, sizeof(result.portalStatus));
     LowerAccount(result.accountName, account);
     GcPostEvent(GC_EVENT_LOGIN, &result, sizeof(result));
+}
+
+void GcCreateAccount(const wchar_t* address, const wchar_t* password) {
+    ASSERT(address);
+    ASSERT(password);
+    CGcCreateAccountTrans* trans = MemNewObject<CGcCreateAccountTrans>(__FILE__, __LINE__);
+    LowerAccount(trans->m_address, address);
+    GamePasswordDigest(trans->m_address, password, trans->m_digest);
+    GcTransPollAll();
 }
 
 void GcChangeAccountName(const wchar_t* newName, const wchar_t* password) {

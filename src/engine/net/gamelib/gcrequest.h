@@ -87,6 +87,9 @@ void GcLogout();
 
 // --- Account ---
 
+// Asks the login server for a new account with e-mail `address` and `password`
+// (GC_EVENT_ACCOUNT_CREATED {error, address}).
+void GcCreateAccount(const wchar_t* address, const wchar_t* password);
 // GC_EVENT_CHANGE_ACCOUNT_NAME {error, current name, new name}.
 void GcChangeAccountName(const wchar_t* newName, const wchar_t* password);
 // GC_EVENT_VALIDATION {error}.

@@ -82,8 +82,11 @@ void SkProgressPlace(uint32_t frameId, const MathRect& rect) {
         FrameSetRect(frameId, Vec2{rect.x1, rect.y1}, Vec2{rect.x2 - rect.x1, rect.y2 - rect.y1});
 }
 
-// A glow over `rect`; one still fading from an earlier end gives way to it.
+// A glow over `rect`; one still fading from an earlier end gives way to it. A bar without its icon
+// shows no glows.
 void SkProgressCreateGlow(const SkProgress* progress, const SkGlowLook& look, const MathRect& rect) {
+    if (FrameTestStyles(progress->frameId, GM_CTL_SK_PROGRESS_STYLE_NO_ICON))
+        return;
     if (uint32_t old = SkProgressChild(progress, look.code))
         FrameDestroy(old);
     GmCtlSkGlowCreate param = {};

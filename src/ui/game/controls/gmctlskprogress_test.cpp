@@ -141,6 +141,19 @@ TEST_F(GmCtlSkProgressTest, GlowsCoverTheirPartAndFadeAway) {
         EXPECT_FALSE(Child(glow.code)) << glow.code;
 }
 
+// Without its icon (as the warm-up bars are made) the bar ends without glows.
+TEST_F(GmCtlSkProgressTest, ABarWithoutItsIconEndsWithoutGlows) {
+    FrameDestroy(m_widget);
+    m_widget = FrameCreate(m_parent, GM_CTL_SK_PROGRESS_STYLE_NO_ICON, 0, GmCtlSkProgressProc, nullptr, nullptr);
+    Place(Vec2{10, 10}, Vec2{120, 40});
+    FrameSendMessage(m_widget, GM_CTL_SK_PROGRESS_MSG_FINISH, nullptr, nullptr);
+    FrameSendMessage(m_widget, GM_CTL_SK_PROGRESS_MSG_INTERRUPT, nullptr, nullptr);
+    for (uint32_t code : {GM_CTL_SK_PROGRESS_CHILD_FINISH_GLOW, GM_CTL_SK_PROGRESS_CHILD_INTERRUPT_GLOW,
+                          GM_CTL_SK_PROGRESS_CHILD_INTERRUPT_AFTERGLOW})
+        EXPECT_FALSE(Child(code)) << code;
+    EXPECT_TRUE(Child(GM_CTL_SK_PROGRESS_CHILD_BAR));
+}
+
 // The finish glow's art, drawn on Wine's device over the icon; without it the icon shows its own
 // colour.
 class GmCtlSkProgressPixelTest : public UiPixelTest {

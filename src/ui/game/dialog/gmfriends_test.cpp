@@ -49,7 +49,7 @@ protected:
         DlgViewTest::SetUp();
         // The requests to the login server go to a loopback port nobody listens on.
         GcSetAuthServer((L"127.0.0.1:" + std::to_wstring(TestClosedPort())).c_str());
-        FriendCliReset();
+        FriendCliClear();
         s_whispers = &m_whispers;
         m_listener = FrameCreate(0, 0, 0, WhisperListenProc, nullptr, nullptr);
         FrameSubscribe(m_listener, UI_MSG_START_WHISPER);
@@ -58,7 +58,7 @@ protected:
         GmDialogShow(m_view, DLG_FRIENDS, false, nullptr);
         FrameDestroy(m_listener);
         s_whispers = nullptr;
-        FriendCliReset();
+        FriendCliClear();
         DlgViewTest::TearDown();
     }
 
@@ -207,7 +207,7 @@ TEST_F(GmFriendsTest, TheAddBoxesCloseAtTheListLimits) {
         {2, 20, GM_FRIENDS_GROUP_IGNORED, GM_FRIENDS_GROUP_ITEM_ADD_IGNORED},
     };
     for (const auto& c : cases) {
-        FriendCliReset();
+        FriendCliClear();
         Open();
         for (uint32_t n = 0; n + 1 < c.limit; ++n)
             Report(L"Kest " + std::to_wstring(n), c.category, uint8_t(n + 1));
