@@ -655,7 +655,7 @@ bool SkillPlaceOpen(uint32_t view, uint32_t, void* data) {
     }
     GmDialogCloseInteraction(view);
     GmDialogShow(view, DLG_SKILL_PLACE, true, data);
-    s_vendorAgent = *static_cast<const uint32_t*>(data);
+    s_vendorAgent = static_cast<const GmSkillPlaceCreate*>(data)->teacher;
     return true;
 }
 
@@ -1092,8 +1092,9 @@ bool PlayerSaid(uint32_t view, uint32_t, void* data) {
     return true;
 }
 
-bool PrintError(uint32_t, uint32_t, void* data) {
-    if (const wchar_t* text = static_cast<const wchar_t*>(data))
+// A party refusal {code, coded text}: the text shows as an error too.
+bool PartyRefused(uint32_t, uint32_t, void* data) {
+    if (const wchar_t* text = static_cast<const PartyCliUiText*>(data)->text)
         CommCliPrint(GM_CHAT_CHANNEL_ERRORS, text);
     return true;
 }
@@ -1482,14 +1483,26 @@ uint32_t OpenPetRow(uint32_t view, uint32_t pet) {
     return DLGS;
 }
 
+// Whether the panel of `pet` is open, as the open panels answer the question.
+bool PetCommanderIsOpen(uint32_t pet) {
+    uint32_t open = 0;
+    GmCommanderQuery query = {pet, &open};
+    FrameBroadcast(UI_MSG_PET_COMMANDER_QUERY_OPEN, &query, 0);
+    return open != 0;
+}
+
 bool RoutePetCommander(uint32_t view, uint32_t msgId, void* data) {
     const uint32_t pet = GmPanelWord(data);
+    bool close = msgId == UI_MSG_PET_COMMANDER_CLOSE;
+    if (msgId == UI_MSG_PET_COMMANDER_TOGGLE)
+        close = PetCommanderIsOpen(pet);
     const uint32_t open = OpenPetRow(view, pet);
-    if (open != DLGS && msgId != UI_MSG_PET_COMMANDER_OPEN) {
-        GmDialogShow(view, open, false, nullptr);
+    if (close) {
+        if (open != DLGS)
+            GmDialogShow(view, open, false, nullptr);
         return true;
     }
-    if (msgId == UI_MSG_PET_COMMANDER_CLOSE || open != DLGS)
+    if (open != DLGS)
         return true;
     const uint32_t row = PetCommanderRow(pet);
     if (row != DLGS)
@@ -1604,7 +1617,7 @@ const Route ROUTES[] = {
     {0x10000108, OpenDialog},
     {0x1000010A, nullptr},
     {UI_MSG_PARTY_BATTLE_LIST_STATE, PartyBattleListState},
-    {0x10000117, PrintError},
+    {UI_MSG_PARTY_REFUSED, PartyRefused},
     {0x1000011C, PartyHeroAdded},
     {0x1000011D, PartyHeroRemoved},
     {UI_MSG_PARTY_PLAYER_ADDED, PartyPlayerAdded},
