@@ -350,7 +350,8 @@ std::string MovePeerSummary() {
         "out = []\n"
         "for line in open(sys.argv[1]):\n"
         "    e = json.loads(line)\n"
-        "    if e.get('msg') in (12, 13, 17, 28, 31, 37, 38, 49, 68, 24, 52, 54, 59, 60, 62, 69, 70, 72, 75, 190):\n"
+        "    if e.get('msg') in (12, 13, 17, 28, 31, 37, 38, 49, 64, 66, 68, 24, 52, 54, 59, 60, 62, 69, 70, 72, 75,\n"
+        "                        89, 190):\n"
         "        out.append('%d %s' % (e['msg'], e['values']))\n"
         "print('\\n'.join(out))\n";
     std::string path = LinuxPathOf(s_movePeerRun->peer.folder + L"events");
@@ -374,7 +375,7 @@ void SendMoves() {
 }
 
 // Requests whose records are their fields: words, attribute raises, none, a point, texts longer
-// than their fields, bytes and a 16-bit field.
+// than their fields, bytes and a 16-bit field, and the selection reports of an agent and a player.
 void SendFieldRequests() {
     CharMsgSendAttribLower(5, 6, 7);
     // Two raises before any answer take sequences 0 and 1.
@@ -386,6 +387,8 @@ void SendFieldRequests() {
     CharMsgSendGuildRegister(1, L"Guild of the Very Long Name Indeed", L"TAGLONG");
     CharMsgSendGuildSetTabard(1, 2, 3, 4, 5, 6, 700, 8);
     CharMsgSendVote(L"Kest", 3);
+    CharCliReportTarget(5);
+    CharCliReportTargetPlayer(MOVE_TEST_PLAYER);
 }
 
 // The interface's requests with their guards: off a game map and an outpost the hero and flag
@@ -505,7 +508,8 @@ TEST(CharMovePeerTest, TheCharacterRequestsReachTheGameServerAsTheirFields) {
                     "peer 59 [[50.0, 50.0], 0, [0.0, 20.0], 1]|peer 60 [[0.0, 50.0], 0]|"
                     "peer 12 [5, 6, 7]|peer 13 [1, 0, 0]|peer 13 [1, 1, 0]|peer 17 []|peer 24 [5, [10.0, 20.0], 1]|"
                     "peer 52 [1, 'Guild of the Very Long Name Ind', 'TAGLO']|"
-                    "peer 54 [1, 2, 3, 4, 5, 6, 700, 8]|peer 190 ['Kest', 3]|peer 31 [5, 6]|peer 38 []|peer 49 [7]|"
+                    "peer 54 [1, 2, 3, 4, 5, 6, 700, 8]|peer 190 ['Kest', 3]|peer 64 [5]|peer 66 [21]|"
+                    "peer 31 [5, 6]|peer 38 []|peer 49 [7]|"
                     "peer 37 [4, 0, 1, 0]|peer 68 [11, 0, 1, 1]|"
                     "peer 72 [1, 2, [5, 6], 3, [9]]|peer 75 [1, 2, [5, 6], [2, 1], 3, [9], [1]]|"
                     "peer 70 [[1.5, -2.0], 3]|\n"));
