@@ -126,10 +126,6 @@ struct PartyHeroRemovedMsg {
     uint32_t heroId;
 };
 
-// --- State ---
-
-uint32_t s_vendorAgent;
-
 // --- Screen effects ---
 
 struct ScreenPreset {
@@ -449,10 +445,8 @@ bool HintRemoved(uint32_t view, uint32_t, void* data) {
     return true;
 }
 
-const uint32_t CHILD_NOTICES = 96;
-
 bool RouteNotice(uint32_t view, uint32_t, void* data) {
-    if (uint32_t queue = FrameGetChild(view, CHILD_NOTICES)) {
+    if (uint32_t queue = FrameGetChild(view, GM_VIEW_CHILD_NOTICES)) {
         UiPlacementItem item = {0, 0, GmNotifyTextProc, data};
         FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_ADD, &item, nullptr);
     }
@@ -584,7 +578,7 @@ bool VendorService(uint32_t view, uint32_t, void* data) {
     // A new transaction replaces the old window.
     if (service.isNew) {
         GmDialogShow(view, row, false, nullptr);
-        s_vendorAgent = service.speaker;
+        IGmViewGet()->vendorAgent = service.speaker;
         GmDialogCloseInteraction(view);
     }
     uint32_t window = GmDialogGetFrame(view, row);
@@ -631,7 +625,7 @@ bool AgentSpeech(uint32_t view, uint32_t, void* data) {
     }
     GmDialogCloseInteraction(view);
     GmDialogShow(view, DLG_NPC_INTERACT, true, data);
-    s_vendorAgent = speech.agent;
+    IGmViewGet()->vendorAgent = speech.agent;
     return true;
 }
 
@@ -655,7 +649,7 @@ bool SkillPlaceOpen(uint32_t view, uint32_t, void* data) {
     }
     GmDialogCloseInteraction(view);
     GmDialogShow(view, DLG_SKILL_PLACE, true, data);
-    s_vendorAgent = static_cast<const GmSkillPlaceCreate*>(data)->teacher;
+    IGmViewGet()->vendorAgent = static_cast<const GmSkillPlaceCreate*>(data)->teacher;
     return true;
 }
 
@@ -680,7 +674,8 @@ bool SkillTomeOpen(uint32_t view, uint32_t, void* data) {
 }
 
 bool InteractionEnded(uint32_t view, uint32_t, void*) {
-    if (!s_vendorAgent || AvSelectGetTarget() != s_vendorAgent)
+    const uint32_t vendor = IGmViewGet()->vendorAgent;
+    if (!vendor || AvSelectGetTarget() != vendor)
         GmDialogCloseInteraction(view);
     GmWalkSuspend();
     return true;
@@ -1758,7 +1753,7 @@ uint32_t GmViewRouteGetId(uint32_t index) {
 }
 
 uint32_t GmViewGetVendorAgent() {
-    return s_vendorAgent;
+    return IGmViewGet()->vendorAgent;
 }
 
 void GmViewAddRecentPlayer(uint32_t player, uint32_t kind) {

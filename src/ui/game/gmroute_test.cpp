@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -26,6 +27,7 @@
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctltext.h"
+#include "engine/event/eventcontext.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frnonclient.h"
 #include "engine/services/postproc/postproc.h"
@@ -1059,6 +1061,28 @@ TEST_P(GmRouteTest, ASkillOfferRemembersTheAgentItCameFrom) {
     EXPECT_NE(GmDialogGetFrame(m_view, DLG_SKILL_PLACE), 0u);
     EXPECT_EQ(GmViewGetVendorAgent(), PARTNER_AGENT);
     CloseDialogs();
+}
+
+// A new view deals with no agent yet: the one the last view dealt with is forgotten.
+TEST_P(GmRouteTest, ANewViewForgetsTheAgentTheLastOneDealtWith) {
+    CharCliSkillOffer(PARTNER_AGENT, 5);
+    ASSERT_EQ(GmViewGetVendorAgent(), PARTNER_AGENT);
+    CloseDialogs();
+    RenewView();
+    EXPECT_EQ(GmViewGetVendorAgent(), 0u);
+}
+
+// The notices' queue's notification 11 asks every event context to quit.
+TEST_P(GmRouteTest, TheNoticesQueuesQuitNotificationEndsTheProgram) {
+    const uint32_t notices = FrameGetChild(m_view, GM_VIEW_CHILD_NOTICES);
+    ASSERT_NE(notices, 0u);
+    ASSERT_FALSE(IEventState().quitAll);
+    EXPECT_EXIT(
+        {
+            FrameNotify(notices, GM_VIEW_NOTICES_NOTIFY_QUIT, 0, nullptr);
+            std::_Exit(IEventState().quitAll ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Offers without the new-transaction flag are tabs of one window; an offer with it replaces the
