@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "base/rtl/time.h"
 #include "client/agent/agent_test.h"
 #include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chclicamera.h"
 #include "client/char/cli/chcliint.h"
 #include "client/char/cli/chclimsg.h"
 #include "client/composite/composite.h"
@@ -235,6 +237,35 @@ TEST_F(CharMoveTest, TheMoveTimerStopsRestarting2000MsAfterTheLastInput) {
     Frame(100);
     EXPECT_FALSE(TimerPending(character, CHAR_TIMER_MOVE));
     EXPECT_FALSE(character->IsLinked());
+}
+
+// A move order told to the server counts as a recent move for 2500 ms of the agent clock; a
+// keyboard move the client keeps to itself does not.
+TEST_F(CharMoveTest, AMoveOrderCountsAsARecentMoveFor2500Ms) {
+    MakeMap();
+    MakeControlled(150, 50);
+    const Vec2 east = {1, 0};
+    const AgentPoint point = {{250, 50}, 0, 0};
+    const struct {
+        const char* what;
+        std::function<void()> order;
+        bool counts;
+    } cases[] = {
+        {"a keyboard move told to the server", [&] { CharCliMoveInDirection(&east, 100, 1, 0, 1); }, true},
+        {"a keyboard move kept to the client", [&] { CharCliMoveInDirection(&east, 100, 1, 0, 0); }, false},
+        {"a click move", [&] { CharCliMoveToPointPath(&point); }, true},
+        {"a walk to a point", [&] { CharCliMoveToPoint(250, 50, 0); }, true},
+    };
+    for (const auto& c : cases) {
+        Frame(3000);
+        EXPECT_EQ(CharCliMovedRecently(), 0u) << c.what;
+        c.order();
+        EXPECT_EQ(CharCliMovedRecently(), c.counts ? 1u : 0u) << c.what;
+        Frame(2499);
+        EXPECT_EQ(CharCliMovedRecently(), c.counts ? 1u : 0u) << c.what;
+        Frame(1);
+        EXPECT_EQ(CharCliMovedRecently(), 0u) << c.what;
+    }
 }
 
 TEST_F(CharMoveTest, AHitBySourceCountsFor2500Ms) {
