@@ -66,6 +66,7 @@
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmpetcommander.h"
 #include "ui/game/gmquestcomplete.h"
+#include "ui/game/gmscreeneffect.h"
 #include "ui/game/gmunlockblurb.h"
 #include "ui/game/gmviewannounce.h"
 #include "ui/game/gmviewcredits.h"
@@ -128,39 +129,17 @@ struct PartyHeroRemovedMsg {
 
 // --- Screen effects ---
 
-struct ScreenPreset {
-    float a, b;     // motion blur amount and zoom
-    float c, d, e;  // wave strength, frequency and speed
-    float f;        // colour amount
-    uint32_t color;
-};
-
-const ScreenPreset SCREEN_PRESETS[] = {
-    {0.6f, 1.01f, 0.015f, 3.4f, 2.0f, 0.75f, 0x005CFF},   {0.8f, 1.02f, 0.04f, 0.75757f, 1.0f, 0.0f, 0xFFFFFF},
-    {0.6f, 1.01f, 0.01f, 2.5757f, 0.5f, 1.0f, 0x439500},  {0.6f, 1.01f, 0.01f, 1.7575f, 0.5f, 1.0f, 0x7878FC},
-    {0.8f, 1.02f, 0.04f, 1.2f, 2.0f, 1.0f, 0x1CF0F8},     {0.9f, 1.04f, 0.04f, 0.75757f, 1.0f, 0.0f, 0xFFFFFF},
-    {0.7f, 1.04f, 0.02f, 1.6f, 1.0f, 0.75f, 0x125FED},    {0.6f, 1.01f, 0.01f, 0.75757f, 0.5f, 1.0f, 0x439500},
-    {0.6f, 1.01f, 0.01f, 0.75757f, 0.5f, 1.0f, 0x7878FC},
-};
-const uint32_t SCREEN_PRESET_COUNT = sizeof(SCREEN_PRESETS) / sizeof(SCREEN_PRESETS[0]);
-const float SCREEN_EFFECT_BLEND_SECONDS = 1.0f;
-
 bool ScreenEffectStart(uint32_t, uint32_t, void* data) {
     const ScreenEffect& effect = *static_cast<const ScreenEffect*>(data);
-    if (effect.preset >= SCREEN_PRESET_COUNT) {
+    if (effect.preset >= GM_SCREEN_EFFECT_PRESETS) {
         LogMsg(GM_LOG_WARNING, "GmView: screen effect preset %u has no row", effect.preset);
         return true;
     }
     if (effect.strength == 0) {
-        PostProcEffectBlendOut(SCREEN_EFFECT_BLEND_SECONDS);
+        PostProcEffectBlendOut(GM_SCREEN_EFFECT_BLEND_SECONDS);
         return true;
     }
-    const ScreenPreset& p = SCREEN_PRESETS[effect.preset];
-    const float q = effect.preset == 0 ? effect.strength : effect.strength * effect.strength;
-    PostProcEffectSetMotionBlur(p.a * q, (p.b - 1) * q + 1);
-    PostProcEffectSetColor(p.f * q, 0xFF000000 | p.color, 1);
-    PostProcEffectSetWave(p.c * q, p.d, p.e);
-    PostProcEffectBlendIn(SCREEN_EFFECT_BLEND_SECONDS);
+    GmScreenEffectApply(effect.preset, effect.preset == 0 ? effect.strength : effect.strength * effect.strength);
     return true;
 }
 

@@ -80,6 +80,8 @@ struct GmViewState {
     uint32_t lastTradeMs;
     // The agent whose interaction windows are open (a vendor, a non-player character); 0 for none.
     uint32_t vendorAgent;
+    // The screen-effect preset a game master's key showed last; 0 when the effect is off.
+    uint32_t devScreenPreset;
 };
 
 GmViewState* IGmViewGet();
