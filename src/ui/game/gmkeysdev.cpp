@@ -5,6 +5,7 @@
 #include "base/os/win32/oskeys.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
+#include "client/agent/agent.h"
 #include "client/comm/commcli.h"
 #include "client/mission/missioncli.h"
 #include "client/pref/pref.h"
@@ -155,6 +156,7 @@ bool IGmKeyDev(uint32_t view, const FrameMsgKey& key) {
     case 'R': return true;
     case 'F': ToggleFreeCamera(view); return true;
     case 'L': ToggleSkillUseLog(view); return true;
+    case 'S': AgentResyncAll(); return true;
     case 'V': ToggleVisDebug(); return true;
     case 'Z': SendCommand(L"/.hotkey 1 4"); return true;
     case KEY_F3: ToggleFullDetail(); return true;

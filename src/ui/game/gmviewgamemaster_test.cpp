@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "client/agent/agentint.h"
 #include "client/mission/missioncli.h"
 #include "client/pref/pref_test.h"
 #include "engine/const/constkey.h"
@@ -191,4 +192,18 @@ TEST_F(GmViewGameMasterTest, AGameMastersDeveloperKeysToggleWhatTheyName) {
     }
     Key(F7, CTRL_SHIFT);
     EXPECT_NEAR(SettledScreenEffect().first, 0.0f, 1e-3f) << "after the eighth";
+}
+
+// A game master's Ctrl+Shift+S puts every agent the client predicts back where the server has it.
+TEST_F(GmViewGameMasterTest, AGameMastersCtrlShiftSResynchronisesTheAgents) {
+    const AgentId agent = 9;
+    EnterMap();
+    ASSERT_NE(View(), 0u);
+    MissionCliSetServerFlags(SERVER_FLAGS_GAME_MASTER);
+    AddChar(agent, 50, 60);
+    IAgentFind(WORLD_ASYNC, agent)->m_point.position = {300, 400};
+    Key('S', CTRL_SHIFT);
+    const Vec2 predicted = IAgentFind(WORLD_ASYNC, agent)->m_point.position;
+    EXPECT_EQ(predicted.x, 50.0f);
+    EXPECT_EQ(predicted.y, 60.0f);
 }
