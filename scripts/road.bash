@@ -1195,6 +1195,27 @@ road_party_search() {
   echo "run: road: $picture shows the party search, and a double click on the selected entry asked to join it ($first)"
 }
 
+# The key of party slot 0 (action 150) selects the player, whose selection the game peer hears as
+# the game view's report of a player (66 {player}); nothing reaches it as the skill capture's
+# choice (89).
+road_party_select() {
+  local key player reported
+  key=$(pressable_key 150 "select party slot 0") || return 1
+  player=$(scene_field party player)
+  xdotool key "$key"
+  await_message "$run/filepeer" game 66 10 || return 1
+  reported=$(peer_field "$run/filepeer" game 66 0 | tail -n 1)
+  if [ "$reported" != "$player" ]; then
+    echo "run: road: after $key the game peer logged the selection report (66) of player $reported, expected the player $player" >&2
+    return 1
+  fi
+  if [ "$(peer_messages "$run/filepeer" game 89)" -ne 0 ]; then
+    echo "run: road: the game peer logged a skill capture choice (89), expected none: a selection goes as 64 or 66" >&2
+    return 1
+  fi
+  echo "run: road: $key selected the player, which the game peer heard as its selection report (66 {$player}), and no skill capture choice (89)"
+}
+
 road_party() {
   local ok=0
   road_cue_scene party || return 1
@@ -1202,6 +1223,7 @@ road_party() {
   sleep 3
   road_party_invite || ok=1
   road_party_search || ok=1
+  road_party_select || ok=1
   return $ok
 }
 

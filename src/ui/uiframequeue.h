@@ -29,7 +29,9 @@ const uint32_t UI_FRAME_QUEUE_NOTIFY_LEAVE = 7;       // leave the queue, stay a
 const uint32_t UI_FRAME_QUEUE_NOTIFY_HIDE = 8;        // hide, stay queued
 const uint32_t UI_FRAME_QUEUE_NOTIFY_ENQUEUE = 9;     // queue again
 const uint32_t UI_FRAME_QUEUE_NOTIFY_IS_SHOWN = 10;   // result word: 1 when it is the frame shown
-const uint32_t UI_FRAME_QUEUE_NOTIFY_IS_BEHIND = 11;  // result word: 1 when a later sibling waits
+// Result word: 1 when a later sibling waits. Not 11: the in-game view takes 11 from its notices'
+// queue as the word to end the program.
+const uint32_t UI_FRAME_QUEUE_NOTIFY_IS_BEHIND = 12;
 
 // The most frames one queue frame keeps waiting behind the shown one; adding one more destroys the
 // oldest waiting frame (logged once per queue frame).

@@ -15,7 +15,6 @@
 #include "engine/gr/grperf.h"
 #include "engine/net/gamelib/gc.h"
 #include "engine/net/gamelib/gcaccount.h"
-#include "engine/net/gamelib/gcnetgraph.h"
 #include "engine/net/msg/msg.h"
 #include "engine/text/text.h"
 #include "ui/uiapi.h"

@@ -337,6 +337,8 @@ GAME_CLIENT.update({48: parse_definition("u8")})
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {35: "w32.1 u32 u32", 65: "u8"}.items()})
 # The game view's item drops (the game-map request: item, count) and its trade request (agent).
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {42: "u32 u8", 71: "u32"}.items()})
+# The game view's selection reports: the agent selected, or the player.
+GAME_CLIENT.update({i: parse_definition(t) for i, t in {64: "w32.1", 66: "u32"}.items()})
 # The game view's item handed to a gadget (agent, item).
 GAME_CLIENT.update({80: parse_definition("u32 u32")})
 # The observer's automatic camera.

@@ -50,7 +50,8 @@ def party(events, channel, number, player):
     for search_id, description, leader, size, order in SEARCH_ENTRIES:
         channel.send(476, search_id, DISTRICT, LANGUAGE, size, 0, SEARCH_TYPE, 0, description, leader,
                      *LEADER_PROFESSIONS, LEADER_LEVEL, order)
-    events.add(conn=number, server="game", scene="party", searchEntries=[entry[0] for entry in SEARCH_ENTRIES])
+    events.add(conn=number, server="game", scene="party", searchEntries=[entry[0] for entry in SEARCH_ENTRIES],
+               player=player)
 
 
 # The player's guild: its index, key, name and tag, its level (from 40 it has a guild hall), the

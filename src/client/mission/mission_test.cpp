@@ -14,6 +14,7 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
+#include "client/agent/agent_test.h"
 #include "client/char/cli/chclimsg.h"
 #include "client/comm/commcli.h"
 #include "client/mission/missioncliint.h"
@@ -28,7 +29,9 @@
 #include "engine/gr/grdx9_test.h"
 #include "engine/lang/lang.h"
 #include "engine/map/map.h"
+#include "engine/map/mapint.h"
 #include "engine/map/mapquery.h"
+#include "engine/map/path/path.h"
 #include "engine/net/gamelib/gc.h"
 #include "engine/net/gamelib/gcrequest.h"
 #include "engine/net/msg/msg_test.h"
@@ -123,6 +126,30 @@ TEST_F(MissionContextTest, ServerFlagsLeaveTheConnectedAndObserverBits) {
     EXPECT_FALSE(MissionCliIsPrivileged());
     EXPECT_FALSE(MissionCliIsGameMaster());
     EXPECT_TRUE(MissionCliIsObserver());
+}
+
+// The server's flags on a map whose paths were built unlike the server's: the position checks
+// that then differ log nothing more; on a map in step they still log.
+class MissionPathSyncTest : public AgentTest {
+protected:
+    uint32_t ContextFlags() const override { return PROP_CONTEXT_INTERACTIVE; }
+};
+
+TEST_F(MissionPathSyncTest, PathsOutOfStepWithTheServerStopThePositionLog) {
+    const uint32_t POSITION_CHECK = 35;
+    for (bool outOfStep : {false, true}) {
+        // Made before the map, whose ground the standing point is not.
+        Create(CreateArgs());
+        ASSERT_TRUE(MapCreate(L"(null)", nullptr, 0));
+        MapGetCurrent()->path->staticData->outOfSync = outOfStep ? 1 : 0;
+        MissionCliSetServerFlags(0);
+        s_logged.clear();
+        // The standing agent's check word is 0 (x and y alike): 1 differs.
+        Send({POSITION_CHECK, 1, 1});
+        EXPECT_EQ(s_logged.size(), outOfStep ? 0u : 1u) << outOfStep;
+        AgentClear(1);
+        MapDestroy();
+    }
 }
 
 TEST_F(MissionContextTest, TheServersSecondPlayerFlagLetsThePlayerTravelWithTheParty) {
@@ -352,18 +379,22 @@ TEST(MissionTravelTest, AnAcceptedLoadInPlaceSendsTheMachineIdentity) {
 
 // --- Fireworks ---
 
-// Dispatches game-server message `id` whose only field is the 32-bit `value`.
-void DispatchValue(uint32_t id, uint32_t value) {
+// Dispatches the game-server message `record`, its id first, one word a field.
+void Dispatch(const std::vector<uint32_t>& record) {
     const MsgTables* tables = MissionMsgGetTables();
     for (uint32_t i = 0; i < tables->recvCount; ++i) {
         const MsgRecvDef& def = tables->recvDefs[i];
-        if (def.fields[0] != id)
+        if (def.fields[0] != record[0])
             continue;
-        const uint32_t record[2] = {id, value};
-        EXPECT_EQ(def.dispatch(record, nullptr), 1);
+        EXPECT_EQ(def.dispatch(record.data(), nullptr), 1);
         return;
     }
-    ADD_FAILURE() << "no receive entry " << id;
+    ADD_FAILURE() << "no receive entry " << record[0];
+}
+
+// Dispatches game-server message `id` whose only field is the 32-bit `value`.
+void DispatchValue(uint32_t id, uint32_t value) {
+    Dispatch({id, value});
 }
 
 float GlobalSunIntensity() {
@@ -372,6 +403,17 @@ float GlobalSunIntensity() {
     float intensity;
     std::memcpy(&intensity, &lights[3], sizeof intensity);
     return intensity;
+}
+
+// The server's figures (message 409) are what the root's net graph reads.
+TEST_F(MissionContextTest, TheServersFiguresReachTheNetGraph) {
+    const uint32_t SERVER_STATS_MESSAGE = 409;
+    Dispatch({SERVER_STATS_MESSAGE, FloatBits(0.75f), 30});
+    float value = 0;
+    uint32_t count = 0;
+    GcGetNetGraphValues(&value, &count);
+    EXPECT_EQ(value, 0.75f);
+    EXPECT_EQ(count, 30u);
 }
 
 TEST_F(MissionContextTest, FireworksStartAndStopOnTheCurrentMapOnly) {

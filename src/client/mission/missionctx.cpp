@@ -9,8 +9,8 @@
 #include "base/rtl/prop.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
+#include "client/agent/agent.h"
 #include "client/mission/missioncliint.h"
-#include "client/mission/missionpathsync.h"
 #include "engine/const/constmission.h"
 #include "engine/frame/frame.h"
 #include "engine/lang/lang.h"
@@ -278,7 +278,7 @@ void MissionCliSetServerFlags(uint32_t flags) {
     if (!MapIsPathInSync()) {
         LogMsg(2, "Client pathing data out of sync with server.  You may observe your character 'warping' during "
                   "movement.");
-        AgentSetPathMismatch();
+        AgentSuppressSyncLog();
     }
     FrameBroadcast(UI_MSG_PLAYER_FLAGS_CHANGED, nullptr, 0);
 }

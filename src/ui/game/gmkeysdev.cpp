@@ -5,20 +5,33 @@
 #include "base/os/win32/oskeys.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
+#include "client/agent/agent.h"
 #include "client/comm/commcli.h"
 #include "client/mission/missioncli.h"
 #include "client/pref/pref.h"
+#include "engine/frame/frform.h"
 #include "engine/gr/grcloth.h"
+#include "engine/map/map.h"
+#include "engine/model/model.h"
+#include "engine/services/postproc/postproc.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmint.h"
 #include "ui/game/gmkeysint.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
+#include "ui/game/gmscreeneffect.h"
 #include "ui/game/gmviewskilllog.h"
+#include "ui/uictldlg.h"
+#include "ui/uidlgdevsound.h"
+#include "ui/uidlgdevtext.h"
 
 namespace {
 
 const uint32_t KEY_F2 = KEY_F1 + 1;
+const uint32_t KEY_F3 = KEY_F1 + 2;
+const uint32_t KEY_F5 = KEY_F1 + 4;
+const uint32_t KEY_F6 = KEY_F1 + 5;
+const uint32_t KEY_F7 = KEY_F1 + 6;
 const uint32_t KEY_F9 = KEY_F1 + 8;
 const uint32_t KEY_F10 = KEY_F1 + 9;
 const uint32_t KEY_F11 = KEY_F1 + 10;
@@ -29,6 +42,18 @@ const uint32_t DEV_REGISTER_FLAGS = FRAME_KEY_OVERRIDE | FRAME_KEY_CTRL | FRAME_
 // While the quick toggle is held, its release must arrive whatever the modifiers do meanwhile.
 const uint32_t HELD_REGISTER_FLAGS = FRAME_KEY_OVERRIDE | FRAME_KEY_ANY_MODIFIERS;
 const uint32_t PREF_CONCISE_SKILL_TEXTS = 50;
+
+// The developer dialogs: the sound dialog with the dialog class's parameter 65, and "DevText".
+const uint32_t CHILD_DEV_SOUND = 16;
+const uint32_t DEV_SOUND_STYLE = 0x20;
+const uint32_t DEV_SOUND_DIALOG_CLASS = 65;
+const uint32_t CHILD_DEV_TEXT = 17;
+
+// The key's screen-effect presets: 1 to 8, then off.
+const uint32_t DEV_SCREEN_PRESET_LAST = 8;
+
+// Whether the key forces full model detail now.
+bool s_fullDetail;
 
 void SendCommand(const wchar_t* command) {
     wchar_t text[GM_COMMAND_CHARS];
@@ -54,6 +79,48 @@ void EngageConcise(uint32_t view) {
 void ToggleFreeCamera(uint32_t view) {
     GmCamSetMode(GM_CAM_MODE_FREE, !GmCamIsModeSet(GM_CAM_MODE_FREE));
     GmViewRegisterKeysAnew(view);
+}
+
+void ToggleFullDetail() {
+    s_fullDetail = !s_fullDetail;
+    ModelForceFullDetail(s_fullDetail ? 1 : 0);
+    ModelSuppressImpostors(s_fullDetail ? 1 : 0);
+}
+
+// Closes the view's child `code` when it is open; false when it was not.
+bool CloseChild(uint32_t view, uint32_t code) {
+    const uint32_t child = FrameGetChild(view, code);
+    if (child)
+        FrameDestroy(child);
+    return child != 0;
+}
+
+void ToggleSoundDialog(uint32_t view) {
+    if (CloseChild(view, CHILD_DEV_SOUND))
+        return;
+    const uint32_t dialog = FrameCreate(view, DEV_SOUND_STYLE, CHILD_DEV_SOUND, DlgDevSoundProc, nullptr, nullptr);
+    FramePushClass(dialog, UiCtlDlgProc, DEV_SOUND_DIALOG_CLASS);
+}
+
+void ToggleTextDialog(uint32_t view) {
+    if (CloseChild(view, CHILD_DEV_TEXT))
+        return;
+    FrameCreate(view, 0, CHILD_DEV_TEXT, DlgDevTextProc, nullptr, L"DevText");
+    FrameLoadForm(view, L"GmView-Dialog");
+}
+
+void StepScreenPreset() {
+    GmViewState* state = IGmViewGet();
+    if (state->devScreenPreset == DEV_SCREEN_PRESET_LAST) {
+        state->devScreenPreset = 0;
+        PostProcEffectBlendOut(GM_SCREEN_EFFECT_BLEND_SECONDS);
+        return;
+    }
+    GmScreenEffectApply(++state->devScreenPreset, 1);
+}
+
+void ToggleVisDebug() {
+    MapSetPref(MAP_PREF_VIS_DEBUG, MapGetPref(MAP_PREF_VIS_DEBUG) ? 0 : 1);
 }
 
 void ToggleSkillUseLog(uint32_t view) {
@@ -89,7 +156,13 @@ bool IGmKeyDev(uint32_t view, const FrameMsgKey& key) {
     case 'R': return true;
     case 'F': ToggleFreeCamera(view); return true;
     case 'L': ToggleSkillUseLog(view); return true;
+    case 'S': AgentResyncAll(); return true;
+    case 'V': ToggleVisDebug(); return true;
     case 'Z': SendCommand(L"/.hotkey 1 4"); return true;
+    case KEY_F3: ToggleFullDetail(); return true;
+    case KEY_F5: ToggleSoundDialog(view); return true;
+    case KEY_F6: ToggleTextDialog(view); return true;
+    case KEY_F7: StepScreenPreset(); return true;
     // The graphics' debug switch: cloth stops and vanishes, or works again.
     case KEY_F9:
         GrClothEnable(!GrClothIsEnabled());

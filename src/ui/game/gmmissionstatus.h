@@ -57,3 +57,7 @@ const uint32_t MISSION_STATUS_ROW_CLOCK_TEXT = 3;
 const uint32_t MISSION_STATUS_ROW_MESSAGE = 4;
 
 uint32_t GmMissionStatusRowProc(const FrameMsgHdr* hdr, void* data, void* result);
+
+// Published when a row's accept button is clicked {the row's extra}; numbered past the published
+// range, as no table numbers it.
+const uint32_t UI_MSG_MISSION_STATUS_ACCEPT = 0x100001BF;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/rtl/array.h"
 #include "client/mission/missioncliui.h"
@@ -19,6 +20,7 @@
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
 #include "testkit/fuzz.h"
+#include "ui/game/gmclick_test.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/uictltip.h"
 
@@ -156,6 +158,35 @@ TEST_F(GmMissionStatusTest, BesideAWideScoreBoxTwoRowsStandEitherSideOfTheCentre
     EXPECT_FLOAT_EQ(clock.x, 300 + 5);
     EXPECT_FLOAT_EQ(party.y + partySize.y, 300);
     EXPECT_FLOAT_EQ(clock.y + clockSize.y, 300);
+}
+
+namespace {
+
+std::vector<uint32_t> s_accepted;
+
+uint32_t HearAcceptProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == UI_MSG_MISSION_STATUS_ACCEPT)
+        s_accepted.push_back(*static_cast<const uint32_t*>(data));
+    return FrameDefProc(hdr, data, result);
+}
+
+}  // namespace
+
+// A click on the tournament row's accept button publishes the row's extra value.
+TEST_F(GmMissionStatusTest, TheAcceptButtonPublishesTheRowsExtra) {
+    const uint32_t FLAG_ACCEPT = 1, EXTRA = 7;
+    const uint32_t listener = FrameCreate(0, FRAME_STYLE_HIDDEN, 0, HearAcceptProc, nullptr, nullptr);
+    FrameSubscribe(listener, UI_MSG_MISSION_STATUS_ACCEPT);
+    s_accepted.clear();
+    MissionTournReminder status = {TextEncode(900), FLAG_ACCEPT, EXTRA, 0};
+    FrameBroadcast(UI_MSG_TOURNAMENT_REMINDER, &status, 0);
+    Place();
+    const uint32_t button = FrameGetChild(Row(MISSION_STATUS_ROW_TOURNAMENT), MISSION_STATUS_ROW_BUTTON_ACCEPT);
+    ASSERT_NE(button, 0u);
+    const MathRect& rect = IFrameGet(button)->rect.window;
+    GmTestClickAt({(rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2});
+    EXPECT_EQ(s_accepted, std::vector<uint32_t>{EXTRA});
+    FrameDestroy(listener);
 }
 
 // The party's, the tournament's and the mission's status messages with any text, flags and

@@ -211,7 +211,10 @@ void GmMissionStatusRow::OnChildNotify(void* data) {
     const auto& notify = *static_cast<const FrameNotifyRecord*>(data);
     if (notify.notifyId != ROW_NOTIFY_CLICKED)
         return;
-    if (notify.childCode == MISSION_STATUS_ROW_BUTTON_CANCEL) {
+    if (notify.childCode == MISSION_STATUS_ROW_BUTTON_ACCEPT) {
+        uint32_t extra = m_extra;
+        FrameBroadcast(UI_MSG_MISSION_STATUS_ACCEPT, &extra, 0);
+    } else if (notify.childCode == MISSION_STATUS_ROW_BUTTON_CANCEL) {
         FrameEnable(notify.childId, false);
         PartyCliAbort();
     } else if (notify.childCode == MISSION_STATUS_ROW_BUTTON_TOURNAMENT) {

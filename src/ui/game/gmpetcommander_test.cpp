@@ -75,6 +75,29 @@ TEST_F(GmPetCommanderTest, APetsPanelTakesItsOwnersRowAndTogglesThere) {
     EXPECT_FALSE(IsOpenFor(PLAYER_PET));
 }
 
+// Any panel that answers the open question for the pet counts as its open panel.
+uint32_t AnswerOpenProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == UI_MSG_PET_COMMANDER_QUERY_OPEN) {
+        const auto& query = *static_cast<const GmCommanderQuery*>(data);
+        if (query.agent == PLAYER_PET)
+            *query.answer = 1;
+    }
+    return FrameDefProc(hdr, data, result);
+}
+
+// The toggle asks the panels whether the pet's panel is open: one that says so is closed, and no
+// second panel opens for the pet.
+TEST_F(GmPetCommanderTest, TheToggleAsksThePanelsWhetherThePetsPanelIsOpen) {
+    PetAdd(PLAYER_PET, VIEW_AGENT, L"Fang", 0, 0, MODE_GUARD);
+    const uint32_t answering = FrameCreate(0, FRAME_STYLE_HIDDEN, 0, AnswerOpenProc, nullptr, nullptr);
+    FrameSubscribe(answering, UI_MSG_PET_COMMANDER_QUERY_OPEN);
+    Post(UI_MSG_PET_COMMANDER_TOGGLE, PLAYER_PET);
+    EXPECT_EQ(Panel(DLG_PET_COMMANDER_PLAYER), 0u);
+    FrameDestroy(answering);
+    Post(UI_MSG_PET_COMMANDER_TOGGLE, PLAYER_PET);
+    EXPECT_NE(Panel(DLG_PET_COMMANDER_PLAYER), 0u);
+}
+
 TEST_F(GmPetCommanderTest, AnAgentThatIsNoPetOpensNothing) {
     CTestLogCapture log;
     Post(UI_MSG_PET_COMMANDER_OPEN, FOE);

@@ -66,6 +66,7 @@
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmpetcommander.h"
 #include "ui/game/gmquestcomplete.h"
+#include "ui/game/gmscreeneffect.h"
 #include "ui/game/gmunlockblurb.h"
 #include "ui/game/gmviewannounce.h"
 #include "ui/game/gmviewcredits.h"
@@ -127,45 +128,19 @@ struct PartyHeroRemovedMsg {
     uint32_t heroId;
 };
 
-// --- State ---
-
-uint32_t s_vendorAgent;
-
 // --- Screen effects ---
-
-struct ScreenPreset {
-    float a, b;     // motion blur amount and zoom
-    float c, d, e;  // wave strength, frequency and speed
-    float f;        // colour amount
-    uint32_t color;
-};
-
-const ScreenPreset SCREEN_PRESETS[] = {
-    {0.6f, 1.01f, 0.015f, 3.4f, 2.0f, 0.75f, 0x005CFF},   {0.8f, 1.02f, 0.04f, 0.75757f, 1.0f, 0.0f, 0xFFFFFF},
-    {0.6f, 1.01f, 0.01f, 2.5757f, 0.5f, 1.0f, 0x439500},  {0.6f, 1.01f, 0.01f, 1.7575f, 0.5f, 1.0f, 0x7878FC},
-    {0.8f, 1.02f, 0.04f, 1.2f, 2.0f, 1.0f, 0x1CF0F8},     {0.9f, 1.04f, 0.04f, 0.75757f, 1.0f, 0.0f, 0xFFFFFF},
-    {0.7f, 1.04f, 0.02f, 1.6f, 1.0f, 0.75f, 0x125FED},    {0.6f, 1.01f, 0.01f, 0.75757f, 0.5f, 1.0f, 0x439500},
-    {0.6f, 1.01f, 0.01f, 0.75757f, 0.5f, 1.0f, 0x7878FC},
-};
-const uint32_t SCREEN_PRESET_COUNT = sizeof(SCREEN_PRESETS) / sizeof(SCREEN_PRESETS[0]);
-const float SCREEN_EFFECT_BLEND_SECONDS = 1.0f;
 
 bool ScreenEffectStart(uint32_t, uint32_t, void* data) {
     const ScreenEffect& effect = *static_cast<const ScreenEffect*>(data);
-    if (effect.preset >= SCREEN_PRESET_COUNT) {
+    if (effect.preset >= GM_SCREEN_EFFECT_PRESETS) {
         LogMsg(GM_LOG_WARNING, "GmView: screen effect preset %u has no row", effect.preset);
         return true;
     }
     if (effect.strength == 0) {
-        PostProcEffectBlendOut(SCREEN_EFFECT_BLEND_SECONDS);
+        PostProcEffectBlendOut(GM_SCREEN_EFFECT_BLEND_SECONDS);
         return true;
     }
-    const ScreenPreset& p = SCREEN_PRESETS[effect.preset];
-    const float q = effect.preset == 0 ? effect.strength : effect.strength * effect.strength;
-    PostProcEffectSetMotionBlur(p.a * q, (p.b - 1) * q + 1);
-    PostProcEffectSetColor(p.f * q, 0xFF000000 | p.color, 1);
-    PostProcEffectSetWave(p.c * q, p.d, p.e);
-    PostProcEffectBlendIn(SCREEN_EFFECT_BLEND_SECONDS);
+    GmScreenEffectApply(effect.preset, effect.preset == 0 ? effect.strength : effect.strength * effect.strength);
     return true;
 }
 
@@ -450,10 +425,8 @@ bool HintRemoved(uint32_t view, uint32_t, void* data) {
     return true;
 }
 
-const uint32_t CHILD_NOTICES = 96;
-
 bool RouteNotice(uint32_t view, uint32_t, void* data) {
-    if (uint32_t queue = FrameGetChild(view, CHILD_NOTICES)) {
+    if (uint32_t queue = FrameGetChild(view, GM_VIEW_CHILD_NOTICES)) {
         UiPlacementItem item = {0, 0, GmNotifyTextProc, data};
         FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_ADD, &item, nullptr);
     }
@@ -585,7 +558,7 @@ bool VendorService(uint32_t view, uint32_t, void* data) {
     // A new transaction replaces the old window.
     if (service.isNew) {
         GmDialogShow(view, row, false, nullptr);
-        s_vendorAgent = service.speaker;
+        IGmViewGet()->vendorAgent = service.speaker;
         GmDialogCloseInteraction(view);
     }
     uint32_t window = GmDialogGetFrame(view, row);
@@ -632,7 +605,7 @@ bool AgentSpeech(uint32_t view, uint32_t, void* data) {
     }
     GmDialogCloseInteraction(view);
     GmDialogShow(view, DLG_NPC_INTERACT, true, data);
-    s_vendorAgent = speech.agent;
+    IGmViewGet()->vendorAgent = speech.agent;
     return true;
 }
 
@@ -656,7 +629,7 @@ bool SkillPlaceOpen(uint32_t view, uint32_t, void* data) {
     }
     GmDialogCloseInteraction(view);
     GmDialogShow(view, DLG_SKILL_PLACE, true, data);
-    s_vendorAgent = *static_cast<const uint32_t*>(data);
+    IGmViewGet()->vendorAgent = static_cast<const GmSkillPlaceCreate*>(data)->teacher;
     return true;
 }
 
@@ -681,7 +654,8 @@ bool SkillTomeOpen(uint32_t view, uint32_t, void* data) {
 }
 
 bool InteractionEnded(uint32_t view, uint32_t, void*) {
-    if (!s_vendorAgent || AvSelectGetTarget() != s_vendorAgent)
+    const uint32_t vendor = IGmViewGet()->vendorAgent;
+    if (!vendor || AvSelectGetTarget() != vendor)
         GmDialogCloseInteraction(view);
     GmWalkSuspend();
     return true;
@@ -1093,8 +1067,9 @@ bool PlayerSaid(uint32_t view, uint32_t, void* data) {
     return true;
 }
 
-bool PrintError(uint32_t, uint32_t, void* data) {
-    if (const wchar_t* text = static_cast<const wchar_t*>(data))
+// A party refusal {code, coded text}: the text shows as an error too.
+bool PartyRefused(uint32_t, uint32_t, void* data) {
+    if (const wchar_t* text = static_cast<const PartyCliUiText*>(data)->text)
         CommCliPrint(GM_CHAT_CHANNEL_ERRORS, text);
     return true;
 }
@@ -1483,14 +1458,26 @@ uint32_t OpenPetRow(uint32_t view, uint32_t pet) {
     return DLGS;
 }
 
+// Whether the panel of `pet` is open, as the open panels answer the question.
+bool PetCommanderIsOpen(uint32_t pet) {
+    uint32_t open = 0;
+    GmCommanderQuery query = {pet, &open};
+    FrameBroadcast(UI_MSG_PET_COMMANDER_QUERY_OPEN, &query, 0);
+    return open != 0;
+}
+
 bool RoutePetCommander(uint32_t view, uint32_t msgId, void* data) {
     const uint32_t pet = GmPanelWord(data);
+    bool close = msgId == UI_MSG_PET_COMMANDER_CLOSE;
+    if (msgId == UI_MSG_PET_COMMANDER_TOGGLE)
+        close = PetCommanderIsOpen(pet);
     const uint32_t open = OpenPetRow(view, pet);
-    if (open != DLGS && msgId != UI_MSG_PET_COMMANDER_OPEN) {
-        GmDialogShow(view, open, false, nullptr);
+    if (close) {
+        if (open != DLGS)
+            GmDialogShow(view, open, false, nullptr);
         return true;
     }
-    if (msgId == UI_MSG_PET_COMMANDER_CLOSE || open != DLGS)
+    if (open != DLGS)
         return true;
     const uint32_t row = PetCommanderRow(pet);
     if (row != DLGS)
@@ -1605,7 +1592,7 @@ const Route ROUTES[] = {
     {0x10000108, OpenDialog},
     {0x1000010A, nullptr},
     {UI_MSG_PARTY_BATTLE_LIST_STATE, PartyBattleListState},
-    {0x10000117, PrintError},
+    {UI_MSG_PARTY_REFUSED, PartyRefused},
     {0x1000011C, PartyHeroAdded},
     {0x1000011D, PartyHeroRemoved},
     {UI_MSG_PARTY_PLAYER_ADDED, PartyPlayerAdded},
@@ -1746,7 +1733,7 @@ uint32_t GmViewRouteGetId(uint32_t index) {
 }
 
 uint32_t GmViewGetVendorAgent() {
-    return s_vendorAgent;
+    return IGmViewGet()->vendorAgent;
 }
 
 void GmViewAddRecentPlayer(uint32_t player, uint32_t kind) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -20,11 +21,13 @@
 #include "client/comm/commcli.h"
 #include "client/item/itemcli.h"
 #include "client/party/partycli_test.h"
+#include "client/party/partycliui.h"
 #include "client/pref/pref.h"
 #include "engine/const/constmission.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctltext.h"
+#include "engine/event/eventcontext.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frnonclient.h"
 #include "engine/services/postproc/postproc.h"
@@ -174,7 +177,7 @@ const RouteCase DIALOG_CASES[] = {
     {0x10000042, {1}, 30},
     {0x10000043, {1}, 33},
     {0x10000044, {1}, 42},
-    {0x100000A3, {PARTNER_AGENT}, 62},
+    {0x100000A3, {5, PARTNER_AGENT}, 62},
     {0x100000B3, {0, PARTNER_AGENT, 0, 1}, 72},
     {0x100000B3, {6, PARTNER_AGENT, 0, 1}, 73},
     {0x10000160, {1, PARTNER_AGENT}, 71},
@@ -1050,6 +1053,38 @@ TEST_P(GmRouteTest, VendorServicesOpenTheirWindows) {
     EXPECT_EQ(FrameGetUserData(vendor), 1u);
 }
 
+// A skill offer opens the placement window and remembers the agent the server named with it, not
+// the skill, as the one the player is dealing with.
+TEST_P(GmRouteTest, ASkillOfferRemembersTheAgentItCameFrom) {
+    const uint32_t SKILL = 5;
+    CharCliSkillOffer(PARTNER_AGENT, SKILL);
+    EXPECT_NE(GmDialogGetFrame(m_view, DLG_SKILL_PLACE), 0u);
+    EXPECT_EQ(GmViewGetVendorAgent(), PARTNER_AGENT);
+    CloseDialogs();
+}
+
+// A new view deals with no agent yet: the one the last view dealt with is forgotten.
+TEST_P(GmRouteTest, ANewViewForgetsTheAgentTheLastOneDealtWith) {
+    CharCliSkillOffer(PARTNER_AGENT, 5);
+    ASSERT_EQ(GmViewGetVendorAgent(), PARTNER_AGENT);
+    CloseDialogs();
+    RenewView();
+    EXPECT_EQ(GmViewGetVendorAgent(), 0u);
+}
+
+// The notices' queue's notification 11 asks every event context to quit.
+TEST_P(GmRouteTest, TheNoticesQueuesQuitNotificationEndsTheProgram) {
+    const uint32_t notices = FrameGetChild(m_view, GM_VIEW_CHILD_NOTICES);
+    ASSERT_NE(notices, 0u);
+    ASSERT_FALSE(IEventState().quitAll);
+    EXPECT_EXIT(
+        {
+            FrameNotify(notices, GM_VIEW_NOTICES_NOTIFY_QUIT, 0, nullptr);
+            std::_Exit(IEventState().quitAll ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // Offers without the new-transaction flag are tabs of one window; an offer with it replaces the
 // window with a fresh one of one tab.
 TEST_P(GmRouteTest, VendorOffersAreTabsOfOneWindow) {
@@ -1167,6 +1202,8 @@ std::vector<FuzzSample> FuzzSamples() {
     samples.push_back(Sample(UI_MSG_ANIM_REPORT, report,
                              {offsetof(GmAnimReport, name), offsetof(GmAnimReport, sequence),
                               offsetof(GmAnimReport, animation)}));
+    const PartyCliUiText refusal = {42, LINE_TEXT};
+    samples.push_back(Sample(UI_MSG_PARTY_REFUSED, refusal, {offsetof(PartyCliUiText, text)}));
     const uint32_t heroRemoved[] = {0, 40, VIEW_PLAYER, 6};
     samples.push_back(Sample(0x1000011D, heroRemoved, {}));
     const uint32_t targetChanged[] = {PARTNER_AGENT, 1, STRANGER_AGENT, 1, PARTNER_AGENT, 1};

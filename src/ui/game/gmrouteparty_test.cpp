@@ -138,6 +138,21 @@ TEST_F(GmRoutePartyTest, AJoinRequestFromTheSearchNamesItsLeader) {
     EXPECT_TRUE(log.Has(L"GmView: a join request from search entry 8, which is not listed; ignored"));
 }
 
+// A party refusal from the server, whatever its code, prints the refusal's text on the party
+// channel and, from the view, as an error on channel 7.
+TEST_F(GmRoutePartyTest, APartyRefusalPrintsItsTextAsAnError) {
+    const uint32_t CHANNEL_ERRORS = 7, RECV_REFUSED = 443;
+    for (uint32_t code : {2u, 42u, 55u}) {
+        s_lines.clear();
+        PartyCliTestReceive({RECV_REFUSED, code});
+        ASSERT_EQ(s_lines.size(), 2u) << code;
+        EXPECT_EQ(s_lines[0].first, CHANNEL_PARTY) << code;
+        EXPECT_EQ(s_lines[1].first, CHANNEL_ERRORS) << code;
+        EXPECT_EQ(s_lines[1].second, s_lines[0].second) << code;
+        EXPECT_NE(FrameGetChild(m_view, GM_VIEW_CHILD_ERROR), 0u) << code;
+    }
+}
+
 // The leader reads the party's message answers in a dialog, wide for code 80; closing it while the
 // battle list is open offers the battles again and shows the party waiting for its leader.
 TEST_F(GmRoutePartyTest, TheLeaderReadsThePartysAnswersAndGoesBackToTheBattles) {

@@ -140,6 +140,10 @@ void ButtonPopupNotified(const StartButton* record, const FrameNotifyRecord& not
         break;
     case START_MENU_POPUP_NOTIFY_CANCELLED:
         break;
+    case FRAME_NOTIFY_DESTROYING:
+        // However the popup closes, the button's face shows it closed.
+        FrameSendMessage(button, CTLBTN_MSG_SET_CHECKED, nullptr, nullptr);
+        return;
     default:
         return;
     }
@@ -338,9 +342,13 @@ uint32_t GmStartButtonProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_MEASURE:
         *static_cast<FrameMsgMeasure*>(data)->result = MENU_BUTTON_SIZE;
         return 0;
-    case FRAME_MSG_MOUSE_DOWN:
+    case FRAME_MSG_MOUSE_DOWN: {
+        // The button's class switches its face first, so that a press that closes the popup
+        // leaves it off.
+        const uint32_t answer = FrameDefProc(hdr, data, result);
         ButtonMouseDown(record, *static_cast<const FrameMsgMouse*>(data));
-        break;
+        return answer;
+    }
     case FRAME_MSG_MOUSE_MOVE:
         ButtonMouseMove(record, *static_cast<const FrameMsgMouse*>(data));
         break;

@@ -13,11 +13,13 @@
 #include "client/party/partymsg.h"
 #include "client/pref/pref_test.h"
 #include "engine/const/constmission.h"
+#include "engine/controls/ctlbtn.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
 #include "testkit/fuzz.h"
 #include "ui/game/gmcam_test.h"
+#include "ui/game/gmclick_test.h"
 #include "ui/game/gmstartmenuint.h"
 
 namespace {
@@ -288,6 +290,52 @@ TEST_F(GmStartMenuTest, APressAndADragOntoAnEntryChooseIt) {
     Mouse(FRAME_MSG_MOUSE_UP, friends, 0);
     EXPECT_EQ(s_menuHeard, (std::vector<std::pair<uint32_t, uint32_t>>{{START_MENU_NOTIFY_CHOSEN, 4}}));
     EXPECT_EQ(Popup(), 0u) << "choosing closes the popup";
+}
+
+namespace {
+
+// The middle of `frame`'s window on the screen.
+Vec2 ScreenMiddle(uint32_t frame) {
+    const MathRect& rect = IFrameGet(frame)->rect.window;
+    return {(rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2};
+}
+
+// The mouse's event `id` at `point` of the screen with `buttons` held, as the window brings it.
+void MouseEvent(uint32_t id, EventHandler handler, Vec2 point, uint32_t buttons) {
+    const Vec2 root = FrameGetRootSize();
+    const EventMouse event = {0, 0, point.x / root.x, point.y / root.y, buttons, 0};
+    const EventHdr hdr = {EVENT_MODE_SOURCE, id, sizeof(event), nullptr, nullptr};
+    handler(&hdr, &event);
+}
+
+}  // namespace
+
+// The button's face shows it on exactly while its popup is open: a press opens it, a second
+// press closes it, and a press dragged onto an entry chooses the entry and closes it too.
+TEST_F(GmStartMenuTest, TheButtonIsOnExactlyWhileItsPopupIsOpen) {
+    Button(Vec2{10, 10});
+    const Vec2 button = ScreenMiddle(m_button);
+    auto expectOpen = [this](bool open, const char* what) {
+        EXPECT_EQ(Popup() != 0, open) << what;
+        EXPECT_EQ(CtlBtnIsChecked(m_button), open) << what;
+    };
+    GmTestClickAt(button);
+    expectOpen(true, "a press opens the popup");
+    GmTestClickAt(button);
+    expectOpen(false, "a second press closes it");
+    GmTestClickAt(button);
+    expectOpen(true, "a third opens it again");
+    GmTestClickAt(button);
+    MouseEvent(EVENT_MOUSE_MOVE, IFrameOnMouseMove, button, 0);
+    MouseEvent(EVENT_BUTTON_DOWN, IFrameOnButtonDown, button, 1);
+    IFrameLayoutPass();
+    const Vec2 friends = ScreenMiddle(FrameGetChild(Popup(), 4));
+    MouseEvent(EVENT_MOUSE_MOVE, IFrameOnMouseMove, friends, 1);
+    MouseEvent(EVENT_BUTTON_UP, IFrameOnButtonUp, friends, 0);
+    EXPECT_EQ(s_menuHeard, (std::vector<std::pair<uint32_t, uint32_t>>{{START_MENU_NOTIFY_CHOSEN, 4}}));
+    expectOpen(false, "choosing an entry closes it");
+    GmTestClickAt(button);
+    expectOpen(true, "the next press opens it");
 }
 
 TEST_F(GmStartMenuTest, ChoosingAnItemThatIsNotAvailableOnlyClosesThePopup) {

@@ -16,7 +16,8 @@ namespace {
 // The notices queue's message {coded text}.
 const uint32_t UI_MSG_NOTIFY_TEXT = 0x100000A0;
 
-// By invitation kind: an alliance names the guild alone, a guest or member invitation its tag too.
+// By invitation kind: an alliance names the guild alone, a guest or member invitation its tag and
+// then its name.
 const uint32_t TEXT_INVITES[GUILD_INVITE_KINDS] = {32919, 1844, 32920};
 const uint32_t TEXT_CHALLENGE_UPDATED = 1735;
 
@@ -43,8 +44,8 @@ bool GmViewGuildInviteAnnounce(uint32_t, uint32_t, void* data) {
     const uint32_t id = TEXT_INVITES[invite.kind];
     CommCliPrint(GM_CHAT_CHANNEL_NOTICES, invite.kind == GUILD_INVITE_KIND_ALLIANCE
                                               ? TextEncodeArgs(id, TEXT_PARAM_STR1, invite.guildName, TEXT_PARAM_END)
-                                              : TextEncodeArgs(id, TEXT_PARAM_STR1, invite.guildName, TEXT_PARAM_STR2,
-                                                               invite.tag, TEXT_PARAM_END));
+                                              : TextEncodeArgs(id, TEXT_PARAM_STR1, invite.tag, TEXT_PARAM_STR2,
+                                                               invite.guildName, TEXT_PARAM_END));
     return true;
 }
 

@@ -53,13 +53,13 @@ protected:
 };
 
 std::wstring Line(uint32_t id, bool withTag) {
-    return withTag ? TextEncodeArgs(id, TEXT_PARAM_STR1, GUILD_NAME, TEXT_PARAM_STR2, GUILD_TAG, TEXT_PARAM_END)
+    return withTag ? TextEncodeArgs(id, TEXT_PARAM_STR1, GUILD_TAG, TEXT_PARAM_STR2, GUILD_NAME, TEXT_PARAM_END)
                    : TextEncodeArgs(id, TEXT_PARAM_STR1, GUILD_NAME, TEXT_PARAM_END);
 }
 
 }  // namespace
 
-// An alliance invitation names the guild, a guest or member invitation its tag too; a kind the
+// An alliance invitation names the guild, a guest or member invitation its tag and then its name; a kind the
 // guild client does not know, or a name the chat cannot carry, prints nothing.
 TEST_F(GmViewAnnounceTest, AGuildInvitationIsPrintedByItsKind) {
     const struct {

@@ -174,7 +174,7 @@ const HudChild HUD_CHILDREN[] = {
     {111, L"Target", GmAgentSelectionProc, 0, 0, HUD_NO_DEPTH, 750, HUD_EVERYONE, HUD_STEP_NONE},
 };
 
-GmViewState s_view = {0, {}, {0, 0, 0}, {0, 0, 0}, 1.3089970f, {0, 0}, {0, 0}, 0, 0, 0, 0, 0};
+GmViewState s_view = {0, {}, {0, 0, 0}, {0, 0, 0}, 1.3089970f, {0, 0}, {0, 0}, 0, 0, 0, 0, 0, 0, 0};
 
 bool PrefOn(uint32_t pref) {
     return PrefGetFlag(pref) != 0;
@@ -340,6 +340,7 @@ void IGmViewCreate(uint32_t view, uint32_t connectFlags) {
     FrameSetHideWithUi(view, false);
 
     s_view.flags = 0;
+    s_view.vendorAgent = 0;
     s_view.partyCopies = 0;
     s_view.lastTradeMs = TimeGetMs() - GM_VIEW_TRADE_CALM_MS;
     for (uint8_t& mask : s_view.hideMasks)

@@ -22,6 +22,8 @@ namespace {
 // Drag kinds of the game's panels.
 const uint32_t DRAG_COMPASS = 0;
 const uint32_t DRAG_GOLD = 3;
+// A bag item dragged from its bag tab.
+const uint32_t DRAG_BAG_ITEM = 6;
 const uint32_t DRAG_TRADE_ITEM = 7;
 const uint32_t DRAG_SKILL = 8;
 const uint32_t DRAG_START_MENU_ENTRY = 9;
@@ -52,6 +54,15 @@ bool MayDropInWorld() {
 
 uint32_t DropWord(const FrameMsgDropTarget& drop, uint32_t index) {
     return drop.data ? static_cast<const uint32_t*>(drop.data)[index] : 0;
+}
+
+// A bag item may go to the world while it provides a bag.
+bool BagItemMayDrop(uint32_t item) {
+    if (!item || !ItemCliValidate(item))
+        return false;
+    uint32_t bagSlot = ITEM_BAG_SLOTS, used = 0;
+    ItemCliBagItemGetBag(item, &bagSlot, &used);
+    return bagSlot != ITEM_BAG_SLOTS;
 }
 
 bool ItemMayDrop(uint32_t item) {
@@ -138,6 +149,7 @@ void GmViewDragQuery(uint32_t, const FrameMsgDropTarget& query) {
     case GM_DRAG_ITEM:
         effect = MayDropInWorld() && ItemMayDrop(DropWord(query, 0)) ? EFFECT_DROP : 0;
         break;
+    case DRAG_BAG_ITEM: effect = MayDropInWorld() && BagItemMayDrop(DropWord(query, 0)) ? EFFECT_DROP : 0; break;
     case DRAG_TRADE_ITEM: effect = EFFECT_DROP; break;
     case DRAG_SKILL:
         if (MissionCliGetMap() != MISSION_MAP_OUTPOST && DropWord(query, 2) != SKILL_FROM_LIST)
@@ -170,7 +182,7 @@ void GmViewDrop(uint32_t view, const FrameMsgDropTarget& drop) {
     }
     if (*drop.dropResult != EFFECT_DROP || !ItemCliHasPlayerInventory())
         return;
-    if (drop.dataWord == GM_DRAG_ITEM) {
+    if (drop.dataWord == GM_DRAG_ITEM || drop.dataWord == DRAG_BAG_ITEM) {
         DropItem(view, DropWord(drop, 0));
         return;
     }

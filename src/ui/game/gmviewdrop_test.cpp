@@ -143,6 +143,41 @@ TEST_F(GmViewDropTest, ASingleItemAsksFirstWhileTradingAndForAMinuteAfter) {
     EXPECT_TRUE(dropAsks()) << "a trade under way";
 }
 
+// A bag item dragged from its tab may go to the world of a game map while it provides a bag; its
+// drop is an item's.
+TEST_F(GmViewDropTest, ABagItemThatProvidesABagMayBeDroppedOnTheWorld) {
+    const uint32_t ITEM_TYPE_BAG = 3, PROVIDING = 60, LOOSE = 61, DRAG_KIND_BAG_ITEM = 6;
+    InvTestAddItem({PROVIDING, ITEM_TYPE_BAG, 1, 0, ITEM_FORMULAS, 0, 0});
+    InvTestAddItem({LOOSE, ITEM_TYPE_BAG, 1, 0, ITEM_FORMULAS, 0, 0});
+    InvTestAddBag(INV_TEST_BAG_KIND_BASIC, 1, 40, 12, PROVIDING);
+    MissionCliContext* mission = IMissionCliGetContext();
+    const uint32_t mapKind = mission->mapKind;
+    const struct {
+        uint32_t item, mapKind;
+        int32_t effect;
+    } cases[] = {
+        {PROVIDING, MISSION_MAP_GAME, DROP_EFFECT},
+        {LOOSE, MISSION_MAP_GAME, 0},
+        {PROVIDING, MISSION_MAP_OUTPOST, 0},
+        {777, MISSION_MAP_GAME, 0},
+    };
+    for (const auto& c : cases) {
+        mission->mapKind = c.mapKind;
+        uint32_t item = c.item;
+        int32_t effect = -1;
+        GmViewDragQuery(m_view, {10, 20, DRAG_KIND_BAG_ITEM, &item, &effect, 0, 0});
+        EXPECT_EQ(effect, c.effect) << c.item << " on map kind " << c.mapKind;
+    }
+    mission->mapKind = mapKind;
+    // Dropped soon after a trade, it asks first, as an item does.
+    GmViewTradeEnded();
+    uint32_t item = PROVIDING;
+    int32_t effect = DROP_EFFECT;
+    GmViewDrop(m_view, {0, 0, DRAG_KIND_BAG_ITEM, &item, &effect, 0, 0});
+    ASSERT_NE(Confirm(), 0u);
+    EXPECT_EQ(FrameGetUserData(Confirm()), PROVIDING);
+}
+
 // The trade window's end of a trade is the time the view remembers.
 TEST_F(GmViewDropTest, TheTradeWindowsEndStartsTheMinute) {
     uint32_t started[] = {0, DROP_PARTNER_AGENT};

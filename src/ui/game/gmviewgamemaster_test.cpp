@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cwctype>
+#include <functional>
 #include <string>
+#include <utility>
 
+#include "client/agent/agentint.h"
 #include "client/mission/missioncli.h"
 #include "client/pref/pref_test.h"
 #include "engine/const/constkey.h"
 #include "engine/controls/ctledit.h"
+#include "engine/map/map.h"
+#include "engine/model/model.h"
+#include "engine/services/postproc/postproc.h"
 #include "ui/game/gmview_test.h"
 #include "ui/uictledit.h"
 
@@ -126,4 +132,78 @@ TEST_F(GmViewGameMasterTest, AGameMastersKeysLeaveAFocusedFieldItsLettersAndRetu
             << "server flags " << step.serverFlags << " quick toggle " << step.quickToggle;
         EXPECT_EQ(s_enters, ++enters) << "server flags " << step.serverFlags << " quick toggle " << step.quickToggle;
     }
+}
+
+namespace {
+
+uint32_t s_devKeyView;
+
+uint32_t Child(uint32_t code) {
+    return FrameGetChild(s_devKeyView, code);
+}
+
+// The screen effect as the post-processing leaves it after its blend: its blend and wave strength.
+std::pair<float, float> SettledScreenEffect() {
+    for (int step = 0; step < 100; ++step)
+        PostProcEffectUpdate(0.05f);
+    const PostProcOutputs& out = PostProcGetOutputs();
+    return {out.blend, out.wave[0]};
+}
+
+}  // namespace
+
+// A game master's Ctrl+Shift with F3 forces full model detail and a second press lets it go; F5 and
+// F6 open and close the developer sound and text dialogs; F7 steps through the screen-effect
+// presets 1 to 8 and then turns the effect off; V switches map preference 0.
+TEST_F(GmViewGameMasterTest, AGameMastersDeveloperKeysToggleWhatTheyName) {
+    const uint32_t F3 = KEY_F1 + 2, F5 = KEY_F1 + 4, F6 = KEY_F1 + 5, F7 = KEY_F1 + 6;
+    EnterMap();
+    s_devKeyView = View();
+    ASSERT_NE(s_devKeyView, 0u);
+    MissionCliSetServerFlags(SERVER_FLAGS_GAME_MASTER);
+    const int32_t detail = ModelTestGetFullDetailCount();
+    const uint32_t visDebug = MapGetPref(MAP_PREF_VIS_DEBUG);
+    const struct {
+        const char* what;
+        uint32_t key;
+        std::function<bool()> done;
+    } cases[] = {
+        {"F3 forces full detail", F3, [&] { return ModelTestGetFullDetailCount() == detail + 1; }},
+        {"F3 again lets it go", F3, [&] { return ModelTestGetFullDetailCount() == detail; }},
+        {"F5 opens the sound dialog", F5, [] { return Child(16) != 0; }},
+        {"F5 again closes it", F5, [] { return Child(16) == 0; }},
+        {"F6 opens the text dialog", F6, [] { return Child(17) != 0; }},
+        {"F6 again closes it", F6, [] { return Child(17) == 0; }},
+        {"V switches the visibility debug view", 'V', [&] { return MapGetPref(MAP_PREF_VIS_DEBUG) != visDebug; }},
+        {"V again switches it back", 'V', [&] { return MapGetPref(MAP_PREF_VIS_DEBUG) == visDebug; }},
+    };
+    for (const auto& c : cases) {
+        Key(c.key, CTRL_SHIFT);
+        EXPECT_TRUE(c.done()) << c.what;
+    }
+    // Presets 1 to 8 by their wave strengths, then off.
+    const float waves[] = {0.04f, 0.01f, 0.01f, 0.04f, 0.04f, 0.02f, 0.01f, 0.01f};
+    PostProcResetBase();
+    for (float wave : waves) {
+        Key(F7, CTRL_SHIFT);
+        const auto [blend, strength] = SettledScreenEffect();
+        EXPECT_NEAR(blend, 1.0f, 1e-3f) << wave;
+        EXPECT_NEAR(strength, wave, 1e-4f);
+    }
+    Key(F7, CTRL_SHIFT);
+    EXPECT_NEAR(SettledScreenEffect().first, 0.0f, 1e-3f) << "after the eighth";
+}
+
+// A game master's Ctrl+Shift+S puts every agent the client predicts back where the server has it.
+TEST_F(GmViewGameMasterTest, AGameMastersCtrlShiftSResynchronisesTheAgents) {
+    const AgentId agent = 9;
+    EnterMap();
+    ASSERT_NE(View(), 0u);
+    MissionCliSetServerFlags(SERVER_FLAGS_GAME_MASTER);
+    AddChar(agent, 50, 60);
+    IAgentFind(WORLD_ASYNC, agent)->m_point.position = {300, 400};
+    Key('S', CTRL_SHIFT);
+    const Vec2 predicted = IAgentFind(WORLD_ASYNC, agent)->m_point.position;
+    EXPECT_EQ(predicted.x, 50.0f);
+    EXPECT_EQ(predicted.y, 60.0f);
 }

@@ -3,6 +3,7 @@
 
 #include "client/agentview/avapi.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/event/event.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmlevelprogress.h"
 #include "ui/game/gmviewint.h"
@@ -16,6 +17,10 @@ bool GmViewHudNotify(uint32_t view, const FrameNotifyRecord& notify) {
     if (notify.childCode == GM_VIEW_CHILD_TRADE_BUTTON && notify.notifyId == CTLBTN_NOTIFY_CLICK) {
         AgentId target = AvSelectGetTarget();
         FrameBroadcast(UI_MSG_TRADE_REQUEST, &target, 0);
+        return true;
+    }
+    if (notify.childCode == GM_VIEW_CHILD_NOTICES && notify.notifyId == GM_VIEW_NOTICES_NOTIFY_QUIT) {
+        EventQuitAll();
         return true;
     }
     return false;

@@ -50,6 +50,9 @@ const uint32_t GM_VIEW_CHILD_MISSION_STATUS = 85;
 const uint32_t GM_VIEW_CHILD_PARTY = 89;
 const uint32_t GM_VIEW_CHILD_REDIRECT = 90;
 const uint32_t GM_VIEW_CHILD_ITEM_DROP_CONFIRM = 91;
+const uint32_t GM_VIEW_CHILD_NOTICES = 96;
+// The notices' queue's notification that ends the program.
+const uint32_t GM_VIEW_NOTICES_NOTIFY_QUIT = 11;
 const uint32_t GM_VIEW_CHILD_SCORE_SUMMARY = 100;
 const uint32_t GM_VIEW_CHILD_GOLD_DROP = 105;
 const uint32_t GM_VIEW_CHILD_ITEM_DROP_SPLIT = 106;
@@ -75,6 +78,10 @@ struct GmViewState {
     uint32_t partyCopies;
     // When the last trade ended (game clock, ms): an item dropped soon after asks first.
     uint32_t lastTradeMs;
+    // The agent whose interaction windows are open (a vendor, a non-player character); 0 for none.
+    uint32_t vendorAgent;
+    // The screen-effect preset a game master's key showed last; 0 when the effect is off.
+    uint32_t devScreenPreset;
 };
 
 GmViewState* IGmViewGet();

@@ -1003,8 +1003,8 @@ void CharCliTitleSelect(uint32_t title);
 void CharCliTitleClear();
 void CharCliSkillCaptureCancel();
 void CharCliSkillCaptureSelect(uint32_t value);
-// The view's selected agent, or player, for the server: the message the skill capture's choice
-// goes as, with the agent or player id for its value.
+// The view's selected agent, or player, for the server: the game view's requests 64 {agent} and
+// 66 {player}.
 void CharCliReportTarget(uint32_t agent);
 void CharCliReportTargetPlayer(uint32_t player);
 void CharCliSetSecondaryProfession(uint32_t agent, uint32_t profession);

@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-// 1 when the controlled character's last movement order is less than 2500 ms old. Interim: 0, so
-// the follow camera swings behind the character only by the player's choice.
+// 1 when the controlled character's last movement order is less than 2500 ms old (agent clock).
 uint32_t CharCliMovedRecently();
 
 // The camera faded the controlled character out fully (1) or no longer (0). Interim: logged.

@@ -401,6 +401,7 @@ struct CharCliContext {
     TArray<CharCliIdPair> idPairArray{32};
     TArray<CharCliChar*> charList{8};  // in creation order
     CharCliChar* playerControlledChar = nullptr;
+    uint32_t moveOrderTime = 0;  // agent clock of the last move order sent; 0 for none
     TArray<HSound> soundArray{64};  // owned
     uint32_t agentValue10 = 0;
     uint32_t playerId = 0;
@@ -495,6 +496,8 @@ void ICharCliCharSeeValue(CharCliChar* character, uint32_t type, AgentId source,
 void ICharCliCharStartFacingTimer(CharCliChar* character);
 // Records a move input now and starts the move timer.
 void ICharCliCharNoteMoveInput(CharCliChar* character);
+// Notes that a move order of the controlled character goes to the server now.
+void ICharCliNoteMoveOrder();
 // Forgets the controlled character's last position sent to the server.
 void ICharCliResetControlledPos(CharCliContext* context);
 

@@ -154,6 +154,11 @@ float Angle(const Vec2& v) {
 
 }  // namespace
 
+void ICharCliNoteMoveOrder() {
+    const uint32_t now = AgentGetTime();
+    ICharCliGetContext()->moveOrderTime = now ? now : 1;
+}
+
 void CharCliMoveInDirection(const Vec2* direction, float scale, float forward, float strafe, uint32_t send) {
     CharCliContext* context = ICharCliGetContext();
     CharCliChar* character = ICharCliGetLiveControlled();
@@ -173,8 +178,10 @@ void CharCliMoveInDirection(const Vec2* direction, float scale, float forward, f
     ICharCliResetControlledPos(context);
     if (!moved)
         FailMove(character, position);
-    if (send)
+    if (send) {
+        ICharCliNoteMoveOrder();
         CharMsgSendMoveInDirection(&position, &move, code);
+    }
 }
 
 void CharCliMoveToPointPath(const AgentPoint* point) {
@@ -199,6 +206,7 @@ void CharCliMoveToPointPath(const AgentPoint* point) {
     ICharCliResetControlledPos(context);
     if (!moved)
         FailMove(character, position);
+    ICharCliNoteMoveOrder();
     CharMsgSendMoveToPointPath(point);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "base/rtl/time.h"
 #include "client/agent/agent_test.h"
 #include "client/char/cli/chcliapi.h"
+#include "client/char/cli/chclicamera.h"
 #include "client/char/cli/chcliint.h"
 #include "client/char/cli/chclimsg.h"
 #include "client/composite/composite.h"
@@ -237,6 +239,35 @@ TEST_F(CharMoveTest, TheMoveTimerStopsRestarting2000MsAfterTheLastInput) {
     EXPECT_FALSE(character->IsLinked());
 }
 
+// A move order told to the server counts as a recent move for 2500 ms of the agent clock; a
+// keyboard move the client keeps to itself does not.
+TEST_F(CharMoveTest, AMoveOrderCountsAsARecentMoveFor2500Ms) {
+    MakeMap();
+    MakeControlled(150, 50);
+    const Vec2 east = {1, 0};
+    const AgentPoint point = {{250, 50}, 0, 0};
+    const struct {
+        const char* what;
+        std::function<void()> order;
+        bool counts;
+    } cases[] = {
+        {"a keyboard move told to the server", [&] { CharCliMoveInDirection(&east, 100, 1, 0, 1); }, true},
+        {"a keyboard move kept to the client", [&] { CharCliMoveInDirection(&east, 100, 1, 0, 0); }, false},
+        {"a click move", [&] { CharCliMoveToPointPath(&point); }, true},
+        {"a walk to a point", [&] { CharCliMoveToPoint(250, 50, 0); }, true},
+    };
+    for (const auto& c : cases) {
+        Frame(3000);
+        EXPECT_EQ(CharCliMovedRecently(), 0u) << c.what;
+        c.order();
+        EXPECT_EQ(CharCliMovedRecently(), c.counts ? 1u : 0u) << c.what;
+        Frame(2499);
+        EXPECT_EQ(CharCliMovedRecently(), c.counts ? 1u : 0u) << c.what;
+        Frame(1);
+        EXPECT_EQ(CharCliMovedRecently(), 0u) << c.what;
+    }
+}
+
 TEST_F(CharMoveTest, AHitBySourceCountsFor2500Ms) {
     MakeControlled();
     CreateArgs source;
@@ -350,7 +381,8 @@ std::string MovePeerSummary() {
         "out = []\n"
         "for line in open(sys.argv[1]):\n"
         "    e = json.loads(line)\n"
-        "    if e.get('msg') in (12, 13, 17, 28, 31, 37, 38, 49, 68, 24, 52, 54, 59, 60, 62, 69, 70, 72, 75, 190):\n"
+        "    if e.get('msg') in (12, 13, 17, 28, 31, 37, 38, 49, 64, 66, 68, 24, 52, 54, 59, 60, 62, 69, 70, 72, 75,\n"
+        "                        89, 190):\n"
         "        out.append('%d %s' % (e['msg'], e['values']))\n"
         "print('\\n'.join(out))\n";
     std::string path = LinuxPathOf(s_movePeerRun->peer.folder + L"events");
@@ -374,7 +406,7 @@ void SendMoves() {
 }
 
 // Requests whose records are their fields: words, attribute raises, none, a point, texts longer
-// than their fields, bytes and a 16-bit field.
+// than their fields, bytes and a 16-bit field, and the selection reports of an agent and a player.
 void SendFieldRequests() {
     CharMsgSendAttribLower(5, 6, 7);
     // Two raises before any answer take sequences 0 and 1.
@@ -386,6 +418,8 @@ void SendFieldRequests() {
     CharMsgSendGuildRegister(1, L"Guild of the Very Long Name Indeed", L"TAGLONG");
     CharMsgSendGuildSetTabard(1, 2, 3, 4, 5, 6, 700, 8);
     CharMsgSendVote(L"Kest", 3);
+    CharCliReportTarget(5);
+    CharCliReportTargetPlayer(MOVE_TEST_PLAYER);
 }
 
 // The interface's requests with their guards: off a game map and an outpost the hero and flag
@@ -505,7 +539,8 @@ TEST(CharMovePeerTest, TheCharacterRequestsReachTheGameServerAsTheirFields) {
                     "peer 59 [[50.0, 50.0], 0, [0.0, 20.0], 1]|peer 60 [[0.0, 50.0], 0]|"
                     "peer 12 [5, 6, 7]|peer 13 [1, 0, 0]|peer 13 [1, 1, 0]|peer 17 []|peer 24 [5, [10.0, 20.0], 1]|"
                     "peer 52 [1, 'Guild of the Very Long Name Ind', 'TAGLO']|"
-                    "peer 54 [1, 2, 3, 4, 5, 6, 700, 8]|peer 190 ['Kest', 3]|peer 31 [5, 6]|peer 38 []|peer 49 [7]|"
+                    "peer 54 [1, 2, 3, 4, 5, 6, 700, 8]|peer 190 ['Kest', 3]|peer 64 [5]|peer 66 [21]|"
+                    "peer 31 [5, 6]|peer 38 []|peer 49 [7]|"
                     "peer 37 [4, 0, 1, 0]|peer 68 [11, 0, 1, 1]|"
                     "peer 72 [1, 2, [5, 6], 3, [9]]|peer 75 [1, 2, [5, 6], [2, 1], 3, [9], [1]]|"
                     "peer 70 [[1.5, -2.0], 3]|\n"));

@@ -386,11 +386,11 @@ void CharCliSkillCaptureSelect(uint32_t value) {
 }
 
 void CharCliReportTarget(uint32_t agent) {
-    CharMsgSendSkillCaptureSelect(agent);
+    CharMsgSendGameViewRequestA(agent);
 }
 
 void CharCliReportTargetPlayer(uint32_t player) {
-    CharMsgSendSkillCaptureSelect(player);
+    CharMsgSendGameViewRequestB(player);
 }
 
 void CharCliSetSecondaryProfession(uint32_t agent, uint32_t profession) {

@@ -140,9 +140,10 @@ int32_t GcGetLoginValue(uint32_t* value);
 // both 0 before the first.
 void GcGetPing(uint32_t* latest, uint32_t* average);
 
-// Two server performance values that the mission client keeps for the UI.
+// Two server performance values that the mission client keeps for the root's net graph, which
+// reads them back (both 0 before the server sent any).
 void GcSetServerStats(float value, uint32_t count);
-void GcGetServerStats(float* value, uint32_t* count);
+void GcGetNetGraphValues(float* value, uint32_t* count);
 
 // -1 until a login-server profile transfer has ended in this run, then 0.
 int32_t GcProfileChanged();

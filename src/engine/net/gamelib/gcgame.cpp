@@ -335,7 +335,7 @@ void GcSetServerStats(float value, uint32_t count) {
     Game().serverStatsCount = count;
 }
 
-void GcGetServerStats(float* value, uint32_t* count) {
+void GcGetNetGraphValues(float* value, uint32_t* count) {
     ASSERT(value);
     ASSERT(count);
     *value = Game().serverStatsValue;

@@ -10,7 +10,7 @@
 // The create parameter, as the character client's offer carries it.
 struct GmSkillPlaceCreate {
     uint32_t skillId;  // below CONST_SKILLS
-    uint32_t word;     // not read here
+    uint32_t teacher;  // the agent the skill came from
     uint32_t owned;    // the character owns the skill now, rather than later
 };
 
