@@ -24,6 +24,7 @@
 #include "ui/uictldlg.h"
 #include "ui/uidlgdevsound.h"
 #include "ui/uidlgdevtext.h"
+#include "ui/uiforms.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ void ToggleTextDialog(uint32_t view) {
     if (CloseChild(view, CHILD_DEV_TEXT))
         return;
     FrameCreate(view, 0, CHILD_DEV_TEXT, DlgDevTextProc, nullptr, L"DevText");
-    FrameLoadForm(view, L"GmView-Dialog");
+    FrameLoadForm(view, UI_FORM_GM_VIEW_DIALOG);
 }
 
 void StepScreenPreset() {
