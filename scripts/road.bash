@@ -219,12 +219,12 @@ road_refused_sign_in() {
   await_message "$peer" login 56 15 || return 1
   sleep 2
   screenshot road-refused.png
-  expect_words road-refused.png "refused request error 024" 134731 "the error box" all || return 1
+  expect_words road-refused.png "server request error 024" 134731 "the error box" all || return 1
   click_art road-refused.png 134702 || return 1
   sleep 1
   screenshot road-refused-closed.png
   words=$(art_words road-refused-closed.png 134731 all)
-  if [[ "$words" == *refused* ]]; then
+  if [[ "$words" == *"error 024"* ]]; then
     echo "run: road: road-refused-closed.png still shows the error box after a click on its OK; tesseract read \"$words\"" >&2
     return 1
   fi
