@@ -174,16 +174,25 @@ await_login() {
   check_login "$1"
 }
 
+# The login screen in picture $1; the player types the account, Tab, password $2 and Return. Answers
+# 1 when the login dialog's labels do not read, 2 when the player could not type.
+road_type_login() {
+  local ok=0
+  await_login "$1" 60 || return 2
+  expect_words "$1" "Account Password" 134731 "the login dialog's labels" || ok=1
+  # The player clicks into the focused account field, which the window's keys then reach.
+  click_art "$1" 134717 || return 2
+  xdotool type --delay 60 "$road_account" && xdotool key Tab &&
+    xdotool type --delay 60 "$2" && xdotool key Return || return 2
+  return $ok
+}
+
 # The login screen (picture $1, road-login.png when not given); the player types the account, Tab,
 # the password and Return, and the login peer of folder $2 ($run/peer when not given) logs one login.
 road_sign_in() {
   local picture=${1:-road-login.png} peer=${2:-$run/peer} ok=0
-  await_login "$picture" 60 || return 1
-  expect_words "$picture" "Account Password" 134731 "the login dialog's labels" || ok=1
-  # The player clicks into the focused account field, which the window's keys then reach.
-  click_art "$picture" 134717 || return 1
-  xdotool type --delay 60 "$road_account" && xdotool key Tab &&
-    xdotool type --delay 60 "$road_password" && xdotool key Return
+  road_type_login "$picture" "$road_password" || ok=$?
+  [ $ok -le 1 ] || return 1
   await_message "$peer" login 56 15 || return 1
   local logins
   logins=$(peer_messages "$peer" login 56)
@@ -192,6 +201,46 @@ road_sign_in() {
     return 1
   fi
   echo "run: road: the login peer logged one login (message 56)"
+  return $ok
+}
+
+# A password the login peer refuses, with its error 24, which has the generic error text.
+road_wrong_password=Road-Pass-0000
+
+# The login screen; the player signs in with a wrong password: the error box shows over the login
+# dialog with the generic error's words and its code (road-refused.png), a click on its OK button
+# (the one default button at rest: the login dialog's own is disabled meanwhile) closes it
+# (road-refused-closed.png), and the player types the right password into the emptied password
+# field, which has the focus, and Return: the login peer logs the second login.
+road_refused_sign_in() {
+  local peer=$run/peer ok=0 words logins
+  road_type_login road-login.png "$road_wrong_password" || ok=$?
+  [ $ok -le 1 ] || return 1
+  await_message "$peer" login 56 15 || return 1
+  sleep 2
+  screenshot road-refused.png
+  expect_words road-refused.png "server request error 024" 134731 "the error box" all || return 1
+  click_art road-refused.png 134702 || return 1
+  sleep 1
+  screenshot road-refused-closed.png
+  words=$(art_words road-refused-closed.png 134731 all)
+  if [[ "$words" == *"error 024"* ]]; then
+    echo "run: road: road-refused-closed.png still shows the error box after a click on its OK; tesseract read \"$words\"" >&2
+    return 1
+  fi
+  check_login road-refused-closed.png || return 1
+  echo "run: road: a click on the error box's OK closes it"
+  xdotool type --delay 60 "$road_password" && xdotool key Return
+  for _ in $(seq 150); do
+    [ "$(peer_messages "$peer" login 56)" -ge 2 ] && break
+    sleep 0.1
+  done
+  logins=$(peer_messages "$peer" login 56)
+  if [ "$logins" -ne 2 ]; then
+    echo "run: road: after the refused login the login peer logged $logins logins (message 56), expected two" >&2
+    return 1
+  fi
+  echo "run: road: the sign-in after the refused one reached the login peer (message 56)"
   return $ok
 }
 
@@ -340,7 +389,7 @@ source "$root/scripts/road-storage.bash"
 walk_road() {
   local ok=0
   road_login_keys || ok=1
-  if road_sign_in && road_select && road_password_gone && road_play; then
+  if road_refused_sign_in && road_select && road_password_gone && road_play; then
     road_world && road_hub && road_party && road_merchant && road_inventory && road_storage && road_guild &&
       road_map || ok=1
     # The character's dialogs need only the world, wherever the steps before them left the player.

@@ -3,11 +3,13 @@
 
 #include <limits>
 
+#include "base/os/win32/exe/exelookup.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "client/download/dnapi.h"
+#include "client/mission/missioncli.h"
 #include "engine/controls/ctlimg.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frimglist.h"
@@ -40,6 +42,8 @@ const float DNSTAT_TIMER_SECONDS = 1;
 
 const TextId DNSTAT_TEXT_FRAME_RATE = 47357;
 const TextId DNSTAT_TEXT_LATENCY = 47339;
+const TextId DNSTAT_TEXT_SERVER = 47338;
+const uint32_t DNSTAT_SERVER_CHARS = 32;
 const TextId DNSTAT_TEXT_KILOBYTES = 47336;
 const TextId DNSTAT_TEXT_MEGABYTES = 47337;
 // The figures are paragraphs: two line breaks before each after the first.
@@ -91,7 +95,15 @@ void UpdateTooltip(DnStat* stat) {
         stat->level = level;
         FrameInvalidate(stat->frameId);
     }
-    const wchar_t* text = UiDnStatTooltipText(framesPerSecond, stat->last, stat->average, stat->downloaded);
+    ExeSockAddr address = {};
+    MissionCliGetServerAddr(&address);
+    wchar_t server[DNSTAT_SERVER_CHARS];
+    // The record's first byte is zero until the mission client knows a game server.
+    bool known = reinterpret_cast<const uint8_t*>(&address)[0] != 0;
+    if (known)
+        ExeAddrToString(&address, server, DNSTAT_SERVER_CHARS, EXE_ADDR_FORMAT_WITH_PORT);
+    const wchar_t* text =
+        UiDnStatTooltipText(framesPerSecond, stat->last, stat->average, known ? server : nullptr, stat->downloaded);
     FrameSetTooltip(stat->frameId, 0, UiTipProc, text, uint32_t((StrLen(text) + 1) * sizeof(wchar_t)));
     FrameUpdateTooltip(stat->frameId, DNSTAT_TOOLTIP_ANCHOR, DNSTAT_TOOLTIP_ALIGN, Vec2{0, 0});
 }
@@ -172,7 +184,7 @@ uint32_t UiDnStatLatencyLevel(uint32_t lastMs, uint32_t averageMs) {
     return lastMs < DNSTAT_LATENCY_FAIR_BELOW_MS ? DNSTAT_LEVEL_FAIR : DNSTAT_LEVEL_POOR;
 }
 
-const wchar_t* UiDnStatTooltipText(uint32_t framesPerSecond, uint32_t lastMs, uint32_t averageMs,
+const wchar_t* UiDnStatTooltipText(uint32_t framesPerSecond, uint32_t lastMs, uint32_t averageMs, const wchar_t* server,
                                    uint32_t downloaded) {
     static TArray<wchar_t> s_text;
     TextEncodeArgsTo(&s_text, DNSTAT_TEXT_FRAME_RATE, TEXT_PARAM_NUM1, framesPerSecond, TEXT_PARAM_END);
@@ -180,6 +192,10 @@ const wchar_t* UiDnStatTooltipText(uint32_t framesPerSecond, uint32_t lastMs, ui
         BeginParagraph(&s_text);
         TextAppendArgsTo(&s_text, DNSTAT_TEXT_LATENCY, TEXT_PARAM_NUM1, lastMs, TEXT_PARAM_NUM2, averageMs,
                          TEXT_PARAM_END);
+    }
+    if (server) {
+        BeginParagraph(&s_text);
+        TextAppendArgsTo(&s_text, DNSTAT_TEXT_SERVER, TEXT_PARAM_STR1, server, TEXT_PARAM_END);
     }
     if (!downloaded)
         return s_text.Ptr();

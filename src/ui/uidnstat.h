@@ -16,6 +16,7 @@ void UiDnStatSetEnabled(bool enabled);
 const uint32_t UI_DNSTAT_LEVEL_NONE = 3;
 uint32_t UiDnStatLatencyLevel(uint32_t lastMs, uint32_t averageMs);
 
-// The tooltip's text: frame rate, latency and the bytes downloaded, each when known.
-const wchar_t* UiDnStatTooltipText(uint32_t framesPerSecond, uint32_t lastMs, uint32_t averageMs,
+// The tooltip's text: frame rate, latency, the game server's address (`server`, null when none is
+// known) and the bytes downloaded, each when known.
+const wchar_t* UiDnStatTooltipText(uint32_t framesPerSecond, uint32_t lastMs, uint32_t averageMs, const wchar_t* server,
                                    uint32_t downloaded);

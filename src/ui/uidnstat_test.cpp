@@ -103,13 +103,23 @@ TEST(UiDnStatTooltip, ShowsKilobytesBelowAThousandElseMegabytesWithOneDecimal) {
         uint32_t second;
     } cases[] = {{1023999, 47336, 999, 0}, {1024000, 47337, 1, 0}, {1536000, 47337, 1, 5}, {1024, 47336, 1, 0}, {1023, 47336, 0, 0}};
     for (const auto& c : cases) {
-        std::wstring shown = UiDnStatTooltipText(60, 0, 0, c.bytes);
+        std::wstring shown = UiDnStatTooltipText(60, 0, 0, nullptr, c.bytes);
         EXPECT_EQ(shown, Paragraphs(47357, 60, c.text, c.first, c.second)) << c.bytes;
     }
-    std::wstring latency = UiDnStatTooltipText(30, 120, 90, 0);
+    std::wstring latency = UiDnStatTooltipText(30, 120, 90, nullptr, 0);
     EXPECT_EQ(latency, Paragraphs(47357, 30, 47339, 120, 90));
-    std::wstring bare = UiDnStatTooltipText(30, 0, 0, 0);
+    std::wstring bare = UiDnStatTooltipText(30, 0, 0, nullptr, 0);
     EXPECT_EQ(bare, std::wstring(TextEncodeArgs(47357, TEXT_PARAM_NUM1, 30, TEXT_PARAM_END)));
+    // The game server's address, when known, between the latency and the download.
+    TArray<wchar_t> server;
+    TextEncodeArgsTo(&server, 47357, TEXT_PARAM_NUM1, 30, TEXT_PARAM_END);
+    TextAppendTo(&server, 2);
+    TextAppendTo(&server, 2);
+    TextAppendArgsTo(&server, 47338, TEXT_PARAM_STR1, L"10.0.0.2:6112", TEXT_PARAM_END);
+    TextAppendTo(&server, 2);
+    TextAppendTo(&server, 2);
+    TextAppendArgsTo(&server, 47336, TEXT_PARAM_NUM1, 1, TEXT_PARAM_END);
+    EXPECT_EQ(std::wstring(UiDnStatTooltipText(30, 0, 0, L"10.0.0.2:6112", 1024)), std::wstring(server.Ptr()));
 }
 
 TEST_F(UiDnStatTest, TheActivityImageStaysThreeSecondsAfterTheLastProgress) {

@@ -40,12 +40,14 @@ const wchar_t* UiErrorGetParamText(uint32_t code, const wchar_t* param);
 
 // --- Dialogs ---
 // Each is a frame under `parent` (0: the toolkit's root) with child code `childCode`, holding a
-// message box; it tells its parent 6 when the player closes it (the confirmation: 6 confirm, 7
-// cancel) and then destroys itself. Answers the dialog's frame.
+// message box; it tells its parent how the player closed it and then destroys itself. Answers the
+// dialog's frame.
 
-// What a dialog tells its parent when the player closes it.
-const uint32_t UI_MSG_DIALOG_NOTIFY_CONFIRM = 6;
-const uint32_t UI_MSG_DIALOG_NOTIFY_CANCEL = 7;
+// What a message dialog tells its parent when the player closes it.
+const uint32_t UI_MSG_DIALOG_NOTIFY_CLOSED = 6;
+// What a confirmation tells its parent: OK, respectively Cancel.
+const uint32_t UI_CONFIRM_DIALOG_NOTIFY_OK = 7;
+const uint32_t UI_CONFIRM_DIALOG_NOTIFY_CANCEL = 6;
 
 // Dialog styles: wide, and above the other windows.
 const uint32_t UI_MSG_DIALOG_WIDE = 0x1000;
@@ -70,6 +72,6 @@ uint32_t UiErrorDialogCreateForCode(uint32_t parent, uint32_t childCode, uint32_
 // a confirmation for code 104, else a message dialog.
 uint32_t UiErrorDialogCreateForType(uint32_t parent, uint32_t childCode, uint32_t code, const wchar_t* param);
 
-// The dialog that asks for the account's password again; its inner dialog's notification 6 reaches
-// the parent as 7, and 7 as 6.
+// The dialog that asks for the account's password again; it answers as a confirmation: OK when the
+// player signed in, Cancel when they gave up.
 uint32_t UiReauthDialogCreate(uint32_t parent, uint32_t childCode);

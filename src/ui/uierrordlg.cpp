@@ -11,7 +11,8 @@
 
 namespace {
 
-const uint32_t UI_DIALOG_STYLE = FRAME_STYLE_UNIT_COORDS | FRAME_STYLE_FILL_PARENT;
+// A pop-up: input reaches it even while the frame that reports the error is disabled.
+const uint32_t UI_DIALOG_STYLE = FRAME_STYLE_POPUP | FRAME_STYLE_FILL_PARENT;
 const uint32_t UI_CHILD_BOX = 0;
 
 // The error text framed with its code: {10 = text, 8 = the code as "%03u"}.
@@ -23,6 +24,9 @@ const uint32_t UI_ERROR_CODE_CONFIRM = 104;
 const uint32_t UI_ERROR_CODE_REAUTH = 14;
 const uint32_t UI_REAUTH_STYLE = FRAME_STYLE_FILL_PARENT;
 const uint32_t UI_REAUTH_INNER_STYLE = FRAME_STYLE_MODAL | FRAME_STYLE_POPUP;
+// The password dialog's answers.
+const uint32_t UI_AUTH_NOTIFY_SIGNED_IN = 6;
+const uint32_t UI_AUTH_NOTIFY_CANCELLED = 7;
 
 // Box styles: OK alone (plain and wide), OK and Cancel.
 const uint32_t UI_BOX_OK = 0x188000;
@@ -61,9 +65,9 @@ uint32_t DialogProc(const FrameMsgHdr* hdr, void* data, void* result, bool confi
         if (notify.childCode != UI_CHILD_BOX)
             break;
         if (notify.notifyId == DLGMSG_NOTIFY_BUTTON_5)
-            CloseAndTell(frameId, UI_MSG_DIALOG_NOTIFY_CONFIRM);
+            CloseAndTell(frameId, confirm ? UI_CONFIRM_DIALOG_NOTIFY_OK : UI_MSG_DIALOG_NOTIFY_CLOSED);
         else if (confirm && notify.notifyId == DLGMSG_NOTIFY_BUTTON_2)
-            CloseAndTell(frameId, UI_MSG_DIALOG_NOTIFY_CANCEL);
+            CloseAndTell(frameId, UI_CONFIRM_DIALOG_NOTIFY_CANCEL);
         else if (!confirm && notify.notifyId == DLGMSG_NOTIFY_TEXT && notify.value >= 1 &&
                  notify.value <= sizeof(UI_LINK_URL_IDS) / sizeof(UI_LINK_URL_IDS[0]))
             UiOpenUrlId(UI_LINK_URL_IDS[notify.value - 1]);
@@ -94,11 +98,11 @@ uint32_t UiReauthDialogProc(const FrameMsgHdr* hdr, void* data, void* result) {
         const FrameNotifyRecord& notify = *static_cast<const FrameNotifyRecord*>(data);
         if (notify.childCode != UI_CHILD_BOX)
             break;
-        // The inner dialog's answers reach the parent swapped.
-        if (notify.notifyId == 6)
-            CloseAndTell(frameId, UI_MSG_DIALOG_NOTIFY_CANCEL);
-        else if (notify.notifyId == 7)
-            CloseAndTell(frameId, UI_MSG_DIALOG_NOTIFY_CONFIRM);
+        // The parent hears the inner dialog's answer as a confirmation's: signed in is OK.
+        if (notify.notifyId == UI_AUTH_NOTIFY_SIGNED_IN)
+            CloseAndTell(frameId, UI_CONFIRM_DIALOG_NOTIFY_OK);
+        else if (notify.notifyId == UI_AUTH_NOTIFY_CANCELLED)
+            CloseAndTell(frameId, UI_CONFIRM_DIALOG_NOTIFY_CANCEL);
         return 0;
     }
     default: break;

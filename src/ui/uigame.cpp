@@ -8,13 +8,17 @@
 #include "base/rtl/mem.h"
 #include "client/agent/agent.h"
 #include "client/agentview/avmanager.h"
+#include "client/chat/chatcli.h"
+#include "client/composite/composite.h"
 #include "client/download/dnapi.h"
+#include "client/friend/friendcli.h"
 #include "client/mission/missioncli.h"
 #include "client/mission/missioncliui.h"
 #include "client/mission/missionmanifest.h"
 #include "client/party/partycli.h"
 #include "client/pref/pref.h"
 #include "engine/const/constmission.h"
+#include "engine/gr/grfont.h"
 #include "engine/map/map.h"
 #include "engine/map/mapquery.h"
 #include "engine/net/gamelib/gc.h"
@@ -27,6 +31,7 @@
 #include "ui/game/controls/gmctlskimage.h"
 #include "ui/game/gmview.h"
 #include "ui/uiapi.h"
+#include "ui/uidistrictcountscontext.h"
 #include "ui/uidlgnetcancel.h"
 #include "ui/uidnstat.h"
 #include "ui/uierror.h"
@@ -56,6 +61,8 @@ const uint32_t UI_CREATED_FRIEND_STATUS = 4;
 const uint32_t UI_SCREEN_MSG_CLOSE = 70;
 
 // What the product's dialogs tell their parent.
+// The player's online status once out of the world.
+const uint32_t UI_FRIEND_STATUS_OFFLINE = 0;
 const uint32_t UI_NOTIFY_CONFIRM = 6;
 const uint32_t UI_NOTIFY_CANCEL = 7;
 
@@ -160,12 +167,15 @@ void CreatePregame(uint32_t frameId) {
 }
 
 void ReturnToLogin(uint32_t frameId) {
+    ChatCliShutdown();
+    FriendCliSetStatus(UI_FRIEND_STATUS_OFFLINE);
     GcLogout();
     PublishInWorld(0);
     CreatePregame(frameId);
 }
 
 void ReturnToCharSelect(uint32_t frameId) {
+    FriendCliSetStatus(UI_FRIEND_STATUS_OFFLINE);
     PublishInWorld(0);
     s_flags = 0;
     RequestDownloadMode(frameId, DOWNLOAD_MODE_PREGAME);
@@ -184,10 +194,12 @@ void EndAgentViews() {
 void LeaveWorld() {
     if (!(s_flags & UI_GAME_PREPARING) && !Query(UI_MSG_QUERY_CHAR_CREATE_CANCELLED))
         UiGameSaveCharSummary(MISSIONS, 0);
-    if (!MapIsCreated())
-        return;
-    EndAgentViews();
-    MapDestroy();
+    CompositeSetControlledPlayer(nullptr);
+    if (MapIsCreated()) {
+        EndAgentViews();
+        MapDestroy();
+    }
+    GrFontFlushUnused();
 }
 
 void OpenLoadingScreen(uint32_t frameId, MissionTravelStart* start) {
@@ -296,6 +308,7 @@ void OnLeftGame(uint32_t frameId, uint32_t reason) {
     IUiDestroyChild(frameId, UI_GAME_CHILD_GAME_VIEW);
     // The icons of the skills just shown stay for the next stay; the rest of the mission's go.
     GmCtlSkImageCacheTrim();
+    DistrictCountsTrim();
     LeaveWorld();
     if (Query(UI_MSG_QUERY_CHAR_CREATE_PLAY_PENDING))
         return;
@@ -371,25 +384,6 @@ void OnTravelErrorNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     }
 }
 
-// The account's preferences, key map included, as the login server keeps them; nothing of the
-// account signed in before stays.
-void LoadAccountPrefs() {
-    uint8_t block[GC_AUTH_DATA_BYTES];
-    uint32_t bytes = GcGetAuthData(block);
-    PrefResetServerPrefs();
-    PrefLoadAccountData(bytes, bytes ? block : nullptr);
-}
-
-// The pre-game screen signed in: the account's e-mail goes to the mission client and into crash
-// reports, its preferences are read, and character select opens with the login record.
-void OnSignedIn(uint32_t frameId, const GcLoginResult* record) {
-    MissionCliSetAccountName(record->accountName);
-    ErrMailSetSender(record->accountName);
-    LoadAccountPrefs();
-    if (uint32_t pregame = FrameGetChild(frameId, UI_GAME_CHILD_PREGAME))
-        FrameSendMessage(pregame, UI_PREGAME_MSG_SIGNED_IN, const_cast<GcLoginResult*>(record), nullptr);
-}
-
 void PrepareCreationCharacter(uint32_t frameId, uint32_t pvp) {
     FrameCreate(frameId, 0, UI_GAME_CHILD_PREPARE_WAIT, DlgNetCancelProc, nullptr, nullptr);
     UiGameEnableScreens(frameId, false);
@@ -409,7 +403,7 @@ void PlayCharacter(uint32_t frameId, const UiCharPlayRecord& record) {
 
 void OnPregameNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     if (notify.notifyId == UI_PREGAME_NOTIFY_SIGNED_IN && notify.value)
-        OnSignedIn(frameId, reinterpret_cast<const GcLoginResult*>(notify.value));
+        UiGameOnSignedIn(frameId, reinterpret_cast<const GcLoginResult*>(notify.value));
     else if (notify.notifyId == UI_PREGAME_NOTIFY_PLAY && notify.value)
         PlayCharacter(frameId, *reinterpret_cast<const UiCharPlayRecord*>(notify.value));
     else if (notify.notifyId == UI_PREGAME_NOTIFY_PREPARE_CREATION)

@@ -10,6 +10,8 @@
 #include "client/cinematic/cinematiccli.h"
 #include "engine/frame/frame.h"
 
+struct GcLoginResult;
+
 // Child codes of the Game frame.
 const uint32_t UI_GAME_CHILD_LOADING = 0;
 const uint32_t UI_GAME_CHILD_ACCOUNT_CREATE = 1;
@@ -17,6 +19,7 @@ const uint32_t UI_GAME_CHILD_ACCOUNT_EDIT = 2;
 const uint32_t UI_GAME_CHILD_CHAR_CREATE = 3;
 const uint32_t UI_GAME_CHILD_PREGAME = 5;
 const uint32_t UI_GAME_CHILD_GAME_VIEW = 6;
+const uint32_t UI_GAME_CHILD_SKILL_TEXT_OFFER = 7;
 const uint32_t UI_GAME_CHILD_PREPARE_WAIT = 8;
 const uint32_t UI_GAME_CHILD_RECONNECT = 9;
 const uint32_t UI_GAME_CHILD_NOTICE = 11;
@@ -57,6 +60,11 @@ void UiGameOpenAccountEdit(uint32_t frameId, uint32_t style);
 // Handles the notifications of the pre-game screen that ask for a wizard, and the wizards' own;
 // false for any other.
 bool UiGameOnAccountNotify(uint32_t frameId, const FrameNotifyRecord& notify);
+
+// The pre-game screen signed in with `record`: the interface serves that account from now on, its
+// preferences are read, character select opens, and the account wizard asks for a home territory
+// the account lacks; a text language the account may not use gives way to the default one.
+void UiGameOnSignedIn(uint32_t frameId, const GcLoginResult* record);
 
 // Prepares the map just created around the player's start point and facing, once, while the
 // loading screen is up.

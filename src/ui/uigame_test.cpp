@@ -10,10 +10,13 @@
 
 #include "client/agent/agent_test.h"
 #include "client/agentview/avmanager.h"
+#include "client/chat/chatcli.h"
+#include "client/friend/friendcli.h"
 #include "client/mission/missioncli.h"
 #include "client/mission/missioncliint.h"
 #include "client/mission/missionmanifest.h"
 #include "client/party/partycli.h"
+#include "client/pref/pref.h"
 #include "client/pref/prefint.h"
 #include "engine/const/constmission.h"
 #include "engine/controls/ctlbtn.h"
@@ -36,6 +39,8 @@
 #include "ui/game/controls/gmctltexturecache_test.h"
 #include "ui/game/gmcamapi.h"
 #include "ui/uiapi.h"
+#include "ui/uicontext.h"
+#include "ui/uidlgskilltext.h"
 #include "ui/uipregame.h"
 #include "ui/uitravel.h"
 
@@ -47,11 +52,14 @@ protected:
         // A character on the account, so that character select stays up.
         GcCharactersClear();
         GcCharacterAdd(L"Aster Vale")->summaryBytes = 8;
+        GcGetLoginState()->homeTerritory = 0;
+        UiContextCreate();
         m_game = FrameCreate(0, 0, 2, UiGameProc, nullptr, L"Game");
     }
     void TearDown() override {
         if (m_game)
             FrameDestroy(m_game);
+        UiContextDestroy();
     }
 
     void Post(uint32_t msgId, void* data = nullptr) { FrameBroadcast(msgId, data, 0); }
@@ -68,10 +76,11 @@ protected:
         MissionTravelError error = {code, {0x0A000002, 0x0100000A, 0, 0, 0, 0}, 0};
         Post(UI_MSG_MISSION_TRAVEL_ERROR, &error);
     }
-    // The login page reports the account's sign-in.
-    void SignIn() {
+    // The login page reports the sign-in of the account with key `account` (16 times that byte).
+    void SignIn(uint8_t account = 1) {
         GcLoginResult record = {};
         std::wcscpy(record.accountName, L"pilot@example.org");
+        std::memset(record.accountId, account, sizeof(record.accountId));
         FrameNotify(FrameGetChild(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME), UI_PREGAME_CHILD_LOGIN), 6,
                     reinterpret_cast<uintptr_t>(&record), nullptr);
     }
@@ -259,6 +268,80 @@ TEST_F(UiGameTest, SigningInReadsTheAccountsPreferences) {
     EXPECT_EQ(PrefGetKeyMap()[key], unbound);
     FrameGetKeyRemap(KEYS, remap);
     EXPECT_EQ(remap[key], unbound);
+}
+
+// The interface serves the account signed in: another account's sign-in starts the play time
+// anew, the same account's again keeps it.
+TEST_F(UiGameTest, AnotherAccountsSignInStartsThePlayTimeAnew) {
+    SignIn(1);
+    UiContext* context = UiContextGet();
+    context->playStartMinutes -= 90;
+    const uint32_t started = context->playStartMinutes;
+    Logout(1, 0);
+    Left(1);
+    ASSERT_EQ(UiGetState(), UI_STATE_LOGIN);
+    SignIn(1);
+    EXPECT_EQ(context->playStartMinutes, started) << "the same account";
+    Logout(1, 0);
+    Left(1);
+    SignIn(2);
+    EXPECT_GE(context->playStartMinutes, started + 90) << "another account";
+}
+
+// Out of the world the player is offline to friends; the way back to the login page closes the
+// chat log.
+TEST_F(UiGameTest, LeavingTheWorldSetsThePlayerOfflineAndTheLoginPageClosesTheChatLog) {
+    const struct {
+        bool fullLogout;
+        bool chatLogKept;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto& c : cases) {
+        Connect();
+        Post(UI_MSG_CONTROLLED_CHAR_CHANGED);
+        ChatCliStartup();
+        FriendCliSetStatus(1);
+        if (c.fullLogout)
+            Logout(1, 0);
+        Left(1);
+        EXPECT_EQ(FriendCliGetStatus(), 0u) << c.fullLogout;
+        EXPECT_EQ(ChatCliLogAddLine(TextEncode(8), 0) != 0, c.chatLogKept) << c.fullLogout;
+        TextFlushTempBuffers();
+        ChatCliShutdown();
+    }
+}
+
+// An account without a home territory is asked for one in the account wizard; the home territory
+// is kept for the next start; the offer of concise skill texts shows while the account's
+// preference asks for it.
+TEST_F(UiGameTest, SigningInAsksForWhatTheAccountLacks) {
+    const struct {
+        int32_t home;
+        bool offer;
+        bool asksTerritory;
+    } cases[] = {{0, false, false}, {-1, false, true}, {2, true, false}};
+    for (const auto& c : cases) {
+        FrameDestroy(m_game);
+        m_game = FrameCreate(0, 0, 2, UiGameProc, nullptr, L"Game");
+        GcGetLoginState()->homeTerritory = c.home;
+        // The account's preferences, which the login server keeps, ask for the offer or not.
+        PrefSetFlag(UI_PREF_FLAG_OFFER_CONCISE_SKILLS, c.offer);
+        TArray<uint8_t> stored;
+        PrefBuildBlock(PREF_LOCATION_ACCT, &stored);
+        DeliverAccountBlock(stored);
+        SignIn();
+        const uint32_t edit = FrameGetChild(m_game, UI_GAME_CHILD_ACCOUNT_EDIT);
+        EXPECT_EQ(edit != 0, c.asksTerritory) << c.home;
+        if (edit) {
+            EXPECT_TRUE(FrameTestStyles(edit, 0x4000)) << c.home;
+        }
+        EXPECT_EQ(Has(UI_GAME_CHILD_SKILL_TEXT_OFFER), c.offer) << c.home;
+        if (c.home >= 0) {
+            EXPECT_EQ(int32_t(PrefGetValue(PREF_VALUE_TERRITORY)), c.home);
+        }
+    }
+    PrefSetFlag(UI_PREF_FLAG_OFFER_CONCISE_SKILLS, false);
+    GcGetLoginState()->homeTerritory = 0;
+    GcGetLoginState()->authDataBytes = 0;
 }
 
 TEST_F(UiGameTest, AReasonToLeaveIsShown) {
@@ -648,6 +731,7 @@ TEST(UiGameStartRecordTest, AllThreeGivenSignInOnce) {
         {L"pilot@example.org", L"", L"Aster Vale", false},
         {L"pilot@example.org", L"s3cret", L"", false},
     };
+    UiContextCreate();
     for (const auto& c : cases) {
         ClientStartInfo start = {};
         std::wcscpy(start.email, c.email);
@@ -676,6 +760,7 @@ TEST(UiGameStartRecordTest, AllThreeGivenSignInOnce) {
     }
     ParamSetString(PARAM_STRING_EMAIL, L"");
     MissionCliSetAccountName(L"");
+    UiContextDestroy();
 }
 
 }  // namespace

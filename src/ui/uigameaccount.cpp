@@ -18,6 +18,9 @@ const uint32_t UI_URL_ACCOUNT_CREATE_SEPARATE = 26;
 // The pre-game screen asks for a new account without a territory of the login screen.
 const uint32_t UI_PREGAME_NOTIFY_CREATE_ACCOUNT_NEW = 8;
 const uint32_t UI_ACCOUNT_CREATE_STYLE_NEW = 0x8000;
+// The edit wizard asks for the account's web page.
+const uint32_t UI_ACCOUNT_EDIT_NOTIFY_WEB = 7;
+const uint32_t UI_URL_ACCOUNT_EDIT_WEB = 48;
 
 // The pre-game screen's page hides while a wizard lies over it.
 void ShowPregamePage(uint32_t frameId, bool show) {
@@ -63,6 +66,8 @@ bool UiGameOnAccountNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     case UI_GAME_CHILD_ACCOUNT_EDIT:
         if (notify.notifyId == ACT_WIZARD_NOTIFY_CLOSED)
             ShowPregamePage(frameId, true);
+        else if (notify.childCode == UI_GAME_CHILD_ACCOUNT_EDIT && notify.notifyId == UI_ACCOUNT_EDIT_NOTIFY_WEB)
+            UiOpenUrlId(UI_URL_ACCOUNT_EDIT_WEB);
         return true;
     case UI_GAME_CHILD_PREGAME:
         switch (notify.notifyId) {

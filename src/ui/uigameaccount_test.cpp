@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "base/rtl/url.h"
 #include "client/mission/missioncli.h"
 #include "engine/net/gamelib/gcint.h"
 #include "ui/account/actwizard.h"
@@ -9,6 +13,14 @@
 #include "ui/uipregame.h"
 
 namespace {
+
+std::vector<std::string> s_urlsOpened;
+
+uint32_t UrlListenProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == UI_MSG_OPEN_URL)
+        s_urlsOpened.push_back(static_cast<const char*>(data));
+    return FrameDefProc(hdr, data, result);
+}
 
 class UiGameAccountTest : public ::testing::Test {
 protected:
@@ -58,6 +70,26 @@ TEST_F(UiGameAccountTest, TheEditWizardIsAStateOfItsOwn) {
         EXPECT_TRUE(FrameIsShown(LoginPage()));
         FrameDestroy(wizard);
     }
+}
+
+// The edit wizard's request for the account's web page opens that page, a request of the
+// creation wizard's nothing.
+TEST_F(UiGameAccountTest, TheEditWizardOpensTheAccountsWebPage) {
+    UrlSetLanguage(0);
+    const uint32_t listener = FrameCreate(0, 0, 0, UrlListenProc, nullptr, nullptr);
+    FrameSubscribe(listener, UI_MSG_OPEN_URL);
+    s_urlsOpened.clear();
+    int32_t territory = 0;
+    PregameAsks(UI_PREGAME_NOTIFY_CREATE_ACCOUNT, reinterpret_cast<uintptr_t>(&territory));
+    FrameNotify(Child(UI_GAME_CHILD_ACCOUNT_CREATE), 7, 0, nullptr);
+    EXPECT_TRUE(s_urlsOpened.empty());
+    FrameDestroy(Child(UI_GAME_CHILD_ACCOUNT_CREATE));
+    PregameAsks(UI_PREGAME_NOTIFY_EDIT_ACCOUNT);
+    FrameNotify(Child(UI_GAME_CHILD_ACCOUNT_EDIT), 7, 0, nullptr);
+    char expected[256];
+    UrlGet(48, sizeof(expected), expected);
+    EXPECT_EQ(s_urlsOpened, std::vector<std::string>{expected});
+    FrameDestroy(listener);
 }
 
 TEST_F(UiGameAccountTest, AnAccountTravelErrorOpensTheEditWizard) {

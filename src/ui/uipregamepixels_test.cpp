@@ -219,6 +219,21 @@ TEST_F(UiPregamePixels, TheLandscapeAloneUntilACharacterIsShown) {
     }
 }
 
+// A machine whose preferences leave post-processing off still sees the scene, drawn straight:
+// the sky cleared to the haze colour (brightened by the bloom's quad) rather than left black, the
+// ground below.
+TEST_F(UiPregamePixels, WithoutPostProcessingTheSceneIsDrawnStraight) {
+    PostProcShutdown();
+    ASSERT_FALSE(PostProcIsInitialised());
+    const std::vector<uint32_t> pixels = Draw(1);
+    EXPECT_NE(pixels[0], 0xFF000000u);
+    EXPECT_TRUE((pixels[0] & 0xFF) > (pixels[0] >> 16 & 0xFF)) << std::hex << pixels[0];
+    EXPECT_TRUE(ScenePixelIsGround(pixels[(UI_PIXELS - 1) * UI_PIXELS + UI_PIXELS / 8]))
+        << std::hex << pixels[(UI_PIXELS - 1) * UI_PIXELS + UI_PIXELS / 8];
+    PostProcResetBase();
+    PostProcInit();
+}
+
 // Character select's camera: the character stands on the platform at the landscape's spot, which
 // the camera orbits, and a character shorter than the view is framed on its middle; the marker
 // stands at the character's marker point. Deselected, the three go.

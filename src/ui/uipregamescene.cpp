@@ -324,8 +324,8 @@ void PregameSceneDraw(CPregameScene* scene, float seconds) {
     if (scene->drawList.Count() > first)
         GrModelsSetFrustum(scene->drawList.Count() - first, scene->drawList.Ptr() + first);
 
-    if (PostProcIsInitialised())
-        PostProcRender(&scene->drawList, scene->effectList, true, SCENE_HAZE_COLOR);
+    // Without post-processing started the scene is drawn straight.
+    PostProcRender(&scene->drawList, scene->effectList, true, SCENE_HAZE_COLOR);
     scene->drawList.SetCount(0);
     scene->effectList.SetCount(0);
 }

@@ -49,7 +49,8 @@ void ReconnectCreate(const FrameMsgHdr* hdr, const UiReconnectParam* param) {
     ASSERT_MSG(!*hdr->param, "!*hdr.param");
     Reconnect* dialog = MemNewObject<Reconnect>(__FILE__, __LINE__);
     *hdr->param = dialog;
-    FramePushClass(frameId, UiCtlDlgProc, 0);
+    // The dialog frame draws the title band and its corners.
+    FramePushClass(frameId, UiCtlDlgProc, UI_CTL_DLG_CORNER_B);
     FrameCreate(frameId, RECONNECT_YES_STYLE, UI_RECONNECT_CHILD_YES, UiCtlBtnProc,
                 const_cast<wchar_t*>(TextEncode(RECONNECT_TEXT_YES)), L"BtnYes");
     FrameCreate(frameId, RECONNECT_NO_STYLE, UI_RECONNECT_CHILD_NO, UiCtlBtnProc,

@@ -10,6 +10,7 @@
 #include "engine/frame/frameint.h"
 #include "engine/text/text.h"
 #include "ui/uicountdown.h"
+#include "ui/uictldlg.h"
 
 namespace {
 
@@ -58,6 +59,16 @@ protected:
 };
 
 }  // namespace
+
+// The dialog frame draws its title band and corners around the reconnect dialog.
+TEST_F(UiReconnectTest, TheDialogHasTitleBandAndCorners) {
+    Open(0);
+    const MathRect margins = FrameGetNonClientMargins(m_dialog);
+    const MathRect expected = UiCtlDlgMargins(UI_CTL_DLG_CORNER_B);
+    EXPECT_EQ(margins.y1, expected.y1);
+    EXPECT_EQ(margins.y2, expected.y2);
+    EXPECT_NE(expected.y2, UiCtlDlgMargins(0).y2);
+}
 
 TEST_F(UiReconnectTest, YesWaitsThreeSecondsCountedDown) {
     Open(1);

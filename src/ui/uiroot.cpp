@@ -1,6 +1,6 @@
 // The root frame of uiapi.h: the one frame under the toolkit's root, holding the Game frame, the
-// window buttons, the exit menu and the options dialog. Interim: it clears the window and runs the
-// per-frame services in the world too (there is no in-game view to run them).
+// window buttons, the exit menu and the options dialog; it runs the per-frame services while no
+// world shows.
 #include "ui/uiapi.h"
 
 #include "base/os/win32/osapp.h"
@@ -79,7 +79,7 @@ void CreateRoot(uint32_t rootId) {
     SetCursorArt();
     UiRootRegisterKeys(rootId);
     for (uint32_t message : {UI_MSG_IN_WORLD_CHANGED, UI_MSG_LOGOUT, UI_MSG_CHAR_SELECT_SHOWN, UI_MSG_LOGIN_SHOWN,
-                             FRAME_MSG_UPDATE, FRAME_MSG_RENDER, UI_MSG_OPEN_URL, FRAME_MSG_SCREEN_SIZE})
+                             FRAME_MSG_RENDER, UI_MSG_OPEN_URL, FRAME_MSG_SCREEN_SIZE})
         FrameSubscribe(rootId, message);
     UiRootSubscribeChat(rootId);
     UiDnStatSetEnabled(true);

@@ -94,7 +94,8 @@ bool UiRootOnWindowButtonNotify(const FrameNotifyRecord& notify);
 
 // --- Chat log (uirootchat.cpp) ---
 
-// Subscribes the root to the world's arrival and to the changes of chat names.
+// Subscribes the root to the world's arrival, to the frame message of the per-frame services (both
+// until the world shows, and again after a logout request) and to the changes of chat names.
 void UiRootSubscribeChat(uint32_t rootId);
 // The chat log's share of the root's UI messages; false for a message it does not handle.
 bool UiRootOnChatMessage(uint32_t rootId, uint32_t msgId, const void* data);

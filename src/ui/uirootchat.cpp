@@ -21,8 +21,9 @@ const uint32_t UI_CHAT_MESSAGES[] = {UI_MSG_CHAT_PRINT, UI_MSG_CHAT_SERVER_MESSA
 const uint32_t UI_NAME_MESSAGES[] = {0x100000C9, 0x100000CA, 0x100000D6, 0x100000D7,
                                      0x100000D8, 0x10000112, 0x10000121, 0x10000126};
 
-// The world shows: from then on the log is written.
-const uint32_t UI_WORLD_MESSAGES[] = {UI_MSG_CONTROLLED_CHAR_CHANGED, UI_MSG_AGENT_INIT_REPORTING};
+// What the root hears only while no world shows: the world's arrival, from which on the log is
+// written, and the frame message of the per-frame services, which the in-game view runs itself.
+const uint32_t UI_WORLD_MESSAGES[] = {UI_MSG_CONTROLLED_CHAR_CHANGED, UI_MSG_AGENT_INIT_REPORTING, FRAME_MSG_UPDATE};
 
 void SubscribeAll(uint32_t rootId, const uint32_t* messages, size_t count) {
     for (size_t i = 0; i < count; ++i)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "client/comm/commcli.h"
+#include "engine/frame/frameint.h"
 #include "engine/text/text.h"
 #include "ui/uigame.h"
 
@@ -13,6 +14,8 @@ namespace {
 std::vector<uint32_t> s_chatRootHeard;
 
 uint32_t ChatRootProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_UPDATE)
+        s_chatRootHeard.push_back(hdr->msgId);
     if (hdr->msgId >= 0x10000001) {
         s_chatRootHeard.push_back(hdr->msgId);
         UiRootOnChatMessage(hdr->frameId, hdr->msgId, data);
@@ -76,6 +79,29 @@ TEST_F(UiRootChatTest, WorldArrivalIsHeardOnceUntilTheNextLogout) {
     UiRootOnChatMessage(m_root, UI_MSG_LOGOUT, &logout);
     FrameBroadcast(UI_MSG_CONTROLLED_CHAR_CHANGED, nullptr, 0);
     EXPECT_TRUE(Heard(UI_MSG_CONTROLLED_CHAR_CHANGED));
+}
+
+// The in-game view runs the per-frame services in the world: the root runs them only while no
+// world shows, so that they run once a frame.
+TEST_F(UiRootChatTest, TheFrameMessageIsHeardOnlyWhileNoWorldShows) {
+    FrameMsgUpdate update = {0.02f, 0.02f, nullptr};
+    const struct {
+        const char* when;
+        uint32_t msgId;
+        bool heard;
+    } steps[] = {{"before the world", 0, true},
+                 {"in the world", UI_MSG_AGENT_INIT_REPORTING, false},
+                 {"after a logout request", UI_MSG_LOGOUT, true},
+                 {"in the next world", UI_MSG_CONTROLLED_CHAR_CHANGED, false}};
+    UiMsgLogout logout = {1, 1};
+    FrameSubscribe(m_root, UI_MSG_LOGOUT);
+    for (const auto& step : steps) {
+        if (step.msgId)
+            FrameBroadcast(step.msgId, step.msgId == UI_MSG_LOGOUT ? &logout : nullptr, 0);
+        s_chatRootHeard.clear();
+        IFramePublish(FRAME_MSG_UPDATE, &update, 0);
+        EXPECT_EQ(Heard(FRAME_MSG_UPDATE), step.heard) << step.when;
+    }
 }
 
 // Names and texts of the lines come from servers: whatever they hold, no line breaks an assertion.

@@ -185,14 +185,14 @@ TEST_F(GmRoutePartyTest, TheLeaderReadsThePartysAnswersAndGoesBackToTheBattles) 
     FrameBroadcast(UI_MSG_PARTY_REQUEST_ANSWER, const_cast<PartyCliUiAnswer*>(&answer), 0);
     uint32_t dialog = FrameGetChild(m_view, GM_VIEW_CHILD_PARTY_MESSAGE);
     ASSERT_NE(dialog, 0u);
-    FrameNotify(dialog, UI_MSG_DIALOG_NOTIFY_CONFIRM, 0, nullptr);
+    FrameNotify(dialog, UI_MSG_DIALOG_NOTIFY_CLOSED, 0, nullptr);
     EXPECT_EQ(GmDialogGetFrame(m_view, DLG_PARTY_BATTLE), 0u) << "the battle list is closed";
 
     PartyCliTestReceive({440});
     FrameBroadcast(UI_MSG_PARTY_REQUEST_ANSWER, const_cast<PartyCliUiAnswer*>(&answer), 0);
     dialog = FrameGetChild(m_view, GM_VIEW_CHILD_PARTY_MESSAGE);
     ASSERT_NE(dialog, 0u);
-    FrameNotify(dialog, UI_MSG_DIALOG_NOTIFY_CONFIRM, 0, nullptr);
+    FrameNotify(dialog, UI_MSG_DIALOG_NOTIFY_CLOSED, 0, nullptr);
     EXPECT_NE(GmDialogGetFrame(m_view, DLG_PARTY_BATTLE), 0u);
 }
 

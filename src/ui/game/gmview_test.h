@@ -32,6 +32,7 @@
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk_test.h"
 #include "ui/uiapi.h"
+#include "ui/uicontext.h"
 #include "ui/uigame.h"
 
 const uint32_t VIEW_PLAYER = 31;
@@ -79,12 +80,13 @@ protected:
         AvSetControlledAgent(VIEW_AGENT);
         IMissionCliGetContext()->playerId = VIEW_PLAYER;
         GmWalkRequestLog::Start();
-        // The UI context's memories of the game windows, which the view's frames reach.
-        GmContextCreate();
+        // The UI context: its memories of the game windows, which the view's frames reach, and the
+        // district counts, which leaving the world trims.
+        UiContextCreate();
     }
     void TearDown() override {
         FrameDestroy(m_game);
-        GmContextDestroy();
+        UiContextDestroy();
         ChatCliShutdown();
         GmWalkRequestLog::Stop();
         IMissionCliGetContext()->playerFlags &= ~PLAYER_FLAG_OBSERVER;

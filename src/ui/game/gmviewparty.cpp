@@ -176,7 +176,7 @@ void IGmViewOpenRedirect(uint32_t view) {
 
 bool IGmViewPartyNotify(uint32_t view, FrameNotifyRecord* notify) {
     if (notify->childCode == GM_VIEW_CHILD_PARTY_MESSAGE) {
-        if (notify->notifyId == UI_MSG_DIALOG_NOTIFY_CONFIRM)
+        if (notify->notifyId == UI_MSG_DIALOG_NOTIFY_CLOSED)
             PartyMessageClosed(view);
         return true;
     }

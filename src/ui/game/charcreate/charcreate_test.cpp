@@ -9,6 +9,7 @@
 #include "base/rtl/str.h"
 #include "client/char/cli/chcliapi.h"
 #include "client/pref/pref.h"
+#include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctledit.h"
 #include "engine/frame/frameint.h"
 #include "engine/net/gamelib/gc.h"
@@ -16,6 +17,7 @@
 #include "ui/game/charcreate/crcontext.h"
 #include "ui/game/charcreate/crname.h"
 #include "ui/game/charcreate/crslotorder.h"
+#include "ui/uierror_test.h"
 #include "ui/uinamecreator.h"
 #include "ui/uipregame.h"
 
@@ -279,12 +281,13 @@ TEST_F(CharCreateWizardTest, PlayRepliesEndTheWizardAsTheyAsk) {
 TEST_F(CharCreateWizardTest, ARefusedCreationIsRetriedWithTheNameReadAtTheRefusal) {
     Create();
     s_typedName = L"Mira Tande";
-    uint32_t error = 29;
+    // The refusal that asks whether to try again; its OK does.
+    uint32_t error = 104;
     FrameBroadcast(UI_MSG_CHAR_CREATE_VALUE, &error, 0);
     EXPECT_TRUE(FrameIsEnabled(Page(CHAR_CREATE_CHILD_NAME)));
     ASSERT_TRUE(Page(CHAR_CREATE_CHILD_CREATE_ERROR));
     s_typedName = L"Someone Else";
-    Press(CHAR_CREATE_CHILD_CREATE_ERROR, 7);
+    UiTestClickDialogButton(Page(CHAR_CREATE_CHILD_CREATE_ERROR), DLGMSG_CHILD_BUTTON_5);
     ASSERT_EQ(s_wizardSent.size(), 2u);
     EXPECT_EQ(s_wizardSent[1].rfind("137 Mira Tande ", 0), 0u) << s_wizardSent[1];
 }
