@@ -94,14 +94,7 @@ TEST(UiCtlDlg, TheCloseButtonLightsUnderThePointerAndShowsPressedWhileHeld) {
     const Vec2 button = {(close.x1 + close.x2) / 2, (close.y1 + close.y2) / 2};
     const Vec2 body = {250, 200};
     const Vec2 outside = {20, 20};
-    const struct {
-        const char* step;
-        uint32_t id;
-        EventHandler handler;
-        Vec2 point;
-        uint32_t buttons;
-        uint32_t image;
-    } steps[] = {
+    const UiTestCloseBoxStep steps[] = {
         {"over the body", EVENT_MOUSE_MOVE, IFrameOnMouseMove, body, 0, 0},
         {"over the button", EVENT_MOUSE_MOVE, IFrameOnMouseMove, button, 0, 1},
         {"pressed on it", EVENT_BUTTON_DOWN, IFrameOnButtonDown, button, 1, 2},
@@ -111,12 +104,7 @@ TEST(UiCtlDlg, TheCloseButtonLightsUnderThePointerAndShowsPressedWhileHeld) {
         {"from the button onto the body", EVENT_MOUSE_MOVE, IFrameOnMouseMove, body, 0, 0},
         {"off the dialog", EVENT_MOUSE_MOVE, IFrameOnMouseMove, outside, 0, 0},
     };
-    EXPECT_EQ(UiTestCloseImageDrawn(dialog), 0u) << "before the pointer came";
-    for (const auto& step : steps) {
-        UiTestMouseEvent(step.id, step.handler, step.point, step.buttons);
-        IFrameContentPass(0);
-        EXPECT_EQ(UiTestCloseImageDrawn(dialog), step.image) << step.step;
-    }
+    UiTestCheckCloseBoxSteps(dialog, steps);
     EXPECT_TRUE(FrameIsValid(dialog)) << "released off the button, the dialog stays";
     FrameDestroy(dialog);
 }

@@ -1,6 +1,10 @@
 // For tests that look at or click the close button of a dialog or a tooltip panel where it is drawn.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
 #include "base/rtl/math.h"
 #include "engine/event/event.h"
 #include "engine/frame/fr_test.h"
@@ -39,4 +43,26 @@ inline void UiTestMouseEvent(uint32_t id, EventHandler handler, Vec2 point, uint
     const EventMouse event = {0, 0, point.x / root.x, point.y / root.y, buttons, 0};
     const EventHdr hdr = {EVENT_MODE_SOURCE, id, sizeof(event), nullptr, nullptr};
     handler(&hdr, &event);
+}
+
+// One step of the pointer over a frame with a close box, and the close image it must then draw.
+struct UiTestCloseBoxStep {
+    const char* step;
+    uint32_t id;
+    EventHandler handler;
+    Vec2 point;
+    uint32_t buttons;
+    uint32_t image;
+};
+
+// Takes `frame`'s close box through `steps` as the window reports them, checking the image after
+// each; it must draw none lit or pressed before the first.
+template <size_t N>
+void UiTestCheckCloseBoxSteps(uint32_t frame, const UiTestCloseBoxStep (&steps)[N]) {
+    EXPECT_EQ(UiTestCloseImageDrawn(frame), 0u) << "before the pointer came";
+    for (const UiTestCloseBoxStep& step : steps) {
+        UiTestMouseEvent(step.id, step.handler, step.point, step.buttons);
+        IFrameContentPass(0);
+        EXPECT_EQ(UiTestCloseImageDrawn(frame), step.image) << step.step;
+    }
 }

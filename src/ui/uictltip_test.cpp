@@ -36,14 +36,7 @@ TEST(UiCtlTip, TheCloseBoxLightsUnderThePointerAndShowsPressedWhileHeld) {
     const Vec2 box = {window.x2 - 12, window.y2 - 12};
     const Vec2 body = {250, 200};
     const Vec2 outside = {20, 20};
-    const struct {
-        const char* step;
-        uint32_t id;
-        EventHandler handler;
-        Vec2 point;
-        uint32_t buttons;
-        uint32_t image;
-    } steps[] = {
+    const UiTestCloseBoxStep steps[] = {
         {"over the body", EVENT_MOUSE_MOVE, IFrameOnMouseMove, body, 0, 0},
         {"over the box", EVENT_MOUSE_MOVE, IFrameOnMouseMove, box, 0, 1},
         {"pressed on it", EVENT_BUTTON_DOWN, IFrameOnButtonDown, box, 1, 2},
@@ -51,12 +44,7 @@ TEST(UiCtlTip, TheCloseBoxLightsUnderThePointerAndShowsPressedWhileHeld) {
         {"released over the body", EVENT_BUTTON_UP, IFrameOnButtonUp, body, 0, 0},
         {"off the panel", EVENT_MOUSE_MOVE, IFrameOnMouseMove, outside, 0, 0},
     };
-    EXPECT_EQ(UiTestCloseImageDrawn(panel), 0u) << "before the pointer came";
-    for (const auto& step : steps) {
-        UiTestMouseEvent(step.id, step.handler, step.point, step.buttons);
-        IFrameContentPass(0);
-        EXPECT_EQ(UiTestCloseImageDrawn(panel), step.image) << step.step;
-    }
+    UiTestCheckCloseBoxSteps(panel, steps);
     FrameDestroy(panel);
 }
 
