@@ -87,11 +87,10 @@ uint32_t UiCtlDividerProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_MEASURE: {
         auto* measure = static_cast<FrameMsgMeasure*>(data);
         float thickness = FrameGetPixelSize() * ((hdr->style & UI_CTL_DIVIDER_THICK) ? THICK_PIXELS : 1);
-        // Only the thickness is the divider's: its length is the space its parent gives it.
         if (hdr->style & UI_CTL_DIVIDER_VERTICAL)
-            measure->result->x = thickness;
+            *measure->result = {thickness, measure->availHeight};
         else
-            measure->result->y = thickness;
+            *measure->result = {measure->availWidth, thickness};
         break;
     }
     default:

@@ -237,14 +237,24 @@ void Arrange(const Window* window, MathRect margins, Vec2* occupied) {
         else
             FrameMarginsAdjust(amount, EDGE_TOP, &margins);
     };
-    // The rows that fill the window's width count their own width when the window measures itself.
-    const uint32_t fill = occupied ? PLACE_TOP_LEFT : PLACE_TOP_FILL;
+    float fullRight = margins.x2;
+    float widest = 0;
+    // The divider takes whatever width it is offered: counting it would stretch a window that
+    // measures itself across its whole parent.
+    for (uint32_t code : {INV_CHILD_BAGS, INV_CHILD_EQUIPMENT}) {
+        Vec2 size = {0, 0};
+        FrameMeasure(&size, WindowChild(window, code), Vec2{margins.x2 - margins.x1, margins.y2 - margins.y1});
+        widest = size.x > widest ? size.x : widest;
+    }
+    if (margins.x1 + widest < margins.x2)
+        margins.x2 = margins.x1 + widest;
     put(INV_CHILD_ROSTER, PLACE_TOP_CENTER);
     reserve(2);
-    put(INV_CHILD_DIVIDER, fill);
-    put(INV_CHILD_EQUIPMENT, fill);
+    put(INV_CHILD_DIVIDER, PLACE_TOP_FILL);
+    put(INV_CHILD_EQUIPMENT, PLACE_TOP_FILL);
     reserve(5);
-    put(INV_CHILD_BAGS, fill);
+    put(INV_CHILD_BAGS, PLACE_TOP_FILL);
+    margins.x2 = fullRight;
     if (window->current == INV_BAG_NONE)
         return;
     reserve(8);
