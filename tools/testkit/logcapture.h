@@ -1,17 +1,23 @@
-// Log lines as tests see them: a capture collects every message delivered while it lives, from
-// any thread. Header-only, since only test programs that link the base library's logging use it.
+// Log lines as tests see them: a capture collects the messages delivered while it lives, from any
+// thread. Header-only, since only test programs that link the base library's logging use it.
 #pragma once
 
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/rtl/log.h"
 
 class CTestLogCapture {
 public:
-    CTestLogCapture() {
+    // Reports of content the program did not find are left out unless asked for: each is made once
+    // per process, so a test that counts log lines would depend on which tests ran before it.
+    enum Missing { WITHOUT_MISSING_CONTENT, WITH_MISSING_CONTENT };
+
+    explicit CTestLogCapture(Missing missing = WITHOUT_MISSING_CONTENT)
+        : m_withMissing(missing == WITH_MISSING_CONTENT) {
         std::lock_guard<std::mutex> guard(Mutex());
         Current() = this;
         LogSinkAdd(Sink);
@@ -51,9 +57,14 @@ private:
     }
     static void Sink(int, const wchar_t* text) {
         std::lock_guard<std::mutex> guard(Mutex());
-        if (Current())
-            Current()->m_lines.push_back(text);
+        CTestLogCapture* capture = Current();
+        if (!capture)
+            return;
+        if (!capture->m_withMissing && std::wstring_view(text).starts_with(L"Missing content: "))
+            return;
+        capture->m_lines.push_back(text);
     }
 
+    const bool m_withMissing;
     std::vector<std::wstring> m_lines;
 };

@@ -12,7 +12,7 @@ class LogMissingTest : public testing::Test {
 protected:
     void SetUp() override { LogMissingTestReset(); }
     void TearDown() override { LogMissingTestReset(); }
-    CTestLogCapture m_log;
+    CTestLogCapture m_log{CTestLogCapture::WITH_MISSING_CONTENT};
 };
 
 TEST_F(LogMissingTest, EachItemIsReportedOnceWithItsKindAndCaller) {

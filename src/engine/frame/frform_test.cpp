@@ -199,7 +199,7 @@ TEST_F(FrameFormTest, AnAbsentFormIsReportedMissingOnceUnlessTheFrameMayDoWithou
     LogMissingTestReset();
     uint32_t parent = Parent(400, 300);
     const FrameFormControl controls[] = {{7, 10, 20, 50, 30, FRAME_FORM_LEFT | FRAME_FORM_TOP, 60, 40}};
-    CTestLogCapture log;
+    CTestLogCapture log(CTestLogCapture::WITH_MISSING_CONTENT);
     FrameDefineForm(parent, L"ByCode", 400, 300, 1, controls);
     EXPECT_TRUE(FrameLoadForm(parent, L"bycode"));
     EXPECT_FALSE(FrameTryLoadForm(parent, L"Optional"));

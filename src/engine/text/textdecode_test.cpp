@@ -210,7 +210,7 @@ TEST_F(TextDecodeTest, IdsBeyondTheStringFilesShowAsEmpty) {
 TEST_F(TextDecodeTest, StringsWithoutTextAreReportedMissingOnceWithTheirCaller) {
     LogMissingTestReset();
     WriteStrings(LANGUAGE_ENGLISH, {{5, L"five"}});
-    CTestLogCapture log;
+    CTestLogCapture log(CTestLogCapture::WITH_MISSING_CONTENT);
     EXPECT_EQ(Decode(TextConcat(TextConcat(TextEncode(5), 6), FILES * PER_FILE)), L"five");
     EXPECT_EQ(Decode(TextConcat(TextConcat(TextConcat(TextEncode(6), TEXTSTRS), TEXT_ID_EMPTY), TEXT_ID_INVALID)),
               L"");
