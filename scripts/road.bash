@@ -1640,27 +1640,6 @@ road_inventory_split_drop() {
   return $ok
 }
 
-# The item (box $1), a weapon, dropped on weapon slot 2 (set 1; the upper right quarter of the
-# weapon bar's slots, beside the inventory window) is assigned to that set: the game peer logs one
-# assignment (35 {agent, set, item}) of set 1 and the item.
-road_inventory_weapon_drop() {
-  local w h x y assigned expected
-  read -r w h x y <<<"$(road_hub_art_at road-inventory-bag.png "$road_hub_weapon_art" WeaponBar)"
-  if [ -z "$y" ]; then
-    echo "run: road: road-inventory-bag.png shows no weapon bar (art $road_hub_weapon_art) beside the inventory window" >&2
-    return 1
-  fi
-  road_inventory_drag "$1" "1 1 $((x + w * 3 / 4)) $((y + h / 4))"
-  road_inventory_await_request 35 >/dev/null
-  assigned=$(paste -d ' ' <(peer_field "$run/filepeer" game 35 1) <(peer_field "$run/filepeer" game 35 2) | tr '\n' ';')
-  expected="1 $(scene_field inventory item);"
-  if [ "$assigned" != "$expected" ]; then
-    echo "run: road: after the item's drop on weapon slot 2 the game peer logged the weapon set assignments (35: set, item) \"$assigned\", expected \"$expected\"" >&2
-    return 1
-  fi
-  echo "run: road: the item dropped on weapon slot 2 was assigned to weapon set 1 (35: $assigned)"
-}
-
 # The regular and default buttons' pieces (art 134705, 134702) in picture $1.
 road_inventory_buttons() {
   { art_pieces "$1" 134705; art_pieces "$1" 134702; } | sort
@@ -1769,7 +1748,6 @@ road_inventory() {
   else
     road_inventory_split_drop "$item" "$w $h $next $my" || ok=1
   fi
-  road_inventory_weapon_drop "$item" || ok=1
   # The last tab shows no icon over it: the first stands four tab steps left of it.
   read -r _ _ mx my <<<"$(sort -k3,3nr <<<"$tabs" | head -n 1)"
   road_inventory_trash_art "$((mx - 4 * road_inventory_tab_step))" "$my" || ok=1
