@@ -193,15 +193,24 @@ road_sign_in() {
   local picture=${1:-road-login.png} peer=${2:-$run/peer} ok=0
   road_type_login "$picture" "$road_password" || ok=$?
   [ $ok -le 1 ] || return 1
-  await_message "$peer" login 56 15 || return 1
-  local logins
-  logins=$(peer_messages "$peer" login 56)
-  if [ "$logins" -ne 1 ]; then
-    echo "run: road: the login peer logged $logins logins (message 56), expected one" >&2
-    return 1
-  fi
+  road_expect_logins "$peer" 1 "at the sign-in" || return 1
   echo "run: road: the login peer logged one login (message 56)"
   return $ok
+}
+
+# Waits up to 15 s for the login peer of folder $1 to log $2 logins (message 56); fails, naming
+# the moment $3, when it logged another number.
+road_expect_logins() {
+  local peer=$1 expected=$2 logins
+  for _ in $(seq 150); do
+    [ "$(peer_messages "$peer" login 56)" -ge "$expected" ] && break
+    sleep 0.1
+  done
+  logins=$(peer_messages "$peer" login 56)
+  if [ "$logins" -ne "$expected" ]; then
+    echo "run: road: $3 the login peer logged $logins logins (message 56), expected $expected" >&2
+    return 1
+  fi
 }
 
 # A password the login peer refuses, with its error 24, which has the generic error text.
@@ -213,7 +222,7 @@ road_wrong_password=Road-Pass-0000
 # (road-refused-closed.png), and the player types the right password into the emptied password
 # field, which has the focus, and Return: the login peer logs the second login.
 road_refused_sign_in() {
-  local peer=$run/peer ok=0 words logins
+  local peer=$run/peer ok=0 words
   road_type_login road-login.png "$road_wrong_password" || ok=$?
   [ $ok -le 1 ] || return 1
   await_message "$peer" login 56 15 || return 1
@@ -231,15 +240,7 @@ road_refused_sign_in() {
   check_login road-refused-closed.png || return 1
   echo "run: road: a click on the error box's OK closes it"
   xdotool type --delay 60 "$road_password" && xdotool key Return
-  for _ in $(seq 150); do
-    [ "$(peer_messages "$peer" login 56)" -ge 2 ] && break
-    sleep 0.1
-  done
-  logins=$(peer_messages "$peer" login 56)
-  if [ "$logins" -ne 2 ]; then
-    echo "run: road: after the refused login the login peer logged $logins logins (message 56), expected two" >&2
-    return 1
-  fi
+  road_expect_logins "$peer" 2 "after the refused login" || return 1
   echo "run: road: the sign-in after the refused one reached the login peer (message 56)"
   return $ok
 }
