@@ -5,6 +5,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/lock.h"
 #include "base/rtl/log.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 
 namespace {
@@ -19,10 +20,17 @@ struct MissingItem {
     wchar_t name[MISSING_KEY_CHARS];
 };
 
+// Slots of the lookup by hash: a power of two, never more than half full, so a probe is short and
+// a screen that asks for a missing text every frame pays a few compares, not a walk of the table.
+const uint32_t MISSING_SLOTS = 2 * LOG_MISSING_MAX;
+static_assert((MISSING_SLOTS & (MISSING_SLOTS - 1)) == 0, "the probe masks by the slot count");
+
 struct MissingState {
     MissingState() { OsCritSectInit(&lock); }
     OsCritSect lock;
     MissingItem items[LOG_MISSING_MAX];
+    // Index + 1 of the item that hashed here, 0 for an empty slot.
+    uint16_t slots[MISSING_SLOTS] = {};
     uint32_t count = 0;
     bool overflowed = false;
 };
@@ -32,13 +40,20 @@ MissingState& Missing() {
     return s_state;
 }
 
-// Under the lock: whether the item was reported before.
-bool IsKnownMissing(const MissingState& state, LogMissingKind kind, const wchar_t* name) {
-    for (uint32_t i = 0; i < state.count; ++i) {
-        if (state.items[i].kind == kind && !StrCmp(state.items[i].name, name, MISSING_KEY_CHARS - 1))
-            return true;
+uint32_t MissingHash(LogMissingKind kind, const wchar_t* name) {
+    return StrHash(name, MISSING_KEY_CHARS - 1) * 31 + kind;
+}
+
+// Under the lock: the slot that holds the item, or the empty slot where it would go.
+uint16_t& FindMissingSlot(MissingState& state, LogMissingKind kind, const wchar_t* name) {
+    for (uint32_t slot = MissingHash(kind, name);; ++slot) {
+        uint16_t& entry = state.slots[slot & (MISSING_SLOTS - 1)];
+        if (!entry)
+            return entry;
+        const MissingItem& item = state.items[entry - 1];
+        if (item.kind == kind && !StrCmp(item.name, name, MISSING_KEY_CHARS - 1))
+            return entry;
     }
-    return false;
 }
 
 void EmitMissing(const char* line) {
@@ -52,7 +67,8 @@ void ReportMissing(LogMissingKind kind, const wchar_t* name, const char* caller)
     ASSERT(kind < LOG_MISSING_KINDS);
     MissingState& state = Missing();
     CScopedLock lock(&state.lock);
-    if (IsKnownMissing(state, kind, name))
+    uint16_t& slot = FindMissingSlot(state, kind, name);
+    if (slot)
         return;
     if (state.count == LOG_MISSING_MAX) {
         if (!state.overflowed)
@@ -61,6 +77,7 @@ void ReportMissing(LogMissingKind kind, const wchar_t* name, const char* caller)
         return;
     }
     MissingItem& item = state.items[state.count++];
+    slot = uint16_t(state.count);
     item.kind = kind;
     StrCopy(item.name, name, MISSING_KEY_CHARS);
     char line[LOG_MESSAGE_CHARS];
@@ -86,4 +103,5 @@ void LogMissingTestReset() {
     CScopedLock lock(&state.lock);
     state.count = 0;
     state.overflowed = false;
+    MemZero(state.slots, sizeof(state.slots));
 }
