@@ -4,10 +4,12 @@
 
 #include <vector>
 
+#include "engine/controls/ctltext_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "ui/game/charcreate/crappearancepick.h"
 #include "ui/game/charcreate/crcontext.h"
+#include "ui/game/charcreate/crwizardparts.h"
 
 namespace {
 
@@ -165,4 +167,5 @@ TEST_F(CharCreateAppearanceTest, TheListsDrawTheirArt) {
     EXPECT_EQ(IFrameNonClientMargins(IFrameGet(background)).y2, 13);
     for (uint32_t child : {background, FrameGetChild(list, CHAR_CREATE_PICK_LABEL), Cell(CHAR_CREATE_APPEARANCE_HAIR_COLOR, 0)})
         EXPECT_EQ(LooksLayerModels(child, 0), 1u) << FrameGetChildCode(child);
+    EXPECT_EQ(CtlTextTestDrawnStyle(FrameGetChild(list, CHAR_CREATE_PICK_LABEL)), CHAR_CREATE_LABEL_TEXT_STYLE);
 }

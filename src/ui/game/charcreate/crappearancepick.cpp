@@ -346,8 +346,7 @@ void CreatePickList(const FrameMsgHdr* hdr, const CharCreatePickParam& param) {
     uint32_t label = FrameCreate(hdr->frameId, 0, CHAR_CREATE_PICK_LABEL, CtlTextProc,
                                  const_cast<wchar_t*>(TextEncode(param.label)), L"Label");
     CtlTextSetColor(label, CHAR_CREATE_LABEL_COLOR);
-    FrameSetTextStyle(label, CHAR_CREATE_LABEL_TEXT_STYLE);
-    CtlTextSetTextStyle(label, CHAR_CREATE_LABEL_FONT_STYLE);
+    CtlTextSetTextStyle(label, CHAR_CREATE_LABEL_TEXT_STYLE);
     FramePushClass(label, CharCreateLabelArtProc, 0);
     uint32_t selection =
         FrameCreate(hdr->frameId, 0, CHAR_CREATE_PICK_SELECTION, UiCtlAnimSelectionProc, nullptr, L"Selection");
