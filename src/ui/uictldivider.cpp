@@ -87,10 +87,11 @@ uint32_t UiCtlDividerProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_MEASURE: {
         auto* measure = static_cast<FrameMsgMeasure*>(data);
         float thickness = FrameGetPixelSize() * ((hdr->style & UI_CTL_DIVIDER_THICK) ? THICK_PIXELS : 1);
+        // Only the thickness is the divider's: its length is the space its parent gives it.
         if (hdr->style & UI_CTL_DIVIDER_VERTICAL)
-            *measure->result = {thickness, measure->availHeight};
+            measure->result->x = thickness;
         else
-            *measure->result = {measure->availWidth, thickness};
+            measure->result->y = thickness;
         break;
     }
     default:

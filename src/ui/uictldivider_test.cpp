@@ -14,12 +14,13 @@ TEST(UiCtlDivider, MarginsAndThickness) {
         MathRect margins;
         Vec2 measured;
     } cases[] = {
-        // Horizontal: one pixel high, eight with its margins.
-        {0, {0, 3 * p, 0, 4 * p}, {300, p}},
-        {UI_CTL_DIVIDER_VERTICAL, {3 * p, 0, 3 * p, 0}, {p, 200}},
-        {UI_CTL_DIVIDER_THICK, {0, 0, 0, 0}, {300, 12 * p}},
+        // Horizontal: one pixel high, eight with its margins; the length stays as it was, so that
+        // a window measuring its contents is not stretched to the space it is offered.
+        {0, {0, 3 * p, 0, 4 * p}, {5, p}},
+        {UI_CTL_DIVIDER_VERTICAL, {3 * p, 0, 3 * p, 0}, {p, 7}},
+        {UI_CTL_DIVIDER_THICK, {0, 0, 0, 0}, {5, 12 * p}},
         // Thick vertical: twelve pixels wide, no margins.
-        {UI_CTL_DIVIDER_THICK | UI_CTL_DIVIDER_VERTICAL, {0, 0, 0, 0}, {12 * p, 200}},
+        {UI_CTL_DIVIDER_THICK | UI_CTL_DIVIDER_VERTICAL, {0, 0, 0, 0}, {12 * p, 7}},
     };
     for (const auto& c : cases) {
         uint32_t divider = FrameCreate(0, c.style, 0, UiCtlDividerProc, nullptr, nullptr);
@@ -28,7 +29,7 @@ TEST(UiCtlDivider, MarginsAndThickness) {
         EXPECT_EQ(margins.y1, c.margins.y1) << c.style;
         EXPECT_EQ(margins.x2, c.margins.x2) << c.style;
         EXPECT_EQ(margins.y2, c.margins.y2) << c.style;
-        Vec2 size = {0, 0};
+        Vec2 size = {5, 7};
         FrameMsgMeasure measure = {300, 200, &size};
         IFrameSend(IFrameGet(divider), FRAME_MSG_MEASURE, &measure, nullptr);
         EXPECT_EQ(size.x, c.measured.x) << c.style;

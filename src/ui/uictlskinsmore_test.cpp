@@ -7,6 +7,7 @@
 #include "engine/controls/ctllist.h"
 #include "engine/controls/ctlpage.h"
 #include "engine/controls/ctltext.h"
+#include "engine/controls/ctltext_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frtext.h"
 #include "ui/uictlbtn.h"
@@ -92,6 +93,19 @@ TEST(UiCtlSkinsMore, CheckedTabLowersItsCaption) {
     CtlBtnSetChecked(tab, true);
     ExpectSkinMargins(tab, {16, 4, 16, 12});
     FrameDestroy(tab);
+}
+
+// Each product text draws with its text style: titles and headers 8, small texts 3.
+TEST(UiCtlSkinsMore, TextSkinsDrawInTheirStyles) {
+    const struct {
+        FrameProc proc;
+        uint32_t style;
+    } cases[] = {{UiCtlTitleProc, 8}, {UiCtlHeaderTextProc, UI_HEADER_TEXT_STYLE}, {UiCtlSmallTextProc, 3}};
+    for (const auto& c : cases) {
+        uint32_t text = FrameCreate(0, 0, 0, c.proc, nullptr, nullptr);
+        EXPECT_EQ(CtlTextTestDrawnStyle(text), c.style) << c.style;
+        FrameDestroy(text);
+    }
 }
 
 TEST(UiCtlSkinsMore, TextSkins) {

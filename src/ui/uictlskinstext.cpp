@@ -13,7 +13,6 @@ namespace {
 const uint32_t TITLE_ART = 164469;
 const uint32_t TITLE_LAYER = 2;
 const uint32_t TITLE_COLOR = 0xFFFFFFFF;
-const uint32_t TITLE_DRAW_FLAGS = 16;
 const int32_t TITLE_TEXT_STYLE = 8;
 const MathRect TITLE_MARGINS = {12, 8, 12, 8};
 const int32_t SMALL_TEXT_STYLE = 3;
@@ -29,9 +28,11 @@ const uint32_t PANEL_TITLE_TEXT_FLAGS = 64;
 const uint32_t PLUS_STYLE = 0x20000;
 const float PLUS_EXTRA_WIDTH = 16;
 
-// The engine text below has been created by now.
+// The engine text below has been created by now. It draws with the style of its own message; the
+// frame keeps the same one for what it measures by its font.
 uint32_t CreateStyledText(const FrameMsgHdr* hdr, int32_t style) {
     FrameSetTextStyle(hdr->frameId, style);
+    CtlTextSetTextStyle(hdr->frameId, uint32_t(style));
     return 0;
 }
 
@@ -64,7 +65,6 @@ uint32_t UiCtlTitleProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_CREATE: {
         uint32_t color = TITLE_COLOR;
         FrameSendMessage(hdr->frameId, CTLTEXT_MSG_SET_COLOR, &color, nullptr);
-        FrameSendMessage(hdr->frameId, CTLTEXT_MSG_SET_TEXT_STYLE, reinterpret_cast<void*>(TITLE_DRAW_FLAGS), nullptr);
         return CreateStyledText(hdr, TITLE_TEXT_STYLE);
     }
     case FRAME_MSG_DRAWN: {

@@ -73,8 +73,8 @@ const TextId LD_TEXT_FILES = 686;
 
 const uint32_t LD_SERVER_COLOR = 0xFF7F7F7F;
 const uint32_t LD_MAP_NAME_COLOR = 0xFFFFFFFF;
-const int32_t LD_SERVER_TEXT_STYLE = 2;
-const int32_t LD_MAP_NAME_TEXT_STYLE = 8;
+const uint32_t LD_SERVER_TEXT_STYLE = 2;
+const uint32_t LD_MAP_NAME_TEXT_STYLE = 8;
 const uint32_t LD_STATUS_DRAW_FLAGS = 8;
 const uint32_t LD_BAR_SKIN = 1;
 
@@ -192,7 +192,7 @@ void BuildContent(uint32_t frameId) {
     const ConstMissionClientData* map = s_mapId < MISSIONS ? ConstMissionGetClientData(s_mapId) : nullptr;
     uint32_t name = CreateText(frameId, 0x24000, UI_LOADING_CHILD_MAP_NAME, L"Mission",
                                map ? TextEncode(map->name) : nullptr);
-    FrameSetTextStyle(name, LD_MAP_NAME_TEXT_STYLE);
+    CtlTextSetTextStyle(name, LD_MAP_NAME_TEXT_STYLE);
     CtlTextSetColor(name, LD_MAP_NAME_COLOR);
     FrameSetDepth(name, 1);
     uint32_t bar = FrameCreate(frameId, 0x2100, UI_LOADING_CHILD_BAR, UiCtlProgressActionProc, nullptr, nullptr);
@@ -225,7 +225,7 @@ void LoadingCreate(uint32_t frameId, const MissionTravelStart& start) {
     SetFrameLimit(LD_FRAME_LIMIT);
     uint32_t server = CreateText(frameId, 0, UI_LOADING_CHILD_SERVER, L"ServerIp", nullptr);
     CtlTextSetColor(server, LD_SERVER_COLOR);
-    FrameSetTextStyle(server, LD_SERVER_TEXT_STYLE);
+    CtlTextSetTextStyle(server, LD_SERVER_TEXT_STYLE);
     FrameSetDepth(server, 2);
     FrameShow(server, false);
     s_frameId = frameId;

@@ -16,6 +16,7 @@
 #include "engine/const/constmisc.h"
 #include "engine/const/constmission.h"
 #include "engine/controls/ctltext.h"
+#include "engine/controls/ctltext_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grimage.h"
@@ -247,6 +248,17 @@ TEST_F(UiLoadingTest, TheTopBandRunsAlongTheUpperEdge) {
     EXPECT_FLOAT_EQ(position.y, 668);
     EXPECT_FLOAT_EQ(size.x, 1024);
     EXPECT_FLOAT_EQ(size.y, 100);
+}
+
+// The map's name and the server's address draw in their text styles; the status lines in the one
+// their style message names.
+TEST_F(UiLoadingTest, TheTextsDrawInTheirStyles) {
+    Open(0, 0);
+    const struct {
+        uint32_t code, style;
+    } cases[] = {{UI_LOADING_CHILD_MAP_NAME, 8}, {UI_LOADING_CHILD_SERVER, 2}, {UI_LOADING_CHILD_STATUS, 8}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CtlTextTestDrawnStyle(FrameGetChild(m_screen, c.code)), c.style) << c.code;
 }
 
 // The game server's address shows once the mission client knows it, and stays.

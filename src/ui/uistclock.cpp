@@ -14,17 +14,14 @@ namespace {
 
 const uint32_t CLOCK_TEXT_CHILD = 0;
 const uint32_t CLOCK_TEXT_STYLE_BITS = 0xA4000;
-const int32_t CLOCK_TEXT_STYLE = 11;
-const uint32_t CLOCK_TEXT_DRAW_FLAGS = 24;
+const uint32_t CLOCK_TEXT_STYLE = 11;
 const uint32_t CLOCK_TIMER = 0;
 const float CLOCK_SECONDS = 1;
 const uint32_t CLOCK_PLACE = 0x62;
 
 void ClockCreate(uint32_t frameId) {
     uint32_t text = FrameCreate(frameId, CLOCK_TEXT_STYLE_BITS, CLOCK_TEXT_CHILD, CtlTextProc, nullptr, nullptr);
-    FrameSetTextStyle(text, CLOCK_TEXT_STYLE);
-    FrameSendMessage(text, CTLTEXT_MSG_SET_TEXT_STYLE, reinterpret_cast<void*>(uintptr_t(CLOCK_TEXT_DRAW_FLAGS)),
-                     nullptr);
+    CtlTextSetTextStyle(text, CLOCK_TEXT_STYLE);
     FrameSetMouseFlags(frameId, 0, 0xFFFFFFFF);
     FrameSubscribe(frameId, PREF_MSG_VALUE_CHANGED);
     FrameSetTimer(frameId, CLOCK_TIMER, CLOCK_SECONDS);

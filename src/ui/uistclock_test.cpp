@@ -5,6 +5,7 @@
 #include "base/rtl/array.h"
 #include "client/pref/pref.h"
 #include "engine/controls/ctltext.h"
+#include "engine/controls/ctltext_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frtimer.h"
 
@@ -54,6 +55,11 @@ TEST_F(UiStClockTest, TheClockFollowsItsPreferenceAtOnce) {
     PrefSetValue(UI_PREF_VALUE_CLOCK, UI_CLOCK_SERVER);
     IFrameTimersTick(0.016f);
     EXPECT_TRUE(FrameIsShown(Text()));
+}
+
+TEST_F(UiStClockTest, TheTimeIsDrawnInTheClockStyle) {
+    const uint32_t CLOCK_TEXT_STYLE = 11;
+    EXPECT_EQ(CtlTextTestDrawnStyle(Text()), CLOCK_TEXT_STYLE);
 }
 
 TEST_F(UiStClockTest, AChangeDoesNotAddASecondCount) {

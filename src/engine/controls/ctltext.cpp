@@ -232,6 +232,11 @@ void CtlTextSetTextStyle(uint32_t frameId, uint32_t style) {
     FrameSendMessage(frameId, CTLTEXT_MSG_SET_TEXT_STYLE, reinterpret_cast<void*>(uintptr_t(style)), nullptr);
 }
 
+uint32_t CtlTextTestStyleOf(const void* instance) {
+    ASSERT(instance);
+    return static_cast<const TextState*>(instance)->textStyle;
+}
+
 void CtlTextSetCodedText(uint32_t frameId, const wchar_t* codedText) {
     ASSERT(codedText);
     FrameSendMessage(frameId, CTLTEXT_MSG_SET_CODED_TEXT, const_cast<wchar_t*>(codedText), nullptr);

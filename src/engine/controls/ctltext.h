@@ -51,6 +51,9 @@ void CtlTextSetColor(uint32_t frameId, uint32_t color);
 // The text style the layout uses; the text is drawn and laid out again when it changed.
 void CtlTextSetTextStyle(uint32_t frameId, uint32_t style);
 
+// For tests: the text style of the text control whose class word the toolkit keeps as `instance`.
+uint32_t CtlTextTestStyleOf(const void* instance);
+
 // Shows `codedText` once the text system has decoded it; nothing shows meanwhile.
 void CtlTextSetCodedText(uint32_t frameId, const wchar_t* codedText);
 

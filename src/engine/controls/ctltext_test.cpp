@@ -10,6 +10,7 @@
 #include "engine/controls/ctl_test.h"
 #include "engine/controls/ctlimglist.h"
 #include "engine/controls/ctltext.h"
+#include "engine/controls/ctltext_test.h"
 #include "engine/controls/ctltextbtn.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/fr_test.h"
@@ -168,6 +169,18 @@ TEST_F(CtlTextTest, OnlyAChangedColourOrStyleRedraws) {
     EXPECT_FALSE(TextInvalid(id));
     CtlTextSetTextStyle(id, 2);
     EXPECT_TRUE(TextInvalid(id));
+}
+
+// The control draws with the style its text style message gave it, from 0 on; the frame's own text
+// style is not the control's.
+TEST_F(CtlTextTest, ItDrawsWithTheStyleItsMessageGaveIt) {
+    uint32_t id = Text(0);
+    EXPECT_EQ(CtlTextTestDrawnStyle(id), 0u);
+    FrameSetTextStyle(id, 8);
+    EXPECT_EQ(CtlTextTestDrawnStyle(id), 0u);
+    CtlTextSetTextStyle(id, 7);
+    EXPECT_EQ(CtlTextTestDrawnStyle(id), 7u);
+    EXPECT_EQ(CtlTextTestDrawnStyle(m_parent), ~0u) << "not a text control";
 }
 
 TEST_F(CtlTextTest, TheModelVariantColoursEveryGlyphModelAndOthersRefuseAModelColour) {

@@ -71,7 +71,7 @@ const EmailLabel LABELS[] = {
     {PASSWORD_VERIFY_TEXT, L"PasswordVerifyText", 57, false},
 };
 
-const int32_t POLICY_TEXT_STYLE = 8;
+const uint32_t POLICY_TEXT_STYLE = 8;
 const uint32_t HINT_STYLE = 0x2000;
 // The shortest password the hint names.
 const uint32_t HINT_PASSWORD_CHARS = 7;
@@ -90,7 +90,7 @@ void EmailCreate(uint32_t page) {
         uint32_t text = FrameCreate(page, 0, label.code, CtlTextProc, const_cast<wchar_t*>(TextEncode(label.text)),
                                     label.name);
         if (label.policy)
-            FrameSetTextStyle(text, POLICY_TEXT_STYLE);
+            CtlTextSetTextStyle(text, POLICY_TEXT_STYLE);
     }
     IActCreateEdit(page, EMAIL_EDIT, 0, EMAIL_CHARS, L"EmailEdit");
     IActCreateEdit(page, EMAIL_VERIFY_EDIT, 0, EMAIL_CHARS, L"EmailVerifyEdit");

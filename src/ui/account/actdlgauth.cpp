@@ -57,7 +57,7 @@ AuthDialog* AuthDialogOf(const FrameMsgHdr* hdr) {
 void AuthCreate(uint32_t dialog, AuthDialog* auth) {
     uint32_t title = FrameCreate(dialog, 0, AUTH_CHILD_TITLE, CtlTextProc, nullptr, L"TxtTitle");
     CtlTextSetCodedText(title, TextEncode(AUTH_TITLE_TEXT));
-    FrameSetTextStyle(title, AUTH_TITLE_TEXT_STYLE);
+    CtlTextSetTextStyle(title, AUTH_TITLE_TEXT_STYLE);
     GcGetAccountName(auth->m_account, GC_ACCOUNT_NAME_CHARS);
     const wchar_t* player = CharCliGetPlayerName();
     bool named = player && player[0];

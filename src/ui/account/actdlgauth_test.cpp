@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/controls/ctledit.h"
+#include "engine/controls/ctltext_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "engine/net/gamelib/gcrequest.h"
@@ -50,6 +51,12 @@ protected:
     uint32_t m_parent = 0;
     uint32_t m_dialog = 0;
 };
+
+// The dialog's title draws in the emphasis style.
+TEST_F(ActDlgAuthTest, TheTitleDrawsInItsStyle) {
+    const uint32_t TITLE_STYLE = 1;
+    EXPECT_EQ(CtlTextTestDrawnStyle(FrameGetChild(m_dialog, 0)), TITLE_STYLE);
+}
 
 // Signing in waits behind the wait box with the password gone from its field; cancelled, the
 // dialog is usable again; accepted, the parent hears 6.

@@ -56,6 +56,7 @@ const uint32_t LINK_COLOR = 0xFFFFEAB8;
 const uint32_t LINK_HOVER_COLOR = 0xFFFFF5DF;
 const uint32_t NET_DIAG_FADE_MS = 100;
 const uint32_t TEXT_BAD_ACCOUNT = 1276;
+const Vec2 BAD_ACCOUNT_DIALOG_SIZE = {500, 500};
 const uint32_t URL_FORGOT_PASSWORD = 11;
 const uint32_t LOGIN_EMAIL_CHECK_FLAGS = 0x6;  // "*@*", a backslash standing for '@'
 
@@ -99,8 +100,10 @@ void LoginSubmit(uint32_t dialog, const wchar_t* accountName, const wchar_t* pas
     FrameEnable(FrameGetChild(dialog, LOGIN_CHILD_LOGIN), false);
     wchar_t checked[GC_ACCOUNT_NAME_CHARS + 1];
     if (GameEmailValidate(checked, accountName, GC_ACCOUNT_NAME_CHARS + 1, LOGIN_EMAIL_CHECK_FLAGS)) {
-        UiMsgDialogCreate(dialog, LOGIN_CHILD_ERROR,
-                          TextEncodeArgs(TEXT_BAD_ACCOUNT, TEXT_PARAM_STR1, checked, TEXT_PARAM_END), false, false);
+        const uint32_t error =
+            UiMsgDialogCreate(dialog, LOGIN_CHILD_ERROR,
+                              TextEncodeArgs(TEXT_BAD_ACCOUNT, TEXT_PARAM_STR1, checked, TEXT_PARAM_END), false, false);
+        FrameSetSize(error, BAD_ACCOUNT_DIALOG_SIZE);
         return;
     }
     FrameCreate(dialog, 0, LOGIN_CHILD_WAIT, DlgNetCancelProc, nullptr, nullptr);

@@ -71,9 +71,15 @@ TEST_F(ActDlgLoginTest, AMalformedAccountNameNeverReachesTheServer) {
     Type(1, L"no-at-sign");
     Type(4, L"pw");
     LogIn();
-    EXPECT_TRUE(FrameGetChild(m_dialog, 12));
+    ASSERT_TRUE(FrameGetChild(m_dialog, 12));
     EXPECT_FALSE(FrameGetChild(m_dialog, 11));
     EXPECT_FALSE(FrameIsEnabled(m_dialog));
+    // The message about the name is given a size of its own, 500 by 500.
+    FramePosition position = {};
+    FrameGetPosition(FrameGetChild(m_dialog, 12), &position);
+    const MathRect anchored = IFrameAnchoredRect(position, Vec2{1000, 1000});
+    EXPECT_EQ(anchored.x2 - anchored.x1, 500.0f);
+    EXPECT_EQ(anchored.y2 - anchored.y1, 500.0f);
     FrameNotify(FrameGetChild(m_dialog, 12), 6, 0, nullptr);
     EXPECT_FALSE(FrameGetChild(m_dialog, 12));
     EXPECT_TRUE(FrameIsEnabled(m_dialog));

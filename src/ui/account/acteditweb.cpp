@@ -20,13 +20,13 @@ enum WebChild : uint32_t {
 
 const TextId TEXT_WEB_TITLE = 97913;
 const uint32_t WEB_TITLE_STYLE = 0x24000;
-const int32_t WEB_TITLE_TEXT_STYLE = 8;
+const uint32_t WEB_TITLE_TEXT_STYLE = 8;
 
 void WebCreate(const FrameMsgHdr* hdr) {
     uint32_t page = hdr->frameId;
     uint32_t title = FrameCreate(page, WEB_TITLE_STYLE, WEB_TITLE, CtlTextProc,
                                  const_cast<wchar_t*>(TextEncode(TEXT_WEB_TITLE)), L"Title");
-    FrameSetTextStyle(title, WEB_TITLE_TEXT_STYLE);
+    CtlTextSetTextStyle(title, WEB_TITLE_TEXT_STYLE);
     FramePushClass(page, UiArtPanelProc, 0);
     if (hdr->style & ACT_EDIT_WEB_STYLE_NAME) {
         uint32_t edit = FrameCreate(page, 0, WEB_NAME_EDIT, UiCtlEditProc, nullptr, L"NameEdit");

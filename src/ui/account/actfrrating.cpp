@@ -54,7 +54,7 @@ void BuildRating(uint32_t frame) {
     uint32_t text = FrameCreate(frame, RATING_TEXT_STYLE, ACT_FR_LOGIN_CHILD_RATING_TEXT, CtlTextProc, nullptr,
                                 L"RatingKoreaTxt");
     CtlTextSetCodedText(text, TextEncode(RATING_TEXT));
-    FrameSetTextStyle(text, RATING_TEXT_TEXT_STYLE);
+    CtlTextSetTextStyle(text, RATING_TEXT_TEXT_STYLE);
 }
 
 }  // namespace

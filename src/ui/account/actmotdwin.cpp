@@ -88,7 +88,7 @@ void Rebuild(uint32_t window, MotdWindow* motd) {
 void MotdCreate(uint32_t window, MotdWindow* motd) {
     uint32_t announce = FrameCreate(window, 0, MOTD_CHILD_ANNOUNCE, CtlTextProc, nullptr, L"Announce");
     CtlTextSetCodedText(announce, TextEncode(ANNOUNCE_TEXT));
-    FrameSetTextStyle(announce, ANNOUNCE_TEXT_STYLE);
+    CtlTextSetTextStyle(announce, ANNOUNCE_TEXT_STYLE);
     FrameCreate(window, MOTD_LIST_STYLE, MOTD_CHILD_LIST, UiCtlViewProc, nullptr, L"List");
     FrameSetOpacity(window, 0);
     FrameSubscribe(window, FRAME_MSG_TEXT_LANGUAGE);

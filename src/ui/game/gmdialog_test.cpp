@@ -278,8 +278,8 @@ TEST_F(GmDialogTest, ThePvpEquipmentWindowOpensOnlyInOutpostsForACharacterThatMa
 
 // The inventory measures itself: opened in the program's forms it stands at its place in the view,
 // its equipment panel at its designed width and the window as wide as that or the open bag. Its
-// divider takes any width it is offered; counted among the panels it stretched the window and the
-// panels across the whole view.
+// divider counts among the panels by its thickness only: had it taken the width it is offered, it
+// would stretch the window and the panels across the whole view.
 TEST_F(GmDialogTest, TheInventoryOpensAtItsPlaceAsWideAsItsPanels) {
     const uint32_t EQUIPMENT_DESIGNED_WIDTH = 211, FORM_LEFT = 16, FORM_TOP = 40;
     const uint32_t ITEM_TYPE_BAG = 3, PREF_VALUE_INVENTORY_BAG = 9;

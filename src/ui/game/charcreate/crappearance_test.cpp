@@ -4,10 +4,14 @@
 
 #include <vector>
 
+#include "engine/controls/ctltext_test.h"
 #include "engine/frame/frameint.h"
+#include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "ui/game/charcreate/crappearancepick.h"
 #include "ui/game/charcreate/crcontext.h"
+#include "ui/game/charcreate/crwizardparts.h"
+#include "ui/game/gmdoll.h"
 
 namespace {
 
@@ -110,6 +114,49 @@ TEST_F(CharCreateAppearanceTest, TheColumnsHangFromTheTop) {
     EXPECT_EQ(skin.y + skinSize.y, face.y - 40);
 }
 
+std::vector<float> s_headOpacities;
+
+// Hears the opacity a preview gives its head.
+uint32_t HeadOpacityProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == DOLL_MSG_SET_OPACITY)
+        s_headOpacities.push_back(*static_cast<const float*>(data));
+    return FrameDefProc(hdr, data, result);
+}
+
+// An opening list fades its previews in over half a second, heads and frames alike; closed
+// midway, a preview fades out from where it stands instead of first jumping back to full.
+TEST_F(CharCreateAppearanceTest, PreviewsAndTheirHeadsFadeFromWhereTheyStand) {
+    const uint32_t cell = Cell(CHAR_CREATE_APPEARANCE_HAIR_COLOR, 0);
+    FramePushClass(cell, HeadOpacityProc, 0);
+    s_headOpacities.clear();
+    Point(List(CHAR_CREATE_APPEARANCE_HAIR_COLOR));
+    const struct {
+        const char* step;
+        float seconds;
+        float opacity;
+    } opening[] = {{"opened", 0, 0}, {"a quarter second in", 0.25f, 0.5f}};
+    for (const auto& step : opening) {
+        IFrameTimersTick(step.seconds);
+        EXPECT_NEAR(FrameGetOpacity(cell), step.opacity, 0.01f) << step.step;
+    }
+    ASSERT_FALSE(s_headOpacities.empty());
+    EXPECT_NEAR(s_headOpacities.back(), 0.5f, 0.01f) << "the head fades with its frame";
+    Point(List(CHAR_CREATE_APPEARANCE_SKIN));
+    const struct {
+        const char* step;
+        float seconds;
+        float opacity;
+    } closing[] = {{"closed midway", 0, 0.5f},
+                   {"an eighth second on", 0.125f, 0.25f},
+                   {"at the end", 0.25f, 0},
+                   {"after it", 0.25f, 0}};
+    for (const auto& step : closing) {
+        IFrameTimersTick(step.seconds);
+        EXPECT_NEAR(FrameGetOpacity(cell), step.opacity, 0.01f) << step.step;
+        EXPECT_NEAR(s_headOpacities.back(), FrameGetOpacity(cell), 0.01f) << step.step;
+    }
+}
+
 TEST_F(CharCreateAppearanceTest, APointedOrSelectedPreviewGrowsInPlace) {
     Point(List(CHAR_CREATE_APPEARANCE_HAIR_COLOR));
     m_context->SetPropertyIndex(HAIR_COLOR, 0);
@@ -156,8 +203,9 @@ uint32_t LooksLayerModels(uint32_t frameId, uint32_t layer) {
 TEST_F(CharCreateAppearanceTest, TheListsDrawTheirArt) {
     Point(List(CHAR_CREATE_APPEARANCE_HAIR_COLOR));
     uint32_t list = List(CHAR_CREATE_APPEARANCE_HAIR_COLOR);
-    // The form places the label; here it is placed by hand.
+    // The form places the label; here it is placed by hand. The previews have faded in.
     FrameSetRect(FrameGetChild(list, CHAR_CREATE_PICK_LABEL), Vec2{10, 10}, Vec2{100, 20});
+    IFrameTimersTick(0.5f);
     IFrameLayoutPass();
     IFrameContentPass(0);
     uint32_t background = FrameGetChild(list, CHAR_CREATE_PICK_BACKGROUND);
@@ -165,4 +213,5 @@ TEST_F(CharCreateAppearanceTest, TheListsDrawTheirArt) {
     EXPECT_EQ(IFrameNonClientMargins(IFrameGet(background)).y2, 13);
     for (uint32_t child : {background, FrameGetChild(list, CHAR_CREATE_PICK_LABEL), Cell(CHAR_CREATE_APPEARANCE_HAIR_COLOR, 0)})
         EXPECT_EQ(LooksLayerModels(child, 0), 1u) << FrameGetChildCode(child);
+    EXPECT_EQ(CtlTextTestDrawnStyle(FrameGetChild(list, CHAR_CREATE_PICK_LABEL)), CHAR_CREATE_LABEL_TEXT_STYLE);
 }

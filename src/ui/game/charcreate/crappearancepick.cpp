@@ -40,9 +40,12 @@ const float CELL_SMOOTH_SECONDS = 0.075f;
 const float GROWN_SIDE = 78.2f;
 const float GROWN_OFFSET = 5.1f;
 const uint32_t CELL_MSG_SELECTED = 84;  // data: pointer to the flag
+const uint32_t CELL_MSG_FADE = 85;      // data: CellFade
 const uint32_t CELL_MSG_PLACE = 90;     // data: the grid place, Vec2
 const uint32_t PICK_BACKGROUND_ART = 164437;
 const MathRect BACKGROUND_MARGINS = {13, 10, 11, 13};
+const uint32_t CELL_FADE_TIMER = 0;
+const float CELL_FADE_STEP_SECONDS = 0.01666f;
 const uint32_t CELL_ART = 164435;
 const float CELL_ART_REACH = 2.5f;
 const uint32_t KEYS[] = {CHAR_CREATE_KEY_DOWN, CHAR_CREATE_KEY_LEFT, CHAR_CREATE_KEY_RIGHT, CHAR_CREATE_KEY_UP};
@@ -65,7 +68,15 @@ struct CellParam {
     uint32_t dollView;
 };
 
-// A preview grows when pointed at or selected, smoothly, staying centred on its grid place.
+// A preview's opacity fade: from `start` to `end` over `seconds`.
+struct CellFade {
+    float start;
+    float end;
+    float seconds;
+};
+
+// A preview grows when pointed at or selected, smoothly, staying centred on its grid place, and
+// fades in and out, its head with it.
 struct Cell {
     CharCreateContext* context;
     uint32_t property;
@@ -75,6 +86,8 @@ struct Cell {
     MathSmoothCdRecord size;
     bool hovered;
     bool selected;
+    CellFade fade;
+    float fadeElapsed;
 };
 
 // The cells a list shows: as many as there are values, at most one grid's worth.
@@ -147,12 +160,14 @@ void SetOpen(PickList* list, bool open) {
         if (index >= count) {
             FrameShow(cell, false);
         } else if (open) {
-            FrameFadeOpacity(cell, 0, 1, PICK_FADE_SECONDS, 0);
+            CellFade fade = {0, 1, PICK_FADE_SECONDS};
+            FrameSendMessage(cell, CELL_MSG_FADE, &fade, nullptr);
             FrameShow(cell, true);
             float offset = RandomFloatRange(0, 2);
             FrameSendMessage(cell, DOLL_MSG_PAUSE, &offset, nullptr);
         } else {
-            FrameFadeOpacity(cell, 1, 0, PICK_FADE_SECONDS, 0);
+            CellFade fade = {1, 0, PICK_FADE_SECONDS};
+            FrameSendMessage(cell, CELL_MSG_FADE, &fade, nullptr);
         }
     }
     uint32_t background = FrameGetChild(list->frameId, CHAR_CREATE_PICK_BACKGROUND);
@@ -227,6 +242,38 @@ void PlaceCell(uint32_t frameId, const Cell& cell) {
                  Vec2{cell.size.value, cell.size.value});
 }
 
+void SetCellOpacity(uint32_t frameId, float opacity) {
+    FrameSendMessage(frameId, DOLL_MSG_SET_OPACITY, &opacity, nullptr);
+    FrameSetOpacity(frameId, opacity);
+}
+
+// Where the fade stands after `elapsed` of its time; its end once that is over.
+float FadeOpacity(const CellFade& fade, float elapsed) {
+    if (!(fade.seconds > 0) || elapsed >= fade.seconds)
+        return fade.end;
+    return fade.start + (fade.end - fade.start) * (elapsed / fade.seconds);
+}
+
+// The fade starts where the preview stands (a hidden one stands at nothing), as if it had run from
+// `start` up to there, so that a fade turned around midway does not jump.
+void StartFade(uint32_t frameId, Cell* cell, const CellFade& fade) {
+    cell->fade = fade;
+    const float standing = FrameIsShown(frameId) ? FrameGetOpacity(frameId) : 0;
+    const float span = fade.end - fade.start;
+    const float done = span != 0 ? (standing - fade.start) / span : 1;
+    cell->fadeElapsed = fade.seconds * (done < 0 ? 0 : done > 1 ? 1 : done);
+    SetCellOpacity(frameId, FadeOpacity(cell->fade, cell->fadeElapsed));
+    FrameKillTimer(frameId, CELL_FADE_TIMER);
+    FrameSetTimer(frameId, CELL_FADE_TIMER, CELL_FADE_STEP_SECONDS);
+}
+
+void StepFade(uint32_t frameId, Cell* cell, float seconds) {
+    cell->fadeElapsed += seconds;
+    SetCellOpacity(frameId, FadeOpacity(cell->fade, cell->fadeElapsed));
+    if (cell->fadeElapsed < cell->fade.seconds)
+        FrameSetTimer(frameId, CELL_FADE_TIMER, CELL_FADE_STEP_SECONDS);
+}
+
 void Grow(uint32_t frameId, Cell* cell, bool grown) {
     cell->offset.target = grown ? GROWN_OFFSET : 0;
     cell->size.target = grown ? GROWN_SIDE : CELL_SIDE;
@@ -276,7 +323,9 @@ uint32_t CellProc(const FrameMsgHdr* hdr, void* data, void* result) {
                      MathSmoothCdRecord{CELL_SMOOTH_SECONDS, 0, 0, 0},
                      MathSmoothCdRecord{CELL_SMOOTH_SECONDS, CELL_SIDE, CELL_SIDE, 0},
                      false,
-                     false};
+                     false,
+                     CellFade{0, 0, 0},
+                     0};
         *hdr->param = cell;
         FrameSubscribe(hdr->frameId, FRAME_MSG_TIME);
         break;
@@ -305,6 +354,14 @@ uint32_t CellProc(const FrameMsgHdr* hdr, void* data, void* result) {
         }
         return 0;
     }
+    case CELL_MSG_FADE:
+        StartFade(hdr->frameId, cell, *static_cast<const CellFade*>(data));
+        return 0;
+    case FRAME_MSG_TIMER:
+        if (static_cast<const FrameMsgTimer*>(data)->code != CELL_FADE_TIMER)
+            break;
+        StepFade(hdr->frameId, cell, static_cast<const FrameMsgTimer*>(data)->accumulated);
+        return 0;
     case FRAME_MSG_DESTROY:
         MemDeleteObject(cell);
         *hdr->param = nullptr;
@@ -346,8 +403,7 @@ void CreatePickList(const FrameMsgHdr* hdr, const CharCreatePickParam& param) {
     uint32_t label = FrameCreate(hdr->frameId, 0, CHAR_CREATE_PICK_LABEL, CtlTextProc,
                                  const_cast<wchar_t*>(TextEncode(param.label)), L"Label");
     CtlTextSetColor(label, CHAR_CREATE_LABEL_COLOR);
-    FrameSetTextStyle(label, CHAR_CREATE_LABEL_TEXT_STYLE);
-    CtlTextSetTextStyle(label, CHAR_CREATE_LABEL_FONT_STYLE);
+    CtlTextSetTextStyle(label, CHAR_CREATE_LABEL_TEXT_STYLE);
     FramePushClass(label, CharCreateLabelArtProc, 0);
     uint32_t selection =
         FrameCreate(hdr->frameId, 0, CHAR_CREATE_PICK_SELECTION, UiCtlAnimSelectionProc, nullptr, L"Selection");

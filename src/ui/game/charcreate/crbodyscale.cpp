@@ -31,7 +31,6 @@ namespace {
 const CtlSliderRange HEIGHT_RANGE = {-8, 7};
 const uint32_t SLIDER_SOUND = 175332;
 const TextId BODY_LABEL_TEXT = 418;
-const uint32_t LABEL_DRAW_FLAGS = 16;
 
 // The track model from the slider to the page (data: a handle the page keeps).
 const uint32_t BODY_MSG_TRACK = 71;
@@ -219,9 +218,8 @@ void CreateBodyScale(const FrameMsgHdr* hdr, CharCreateContext* context) {
     body->bottom = body->top = 1;
     uint32_t label = FrameCreate(page, 0x24000, CHAR_CREATE_BODY_LABEL, CtlTextProc,
                                  const_cast<wchar_t*>(TextEncode(BODY_LABEL_TEXT)), L"Label");
-    FrameSetTextStyle(label, 8);
     CtlTextSetColor(label, CHAR_CREATE_LABEL_COLOR);
-    FrameSendMessage(label, CTLTEXT_MSG_SET_TEXT_STYLE, reinterpret_cast<void*>(uintptr_t(LABEL_DRAW_FLAGS)), nullptr);
+    CtlTextSetTextStyle(label, CHAR_CREATE_LABEL_TEXT_STYLE);
     FrameSetMouseFlags(label, 0, 0xFFFFFFFF);
     CtlSliderRange range = HEIGHT_RANGE;
     FrameCreate(page, 0, CHAR_CREATE_BODY_SLIDER, TrackProc, &range, L"ScaleSlider");

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/controls/ctlslider.h"
+#include "engine/controls/ctltext_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frcontent.h"
 #include "ui/game/charcreate/crcontext.h"
+#include "ui/game/charcreate/crwizardparts.h"
 
 namespace {
 
@@ -58,6 +60,10 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(CharCreateBodyScaleTest, TheLabelIsDrawnInTheLabelStyle) {
+    EXPECT_EQ(CtlTextTestDrawnStyle(FrameGetChild(m_page, CHAR_CREATE_BODY_LABEL)), CHAR_CREATE_LABEL_TEXT_STYLE);
+}
 
 TEST_F(CharCreateBodyScaleTest, TheLowestStopIsHeightMinusEight) {
     CtlSliderSetValue(Slider(), -8);

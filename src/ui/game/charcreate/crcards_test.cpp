@@ -7,6 +7,7 @@
 
 #include "base/rtl/time.h"
 #include "engine/const/constchar.h"
+#include "engine/controls/ctltext_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frtext.h"
 #include "engine/gr/grdevice.h"
@@ -183,6 +184,7 @@ TEST_F(CharCreateCardPagesTest, EachChapterOffersItsProfessions) {
 TEST_F(CharCreateCardPagesTest, TheProfessionNameShowsInSomeLanguagesOnly) {
     uint32_t page = Open(CharCreateProfessionProc);
     uint32_t name = FrameGetChild(page, CHAR_CREATE_PROFESSION_NAME);
+    EXPECT_EQ(CtlTextTestDrawnStyle(name), 8u) << "the name's style";
     for (uint32_t language : {0u, 1u, 2u, 5u, 6u, 7u, 8u, 9u}) {
         FrameMsgTextLanguage message = {language, 0};
         IFramePublish(FRAME_MSG_TEXT_LANGUAGE, &message, 0);

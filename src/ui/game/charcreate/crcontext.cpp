@@ -15,6 +15,7 @@
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
 #include "sound/sound.h"
+#include "ui/uiicon.h"
 
 namespace {
 
@@ -381,7 +382,9 @@ void CharCreateContext::SendDye(uint32_t slot) {
     s_requests->dye(CREATE_EQUIP_SLOTS[slot], m_colors[slot]);
 }
 
+// A changed item (a new dye, say) is drawn anew rather than from the icon it had.
 void CharCreateContext::OnItemAdded(uint32_t itemId) {
+    UiIconForgetItem(itemId);
     uint32_t equipSlot = ItemCliGetEquippedSlot(itemId);
     for (uint32_t slot = 0; slot < CREATE_SLOTS; ++slot) {
         if (equipSlot == ITEM_EQUIP_SLOTS || CREATE_EQUIP_SLOTS[slot] != equipSlot)
@@ -395,6 +398,7 @@ void CharCreateContext::OnItemAdded(uint32_t itemId) {
 }
 
 void CharCreateContext::OnItemRemoved(uint32_t itemId) {
+    UiIconForgetItem(itemId);
     for (uint32_t slot = 0; slot < CREATE_SLOTS; ++slot) {
         if (m_items[slot] != itemId)
             continue;

@@ -2,18 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
 #include "base/os/win32/exe/exe.h"
 #include "base/rtl/file.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
+#include "client/composite/composite.h"
+#include "client/item/itemcli.h"
+#include "client/item/itemmsg.h"
 #include "client/pref/pref.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frdevice_test.h"
 #include "engine/gr/grdevice.h"
 #include "testkit/child.h"
+#include "testkit/logcapture.h"
+#include "ui/game/gmitem_test.h"
+#include "ui/uiicon.h"
 
 namespace {
 
@@ -85,6 +93,45 @@ protected:
 };
 
 }  // namespace
+
+void IconItemData(uint32_t itemId, ItemCliData* data) {
+    *data = ItemCliData();
+    data->fileId = itemId;
+}
+
+// How often the icon of `itemId` was built while `log` listened, asking for it once more; building
+// it reports that the item's model (here the file of the item's own id) has no picture of its own.
+size_t IconBuilds(const CTestLogCapture& log, uint32_t itemId) {
+    wchar_t line[96];
+    swprintf(line, 96, L"LoadUiTexture(): Model (fileId = 0x%x) missing ui texture.", itemId);
+    const size_t before = log.Count(line);
+    HGrTexture icon = UiIconGetItem(itemId);
+    HandleCloseSafe(icon);
+    return log.Count(line) - before;
+}
+
+// An item the server adds, changes or removes is drawn anew on its next use, not from the icon it had.
+TEST_F(CharCreateTest, AChangedItemsIconIsBuiltAgain) {
+    const uint32_t ITEM = 0x71;
+    CompositeTestSetItemData(IconItemData);
+    CTestLogCapture log;
+    // The item as the server describes it to the item client.
+    GmItemTestReceive(ItemMsgGetTables(), {349, ITEM, 0x80000001, 0, 0, 0, 0, 1, 0, 0});
+    CharCreateContext context(0);
+    const struct {
+        const char* change;
+        void (CharCreateContext::*tell)(uint32_t);
+    } cases[] = {{"added", &CharCreateContext::OnItemAdded}, {"removed", &CharCreateContext::OnItemRemoved}};
+    for (const auto& c : cases) {
+        IconBuilds(log, ITEM);
+        EXPECT_EQ(IconBuilds(log, ITEM), 0u) << "kept while nothing changed, before " << c.change;
+        (context.*c.tell)(ITEM);
+        EXPECT_EQ(IconBuilds(log, ITEM), 1u) << c.change;
+    }
+    UiIconFlush();
+    CompositeTestSetItemData(nullptr);
+    ItemCliReset();
+}
 
 TEST_F(CharCreateTest, ThreeQuickProfessionPicksSendOnlyTheLastOnceAnswered) {
     CharCreateContext context(0);

@@ -180,9 +180,8 @@ void CreateColorPage(const FrameMsgHdr* hdr, CharCreateContext* context) {
         FramePushClass(picker, UiCtlTipProc, 0);
         uint32_t label = FrameCreate(hdr->frameId, 0, CHAR_CREATE_COLOR_PICKERS + slot, CtlTextProc,
                                      const_cast<wchar_t*>(TextEncode(COLOR_LABEL_TEXT[slot])), LABEL_NAME[slot]);
-        FrameSetTextStyle(label, CHAR_CREATE_LABEL_TEXT_STYLE);
         CtlTextSetColor(label, CHAR_CREATE_LABEL_COLOR);
-        CtlTextSetTextStyle(label, CHAR_CREATE_LABEL_FONT_STYLE);
+        CtlTextSetTextStyle(label, CHAR_CREATE_LABEL_TEXT_STYLE);
         FramePushClass(label, CharCreateLabelArtProc, 0);
         uint32_t color = context->SlotColor(slot), item = context->SlotItem(slot);
         FrameSendMessage(picker, CHAR_CREATE_PICKER_MSG_COLOR, &color, nullptr);

@@ -6,10 +6,12 @@
 
 #include "client/mission/missioncli.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctltext_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "ui/game/charcreate/crcontext.h"
+#include "ui/game/charcreate/crwizardparts.h"
 #include "ui/game/controls/gmctlcolorpick.h"
 #include "ui/game/controls/gmctlitemimage.h"
 
@@ -62,6 +64,14 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(CharCreateItemColorTest, EveryLabelIsDrawnInTheLabelStyle) {
+    for (uint32_t slot = 0; slot < CHAR_CREATE_COLOR_PICKERS; ++slot) {
+        EXPECT_EQ(CtlTextTestDrawnStyle(FrameGetChild(m_page, CHAR_CREATE_COLOR_PICKERS + slot)),
+                  CHAR_CREATE_LABEL_TEXT_STYLE)
+            << slot;
+    }
+}
 
 TEST_F(CharCreateItemColorTest, APickedColourDyesItsSlot) {
     Pick(3, 5);

@@ -22,7 +22,7 @@ const uint32_t PROFESSION_ART[CHAR_PROFESSIONS] = {0,      164455, 164451, 16444
 const uint32_t PROFESSION_DESCRIPTION[CHAR_PROFESSIONS] = {0, 425, 428, 429, 430, 431, 432, 426, 427, 31546, 31547};
 const uint32_t DESCRIPTION_STYLE = 0x24100;
 const uint32_t NAME_STYLE = 0x24000;
-const int32_t NAME_TEXT_STYLE = 8;
+const uint32_t NAME_TEXT_STYLE = 8;
 const float DESCRIPTION_Y = 68;
 // The languages whose profession names stand beside the cards.
 const uint32_t NAMED_LANGUAGES[] = {1, 6, 7, 8};
@@ -36,7 +36,7 @@ public:
             FrameCreate(ThisFrame(), DESCRIPTION_STYLE, CHAR_CREATE_PROFESSION_DESCRIPTION, CtlTextProc, nullptr, nullptr);
         FramePushClass(description, UiCtlTipProc, 0);
         uint32_t name = FrameCreate(ThisFrame(), NAME_STYLE, CHAR_CREATE_PROFESSION_NAME, CtlTextProc, nullptr, L"Name");
-        FrameSetTextStyle(name, NAME_TEXT_STYLE);
+        CtlTextSetTextStyle(name, NAME_TEXT_STYLE);
         FramePushClass(name, UiCtlTipProc, 0);
         BuildCards();
         UpdateTexts();

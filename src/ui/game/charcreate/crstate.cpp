@@ -39,7 +39,7 @@ const uint32_t BUTTON_IMAGE_STEP = 2;
 const float BUTTON_SIDE = 32;
 const uint32_t BUTTON_LABEL = 1;
 const uint32_t BUTTON_LABEL_STYLE = 0x20300;
-const int32_t BUTTON_LABEL_TEXT_STYLE = 7;
+const uint32_t BUTTON_LABEL_TEXT_STYLE = 7;
 const uint32_t LABEL_BACKGROUND_ART = 164424;
 
 struct StateBar {
@@ -173,7 +173,7 @@ void CreateButton(const FrameMsgHdr* hdr, const StateButtonParam& param) {
     button->state = param.state;
     uint32_t label = FrameCreate(hdr->frameId, BUTTON_LABEL_STYLE, BUTTON_LABEL, CtlTextProc,
                                  const_cast<wchar_t*>(TextEncode(STATE_LABELS[param.state])), nullptr);
-    FrameSetTextStyle(label, BUTTON_LABEL_TEXT_STYLE);
+    CtlTextSetTextStyle(label, BUTTON_LABEL_TEXT_STYLE);
     FrameShow(label, false);
 }
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/controls/ctltext_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "ui/game/charcreate/crcontext.h"
@@ -71,8 +72,10 @@ TEST_F(CharCreateStateTest, BeforeTheFirstStateNoStepIsCurrent) {
 
 TEST_F(CharCreateStateTest, OnlyTheCurrentStepShowsItsLabel) {
     m_context->SetPvp(false);
-    for (uint32_t i = 0; i < 6; ++i)
+    for (uint32_t i = 0; i < 6; ++i) {
         EXPECT_EQ(FrameIsShown(FrameGetChild(FrameGetChild(m_bar, i), 1)), i == 0) << i;
+        EXPECT_EQ(CtlTextTestDrawnStyle(FrameGetChild(FrameGetChild(m_bar, i), 1)), 7u) << "the label's style, " << i;
+    }
     std::vector<float> widths = Widths();
     for (uint32_t i = 1; i < 6; ++i)
         EXPECT_EQ(widths[i], 32.0f) << i;

@@ -20,7 +20,6 @@ namespace {
 const uint32_t HELP_TEXT_CHILD = 0;
 const uint32_t HELP_TEXT_STYLE = 0x100;
 const uint32_t HELP_TEXT = 438;
-const uint32_t HELP_TEXT_FONT_STYLE = 16;
 const uint32_t HELP_IMAGE_CHILD = 1;
 const uint32_t HELP_ART = 175120;
 const Vec2 HELP_IMAGE_SIZE = {64, 128};
@@ -37,7 +36,6 @@ void CreateCameraHelp(uint32_t frameId) {
     uint32_t text = FrameCreate(frameId, HELP_TEXT_STYLE, HELP_TEXT_CHILD, CtlTextProc,
                                 const_cast<wchar_t*>(TextEncode(HELP_TEXT)), L"TxtHelp");
     CtlTextSetColor(text, 0xFFFFFFFF);
-    CtlTextSetTextStyle(text, HELP_TEXT_FONT_STYLE);
     uint32_t image = FrameCreate(frameId, 0, HELP_IMAGE_CHILD, CtlImgProc, nullptr, L"ImgHelp");
     HGrMaterial material = CharCreateArtMaterial(HELP_ART, 0x30, 7, 0, 0x3E0);
     CtlImgSetImage(image, material, HELP_IMAGE_SIZE, Vec2{1, 1}, Vec2{0, 0});

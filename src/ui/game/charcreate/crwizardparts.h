@@ -17,8 +17,7 @@ uint32_t CharCreateTitleProc(const FrameMsgHdr* hdr, void* data, void* result);
 uint32_t CharCreateLabelArtProc(const FrameMsgHdr* hdr, void* data, void* result);
 // The colour, frame text style and font style of those labels.
 const uint32_t CHAR_CREATE_LABEL_COLOR = 0xFFFFEAB8;
-const int32_t CHAR_CREATE_LABEL_TEXT_STYLE = 8;
-const uint32_t CHAR_CREATE_LABEL_FONT_STYLE = 16;
+const uint32_t CHAR_CREATE_LABEL_TEXT_STYLE = 8;
 // The sound of a pick on a creation page: an appearance variant or an item colour.
 const uint32_t CHAR_CREATE_PICK_SOUND = 175330;
 // The size `frameId` asks for, unbounded.

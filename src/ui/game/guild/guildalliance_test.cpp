@@ -6,6 +6,7 @@
 
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctlframelist.h"
+#include "engine/controls/ctltext_test.h"
 #include "engine/controls/ctlview.h"
 #include "engine/text/text.h"
 #include "testkit/logcapture.h"
@@ -73,8 +74,8 @@ TEST_F(GuildAllianceTest, TheLeaderSeesEveryRelationAndKeepsTheInvitedCategory) 
     EXPECT_EQ(Relations(), (std::vector<uint32_t>{3, 2}));
 }
 
-// A row's faction and join date are in the small font and its guild's name in the name font: the
-// fonts are the frames' text styles, not the texts' drawing flags.
+// A row's faction and join date are drawn in the small text style and its guild's name in the name
+// style.
 TEST_F(GuildAllianceTest, ARowsTextsTakeTheirFonts) {
     LeadAlliance();
     Open();
@@ -83,10 +84,10 @@ TEST_F(GuildAllianceTest, ARowsTextsTakeTheirFonts) {
     ASSERT_TRUE(row);
     const struct {
         uint32_t code;  // faction, guild name, join date
-        int32_t style;
+        uint32_t style;
     } texts[] = {{2, 2}, {3, 7}, {4, 2}};
     for (const auto& text : texts)
-        EXPECT_EQ(FrameGetTextStyle(FrameGetChild(row, text.code)), text.style) << text.code;
+        EXPECT_EQ(CtlTextTestDrawnStyle(FrameGetChild(row, text.code)), text.style) << text.code;
 }
 
 TEST_F(GuildAllianceTest, TheButtonsFollowTheSelectedGuild) {

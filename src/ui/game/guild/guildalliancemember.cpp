@@ -51,15 +51,12 @@ void GuildAllianceMember::OnCreate(void* createParam) {
     FrameSetDepth(selection, -1);
     FrameCreate(m_frameId, 0, ROW_CHILD_TABARD, UiTabardProc, nullptr, L"Tabard");
     uint32_t faction = FrameCreate(m_frameId, ROW_TEXT_STYLE, ROW_CHILD_FACTION, CtlTextProc, nullptr, L"TxtFaction");
-    FrameSetTextStyle(faction, GUILD_TEXT_STYLE_SMALL);
-    CtlTextSetTextStyle(faction, GUILD_TEXT_DRAW_FLAGS);
+    CtlTextSetTextStyle(faction, GUILD_TEXT_STYLE_SMALL);
     uint32_t title = FrameCreate(m_frameId, ROW_TEXT_STYLE, ROW_CHILD_TITLE, CtlTextProc, nullptr, L"TxtTitle");
-    FrameSetTextStyle(title, GUILD_TEXT_STYLE_NAME);
-    CtlTextSetTextStyle(title, GUILD_TEXT_DRAW_FLAGS);
+    CtlTextSetTextStyle(title, GUILD_TEXT_STYLE_NAME);
     CtlTextSetColor(title, TITLE_COLOR);
     uint32_t date = FrameCreate(m_frameId, ROW_TEXT_STYLE, ROW_CHILD_DATE, CtlTextProc, nullptr, L"TxtJoinDate");
-    FrameSetTextStyle(date, GUILD_TEXT_STYLE_SMALL);
-    CtlTextSetTextStyle(date, GUILD_TEXT_DRAW_FLAGS);
+    CtlTextSetTextStyle(date, GUILD_TEXT_STYLE_SMALL);
     FrameSubscribe(m_frameId, UI_MSG_GUILD_RECORD_FULL);
     FrameSubscribe(m_frameId, UI_MSG_GUILD_RECORD);
     Fill(*static_cast<const GuildCliAllianceEntry*>(createParam));

@@ -36,7 +36,7 @@ private:
 void GuildHistory::OnCreate(void*) {
     uint32_t title =
         FrameCreate(m_frameId, HISTORY_TITLE_STYLE, GUILD_HISTORY_CHILD_TITLE, CtlTextProc, nullptr, L"TxtTitle");
-    FrameSetTextStyle(title, GUILD_TEXT_STYLE_TITLE);
+    CtlTextSetTextStyle(title, GUILD_TEXT_STYLE_TITLE);
     CtlTextSetCodedText(title, TextEncode(TEXT_HISTORY_TITLE));
     CtlViewChild list = {0, CtlFrameListProc, nullptr};
     FrameCreate(m_frameId, HISTORY_VIEW_STYLE, GUILD_HISTORY_CHILD_EVENTS, UiCtlViewProc, &list, L"ListEvents");

@@ -57,15 +57,14 @@ void GuildInviteEntry::OnCreate(void* createParam) {
     uint32_t guild = FrameCreate(m_frameId, GUILD_STYLE, GUILD_INVITE_ENTRY_CHILD_GUILD, CtlTextProc, nullptr, L"TxtGuild");
     CtlTextSetCodedText(guild, TextEncodeArgs(TEXT_GUILD, TEXT_PARAM_STR1, invite.guildName, TEXT_PARAM_STR2,
                                               invite.tag, TEXT_PARAM_END));
-    CtlTextSetTextStyle(guild, GUILD_TEXT_DRAW_FLAGS);
     uint32_t inviter = FrameCreate(m_frameId, INVITER_STYLE, GUILD_INVITE_ENTRY_CHILD_INVITER, CtlTextProc, nullptr,
                                    L"TxtInviter");
-    FrameSetTextStyle(inviter, GUILD_TEXT_STYLE_SMALL);
+    CtlTextSetTextStyle(inviter, GUILD_TEXT_STYLE_SMALL);
     CtlTextSetCodedText(inviter, TextEncodeArgs(TEXT_INVITER, TEXT_PARAM_STR1, invite.inviter, TEXT_PARAM_SEG2,
                                                 GuildGetDateText(invite.date), TEXT_PARAM_END));
     if (invite.kind == GUILD_INVITE_KIND_GUEST) {
         uint32_t time = FrameCreate(m_frameId, TIME_STYLE, GUILD_INVITE_ENTRY_CHILD_TIME, CtlTextProc, nullptr, L"TxtTime");
-        FrameSetTextStyle(time, GUILD_TEXT_STYLE_SMALL);
+        CtlTextSetTextStyle(time, GUILD_TEXT_STYLE_SMALL);
         UpdateTimeLeft();
         FrameSetTimer(m_frameId, TIMER_TIME_LEFT, TIME_LEFT_PERIOD);
     }

@@ -21,7 +21,7 @@ void CreateList(uint32_t page, uint32_t code, uint32_t kind, const wchar_t* name
 // A player without a guild also learns how to found one and sees the invitations to join one.
 void CreateUnguilded(uint32_t page) {
     uint32_t title = FrameCreate(page, TITLE_STYLE, GUILD_INVITE_PAGE_CHILD_TITLE, CtlTextProc, nullptr, L"TxtCreateTitle");
-    FrameSetTextStyle(title, GUILD_TEXT_STYLE_TITLE);
+    CtlTextSetTextStyle(title, GUILD_TEXT_STYLE_TITLE);
     CtlTextSetColor(title, TITLE_COLOR);
     CtlTextSetCodedText(title, TextEncode(TEXT_CREATE_TITLE));
     uint32_t text = FrameCreate(page, 0, GUILD_INVITE_PAGE_CHILD_TEXT, CtlTextProc, nullptr, L"TxtCreate");

@@ -13,7 +13,6 @@
 #include "ui/game/guild/guildroster.h"
 #include "ui/game/guild/guildrosterint.h"
 #include "ui/game/guild/guildtrans.h"
-#include "ui/game/guild/guildutil.h"
 #include "ui/game/party/ptutil.h"
 #include "ui/uiconfirm.h"
 #include "ui/uictldropmenu.h"
@@ -58,12 +57,9 @@ void GuildMember::OnCreate(void* createParam) {
     UiCtlDropMenuCreate menu = {GuildMemberArtProc, nullptr};
     FrameCreate(m_frameId, 0, GUILD_MEMBER_CHILD_MENU, UiCtlDropMenuProc, &menu, nullptr);
     uint32_t name = FrameCreate(m_frameId, TEXT_STYLE, GUILD_MEMBER_CHILD_NAME, CtlTextProc, nullptr, nullptr);
-    CtlTextSetTextStyle(name, GUILD_TEXT_DRAW_FLAGS);
     if (member.rank != GUILD_STATUS_INVITED) {
         CtlTextSetColor(name, COLOR_ONLINE);
-        uint32_t lastSeen =
-            FrameCreate(m_frameId, TEXT_STYLE, GUILD_MEMBER_CHILD_LAST_SEEN, CtlTextProc, nullptr, nullptr);
-        CtlTextSetTextStyle(lastSeen, GUILD_TEXT_DRAW_FLAGS);
+        FrameCreate(m_frameId, TEXT_STYLE, GUILD_MEMBER_CHILD_LAST_SEEN, CtlTextProc, nullptr, nullptr);
     }
     FrameSubscribe(m_frameId, UI_MSG_GUILD_RANK_CHANGED);
     Set(member);

@@ -60,7 +60,7 @@ private:
 void GuildMotd::OnCreate(void*) {
     uint32_t title =
         FrameCreate(m_frameId, MOTD_TITLE_STYLE, GUILD_MOTD_CHILD_TITLE, CtlTextProc, nullptr, L"TxtTitle");
-    FrameSetTextStyle(title, GUILD_TEXT_STYLE_TITLE);
+    CtlTextSetTextStyle(title, GUILD_TEXT_STYLE_TITLE);
     CtlTextSetCodedText(title, TextEncode(TEXT_MOTD_TITLE));
     FrameCreate(m_frameId, MOTD_AUTHOR_STYLE, GUILD_MOTD_CHILD_AUTHOR, CtlTextProc, nullptr, L"TxtAuthor");
     uint32_t message = FrameCreate(m_frameId, MOTD_MESSAGE_STYLE, GUILD_MOTD_CHILD_MESSAGE, GmCtlEditReleaseFocusProc,

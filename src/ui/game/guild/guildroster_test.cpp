@@ -13,6 +13,7 @@
 #include "engine/const/consttime.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
+#include "engine/controls/ctltext_test.h"
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
@@ -163,6 +164,9 @@ TEST_F(GuildRosterTest, OfflineMembersSortByHowLongAgoAndShowIt) {
         TArray<wchar_t> text;
         CtlTextGetCodedText(FrameGetChild(Row(3, c.name), GUILD_MEMBER_CHILD_LAST_SEEN), &text);
         EXPECT_EQ(std::wstring(text.Ptr()), c.text) << std::wstring(c.name).size();
+        // Both texts of a row are drawn in the body text style.
+        for (uint32_t code : {GUILD_MEMBER_CHILD_NAME, GUILD_MEMBER_CHILD_LAST_SEEN})
+            EXPECT_EQ(CtlTextTestDrawnStyle(FrameGetChild(Row(3, c.name), code)), 0u) << code;
     }
     EXPECT_FALSE(FrameIsEnabled(Row(3, L"Hours"))) << "an offline member of a rank the player cannot act on";
 }

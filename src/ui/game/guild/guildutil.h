@@ -6,11 +6,10 @@
 // From this level on a guild has a hall to travel to.
 const uint32_t GUILD_LEVEL_HALL = 40;
 
-// The guild windows' text styles (fonts) and the drawing flags most of their texts share.
-const int32_t GUILD_TEXT_STYLE_SMALL = 2;
-const int32_t GUILD_TEXT_STYLE_NAME = 7;
-const int32_t GUILD_TEXT_STYLE_TITLE = 8;
-const uint32_t GUILD_TEXT_DRAW_FLAGS = 16;
+// The text styles the guild windows' texts are drawn with.
+const uint32_t GUILD_TEXT_STYLE_SMALL = 2;
+const uint32_t GUILD_TEXT_STYLE_NAME = 7;
+const uint32_t GUILD_TEXT_STYLE_TITLE = 8;
 
 // The world the player is in for guild-hall travel: the current map's, or for an observer the world
 // of the map last entered to play (WORLDS when there is none).

@@ -237,11 +237,10 @@ void Arrange(const Window* window, MathRect margins, Vec2* occupied) {
         else
             FrameMarginsAdjust(amount, EDGE_TOP, &margins);
     };
+    // The rows above the bag are as wide as the widest of them, not as the space offered.
     float fullRight = margins.x2;
     float widest = 0;
-    // The divider takes whatever width it is offered: counting it would stretch a window that
-    // measures itself across its whole parent.
-    for (uint32_t code : {INV_CHILD_BAGS, INV_CHILD_EQUIPMENT}) {
+    for (uint32_t code : {INV_CHILD_BAGS, INV_CHILD_EQUIPMENT, INV_CHILD_DIVIDER}) {
         Vec2 size = {0, 0};
         FrameMeasure(&size, WindowChild(window, code), Vec2{margins.x2 - margins.x1, margins.y2 - margins.y1});
         widest = size.x > widest ? size.x : widest;

@@ -106,6 +106,17 @@ TEST_F(InvWindowTest, TheRememberedBagAndTheViewsAnswerChooseTheFirstBag) {
     }
 }
 
+// The window sizes itself to its contents: the space it is offered does not widen it.
+TEST_F(InvWindowTest, TheWindowMeasuresItsContentsWhateverSpaceItIsOffered) {
+    Open(0, 0);
+    Vec2 narrow = {0, 0}, wide = {0, 0};
+    FrameMeasure(&narrow, m_window, Vec2{2000, 2000});
+    FrameMeasure(&wide, m_window, Vec2{4000, 2000});
+    EXPECT_GT(narrow.x, 0.0f);
+    EXPECT_LT(narrow.x, 2000.0f);
+    EXPECT_EQ(wide.x, narrow.x);
+}
+
 TEST_F(InvWindowTest, TabsOpenBagsAndTheToggleClosesTheOpenOne) {
     Open(0, 0);
     ClickTab(1);
