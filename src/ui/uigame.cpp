@@ -87,7 +87,6 @@ const uint32_t UI_TRAVEL_ERROR_REJOINABLE_B = 187;
 const uint32_t UI_GAME_CHILD_RECONNECT_STYLE = 0x20;
 const uint32_t UI_TEXT_RECONNECT_AFTER_LEAVING = 47342;
 const uint32_t UI_TEXT_RECONNECT_AFTER_ERROR = 47343;
-const uint32_t UI_TEXT_RECONNECT_FAILED = 47358;
 
 // The last visited districts, outposts only (map types 4 and 19 are not districts).
 const uint32_t UI_PREF_VALUE_LAST_NON_INT_LANGUAGE = 5;
@@ -103,7 +102,7 @@ const uint32_t UI_GAME_MESSAGES[] = {
     UI_MSG_MISSION_TRAVEL_ERROR,    UI_MSG_MAP_TRAVEL_START,     UI_MSG_PARTY_TEXT, UI_MSG_SERVER_DIALOG_TEXT,
     UI_MSG_QUERY_UI_STATE,          UI_MSG_TRAVEL_TO_FIXED_MAP,  UI_MSG_TRAVEL_TO_INSTANCE,
     UI_MSG_TRAVEL_TO_PARTICIPANT_MAP, UI_MSG_TRAVEL_LEAVE_INSTANCE, UI_MSG_TRAVEL_TO_MAP, UI_MSG_CHAR_SUMMARY_REFRESH,
-    UI_MSG_GAME_VIEW_CLOSE,         UI_MSG_MANIFEST_SKILLS_READY,
+    UI_MSG_GAME_VIEW_CLOSE,         UI_MSG_MANIFEST_SKILLS_READY, UI_MSG_CANCEL_CONNECT,
 };
 
 uint32_t s_game;
@@ -299,11 +298,6 @@ bool CanRejoin() {
     return MissionCliReconnectMatches(MissionCliGetCharacter()) != 0;
 }
 
-void OfferReconnect(uint32_t frameId, uint32_t countdown, uint32_t text) {
-    UiReconnectParam param = {countdown, TextEncode(text)};
-    FrameCreate(frameId, UI_GAME_CHILD_RECONNECT_STYLE, UI_GAME_CHILD_RECONNECT, UiReconnectProc, &param, nullptr);
-}
-
 void OnLeftGame(uint32_t frameId, uint32_t reason) {
     IUiDestroyChild(frameId, UI_GAME_CHILD_GAME_VIEW);
     // The icons of the skills just shown stay for the next stay; the rest of the mission's go.
@@ -322,7 +316,7 @@ void OnLeftGame(uint32_t frameId, uint32_t reason) {
             FrameSendMessage(pregame, UI_SCREEN_MSG_CLOSE, nullptr, nullptr);
         RequestDownloadMode(frameId, DOWNLOAD_MODE_PREGAME);
     } else if (reason == UI_LEFT_CONNECTION_LOST && CanRejoin()) {
-        OfferReconnect(frameId, 0, UI_TEXT_RECONNECT_AFTER_LEAVING);
+        UiGameOfferRejoin(frameId, UI_GAME_CHILD_RECONNECT, 0, UI_TEXT_RECONNECT_AFTER_LEAVING);
         return;
     } else if (s_flags & (UI_GAME_PREPARING | UI_GAME_FULL_LOGOUT)) {
         s_flags &= ~(UI_GAME_PREPARING | UI_GAME_FULL_LOGOUT);
@@ -340,7 +334,7 @@ void OnTravelError(uint32_t frameId, const MissionTravelError& error) {
         return;
     IUiDestroyChild(frameId, UI_GAME_CHILD_PREPARE_WAIT);
     if ((error.error == UI_TRAVEL_ERROR_REJOINABLE_A || error.error == UI_TRAVEL_ERROR_REJOINABLE_B) && CanRejoin()) {
-        OfferReconnect(frameId, 1, UI_TEXT_RECONNECT_AFTER_ERROR);
+        UiGameOfferRejoin(frameId, UI_GAME_CHILD_RECONNECT, 1, UI_TEXT_RECONNECT_AFTER_ERROR);
         return;
     }
     MissionCliReconnectClear();
@@ -468,7 +462,7 @@ void OnReconnectNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
         if (MissionCliReconnect())
             return;
         ReturnToLogin(frameId);
-        UiMsgDialogCreate(frameId, UI_GAME_CHILD_LEFT_ERROR, TextEncode(UI_TEXT_RECONNECT_FAILED), false, false);
+        UiMsgDialogCreate(frameId, UI_GAME_CHILD_LEFT_ERROR, TextEncode(UI_TEXT_REJOIN_FAILED), false, false);
     }
 }
 
@@ -489,6 +483,7 @@ void OnChildNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     case UI_GAME_CHILD_TRAVEL_WAIT: OnWaitNotify(frameId, notify); break;
     case UI_GAME_CHILD_TRAVEL_ERROR: OnTravelErrorNotify(frameId, notify); break;
     case UI_GAME_CHILD_RECONNECT: OnReconnectNotify(frameId, notify); break;
+    case UI_GAME_CHILD_REJOIN_AT_SIGN_IN: UiGameOnSignInRejoinNotify(frameId, notify); break;
     default: UiGameOnAccountNotify(frameId, notify); break;
     }
 }
@@ -529,6 +524,11 @@ void IUiDestroyChild(uint32_t frameId, uint32_t code) {
         FrameDestroy(child);
 }
 
+void UiGameOfferRejoin(uint32_t frameId, uint32_t code, uint32_t countdown, uint32_t text) {
+    UiReconnectParam param = {countdown, TextEncode(text)};
+    FrameCreate(frameId, UI_GAME_CHILD_RECONNECT_STYLE, code, UiReconnectProc, &param, nullptr);
+}
+
 void UiGameEnableScreens(uint32_t frameId, bool enable) {
     for (uint32_t code : {UI_GAME_CHILD_CHAR_CREATE, UI_GAME_CHILD_PREGAME, UI_GAME_CHILD_GAME_VIEW}) {
         if (uint32_t child = FrameGetChild(frameId, code))
@@ -551,6 +551,7 @@ uint32_t UiGameProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_TIME: OnTime(frameId); break;
     case UI_MSG_CONTROLLED_CHAR_CHANGED:
     case UI_MSG_AGENT_INIT_REPORTING: CreateView(frameId); break;
+    case UI_MSG_CANCEL_CONNECT: MissionCliCancelConnect(); break;
     case UI_MSG_CINEMATIC_STARTED:
         if ((s_missionConnectFlags & UI_CONNECT_NO_LOADING_SCREEN) && FrameGetChild(frameId, UI_GAME_CHILD_LOADING))
             FrameSendMessage(FrameGetChild(frameId, UI_GAME_CHILD_LOADING), UI_SCREEN_MSG_CLOSE, nullptr, nullptr);

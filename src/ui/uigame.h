@@ -22,6 +22,7 @@ const uint32_t UI_GAME_CHILD_GAME_VIEW = 6;
 const uint32_t UI_GAME_CHILD_SKILL_TEXT_OFFER = 7;
 const uint32_t UI_GAME_CHILD_PREPARE_WAIT = 8;
 const uint32_t UI_GAME_CHILD_RECONNECT = 9;
+const uint32_t UI_GAME_CHILD_REJOIN_AT_SIGN_IN = 10;
 const uint32_t UI_GAME_CHILD_NOTICE = 11;
 const uint32_t UI_GAME_CHILD_QUESTION = 12;
 const uint32_t UI_GAME_CHILD_TRAVEL_WAIT = 13;
@@ -32,6 +33,7 @@ const uint32_t UI_GAME_CHILDREN = 18;
 
 // UI messages the Game frame hears besides the mission client's and the agent views'.
 const uint32_t UI_MSG_IN_WORLD_CHANGED = 0x10000050;  // {in world, word}
+const uint32_t UI_MSG_CANCEL_CONNECT = 0x1000008D;    // none: give up the game connection being made
 const uint32_t UI_MSG_LOGOUT = 0x1000009B;            // UiMsgLogout
 const uint32_t UI_MSG_LOGIN_SHOWN = 0x10000143;
 const uint32_t UI_MSG_TRAVEL_CANCELLED = 0x10000171;
@@ -63,8 +65,19 @@ bool UiGameOnAccountNotify(uint32_t frameId, const FrameNotifyRecord& notify);
 
 // The pre-game screen signed in with `record`: the interface serves that account from now on, its
 // preferences are read, character select opens, and the account wizard asks for a home territory
-// the account lacks; a text language the account may not use gives way to the default one.
+// the account lacks; a text language the account may not use gives way to the default one; the
+// game the account's character was in when its last session broke off is offered to rejoin.
 void UiGameOnSignedIn(uint32_t frameId, const GcLoginResult* record);
+
+// The answer to the sign-in's offer to rejoin the game last played: Yes rejoins it as the
+// character of that game, No forgets the game.
+void UiGameOnSignInRejoinNotify(uint32_t frameId, const FrameNotifyRecord& notify);
+
+// The message that the game last played cannot be rejoined.
+const uint32_t UI_TEXT_REJOIN_FAILED = 47358;
+
+// Offers to rejoin the game last played in Game child `code`; with `countdown` Yes waits a moment.
+void UiGameOfferRejoin(uint32_t frameId, uint32_t code, uint32_t countdown, uint32_t text);
 
 // Prepares the map just created around the player's start point and facing, once, while the
 // loading screen is up.

@@ -39,9 +39,11 @@
 #include "ui/game/controls/gmctltexturecache_test.h"
 #include "ui/game/gmcamapi.h"
 #include "ui/uiapi.h"
+#include "ui/uiclick_test.h"
 #include "ui/uicontext.h"
 #include "ui/uidlgskilltext.h"
 #include "ui/uipregame.h"
+#include "ui/uireconnect.h"
 #include "ui/uitravel.h"
 
 namespace {
@@ -77,10 +79,13 @@ protected:
         Post(UI_MSG_MISSION_TRAVEL_ERROR, &error);
     }
     // The login page reports the sign-in of the account with key `account` (16 times that byte).
-    void SignIn(uint8_t account = 1) {
+    // The record names the character last played by `character` (16 bytes) when given.
+    void SignIn(uint8_t account = 1, const uint8_t* character = nullptr) {
         GcLoginResult record = {};
         std::wcscpy(record.accountName, L"pilot@example.org");
         std::memset(record.accountId, account, sizeof(record.accountId));
+        if (character)
+            std::memcpy(record.characterId, character, sizeof(record.characterId));
         FrameNotify(FrameGetChild(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME), UI_PREGAME_CHILD_LOGIN), 6,
                     reinterpret_cast<uintptr_t>(&record), nullptr);
     }
@@ -545,6 +550,96 @@ TEST_F(UiGameRejoinTest, YesRejoinsOrSaysItCannot) {
     EXPECT_FALSE(Has(UI_GAME_CHILD_RECONNECT));
     EXPECT_TRUE(Has(UI_GAME_CHILD_LEFT_ERROR));
     EXPECT_EQ(UiGetState(), UI_STATE_LOGIN);
+}
+
+// The character whose game is kept is the one the login names as last played: the sign-in offers
+// to rejoin that game, and the player's click on No forgets it, on Yes rejoins it as that
+// character or says that it cannot.
+TEST_F(UiGameRejoinTest, SigningInOffersToRejoinTheGameLastPlayed) {
+    const uint8_t kept[MISSION_CHARACTER_KEY_BYTES] = {7, 1, 7};
+    const uint8_t other[MISSION_CHARACTER_KEY_BYTES] = {9};
+    const struct {
+        const char* what;
+        const uint8_t* lastPlayed;
+        bool recordStays;  // till the answer
+        uint32_t button;   // 0: no offer
+        bool rejoinable;
+        bool saysItCannot;
+    } cases[] = {
+        {"another character", other, true, 0, true, false},
+        {"No", kept, true, UI_RECONNECT_CHILD_NO, false, false},
+        {"Yes", kept, true, UI_RECONNECT_CHILD_YES, true, false},
+        {"Yes without the record", kept, false, UI_RECONNECT_CHILD_YES, false, true},
+    };
+    for (const auto& c : cases) {
+        FrameDestroy(m_game);
+        m_game = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 2, UiGameProc, nullptr, L"Game");
+        MissionCliCancelTravel();
+        MissionCliSetCharacter(kept);
+        MissionCliReconnectWrite();
+        MissionCliSetCharacter(other);
+        FriendCliSetStatus(0);
+        SignIn(1, c.lastPlayed);
+        const uint32_t offer = FrameGetChild(m_game, UI_GAME_CHILD_REJOIN_AT_SIGN_IN);
+        EXPECT_EQ(offer != 0, c.button != 0) << c.what;
+        EXPECT_EQ(UiGetState(), UI_STATE_CHAR_SELECT) << c.what;
+        if (!offer)
+            continue;
+        EXPECT_TRUE(FrameTestStyles(offer, 0x20)) << c.what;
+        if (!c.recordStays)
+            MissionCliReconnectClear();
+        // Without the form's placement the buttons lie on each other: the one pressed goes aside.
+        const uint32_t button = FrameGetChild(offer, c.button);
+        FrameSetRect(button, Vec2{300, 300}, Vec2{80, 20});
+        UiTestClickFrame(button);
+        EXPECT_FALSE(FrameIsValid(offer)) << c.what;
+        EXPECT_EQ(MissionCliReconnectMatches(kept) != 0, c.rejoinable) << c.what;
+        EXPECT_EQ(Has(UI_GAME_CHILD_LEFT_ERROR), c.saysItCannot) << c.what;
+        if (c.button == UI_RECONNECT_CHILD_YES) {
+            // The login's current character is the one rejoining.
+            GcCharacterEntry current;
+            GcFindCharacter(nullptr, &current);
+            EXPECT_EQ(std::memcmp(MissionCliGetCharacter(), current.id, sizeof(current.id)), 0) << c.what;
+            EXPECT_EQ(std::wstring(MissionCliGetCharacterName()), std::wstring(current.name)) << c.what;
+            EXPECT_EQ(FriendCliGetStatus(), 1u) << c.what;
+        } else {
+            EXPECT_EQ(FriendCliGetStatus(), 0u) << c.what;
+        }
+    }
+}
+
+namespace {
+
+// A request of the game server connection's type, waiting for the connection, that tells whether
+// it was cancelled.
+class UiGameConnectRequest : public CGcTrans {
+public:
+    explicit UiGameConnectRequest(bool* cancelled)
+        : CGcTrans(GC_CODE_GAME | 16, GC_PROTOCOL_GAME), m_cancelled(cancelled) {}
+    int Start() override { return 0; }
+    void Send() override {}
+    void Complete() override { *m_cancelled = m_error == GC_ERROR_CANCELLED; }
+
+private:
+    bool* m_cancelled;
+};
+
+}  // namespace
+
+// The word to give up the game connection being made cancels it once; another request while the
+// cancel is on its way stays.
+TEST_F(UiGameTest, GivingUpTheConnectionCancelsItOnce) {
+    IMissionCliGetContext()->travelFlags = MISSION_TRAVEL_CONNECTING;
+    bool cancelled[2] = {};
+    for (bool& heard : cancelled) {
+        auto* request = MemNewObject<UiGameConnectRequest>(__FILE__, __LINE__, &heard);
+        Post(UI_MSG_CANCEL_CONNECT);
+        if (!heard)
+            MemDeleteObject(request);
+    }
+    EXPECT_TRUE(cancelled[0]);
+    EXPECT_FALSE(cancelled[1]);
+    IMissionCliGetContext()->travelFlags = 0;
 }
 
 namespace {

@@ -1,7 +1,9 @@
 // The Game frame's steps after a sign-in (uigame.h): the interface serves the new account, reads
-// its preferences, opens character select, and asks for what the account still lacks.
+// its preferences, opens character select, asks for what the account still lacks and offers the
+// game its last session broke off.
 #include "base/os/win32/installreg.h"
 #include "base/rtl/assertion.h"
+#include "client/friend/friendcli.h"
 #include "client/guild/guildcli.h"
 #include "client/mission/missioncli.h"
 #include "client/pref/pref.h"
@@ -23,6 +25,12 @@ const int32_t UI_NO_TERRITORY = -1;
 const uint32_t UI_ACCOUNT_EDIT_STYLE_TERRITORY = 0x4000;
 // The text that tells the player the language they used is not offered to their account.
 const uint32_t UI_TEXT_LANGUAGE_REFUSED = 1382;
+// The offer to rejoin the game the account's character was in when its last session broke off.
+const uint32_t UI_TEXT_REJOIN_AT_SIGN_IN = 47344;
+const uint32_t UI_FRIEND_STATUS_ONLINE = 1;
+// What the reconnect dialog tells its parent.
+const uint32_t UI_REJOIN_YES = 6;
+const uint32_t UI_REJOIN_NO = 7;
 
 // The account's preferences, key map included, as the login server keeps them; nothing of the
 // account signed in before stays.
@@ -76,6 +84,26 @@ void UiGameOnSignedIn(uint32_t frameId, const GcLoginResult* record) {
     InstallSetTerritory(territory);
     PrefSetValue(PREF_VALUE_TERRITORY, uint32_t(territory));
     CheckTextLanguage();
+    if (MissionCliReconnectMatches(record->characterId))
+        UiGameOfferRejoin(frameId, UI_GAME_CHILD_REJOIN_AT_SIGN_IN, 0, UI_TEXT_REJOIN_AT_SIGN_IN);
     if (PrefGetFlag(UI_PREF_FLAG_OFFER_CONCISE_SKILLS))
         FrameCreate(frameId, 0, UI_GAME_CHILD_SKILL_TEXT_OFFER, ActDlgConciseSkillTextOfferProc, nullptr, nullptr);
+}
+
+void UiGameOnSignInRejoinNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
+    if (notify.notifyId == UI_REJOIN_NO) {
+        FrameDestroy(notify.childId);
+        MissionCliReconnectClear();
+    } else if (notify.notifyId == UI_REJOIN_YES) {
+        FrameDestroy(notify.childId);
+        GcCharacterEntry current;
+        GcFindCharacter(nullptr, &current);
+        MissionCliSetCharacter(current.id);
+        MissionCliSetCharacterName(current.name);
+        UiMsgInWorld inWorld = {1, 0};
+        FrameBroadcast(UI_MSG_IN_WORLD_CHANGED, &inWorld, 0);
+        FriendCliSetStatus(UI_FRIEND_STATUS_ONLINE);
+        if (!MissionCliReconnect())
+            UiMsgDialogCreate(frameId, UI_GAME_CHILD_LEFT_ERROR, TextEncode(UI_TEXT_REJOIN_FAILED), false, false);
+    }
 }

@@ -29,6 +29,12 @@ const uint32_t SCENE_PIXEL_BACKDROP_ART = 0x7A03;
 const uint32_t SCENE_PIXEL_MARKER_ART = 0x7A04;
 const uint32_t SCENE_PIXEL_CHARACTER = 0x7A10;
 const uint32_t SCENE_PIXEL_SKELETON = 0x7A11;
+const uint32_t SCENE_PIXEL_EXTRA = 0x7A12;
+const uint32_t SCENE_PIXEL_EXTRA_ART = 0x7A05;
+// The composite ids after the set of ScenePixelCompositeData: the extra model of profession 1,
+// then that of profession 2.
+const uint32_t SCENE_PIXEL_EXTRA_ID = 8;
+const uint32_t SCENE_PIXEL_OTHER_EXTRA_ID = 9;
 
 std::string ScenePixelNumber(float v) {
     char text[32];
@@ -61,8 +67,9 @@ std::string ScenePixelNothing() {
 }
 
 // Composite data with one complete set, race 0 and profession 1: the skeleton `skeleton`, every
-// other part of it `body`.
-std::string ScenePixelCompositeData(uint32_t skeleton, uint32_t body) {
+// other part of it `body`; then the professions' extra models (kind 17) of profession 1 and 2,
+// both the stand-alone model `extra`.
+std::string ScenePixelCompositeData(uint32_t skeleton, uint32_t body, uint32_t extra) {
     const char* lists[][2] = {{"1", "1"}, {"2", "1"}, {"11", "2"}, {"10", "2"}, {"13", "3"},
                               {"12", "3"}, {"3", "4"},  {"4", "5"},  {"5", "6"},  {"6", "7"}};
     std::string listText, items = "{\"word\": 0}";
@@ -73,6 +80,9 @@ std::string ScenePixelCompositeData(uint32_t skeleton, uint32_t body) {
         items += ", {\"word\": " + std::to_string(kind << 22 | 1u << 18) + ", \"files\": {\"0\": " + file +
                  ", \"5\": " + file + "}}";
     }
+    for (uint32_t profession : {1u, 2u})
+        items += ", {\"word\": " + std::to_string(17u << 22 | profession << 18) +
+                 ", \"files\": {\"10\": " + std::to_string(extra) + "}}";
     return CpsTestWrite("{\"races\": 1, \"lists\": [" + listText + "], \"items\": [" + items + "]}");
 }
 
@@ -84,6 +94,7 @@ protected:
         UiPixelPutArchiveFile(SCENE_PIXEL_CHARACTER_ART, UiPixelFlatArt("#ff0000", 16, "dxt5"));
         UiPixelPutArchiveFile(SCENE_PIXEL_BACKDROP_ART, UiPixelFlatArt("#ff0000", 16, "dxt5"));
         UiPixelPutArchiveFile(SCENE_PIXEL_MARKER_ART, UiPixelFlatArt("#ffff00", 16, "dxt5"));
+        UiPixelPutArchiveFile(SCENE_PIXEL_EXTRA_ART, UiPixelFlatArt("#ffffff", 16, "dxt5"));
         const std::string nothing = ScenePixelNothing();
         for (uint32_t file : {300852u, 300851u, 229360u, 301016u, 301026u})
             UiPixelPutArchiveFile(file, nothing);
@@ -106,11 +117,15 @@ protected:
                       ScenePixelQuad(figure, SCENE_PIXEL_CHARACTER_ART, R"("signature": 7, )",
                                      R"("normals": [[0, 1, 0], [0, 1, 0], [0, 1, 0], [0, 1, 0]], "groups": [[2, [0]], [2, [0]]], )",
                                      R"("signature": 7, )"));
-        // The body's marker point lies 20 to its side, half way up.
+        // The body's marker point lies 20 to its side, half way up; the point that carries the
+        // profession's extra model (the extra's skeleton type 31264) 20 to the other side.
         UiPixelPutArchiveFile(SCENE_PIXEL_SKELETON, MdlTestWrite(R"({"skeleton": {"flags": 1, "signature": 7,
-   "actionPoints": [[39456, 20, 0, -35, 0, 0]],
+   "actionPoints": [[39456, 20, 0, -35, 0, 0], [31264, -20, 0, -35, 0, 0]],
    "geoAnims": {"flags": 1, "nodes": [{"rest": [0, 0, 0], "flags": 512}]},
    "sequences": [{"key": 1, "start": 0, "end": 100000}]}})"));
+        // The extra model: a white square 10 across, upright, carried at its point.
+        const float extra[4][3] = {{-5, 0, 5}, {5, 0, 5}, {5, 0, -5}, {-5, 0, -5}};
+        UiPixelPutArchiveFile(SCENE_PIXEL_EXTRA, ScenePixelQuad(extra, SCENE_PIXEL_EXTRA_ART, R"("typeId": 31264, )"));
     }
     void SetUp() override {
         UiPixelTest::SetUp();
@@ -118,7 +133,8 @@ protected:
         GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_ALWAYS);
         PostProcResetBase();
         PostProcInit();
-        const std::string data = ScenePixelCompositeData(SCENE_PIXEL_SKELETON, SCENE_PIXEL_CHARACTER);
+        const std::string data =
+            ScenePixelCompositeData(SCENE_PIXEL_SKELETON, SCENE_PIXEL_CHARACTER, SCENE_PIXEL_EXTRA);
         ASSERT_TRUE(CompositeDataLoadBytes(data.data(), uint32_t(data.size())));
         m_frame = FrameCreate(0, 0, 0, FrameDefProc, nullptr, nullptr);
         FrameSetRect(m_frame, Vec2{0, 0}, FrameGetRootSize());
@@ -144,17 +160,30 @@ protected:
         PregameSceneDraw(m_scene, 1.0f / 30);
         return ReadBack();
     }
-    // A slot for a character of profession 1 named `name`, as character select adds it.
-    void AddCharacter(const wchar_t* name) {
+    // A slot for a character of profession 1 named `name`, as character select adds it; with a
+    // composite, its summary names it and with `shown` asks for the kinds shown on request.
+    UiCharModel* AddCharacter(const wchar_t* name, uint32_t compositeId = 0, bool shown = false) {
         GcCharacterEntry record = {};
         StrCopy(record.name, name, GC_CHARACTER_NAME_CHARS);
         const uint32_t appearance = 1u << 20;
         record.summaryBytes = 8;
         std::memcpy(record.summary, &appearance, sizeof(appearance));
+        if (compositeId) {
+            UiCharSummary summary;
+            summary.appearance = appearance;
+            summary.flag = shown;
+            summary.equipment.Add(UiCharSummaryItem{compositeId, 0, 0});
+            TArray<uint8_t> bytes;
+            UiCharSummaryEncode(summary, &bytes);
+            EXPECT_LE(bytes.Count(), sizeof(record.summary));
+            record.summaryBytes = bytes.Count();
+            std::memcpy(record.summary, bytes.Ptr(), bytes.Count());
+        }
         UiCharModel* model = UiCharModelCreate();
         UiCharModelAddRef(model);
         PregameSceneAddSlot(m_scene, &record, model);
         UiCharModelRelease(model);
+        return model;
     }
 
     uint32_t m_frame = 0;
@@ -281,6 +310,39 @@ TEST_F(UiPregamePixels, AShownCharacterStandsOnThePlatformInTheMiddleOfTheView) 
     EXPECT_EQ(0u, ScenePixelCount(pixels, ScenePixelIsFigure));
     EXPECT_EQ(0u, ScenePixelCount(pixels, ScenePixelIsPlatform));
     EXPECT_EQ(0u, ScenePixelCount(pixels, ScenePixelIsMarker));
+}
+
+// The extra model of the character's own profession, when the summary shows it, stands linked at
+// the body's point for it, and the picture changes; another profession's, or one the
+// summary does not show, changes nothing.
+TEST_F(UiPregamePixels, TheProfessionsExtraModelIsCarriedAtItsPoint) {
+    AddCharacter(L"Plain");
+    PregameSceneSetPreset(m_scene, UI_PREGAME_VIEW_CHARACTER);
+    PregameSceneSelectSlot(m_scene, L"Plain");
+    const std::vector<uint32_t> plain = Draw(12);
+    const struct {
+        const wchar_t* name;
+        uint32_t compositeId;
+        bool shown;
+        bool linked;
+    } cases[] = {{L"Own", SCENE_PIXEL_EXTRA_ID, true, true},
+                 {L"Not shown", SCENE_PIXEL_EXTRA_ID, false, false},
+                 {L"Other profession", SCENE_PIXEL_OTHER_EXTRA_ID, true, false}};
+    for (const auto& c : cases) {
+        UiCharModel* model = AddCharacter(c.name, c.compositeId, c.shown);
+        EXPECT_EQ(model->m_linked != nullptr, c.linked) << c.compositeId << " " << c.shown;
+        PregameSceneSelectSlot(m_scene, c.name);
+        const std::vector<uint32_t> pixels = Draw(12);
+        size_t changed = 0;
+        for (uint32_t y = 0; y < UI_PIXELS; ++y) {
+            for (uint32_t x = 0; x < UI_PIXELS; ++x)
+                changed += !NearColour(plain[y * UI_PIXELS + x], pixels[y * UI_PIXELS + x]);
+        }
+        if (c.linked)
+            EXPECT_GT(changed, 20u) << c.compositeId << " " << c.shown;
+        else
+            EXPECT_EQ(changed, 0u) << c.compositeId << " " << c.shown;
+    }
 }
 
 // The backdrop keeps to the horizon: it is drawn as if the camera stood above the origin, looking

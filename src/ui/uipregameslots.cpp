@@ -29,6 +29,8 @@ const uint32_t SLOT_RACES_SHOWN = 3;
 // Composite kinds shown only when the summary's flag asks for them.
 const uint32_t SLOT_KIND_HIDDEN_A = 17;
 const uint32_t SLOT_KIND_HIDDEN_B = 19;
+// The composite kind of a profession's own extra model, which the character carries linked.
+const uint32_t SLOT_KIND_PROFESSION_MODEL = 17;
 const uint32_t SLOT_DOWNLOAD_FLAGS = 16;
 const float SLOT_RETRY_SECONDS = 1;
 const GrVec3 SLOT_UP = {0, 0, -1};
@@ -60,14 +62,23 @@ bool FilesPresent(const UiCharSummary& summary, bool request) {
     return true;
 }
 
+// Without `everyKind` the hidden kinds stay off unless the summary shows them, and the extra model
+// of the character's profession is linked rather than worn. The composite data counts that model
+// among the items, so it is told apart first; a summary naming a second one links the first only.
 void PutOnItems(UiCharModel* model, const UiCharSummary& summary, bool everyKind) {
+    const uint32_t profession = UiCharSummaryGetPrimaryProfession(summary);
     for (uint32_t i = 0; i < summary.equipment.Count(); ++i) {
         const UiCharSummaryItem& item = summary.equipment[i];
         uint32_t kind = CompositeGetKind(item.compositeId);
         if (!everyKind && (kind == SLOT_KIND_HIDDEN_A || kind == SLOT_KIND_HIDDEN_B) && !summary.flag)
             continue;
-        if (CompositeIsItem(item.compositeId))
+        if (!everyKind && CompositeMatches(item.compositeId, profession, SLOT_KIND_PROFESSION_MODEL)) {
+            uint32_t file = CompositeGetGeometry(item.compositeId);
+            if (file && !model->m_linked)
+                UiCharModelLinkFileModel(model, file);
+        } else if (CompositeIsItem(item.compositeId)) {
             UiCharModelSetItem(model, item.compositeId, item.color, item.flags);
+        }
     }
 }
 

@@ -4,7 +4,6 @@
 #include "client/chat/chatcli.h"
 #include "client/comm/commcli.h"
 #include "client/mission/missioncli.h"
-#include "client/mission/missionjoin.h"
 #include "engine/frame/frtimer.h"
 #include "ui/uichatline.h"
 #include "ui/uigame.h"
@@ -47,7 +46,7 @@ bool UiRootOnChatMessage(uint32_t rootId, uint32_t msgId, const void* data) {
         return true;
     case UI_MSG_LOGOUT:
         ChatCliHoldWhispers();
-        MissionCliSendJoinCancel();
+        MissionCliCancelConnect();
         SubscribeAll(rootId, UI_WORLD_MESSAGES, std::size(UI_WORLD_MESSAGES));
         return true;
     case UI_MSG_IN_WORLD_CHANGED: {

@@ -10,6 +10,7 @@
 #include "client/mission/missionsummary.h"
 #include "client/party/partycli.h"
 #include "engine/const/constmission.h"
+#include "engine/frame/frinput.h"
 #include "engine/net/gamelib/gc.h"
 #include "engine/net/services/gameterritory.h"
 #include "param/param.h"
@@ -179,6 +180,9 @@ void AskParty(const UiTravelRequest& request, uint32_t flag) {
 }
 
 void UiGameRequestTravel(uint32_t gameFrame, const UiTravelRequest& request, uint32_t flag) {
+    // A press or drag begun on the pre-game screen must not end on whatever the journey puts there.
+    if (FrameGetChild(gameFrame, UI_GAME_CHILD_PREGAME))
+        FrameMouseCancel();
     uint32_t gameType = request.kind == UI_TRAVEL_TO_MAP ? GameTypeOf(request.map) : 0;
     if (request.kind == UI_TRAVEL_TO_MAP && gameType >= GAME_TYPES) {
         LogMsg(2, "Ui: no game type serves map %u; the journey is not asked for", request.map);

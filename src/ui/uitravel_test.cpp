@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/rtl/array.h"
@@ -12,8 +13,10 @@
 #include "engine/const/constmission.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldlgmsg.h"
+#include "engine/frame/frinput.h"
 #include "engine/text/text.h"
 #include "param/param.h"
+#include "ui/game/gmclick_test.h"
 #include "ui/uigame.h"
 
 namespace {
@@ -130,6 +133,64 @@ TEST_F(UiTravelTest, AMapIsAskedForBehindTheWaitDialog) {
     EXPECT_EQ(Asked().territory, 2);
     EXPECT_EQ(Asked().district, 4u);
     EXPECT_EQ(Asked().language, 3u);
+}
+
+namespace {
+
+// What the pressed frame heard: each release ("up" with whether it was a click) and drag end.
+std::vector<std::string> s_pressedHeard;
+
+uint32_t PressedProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_MOUSE_UP)
+        s_pressedHeard.push_back(static_cast<const FrameMsgMouse*>(data)->over ? "click" : "up");
+    else if (hdr->msgId == FRAME_MSG_DRAG_END)
+        s_pressedHeard.push_back("drag end " +
+                                 std::to_string(static_cast<const FrameMsgDragSource*>(data)->dropResult));
+    return FrameDefProc(hdr, data, result);
+}
+
+// The mouse at `point` of the root goes down (true) or up with the primary button.
+void MouseButton(Vec2 point, bool down) {
+    const Vec2 root = FrameGetRootSize();
+    const EventMouse event = {0, 0, point.x / root.x, point.y / root.y, down ? 1u : 0u, 0};
+    const EventHdr hdr = {EVENT_MODE_SOURCE, down ? EVENT_BUTTON_DOWN : EVENT_BUTTON_UP, sizeof(event), nullptr,
+                          nullptr};
+    (down ? IFrameOnButtonDown : IFrameOnButtonUp)(&hdr, &event);
+}
+
+}  // namespace
+
+// A journey asked for while the pre-game screen is up lets go of what the mouse was doing there:
+// a held press is released without a click, a drag ends cancelled and nothing stays hovered.
+// Without the pre-game screen (in the world) the press carries on to its click.
+TEST_F(UiTravelTest, AJourneyFromThePregameScreenLetsGoOfTheMouse) {
+    const struct {
+        bool pregame;
+        bool drag;
+        std::vector<std::string> heard;
+    } cases[] = {{true, false, {"up"}}, {true, true, {"up", "drag end 0"}}, {false, false, {"click"}}};
+    s_inParty = true;
+    for (const auto& c : cases) {
+        s_pressedHeard.clear();
+        if (!c.pregame)
+            FrameDestroy(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME));
+        const uint32_t pressed = FrameCreate(0, FRAME_STYLE_MODAL, 0, PressedProc, nullptr, nullptr);
+        FrameSetRect(pressed, Vec2{300, 300}, Vec2{80, 20});
+        IFrameLayoutPass();
+        const Vec2 point = {340, 310};
+        GmTestClickAt(point);
+        s_pressedHeard.clear();
+        MouseButton(point, true);
+        if (c.drag)
+            FrameDragDropBegin(pressed, 0, 0, 0, nullptr, 0);
+        FrameBroadcast(UI_MSG_TRAVEL_TO_FIXED_MAP, nullptr, 0);
+        EXPECT_EQ(s_askedCount, 1u) << c.pregame << c.drag;
+        EXPECT_EQ(FrameGetPointedFrame() == pressed, !c.pregame) << c.pregame << c.drag;
+        MouseButton(point, false);
+        EXPECT_EQ(s_pressedHeard, c.heard) << c.pregame << c.drag;
+        FrameDestroy(pressed);
+        s_askedCount = 0;
+    }
 }
 
 TEST_F(UiTravelTest, MapsOutsideTheTableAreNotAskedFor) {

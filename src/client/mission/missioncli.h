@@ -109,6 +109,8 @@ void MissionCliPrepareCreationCharacter(uint32_t pvp);
 void MissionCliRetryRequest();
 // Cancels the request and the connection in progress, once each.
 void MissionCliCancelTravel();
+// Cancels the game server connection in progress, once.
+void MissionCliCancelConnect();
 // Cancels a connection in progress and ends the game connection.
 void MissionCliLeaveGame();
 // Copies the six words of the connection's server block into `block`.

@@ -4,12 +4,8 @@
 #include "base/rtl/log.h"
 #include "client/mission/missioncli.h"
 
-void MissionCliSendJoinCancel() {
-    LogMsg(0, "MissionCliSendJoinCancel (interim)");
-}
-
 void MissionCliResetTravelChoice() {
-    LogMsg(0, "MissionCliResetTravelChoice (interim)");
+    LogMsg(0, "MissionCliResetTravelChoice: no travel choice is kept");
 }
 
 bool MissionCliIsPartyTravel() {

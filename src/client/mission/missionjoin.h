@@ -1,9 +1,9 @@
-// The mission client's joins: the login server's join request and whether a journey goes with the party.
+// The mission client's joins: the travel choice a sign-in forgets and whether a journey goes with
+// the party.
 #pragma once
 
-// The login server's join request: its cancel, sent once while a join is pending, and the four
-// remembered travel values set back to none. Interim: logged; joins are not built.
-void MissionCliSendJoinCancel();
+// The four remembered travel values set back to none after a sign-in. Only logged: no journey
+// remembers a choice of the player's yet, so there is nothing to forget.
 void MissionCliResetTravelChoice();
 
 // Whether the player travels with a party, so that a journey is asked for by the party: the

@@ -400,6 +400,11 @@ void MissionCliCancelTravel() {
         context->travelFlags |= MISSION_TRAVEL_REQUEST_CANCELLED;
         GcCancelRequest(15);
     }
+    MissionCliCancelConnect();
+}
+
+void MissionCliCancelConnect() {
+    MissionCliContext* context = IMissionCliGetContext();
     if ((context->travelFlags & MISSION_TRAVEL_CONNECTING) &&
         !(context->travelFlags & MISSION_TRAVEL_CONNECT_CANCELLED)) {
         context->travelFlags |= MISSION_TRAVEL_CONNECT_CANCELLED;
@@ -408,12 +413,7 @@ void MissionCliCancelTravel() {
 }
 
 void MissionCliLeaveGame() {
-    MissionCliContext* context = IMissionCliGetContext();
-    if ((context->travelFlags & MISSION_TRAVEL_CONNECTING) &&
-        !(context->travelFlags & MISSION_TRAVEL_CONNECT_CANCELLED)) {
-        context->travelFlags |= MISSION_TRAVEL_CONNECT_CANCELLED;
-        GcCancelRequest(16);
-    }
+    MissionCliCancelConnect();
     GcGameDisconnect();
 }
 

@@ -168,6 +168,11 @@ void FrameDragDropBegin(uint32_t sourceId, uint32_t button, uint32_t flags, uint
 // Ends the running drag as cancelled: the source gets message 36 with drop result 0.
 void FrameDragDropCancel();
 
+// Lets go of everything the mouse is in the middle of: held buttons are released as outside their
+// frame (no click), a running drag ends cancelled, and no frame stays hovered or holds the
+// non-client focus until the mouse moves again.
+void FrameMouseCancel();
+
 // In gamepad mode the gamepad focus, else the frame under the mouse; 0 when none.
 uint32_t FrameGetPointedFrame();
 

@@ -577,6 +577,18 @@ void FrameDragDropCancel() {
     DragDropEnd();
 }
 
+void FrameMouseCancel() {
+    MouseState& state = MouseInput();
+    while (FrameMouseNode* node = state.pressed.Head())
+        Release(node, state.last, nullptr);
+    if (state.dragSource) {
+        state.dropResult = 0;
+        DragDropEnd();
+    }
+    SetOver(nullptr);
+    SetNonclientFocus(nullptr);
+}
+
 uint32_t FrameGetPointedFrame() {
     Frame* frame = IFrameGamepadMode() ? IFrameGamepadFocus() : MouseInput().over;
     return frame ? frame->msg.id : 0;

@@ -18,6 +18,7 @@
 #include "testkit/peer.h"
 #include "ui/account/acteditint.h"
 #include "ui/uiapi.h"
+#include "ui/uiart.h"
 
 namespace {
 
@@ -88,6 +89,31 @@ protected:
     uint32_t m_parent = 0;
     uint32_t m_wizard = 0;
 };
+
+// The word `frame` gives the panel art class, or -1 when it has not got the class.
+int64_t PanelArtWord(uint32_t frame) {
+    const TArray<FrameClass>& classes = IFrameGet(frame)->msg.classes;
+    for (uint32_t i = 0; i < classes.Count(); ++i) {
+        if (classes[i].proc == UiArtPanelProc)
+            return classes[i].flags & 0x7FFFFFFF;  // the toolkit's own top bit aside
+    }
+    return -1;
+}
+
+// The type page's explanation and the notice pages carry the panel art with their own words.
+TEST_F(ActEditTest, ThePanelsGiveThePanelArtTheirWords) {
+    const struct {
+        uint32_t style;
+        uint32_t code;
+        int64_t word;
+    } cases[] = {{0, 17, 8}, {0x2000, 16, 9}};
+    for (const auto& c : cases) {
+        Open(c.style);
+        ASSERT_TRUE(Child(c.code)) << c.code;
+        EXPECT_EQ(PanelArtWord(Child(c.code)), c.word) << c.code;
+        FrameDestroy(m_wizard);
+    }
+}
 
 // An account type without a page of its own gets the general type page; "Next" waits for a choice
 // and then sends the player to the account web site, the wizard staying open.

@@ -16,6 +16,11 @@ const uint32_t ACT_EDIT_WEB_MSG_GET_NAME = 70;
 
 uint32_t ActEditWebProc(const FrameMsgHdr* hdr, void* data, void* result);
 
+// The word each of the wizard's panels gives the panel art class: the notice pages' and the type
+// page's explanation's.
+const uint32_t ACT_EDIT_PANEL_ART_WEB = 9;
+const uint32_t ACT_EDIT_PANEL_ART_TYPE_EXPLAIN = 8;
+
 // After every change of a field: the address is complete, or not.
 const uint32_t ACT_ADDRESS_NOTIFY_VALID = 6;
 const uint32_t ACT_ADDRESS_NOTIFY_INVALID = 7;

@@ -27,7 +27,7 @@ void WebCreate(const FrameMsgHdr* hdr) {
     uint32_t title = FrameCreate(page, WEB_TITLE_STYLE, WEB_TITLE, CtlTextProc,
                                  const_cast<wchar_t*>(TextEncode(TEXT_WEB_TITLE)), L"Title");
     CtlTextSetTextStyle(title, WEB_TITLE_TEXT_STYLE);
-    FramePushClass(page, UiArtPanelProc, 0);
+    FramePushClass(page, UiArtPanelProc, ACT_EDIT_PANEL_ART_WEB);
     if (hdr->style & ACT_EDIT_WEB_STYLE_NAME) {
         uint32_t edit = FrameCreate(page, 0, WEB_NAME_EDIT, UiCtlEditProc, nullptr, L"NameEdit");
         CtlEditSetMaxCharCount(edit, GC_ACCOUNT_NAME_CHARS);

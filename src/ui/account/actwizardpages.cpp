@@ -20,7 +20,7 @@ uint32_t ShowRow(uint32_t wizard, const ActWizardRow& row) {
         child = FrameCreate(wizard, row.style, row.code, row.proc, const_cast<wchar_t*>(text), row.name);
         FrameSetDepth(child, row.depth);
         if (row.flags & ACT_PAGE_PANEL_ART)
-            FramePushClass(child, UiArtPanelProc, 0);
+            FramePushClass(child, UiArtPanelProc, row.panelArtWord);
     }
     FrameShow(child, true);
     return child;

@@ -29,6 +29,7 @@ struct ActWizardRow {
     uint32_t flags;
     uint32_t style;
     TextId text;  // the create parameter of a text or button: this text; 0 none
+    uint32_t panelArtWord = 0;  // the panel art class's word, with ACT_PAGE_PANEL_ART
 };
 
 struct ActWizardPage {
