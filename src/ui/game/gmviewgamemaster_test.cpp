@@ -3,6 +3,7 @@
 // the field.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
@@ -259,23 +260,39 @@ TEST_F(GmViewGameMasterTest, AGameMastersMoveKeysWalkToTheMapsStartsAndUnderTheM
     starts.SetCount(0);
     for (float x : {100.0f, 300.0f, 500.0f})
         starts.Add({x, x + 1, 0, 0});
-    LookAtGround();
-    MoveMouse(Middle());
     const struct {
         uint32_t key;
         float x, y;
     } cases[] = {
         {KEY_PAGE_UP, 300, 301},   {KEY_PAGE_UP, 500, 501},   {KEY_PAGE_UP, 100, 101},
-        {KEY_PAGE_DOWN, 500, 501}, {KEY_PAGE_DOWN, 300, 301}, {T, 450, 50},
+        {KEY_PAGE_DOWN, 500, 501}, {KEY_PAGE_DOWN, 300, 301},
     };
     GmWalkRequestLog::Take(GM_WALK_REQUEST_STRAIGHT);
-    for (const auto& c : cases) {
-        Key(c.key, CTRL_SHIFT);
+    const auto walk = [](uint32_t key) {
+        Key(key, CTRL_SHIFT);
         const std::vector<GmWalkRequest> walks = GmWalkRequestLog::Take(GM_WALK_REQUEST_STRAIGHT);
-        ASSERT_EQ(walks.size(), 1u) << c.key;
-        EXPECT_NEAR(walks[0].point.position.x, c.x, 1) << c.key;
-        EXPECT_NEAR(walks[0].point.position.y, c.y, 1) << c.key;
+        EXPECT_EQ(walks.size(), 1u) << key;
+        return walks.empty() ? Vec2{NAN, NAN} : walks[0].point.position;
+    };
+    for (const auto& c : cases) {
+        const Vec2 to = walk(c.key);
+        EXPECT_NEAR(to.x, c.x, 1) << c.key;
+        EXPECT_NEAR(to.y, c.y, 1) << c.key;
     }
+    // T, with the mouse right of the middle above the panels: where a click there walks to.
+    LookAtGround();
+    IFrameLayoutPass();
+    FrameCacheInvalidate();
+    const Vec2 root = FrameGetRootSize();
+    MoveMouse({root.x * 3 / 4, root.y * 4 / 5});
+    const Vec2 aside = walk(T);
+    EXPECT_GT(aside.x, 450);
+    EXPECT_GT(std::fabs(aside.y - 50), 100);
+    GmWalkClickToMove(IGmViewGet()->mousePoint);
+    const std::vector<GmWalkRequest> click = GmWalkRequestLog::Take(GM_WALK_REQUEST_POINT);
+    ASSERT_EQ(click.size(), 1u);
+    EXPECT_NEAR(aside.x, click[0].point.position.x, 1);
+    EXPECT_NEAR(aside.y, click[0].point.position.y, 1);
     starts.SetCount(0);
     Key(KEY_PAGE_UP, CTRL_SHIFT);
     EXPECT_TRUE(GmWalkRequestLog::Take(GM_WALK_REQUEST_STRAIGHT).empty()) << "an empty list";
@@ -324,6 +341,8 @@ TEST_F(GmViewGameMasterTest, AGameMastersF11SaysWhetherAPropIsUnderTheMouse) {
     ASSERT_NE(View(), 0u);
     MissionCliSetServerFlags(SERVER_FLAGS_GAME_MASTER);
     LookAtGround();
+    IFrameLayoutPass();
+    FrameCacheInvalidate();
     MoveMouse(Middle());
     CTestLogCapture log;
     Key(KEY_F11, CTRL_SHIFT);
