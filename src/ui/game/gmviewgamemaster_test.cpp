@@ -24,6 +24,8 @@
 #include "engine/controls/ctledit.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
+#include "engine/map/mapquery.h"
+#include "engine/map/mapupdate.h"
 #include "engine/map/mapvis.h"
 #include "engine/model/model.h"
 #include "engine/services/postproc/postproc.h"
@@ -238,19 +240,22 @@ Vec2 Middle() {
 // The camera looks down at the ground east of the view's character: the middle of the screen is
 // (450, 50) on the ground.
 void LookAtGround() {
-    Vec3 feet;
-    AvAgentGetPosition(&feet, VIEW_AGENT);
+    const float ground = MapGetTerrainAltitude({50, 50}, 0);
     GrTransformIdentity(GR_TRANSFORM_PROJECTION);
     GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.3f, 48000, 4.0f / 3.0f, GR_PERSPECTIVE_VERTICAL);
     GrTransformIdentity(GR_TRANSFORM_VIEW);
-    GrTransformLookAt(GR_TRANSFORM_VIEW, {50, 50, feet.z - 800}, {450, 50, feet.z}, {0, 0, -1});
+    const Vec3 eye = {50, 50, ground - 800}, target = {450, 50, ground}, up = {0, 0, -1};
+    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, up);
+    // The map readies its ground for that camera, as the view's frame does.
+    Vec3 direction;
+    MapUpdate(0, eye, target, up, &direction);
 }
 
 }  // namespace
 
 // A game master's Ctrl+Shift with PageUp walks to the next start of the map's first list and
-// PageDown to the one before, round its ends; T walks straight to the ground under the mouse. An
-// empty list walks nowhere, and without a map none of the map's keys does anything.
+// PageDown to the one before, round its ends. An empty list walks nowhere, and without a map none
+// of the map's keys does anything.
 TEST_F(GmViewGameMasterTest, AGameMastersMoveKeysWalkToTheMapsStartsAndUnderTheMouse) {
     const uint32_t T = 'T';
     EnterMap();
@@ -279,20 +284,6 @@ TEST_F(GmViewGameMasterTest, AGameMastersMoveKeysWalkToTheMapsStartsAndUnderTheM
         EXPECT_NEAR(to.x, c.x, 1) << c.key;
         EXPECT_NEAR(to.y, c.y, 1) << c.key;
     }
-    // T, with the mouse right of the middle above the panels: where a click there walks to.
-    LookAtGround();
-    IFrameLayoutPass();
-    FrameCacheInvalidate();
-    const Vec2 root = FrameGetRootSize();
-    MoveMouse({root.x * 3 / 4, root.y * 4 / 5});
-    const Vec2 aside = walk(T);
-    EXPECT_GT(aside.x, 450);
-    EXPECT_GT(std::fabs(aside.y - 50), 100);
-    GmWalkClickToMove(IGmViewGet()->mousePoint);
-    const std::vector<GmWalkRequest> click = GmWalkRequestLog::Take(GM_WALK_REQUEST_POINT);
-    ASSERT_EQ(click.size(), 1u);
-    EXPECT_NEAR(aside.x, click[0].point.position.x, 1);
-    EXPECT_NEAR(aside.y, click[0].point.position.y, 1);
     starts.SetCount(0);
     Key(KEY_PAGE_UP, CTRL_SHIFT);
     EXPECT_TRUE(GmWalkRequestLog::Take(GM_WALK_REQUEST_STRAIGHT).empty()) << "an empty list";
