@@ -32,6 +32,8 @@ const uint32_t PREGAME_MUSIC_FLAGS = 0x43;
 const uint32_t PREGAME_MUSIC_DOWNLOAD_FLAGS = 0x11;
 const uint32_t PREGAME_SOUND_FADE_MS = 500;
 const uint32_t PREGAME_MOUSE_FLAGS = FRAME_MOUSE_MIDDLE | FRAME_MOUSE_RIGHT | FRAME_MOUSE_WHEEL;
+const uint32_t PREGAME_BUTTON_MIDDLE = 1;
+const uint32_t PREGAME_BUTTON_RIGHT = 2;
 const float PREGAME_LOGIN_FADE_SECONDS = 0.25f;
 // The arrow keys Down, Left, Right and Up, heard whatever the modifiers while character select is up.
 const uint32_t PREGAME_ARROW_KEYS[] = {28, 29, 30, 31};
@@ -297,6 +299,16 @@ void PregameOnTimer(uint32_t frameId, uint32_t code) {
         PlayMusicWhenHere(frameId);
 }
 
+// The middle or the right button drags the camera while the other is not held, the cursor hidden
+// until it is let go.
+void LookOnPress(const FrameMsgMouse& mouse) {
+    if (mouse.button != PREGAME_BUTTON_MIDDLE && mouse.button != PREGAME_BUTTON_RIGHT)
+        return;
+    const uint32_t other = mouse.button == PREGAME_BUTTON_MIDDLE ? PREGAME_BUTTON_RIGHT : PREGAME_BUTTON_MIDDLE;
+    if (!(mouse.buttonState & (1u << other)) && FrameIsButtonDown(mouse.button))
+        FrameBeginMouseLook(mouse.button);
+}
+
 void OnEnable(uint32_t frameId, bool enable) {
     for (uint32_t child = FrameGetRelative(frameId, FRAME_REL_FIRST_CHILD, 0); child;
          child = FrameGetRelative(frameId, FRAME_REL_NEXT_SIBLING, child))
@@ -317,6 +329,9 @@ uint32_t UiPregameProc(const FrameMsgHdr* hdr, void* data, void* result) {
         s_scene = nullptr;
         break;
     case FRAME_MSG_ENABLE: OnEnable(frameId, data != nullptr); break;
+    case FRAME_MSG_MOUSE_DOWN:
+        LookOnPress(*static_cast<const FrameMsgMouse*>(data));
+        break;
     case FRAME_MSG_MOUSE_LOOK: {
         const auto& mouse = *static_cast<const FrameMsgMouse*>(data);
         PregameSceneDrag(s_scene, mouse.x, mouse.y, mouse.buttonState);

@@ -987,7 +987,3 @@ void AvResume() {
 void AvSetSkillNoticeMode(uint32_t value) {
     ManagerSetSkillNoticeMode(value);
 }
-
-void AvLogSaved() {
-    LogMsg(2, "AgentView log saved to disk");
-}

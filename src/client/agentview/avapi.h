@@ -281,4 +281,6 @@ void AvSetNearTagMask(uint32_t mask);
 void AvSuspend();
 void AvResume();
 void AvSetSkillNoticeMode(uint32_t value);
+// Saves the log the program keeps in memory to "AvError.log" in the data folder, replacing it,
+// one "(severity) text" line a message, and logs that it did.
 void AvLogSaved();

@@ -545,6 +545,8 @@ bool FrameIsOsKeyDown(uint32_t key);
 
 // While `button` stays down the cursor is hidden and mouse movements arrive as message 43.
 void FrameBeginMouseLook(uint32_t button);
+// For tests: calls `observer` (null: nobody) with the button of every FrameBeginMouseLook.
+void FrameTestObserveMouseLook(void (*observer)(uint32_t button));
 
 // --- Keys ---
 

@@ -19,6 +19,18 @@ bool FrameIsOsKeyDown(uint32_t key) {
     return OsInputIsKeyDownAsync(key);
 }
 
+namespace {
+
+void (*s_mouseLookObserver)(uint32_t button);
+
+}  // namespace
+
 void FrameBeginMouseLook(uint32_t button) {
+    if (s_mouseLookObserver)
+        s_mouseLookObserver(button);
     EventBeginMouseLook(button);
+}
+
+void FrameTestObserveMouseLook(void (*observer)(uint32_t button)) {
+    s_mouseLookObserver = observer;
 }

@@ -357,6 +357,10 @@ void MapVisTestSetHeights(MapVisHeightsProc proc) {
     State().heightsProc = proc ? proc : ReadTerrainHeights;
 }
 
+bool MapVisTestGetHeights() {
+    return State().visDataHeights;
+}
+
 const uint32_t* MapVisTestGetRaw(uint32_t visType) {
     ASSERT(visType < MAP_VIS_TYPES);
     return State().raw[visType];

@@ -72,5 +72,8 @@ typedef void (*MapVisHeightsProc)(uint32_t x0, uint32_t y0, float* samples);
 // Test hook: reads heights from `proc` instead of the current map's terrain; null restores it.
 void MapVisTestSetHeights(MapVisHeightsProc proc);
 
+// Test hook: whether the vis data's heights may raise block tops.
+bool MapVisTestGetHeights();
+
 // Test hook: the raw grid of `visType` the last cast wrote, 400 rows of 13 words.
 const uint32_t* MapVisTestGetRaw(uint32_t visType);

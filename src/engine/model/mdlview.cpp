@@ -173,3 +173,7 @@ GrVec3 MdlWindVector() {
 void ModelDebugToggle() {
     s_debug = !s_debug;
 }
+
+bool ModelTestGetDebug() {
+    return s_debug;
+}

@@ -239,4 +239,7 @@ void ModelSetSoundValue(HModel model, uint32_t key, int32_t value);
 // The longest time the particles of the model's clouds and of its linked children's still live, in
 // seconds; a non-zero `mark` first makes each of them hide its meshes while the clouds finish.
 float ModelGetCloudTime(HModel model, uint32_t mark);
+// Flips the developer flag that game masters switch; no model reads it.
 void ModelDebugToggle();
+// For tests: the developer flag.
+bool ModelTestGetDebug();

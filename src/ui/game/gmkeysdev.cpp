@@ -6,6 +6,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "client/agent/agent.h"
+#include "client/agentview/avapi.h"
 #include "client/comm/commcli.h"
 #include "client/mission/missioncli.h"
 #include "client/pref/pref.h"
@@ -17,9 +18,9 @@
 #include "ui/game/gmcam.h"
 #include "ui/game/gmint.h"
 #include "ui/game/gmkeysint.h"
+#include "ui/game/gmscreeneffect.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
-#include "ui/game/gmscreeneffect.h"
 #include "ui/game/gmviewskilllog.h"
 #include "ui/uictldlg.h"
 #include "ui/uidlgdevsound.h"
@@ -28,14 +29,6 @@
 
 namespace {
 
-const uint32_t KEY_F2 = KEY_F1 + 1;
-const uint32_t KEY_F3 = KEY_F1 + 2;
-const uint32_t KEY_F5 = KEY_F1 + 4;
-const uint32_t KEY_F6 = KEY_F1 + 5;
-const uint32_t KEY_F7 = KEY_F1 + 6;
-const uint32_t KEY_F9 = KEY_F1 + 8;
-const uint32_t KEY_F10 = KEY_F1 + 9;
-const uint32_t KEY_F11 = KEY_F1 + 10;
 const uint32_t DEV_LETTERS[] = {'A', 'D', 'E', 'F', 'K', 'L', 'O', 'P', 'R', 'S', 'T', 'V', 'Z'};
 const uint32_t KEY_CONCISE = 'D';
 const uint32_t DEV_MODIFIERS = KEY_MOD_CTRL | KEY_MOD_SHIFT;
@@ -152,6 +145,9 @@ bool IGmKeyDev(uint32_t view, const FrameMsgKey& key) {
     if (key.modifiers != DEV_MODIFIERS)
         return false;
     switch (key.key) {
+    case 'A':
+        AvLogSaved();
+        return true;
     case 'D': EngageConcise(view); return true;
     case 'E':
     case 'R': return true;
@@ -161,6 +157,9 @@ bool IGmKeyDev(uint32_t view, const FrameMsgKey& key) {
     case 'V': ToggleVisDebug(); return true;
     case 'Z': SendCommand(L"/.hotkey 1 4"); return true;
     case KEY_F3: ToggleFullDetail(); return true;
+    case KEY_F4:
+        ModelDebugToggle();
+        return true;
     case KEY_F5: ToggleSoundDialog(view); return true;
     case KEY_F6: ToggleTextDialog(view); return true;
     case KEY_F7: StepScreenPreset(); return true;
@@ -169,7 +168,8 @@ bool IGmKeyDev(uint32_t view, const FrameMsgKey& key) {
         GrClothEnable(!GrClothIsEnabled());
         return true;
     case KEY_F10: SendCommand(L"/.write"); return true;
-    default: return false;
+    default:
+        return IGmKeyDevMap(key.key);
     }
 }
 

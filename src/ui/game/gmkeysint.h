@@ -16,6 +16,9 @@ void IGmKeyCommandUp(uint32_t key);
 bool IGmKeyDev(uint32_t view, const FrameMsgKey& key);
 void IGmKeyDevRegister(uint32_t view);
 void IGmKeyDevUp(uint32_t view, uint32_t key);
+// The developer keys that work on the current map; whether `key` is one. Without a map they do
+// nothing.
+bool IGmKeyDevMap(uint32_t key);
 
 // The hero and pet commands of the commander windows' keys; nothing for an empty slot or no pet.
 void IGmKeyCommander(uint32_t view, uint32_t key);

@@ -9,6 +9,7 @@
 #include "engine/const/constmission.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
+#include "engine/frame/frbutton_test.h"
 #include "ui/game/gmforms_test.h"
 #include "ui/game/gmgoldsplit.h"
 #include "ui/game/gmitem_test.h"
@@ -322,4 +323,48 @@ TEST_F(GmViewEnteredTest, TheWorldMapKeyOpensAndClosesTheWorldMap) {
     }
     IMissionCliGetContext()->participantMapId = MISSIONS;
     ConstMissionTestSetClientData(nullptr);
+}
+
+namespace {
+
+std::vector<uint32_t> s_lookButtons;
+
+void NoteMouseLook(uint32_t button) {
+    s_lookButtons.push_back(button);
+}
+
+}  // namespace
+
+// The middle or the right button pressed on the world turns on mouse look and keeps the mouse for
+// that button, unless the other one is held already; the left button does neither.
+TEST_F(GmViewTest, TheMiddleOrRightButtonOnTheWorldKeepsTheMouseForMouseLook) {
+    EnterMap();
+    ASSERT_NE(View(), 0u);
+    const Vec2 root = FrameGetRootSize();
+    const Vec2 middle = {root.x / 2, root.y / 2};
+    const uint32_t none = ~0u;
+    IFrameLayoutPass();
+    FrameCacheInvalidate();
+    const struct {
+        uint32_t first, second;  // the second pressed while the first is held; `none`: no second
+        std::vector<uint32_t> kept;
+    } cases[] = {
+        {1, none, {1}}, {2, none, {2}}, {1, 2, {1}}, {2, 1, {2}}, {0, none, {}},
+    };
+    FrameTestObserveMouseLook(NoteMouseLook);
+    for (const auto& c : cases) {
+        s_lookButtons.clear();
+        uint32_t held = 1u << c.first;
+        FrameTestButton(c.first, true, held, middle);
+        EXPECT_EQ(GmCamIsModeSet(GM_CAM_MODE_MOUSE_LOOK), c.first != 0) << c.first;
+        if (c.second != none) {
+            held |= 1u << c.second;
+            FrameTestButton(c.second, true, held, middle);
+            FrameTestButton(c.second, false, held &= ~(1u << c.second), middle);
+        }
+        FrameTestButton(c.first, false, 0, middle);
+        EXPECT_EQ(s_lookButtons, c.kept) << c.first << " then " << c.second;
+        EXPECT_FALSE(GmCamIsModeSet(GM_CAM_MODE_MOUSE_LOOK)) << c.first;
+    }
+    FrameTestObserveMouseLook(nullptr);
 }

@@ -174,7 +174,7 @@ const HudChild HUD_CHILDREN[] = {
     {111, L"Target", GmAgentSelectionProc, 0, 0, HUD_NO_DEPTH, 750, HUD_EVERYONE, HUD_STEP_NONE},
 };
 
-GmViewState s_view = {0, {}, {0, 0, 0}, {0, 0, 0}, 1.3089970f, {0, 0}, {0, 0}, 0, 0, 0, 0, 0, 0, 0};
+GmViewState s_view = {0, {}, {0, 0, 0}, {0, 0, 0}, 1.3089970f, {0, 0}, {0, 0}, 0, 0, 0, 0, 0, 0, 0, 0};
 
 bool PrefOn(uint32_t pref) {
     return PrefGetFlag(pref) != 0;

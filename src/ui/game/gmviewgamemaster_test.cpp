@@ -3,19 +3,33 @@
 // the field.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cwctype>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 
+#include "base/os/win32/osapp.h"
+#include "base/os/win32/ospath.h"
+#include "base/rtl/file.h"
+#include "base/rtl/logqueue.h"
+#include "base/rtl/path.h"
 #include "client/agent/agentint.h"
 #include "client/mission/missioncli.h"
 #include "client/pref/pref_test.h"
 #include "engine/const/constkey.h"
 #include "engine/controls/ctledit.h"
 #include "engine/map/map.h"
+#include "engine/map/mapint.h"
+#include "engine/map/mapquery.h"
+#include "engine/map/mapupdate.h"
+#include "engine/map/mapvis.h"
 #include "engine/model/model.h"
 #include "engine/services/postproc/postproc.h"
+#include "testkit/logcapture.h"
 #include "ui/game/gmview_test.h"
 #include "ui/uictledit.h"
 
@@ -206,4 +220,147 @@ TEST_F(GmViewGameMasterTest, AGameMastersCtrlShiftSResynchronisesTheAgents) {
     const Vec2 predicted = IAgentFind(WORLD_ASYNC, agent)->m_point.position;
     EXPECT_EQ(predicted.x, 50.0f);
     EXPECT_EQ(predicted.y, 60.0f);
+}
+
+namespace {
+
+// The mouse moved to `point` of the root, as the window's input brings it.
+void MoveMouse(Vec2 point) {
+    const Vec2 root = FrameGetRootSize();
+    const EventMouse event = {5, 0, point.x / root.x, point.y / root.y, 0, 0};
+    const EventHdr hdr = {EVENT_MODE_SOURCE, EVENT_MOUSE_MOVE, sizeof(event), nullptr, nullptr};
+    IFrameOnMouseMove(&hdr, &event);
+}
+
+Vec2 Middle() {
+    const Vec2 root = FrameGetRootSize();
+    return {root.x / 2, root.y / 2};
+}
+
+// The camera looks down at the ground east of the view's character: the middle of the screen is
+// (450, 50) on the ground.
+void LookAtGround() {
+    const float ground = MapGetTerrainAltitude({50, 50}, 0);
+    GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.3f, 48000, 4.0f / 3.0f, GR_PERSPECTIVE_VERTICAL);
+    GrTransformIdentity(GR_TRANSFORM_VIEW);
+    const Vec3 eye = {50, 50, ground - 800}, target = {450, 50, ground}, up = {0, 0, -1};
+    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, up);
+    // The map readies its ground for that camera, as the view's frame does.
+    Vec3 direction;
+    MapUpdate(0, eye, target, up, &direction);
+}
+
+}  // namespace
+
+// A game master's Ctrl+Shift with PageUp walks to the next start of the map's first list and
+// PageDown to the one before, round its ends. An empty list walks nowhere, and without a map none
+// of the map's keys does anything.
+TEST_F(GmViewGameMasterTest, AGameMastersMoveKeysWalkToTheMapsStartsAndUnderTheMouse) {
+    const uint32_t T = 'T';
+    EnterMap();
+    ASSERT_NE(View(), 0u);
+    MissionCliSetServerFlags(SERVER_FLAGS_GAME_MASTER);
+    TArray<MapMissionStart>& starts = MapGetCurrent()->mission.starts[0];
+    starts.SetCount(0);
+    for (float x : {100.0f, 300.0f, 500.0f})
+        starts.Add({x, x + 1, 0, 0});
+    const struct {
+        uint32_t key;
+        float x, y;
+    } cases[] = {
+        {KEY_PAGE_UP, 300, 301},   {KEY_PAGE_UP, 500, 501},   {KEY_PAGE_UP, 100, 101},
+        {KEY_PAGE_DOWN, 500, 501}, {KEY_PAGE_DOWN, 300, 301},
+    };
+    GmWalkRequestLog::Take(GM_WALK_REQUEST_STRAIGHT);
+    const auto walk = [](uint32_t key) {
+        Key(key, CTRL_SHIFT);
+        const std::vector<GmWalkRequest> walks = GmWalkRequestLog::Take(GM_WALK_REQUEST_STRAIGHT);
+        EXPECT_EQ(walks.size(), 1u) << key;
+        return walks.empty() ? Vec2{NAN, NAN} : walks[0].point.position;
+    };
+    for (const auto& c : cases) {
+        const Vec2 to = walk(c.key);
+        EXPECT_NEAR(to.x, c.x, 1) << c.key;
+        EXPECT_NEAR(to.y, c.y, 1) << c.key;
+    }
+    starts.SetCount(0);
+    Key(KEY_PAGE_UP, CTRL_SHIFT);
+    EXPECT_TRUE(GmWalkRequestLog::Take(GM_WALK_REQUEST_STRAIGHT).empty()) << "an empty list";
+    // As leaving the world ends them: the agent views, then the map.
+    AvShutdown();
+    MapDestroy();
+    for (uint32_t key : {uint32_t(KEY_PAGE_UP), uint32_t(KEY_PAGE_DOWN), T, uint32_t('O'), uint32_t('K'), uint32_t('P'),
+                         uint32_t(KEY_F2), uint32_t(KEY_F8), uint32_t(KEY_F11)})
+        Key(key, CTRL_SHIFT);
+    EXPECT_TRUE(GmWalkRequestLog::Take(GM_WALK_REQUEST_STRAIGHT).empty()) << "no map";
+}
+
+// A game master's Ctrl+Shift with O shows the path overlay on the terrain, P the path maps'
+// outline, F8 the terrain's debug drawing, F2 switches the vis data's heights and F4 the models'
+// debug flag, each back with a second press; K says that occluders are not drawn here.
+TEST_F(GmViewGameMasterTest, AGameMastersDebugKeysSwitchTheMapsDisplaysBothWays) {
+    EnterMap();
+    ASSERT_NE(View(), 0u);
+    MissionCliSetServerFlags(SERVER_FLAGS_GAME_MASTER);
+    Map* map = MapGetCurrent();
+    const struct {
+        uint32_t key;
+        std::function<bool()> state;
+    } cases[] = {
+        {'O', [map] { return map->pathOverlayShown != 0; }},
+        {'P', [map] { return map->path->debugModel != nullptr; }},
+        {KEY_F8, [map] { return map->terrain->debugDraw != 0; }},
+        {KEY_F2, [] { return MapVisTestGetHeights(); }},
+        {KEY_F4, [] { return ModelTestGetDebug(); }},
+    };
+    for (const auto& c : cases) {
+        const bool before = c.state();
+        Key(c.key, CTRL_SHIFT);
+        EXPECT_NE(c.state(), before) << c.key;
+        Key(c.key, CTRL_SHIFT);
+        EXPECT_EQ(c.state(), before) << c.key << " again";
+    }
+    CTestLogCapture log;
+    Key('K', CTRL_SHIFT);
+    EXPECT_EQ(log.Count(L"Occlusion plane rendering is only enabled for Dev. build versions."), 1u);
+}
+
+// A game master's Ctrl+Shift+F11 names the prop under the mouse, or says that there is none.
+TEST_F(GmViewGameMasterTest, AGameMastersF11SaysWhetherAPropIsUnderTheMouse) {
+    EnterMap();
+    ASSERT_NE(View(), 0u);
+    MissionCliSetServerFlags(SERVER_FLAGS_GAME_MASTER);
+    LookAtGround();
+    IFrameLayoutPass();
+    FrameCacheInvalidate();
+    MoveMouse(Middle());
+    CTestLogCapture log;
+    Key(KEY_F11, CTRL_SHIFT);
+    EXPECT_EQ(log.Count(L"No prop intersection found"), 1u);
+}
+
+// A game master's Ctrl+Shift+A saves the log kept in memory, what was logged before the key
+// included, to AvError.log in the data folder, and says so.
+TEST_F(GmViewGameMasterTest, AGameMastersCtrlShiftASavesTheLogToAvErrorLog) {
+    EnterMap();
+    ASSERT_NE(View(), 0u);
+    MissionCliSetServerFlags(SERVER_FLAGS_GAME_MASTER);
+    wchar_t dataDir[MAX_PATH];
+    wchar_t path[MAX_PATH];
+    OsGetDataDir(MAX_PATH, dataDir);
+    PathAddFilename(path, dataDir, L"AvError.log", MAX_PATH);
+    FileDelete(path, nullptr);
+    // The program keeps its log in memory while a reader is open, as its start-up opens one.
+    LogQueueReader* reader = LogQueueOpen(0);
+    LogMsgUnicode(1, L"Agent 12 lost its view \u00e9");
+    CTestLogCapture log;
+    Key('A', CTRL_SHIFT);
+    LogQueueClose(reader);
+    EXPECT_EQ(log.Count(L"AgentView log saved to disk"), 1u);
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    file.close();
+    FileDelete(path, nullptr);
+    EXPECT_NE(saved.find("(1) Agent 12 lost its view \xC3\xA9\r\n"), std::string::npos) << saved;
 }

@@ -82,6 +82,8 @@ struct GmViewState {
     uint32_t vendorAgent;
     // The screen-effect preset a game master's key showed last; 0 when the effect is off.
     uint32_t devScreenPreset;
+    // The start of the map's first start list a game master's key walked to last.
+    uint32_t devMapStart;
 };
 
 GmViewState* IGmViewGet();

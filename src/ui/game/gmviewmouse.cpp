@@ -58,10 +58,15 @@ void ClickWorld(uint32_t view, const FrameMsgMouse& mouse) {
     }
 }
 
+// Mouse look follows the middle or the right button while the other is not held; the button keeps
+// the mouse, so that its moves turn the camera and its release ends the look wherever it goes.
 void MouseLook(uint32_t button, uint32_t buttons, bool on) {
     const uint32_t other = button == BUTTON_RIGHT ? BUTTON_MIDDLE : BUTTON_RIGHT;
-    if (!on || !ButtonHeld(buttons, other))
-        GmCamSetMode(GM_CAM_MODE_MOUSE_LOOK, on);
+    if (on && ButtonHeld(buttons, other))
+        return;
+    GmCamSetMode(GM_CAM_MODE_MOUSE_LOOK, on);
+    if (on && FrameIsButtonDown(button))
+        FrameBeginMouseLook(button);
 }
 
 }  // namespace

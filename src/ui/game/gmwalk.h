@@ -62,6 +62,14 @@ void GmWalkStopAutoRun();
 // Walks to `point` (a core action's destination) instead of walking by the keyboard.
 void GmWalkMoveToPoint(const AgentPoint& point);
 
+// --- Game masters' moves ---
+
+// Walks straight to the ground under the view's projection-space `point`; nothing when the ray
+// meets no ground or no map is current.
+void GmWalkDevMoveToScreenPoint(const Vec2& point);
+// Walks to start `index` of the map's first start list; nothing without a map or such a start.
+void GmWalkDevMoveToMapPoint(uint32_t index);
+
 // --- Per frame ---
 
 // Moves the player's character on by the input of the last `dt` seconds; nothing without a player
@@ -75,8 +83,9 @@ enum GmWalkRequestKind : uint32_t {
     GM_WALK_REQUEST_DIRECTION,  // a move along `direction` for `distance`, with the axes; `send`
     GM_WALK_REQUEST_POINT,      // a walk to `point`
     GM_WALK_REQUEST_STOP,
-    GM_WALK_REQUEST_ROTATION,   // the turning rate `rotation`
-    GM_WALK_REQUEST_FACING,     // the character faces `direction`
+    GM_WALK_REQUEST_ROTATION,  // the turning rate `rotation`
+    GM_WALK_REQUEST_FACING,    // the character faces `direction`
+    GM_WALK_REQUEST_STRAIGHT,  // a game master's straight walk to `point`
 };
 
 struct GmWalkRequest {

@@ -186,3 +186,26 @@ TEST_F(GmWalkTest, ForwardHeldThroughAMouseWalkKeepsWalking) {
     EXPECT_EQ(walk[0].forward, 1);
     EXPECT_EQ(walk[0].send, 1u);
 }
+
+// A game master's straight walk goes to the ground under the screen point, where a click there
+// would walk, and gives no walk of the controller's own.
+TEST_F(GmWalkTest, AGameMastersStraightWalkGoesToTheGroundUnderThePoint) {
+    const struct { Vec2 point; } cases[] = {{{0, 0}}, {{0.5f, 0.2f}}, {{-0.4f, -0.3f}}};
+    for (const auto& c : cases) {
+        GmWalkDevMoveToScreenPoint(c.point);
+        const std::vector<GmWalkRequest> straight = Take(GM_WALK_REQUEST_STRAIGHT);
+        GmWalkClickToMove(c.point);
+        const std::vector<GmWalkRequest> click = Take(GM_WALK_REQUEST_POINT);
+        GmWalkLeftUp();
+        Take(GM_WALK_REQUEST_STOP);
+        ASSERT_EQ(straight.size(), 1u) << c.point.x << "," << c.point.y;
+        ASSERT_EQ(click.size(), 1u);
+        EXPECT_NEAR(straight[0].point.position.x, click[0].point.position.x, 0.01f);
+        EXPECT_NEAR(straight[0].point.position.y, click[0].point.position.y, 0.01f);
+    }
+    GmWalkDevMoveToScreenPoint({0, 0});
+    const std::vector<GmWalkRequest> ahead = Take(GM_WALK_REQUEST_STRAIGHT);
+    ASSERT_EQ(ahead.size(), 1u);
+    EXPECT_NEAR(ahead[0].point.position.x, 450, 1);
+    EXPECT_NEAR(ahead[0].point.position.y, 50, 1);
+}

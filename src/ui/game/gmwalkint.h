@@ -80,6 +80,8 @@ void IGmWalkMoveToward(const AgentPoint& position, const Vec2& direction, float 
                        bool remember);
 // A walk to `point`, unless it is the destination remembered.
 void IGmWalkSendMoveToPoint(const AgentPoint& point);
+// A straight walk to `point`, not along a path: the game master's moves.
+void IGmWalkSendStraightTo(const AgentPoint& point);
 // The character stops where it stands; the destination is forgotten.
 void IGmWalkStopMove();
 // The turning rate (-1..1), when it differs from the one given last.

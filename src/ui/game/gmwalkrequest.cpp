@@ -74,6 +74,11 @@ void IGmWalkSendMoveToPoint(const AgentPoint& point) {
     CharCliMoveToPointPath(&point);
 }
 
+void IGmWalkSendStraightTo(const AgentPoint& point) {
+    Observe({GM_WALK_REQUEST_STRAIGHT, {0, 0}, 0, 0, 0, 1, point, 0});
+    CharCliMoveToPoint(point.position.x, point.position.y, point.plane);
+}
+
 void IGmWalkStopMove() {
     IGmWalkGet()->lastDestination = {AGENT_INVALID_POSITION, 0, 0};
     Observe({GM_WALK_REQUEST_STOP, {0, 0}, 0, 0, 0, 1, {}, 0});

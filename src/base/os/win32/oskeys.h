@@ -39,12 +39,21 @@ enum OsKey : uint32_t {
     KEY_LEFT = 29,
     KEY_RIGHT = 30,
     KEY_UP = 31,
-    KEY_F1 = 32,  // to KEY_F12 = 43
+    KEY_F1 = 32,
+    KEY_F2 = 33,
+    KEY_F3 = 34,
     KEY_F4 = 35,
+    KEY_F5 = 36,
+    KEY_F6 = 37,
+    KEY_F7 = 38,
+    KEY_F8 = 39,
+    KEY_F9 = 40,
+    KEY_F10 = 41,
+    KEY_F11 = 42,
     KEY_F12 = 43,
-    KEY_0 = 48,   // to KEY_9 = 57, as in ASCII
+    KEY_0 = 48,  // to KEY_9 = 57, as in ASCII
     KEY_9 = 57,
-    KEY_A = 65,   // to KEY_Z = 90, as in ASCII
+    KEY_A = 65,  // to KEY_Z = 90, as in ASCII
     KEY_Q = 81,
     KEY_W = 87,
     KEY_Z = 90,
