@@ -66,6 +66,8 @@ void Finish(const std::string& outcome) {
     Flood& flood = *s_flood;
     EventKillTimer(OnTimeout, 0);
     GcApiShutdown();
+    // The peer would play on for the rest of its seconds after a flood that failed.
+    TestPeerEnd(&flood.peer);
     TestTraceAdd("%s|", outcome.c_str());
     if (outcome == "done") {
         const uint32_t agents = AgentGetLiveCount();
