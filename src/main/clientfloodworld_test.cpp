@@ -1,6 +1,7 @@
 #include "main/clientfloodworld_test.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "client/agentview/avview_test.h"
@@ -117,6 +118,9 @@ void FloodWorldFrame(FloodWorld* world, float elapsed) {
     // As the in-game view does first: among them the text system's temporary strings taken back,
     // which every chat line, notice and hint takes.
     UiRunFrameServices(elapsed);
+    // The frame toolkit's time step, which among others gives the ids of the frames destroyed
+    // since (every notice and hint that left its queue) back for reuse.
+    IFrameTimeStep(uint32_t(std::lround(elapsed * 1000)));
     AvUpdate(elapsed);
     GmViewState* state = IGmViewGet();
     GmViewApplyCamera(world->view, state->eye, state->target, FOV);

@@ -32,8 +32,8 @@ void FloodWorldStart(FloodWorld* world);
 void FloodWorldStop(FloodWorld* world);
 
 // A frame of the world `elapsed` seconds after the one before: the frame services the in-game view
-// runs, the views' update, which steps the agents, and the view's render hook, composition and end
-// of frame.
+// runs, the frame toolkit's time step, the views' update, which steps the agents, and the view's
+// render hook, composition and end of frame.
 void FloodWorldFrame(FloodWorld* world, float elapsed);
 
 // The most frames one of the view's queues holds now, the one shown and those waiting.
