@@ -1,28 +1,36 @@
 // A busy map from the loopback game server (tools/peers/floodscene.py): ten minutes of the agent
 // clock in which 1,000 characters appear, walk, change speed and go, some of them twice, with
-// messages for those already gone, paced by the client's frames. The client takes it through its
-// message handlers into its agent world and character views on the agent-view tests' map; every
-// frame the test steps the frame time by the server's slice and updates and renders the views
-// on the null back end. It must end without an assertion, crash or hang, with no agent and no
-// view left and the process's private bytes within a tenth of what they were before.
+// messages for those already gone, and the rest of a busy map's traffic beside them: 200 chat
+// lines a second, item, party search and guild member updates at 100 a second each, notices and
+// hints at 50 a second each; paced by the client's frames. The client takes it through its message
+// handlers into its agent world and character views on the agent-view tests' map, its chat log,
+// its item, party and guild tables, and the in-game view's routing into the notices' and hints'
+// queues; every frame the test steps the frame time by the server's slice and updates and renders
+// the views on the null back end. It must end without an assertion, crash or hang, with every line,
+// notice and hint arrived, no agent, view, search entry or guild member left, no queue past its
+// bound and the process's private bytes within a tenth of what they were before.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
+#include "base/rtl/file.h"
+#include "base/rtl/handle.h"
 #include "client/agent/agentint.h"
-#include "client/agentview/avview_test.h"
+#include "client/agentview/avmanager.h"
+#include "client/guild/guildcliint.h"
 #include "engine/event/event_test.h"
-#include "engine/frame/frameint.h"
-#include "engine/gr/grdevice.h"
 #include "engine/net/gamelib/gc.h"
 #include "engine/net/gamelib/gcrequest.h"
+#include "main/clientfloodworld_test.h"
+#include "testkit/child.h"
 #include "testkit/heapuse.h"
 #include "testkit/linux.h"
 #include "testkit/peer.h"
-#include "ui/game/gmviewint.h"
+#include "ui/uiframequeue.h"
 
 // Named: the test files of this program are compiled together.
 namespace clientflood {
@@ -31,28 +39,17 @@ namespace clientflood {
 const float FLOOD_SECONDS = 900.0f;
 // The frames the test runs once the flood's end is announced, for removals still on their way.
 const uint32_t SETTLING_FRAMES = 8;
-// The in-game view's camera: above the map's square, looking at its middle.
-const Vec3 EYE = {-600.0f, 150.0f, -700.0f};
-const Vec3 TARGET = {150.0f, 150.0f, 0.0f};
-const float FOV = 1.0f;
-const float VIEW_WIDTH = 1024.0f, VIEW_HEIGHT = 768.0f;
 // The least peak of views that shows the flood's characters were given views.
 const uint32_t LEAST_PEAK_VIEWS = 200;
 
-// The agent-view tests' map (a square with a hole, 3072 across) as the flood's world.
-struct FloodMap : AvTest {
-    using AvTest::PrepareMap;
-    void TestBody() override {}
-};
-
 struct Flood {
     TestPeer peer;
-    HGrDevice device = nullptr;
-    uint32_t view = 0;  // the frame the in-game view renders for
+    FloodWorld world;
     size_t privateBefore = 0;
     size_t heapBefore = 0;
     uint32_t peakAgents = 0;
     uint32_t peakViews = 0;
+    uint32_t peakQueued = 0;  // frames in one queue, the one shown and those waiting behind it
     uint32_t frames = 0;
     uint32_t serverTime = 0;  // the synchronized world's clock at the frame before
     uint32_t settling = 0;    // frames left once the end is announced; 0 before
@@ -62,14 +59,39 @@ Flood* s_flood = nullptr;
 
 void OnTimeout(const EventHdr*, const void*);
 
+// The count `name` of the server's record of what it sent; -1 when it is not there.
+int64_t SentCount(const std::string& events, const char* name) {
+    const std::string key = std::string("\"") + name + "\": ";
+    const size_t scene = events.find("\"scene\": \"flood\"");
+    const size_t at = scene == std::string::npos ? scene : events.find(key, scene);
+    return at == std::string::npos ? -1 : std::atoll(events.c_str() + at + key.size());
+}
+
+// Whether everything the server sent of the traffic reached the interface, once.
+bool AllTrafficArrived(const Flood& flood) {
+    const std::string events = flood.peer.File(L"events", 5000);
+    bool all = true;
+    for (size_t i = 0; i < FLOOD_TRAFFIC_KINDS; ++i) {
+        const int64_t sent = SentCount(events, FLOOD_TRAFFIC[i].name);
+        const uint32_t arrived = flood.world.arrived[i];
+        std::fprintf(stderr, "flood: %s sent %lld, arrived %u\n", FLOOD_TRAFFIC[i].name, static_cast<long long>(sent),
+                     arrived);
+        all = all && sent > 0 && sent == arrived;
+    }
+    return all;
+}
+
 void Finish(const std::string& outcome) {
     Flood& flood = *s_flood;
     EventKillTimer(OnTimeout, 0);
     GcApiShutdown();
+    // The peer would play on for the rest of its seconds after a flood that failed.
+    TestPeerEnd(&flood.peer);
     TestTraceAdd("%s|", outcome.c_str());
     if (outcome == "done") {
         const uint32_t agents = AgentGetLiveCount();
         const uint32_t views = ManagerGetViewCount();
+        FloodWorldClearQueues(flood.world);
         const size_t privateAfter = TestPrivateBytes();
         std::fprintf(stderr,
                      "flood: %u frames, peak %u agents and %u views; after it %u agents and %u views; private bytes "
@@ -78,15 +100,16 @@ void Finish(const std::string& outcome) {
                      flood.heapBefore, TestHeapBytesInUse(), HandleTestChunkCount());
         TestTraceAdd("agents %u views %u|", agents, views);
         TestTraceAdd("peak views %s|", flood.peakViews >= LEAST_PEAK_VIEWS ? "enough" : "too few");
+        TestTraceAdd("traffic %s|", AllTrafficArrived(flood) ? "all arrived" : "lost or doubled");
+        TestTraceAdd("search entries %u guild members %u|", FloodWorldSearchEntries(),
+                     IGuildCliGetContext()->memberCount);
+        // The one shown and those waiting behind it.
+        TestTraceAdd("queues %s|", flood.peakQueued <= UI_FRAME_QUEUE_WAITING_MAX + 1 ? "bounded" : "unbounded");
+        std::fprintf(stderr, "flood: at most %u frames in a queue\n", flood.peakQueued);
         const double grown = double(privateAfter) / double(flood.privateBefore);
         TestTraceAdd("private bytes %s|", grown >= 0.9 && grown <= 1.1 ? "within a tenth" : "changed");
     }
-    GmViewRenderForget();
-    FrameDestroy(flood.view);
-    IFrameRootDestroy();
-    AvShutdown();
-    MapDestroy();
-    HandleClose(flood.device);
+    FloodWorldStop(&flood.world);
     EventContextQuit();
 }
 
@@ -103,6 +126,8 @@ void OnApp(const EventHdr*, const void* data) {
         return;
     Flood& flood = *s_flood;
     if (!flood.privateBefore) {
+        FloodWorldClearQueues(flood.world);
+        std::fill(std::begin(flood.world.arrived), std::end(flood.world.arrived), 0);
         flood.privateBefore = TestPrivateBytes();
         flood.heapBefore = TestHeapBytesInUse();
     } else if (!flood.settling) {
@@ -119,43 +144,18 @@ void OnFrame(const EventHdr*, const void*) {
     const uint32_t serverTime = IAgentWorldTime(WORLD_SYNC);
     const float elapsed = float(serverTime - flood.serverTime) / 1000;
     flood.serverTime = serverTime;
-    AvUpdate(elapsed);
-    GmViewState* state = IGmViewGet();
-    GmViewApplyCamera(flood.view, state->eye, state->target, FOV);
-    GmViewRender(flood.view, elapsed);
-    GmViewComposeWorld();
-    GrDeviceEndFrame(flood.device);
+    FloodWorldFrame(&flood.world, elapsed);
     ++flood.frames;
     flood.peakAgents = std::max(flood.peakAgents, AgentGetLiveCount());
     flood.peakViews = std::max(flood.peakViews, ManagerGetViewCount());
+    flood.peakQueued = std::max(flood.peakQueued, FloodWorldMostQueued(flood.world));
     if (flood.settling && !--flood.settling)
         Finish("done");
 }
 
-int32_t AcceptEveryCommand(uint32_t, uint32_t, const void*) {
-    return DDI_RESULT_OK;
-}
-
 void OnStart(const EventHdr*, const void*) {
     Flood& flood = *s_flood;
-    GrDeviceTestSetDdi(GR_INTERFACE_NULL, AcceptEveryCommand);
-    flood.device = GrDeviceCreate(GR_INTERFACE_NULL, 0, nullptr);
-    MapCreate(L"(null)", nullptr, 0);
-    FloodMap::PrepareMap();
-    const float bounds[4] = {0, 0, 3072, 3072};
-    AgentSetWorldBounds(bounds);
-    PrefTestInitializeOnce();
-    AvStartup();
-    IFrameUiScaleUpdate(uint32_t(VIEW_WIDTH), uint32_t(VIEW_HEIGHT));
-    IFrameRootCreate();
-    flood.view = FrameCreate(0, 0, 0, FrameDefProc, nullptr, nullptr);
-    FrameSetRect(flood.view, Vec2{0, 0}, Vec2{VIEW_WIDTH, VIEW_HEIGHT});
-    IFrameLayoutPass();
-    GmViewState* state = IGmViewGet();
-    state->eye = EYE;
-    state->target = TARGET;
-    state->fov = FOV;
-    AvSetCamera(EYE, TARGET);
+    FloodWorldStart(&flood.world);
     GcSetAuthServer((L"127.0.0.1:" + std::to_wstring(TestClosedPort())).c_str());
     const uint32_t gamePort = uint32_t(std::atoi(flood.peer.File(L"gameport", 5000).c_str()));
     EXPECT_TRUE(GcApiInitialize(gamePort));
@@ -183,5 +183,6 @@ TEST(GameMsgFloodTest, ABusyMapsAgentsComeAndGoLeavingNoAgentNoViewAndTheMemoryT
     };
     EXPECT_EXIT(statement(), ::testing::ExitedWithCode(0),
                 TestLiteralPattern(std::string("trace: ") +
-                                   "done|agents 0 views 0|peak views enough|private bytes within a tenth|\n"));
+                                   "done|agents 0 views 0|peak views enough|traffic all arrived|search entries 0 guild "
+                                   "members 0|queues bounded|private bytes within a tenth|\n"));
 }

@@ -1,13 +1,17 @@
-"""A busy map's agents for the game server to flood a client with (loginpeer.py --game-script flood):
-over ten minutes of the agent clock, 1,000 monster characters appear in waves, walk, change speed
-and are removed; some appear twice or are removed twice, and the gone ones still get moves and
-speed changes. The flood goes in slices of the agent clock (30); after each slice the server asks
+"""A busy map for the game server to flood a client with (loginpeer.py --game-script flood): over
+ten minutes of the agent clock, 1,000 monster characters appear in waves, walk, change speed and
+are removed; some appear twice or are removed twice, and the gone ones still get moves and speed
+changes. Beside them goes the rest of a busy map's traffic (floodtraffic.py): chat, item, party
+and guild updates, notices and hints. The flood goes in slices of the agent clock (30); after each slice the server asks
 for the client's frame time (12) and sends the next slice only once the client has answered (9), so
 that the client's frames pace the flood, not the wall clock. Before it a warm-up wave (as many agents
-as the flood keeps at a time appear, walk and go) brings the client to the size a busy map gives
+as the flood keeps at a time appear, walk and go, with the traffic of as many slices) brings the client to the size a busy map gives
 it, and the server says so with the text {1, 2, "flood", "warm"} (14); at the end every agent is
-gone and the server sends the text {1, 2, "flood", "done"}."""
+gone, so are the traffic's search entries and guild members, and the server records what it sent
+(a "scene" event) and then sends the text {1, 2, "flood", "done"}."""
 import struct
+
+import floodtraffic
 
 SLICE_MS = 250
 SLICES = 2400  # ten minutes
@@ -38,7 +42,7 @@ SPEED_KIND = 3
 FRAME_QUERY, FRAME_ANSWER = 12, 9
 # The warm-up wave: its agents (ids below the flood's) and the slices they stay.
 WARM_UP_AGENTS = 300
-WARM_UP_SLICES = 8
+WARM_UP_SLICES = 12
 
 
 def float_bits(value):
@@ -107,19 +111,24 @@ def end_slice(channel):
             answered = answered or message_id == FRAME_ANSWER
 
 
-def warm_up(channel):
+def warm_up(channel, traffic):
     for agent in range(1, WARM_UP_AGENTS + 1):
         appear(channel, agent)
     for step in range(WARM_UP_SLICES):
         channel.send(30, SLICE_MS)
         for agent in range(1, WARM_UP_AGENTS + 1):
             walk(channel, agent, step)
+        traffic.slice(channel, step, SLICE_MS)
         end_slice(channel)
+    traffic.clear(channel)
     for agent in range(1, WARM_UP_AGENTS + 1):
         channel.send(33, agent)
     channel.send(30, SLICE_MS)
     end_slice(channel)
     channel.send(14, 1, 2, "flood", "warm")
+    # The flood starts once the client has taken the text, so that what it counts from there on is
+    # the flood's alone.
+    end_slice(channel)
 
 
 def serve(events, channel, number):
@@ -127,11 +136,16 @@ def serve(events, channel, number):
     frame query of the one before, then records what the client sends until it leaves."""
     counts = {"created": 0, "createdTwice": 0, "removed": 0, "removedTwice": 0, "toGone": 0}
     living, gone = [], []
-    warm_up(channel)
+    warm_up(channel, floodtraffic.Traffic())
+    traffic = floodtraffic.Traffic()
     for index in range(SLICES):
         slice_messages(channel, index, living, gone, counts)
+        traffic.slice(channel, index, SLICE_MS)
         end_slice(channel)
-    events.add(conn=number, server="game", scene="flood", **counts)
+    traffic.clear(channel)
+    channel.send(30, SLICE_MS)
+    end_slice(channel)
+    events.add(conn=number, server="game", scene="flood", **counts, **traffic.counts)
     channel.send(14, 1, 2, "flood", "done")
     while True:
         for message_id, values in channel.receive():

@@ -397,3 +397,10 @@ GAME_SERVER.update({i: parse_definition(t) for i, t in {383: "s[122] u8 u32 u32"
 GAME_SERVER.update({i: parse_definition(t) for i, t in {130: "w32.1 u8 u32", 320: "u16 u32", 332: "u16 u32"}.items()})
 # The flood's agent messages: an agent removed, and its walk to a point (plane, and a word unused).
 GAME_SERVER.update({i: parse_definition(t) for i, t in {33: "u32", 41: "u32 v2.1 u16 u16"}.items()})
+# The flood's other traffic: a chat line's text and its print (player, channel), a guild member
+# added (names, text, an unused word, minutes offline, date, online status, rank) and removed (name),
+# a party search entry removed, the mission's status text and its flush, and a hint (id, text,
+# seconds, icon file, target).
+GAME_SERVER.update({i: parse_definition(t) for i, t in {
+    92: "s[122]", 93: "u16 u8", 294: "s[20] s[20] s[20] s[64] u32 u32 u32 u32 u8", 295: "s[20]", 478: "u16",
+    430: "s[122]", 378: "", 121: "u32 s[8] u32 u32 u32"}.items()})

@@ -31,7 +31,7 @@ on that map, gives its player an agent, grants that agent the professions the cl
 answers the creation request and then plays travel-early-info's stay on the created character's
 connections. With --game-script explored-map
 it sends random explored-map bitmaps (exploredmap.py); with --game-script flood ten minutes of a
-busy map's agents, paced by the client's frames (floodscene.py).
+busy map's agents and traffic, paced by the client's frames (floodscene.py).
 
 Files written into --dir: "port" and "gameport" once listening, "dhparams" (the client's
 parameter block in hexadecimal) and "events" (one JSON object per line: what each connection

@@ -14,6 +14,32 @@ namespace {
 
 const uint32_t PEER_START_MS = 20000;
 const DWORD PEER_POLL_MS = 20;
+// The owner waits at most a few seconds for the peer to end and then kills it: this bound is far
+// beyond both.
+const uint32_t PEER_END_MS = 60000;
+
+// The connection that holds the peer at the owner port of the peer's folder; 0 when none was made.
+uintptr_t HoldPeer(const TestPeer& peer) {
+    const uint32_t ownerPort = uint32_t(std::atoi(peer.File(L"ownerport", PEER_START_MS).c_str()));
+    if (!ownerPort)
+        return 0;
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    SOCKET owner = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (owner == INVALID_SOCKET)
+        return 0;
+    // A program the test starts must not inherit it, or the peer would outlive the test in it.
+    SetHandleInformation(reinterpret_cast<HANDLE>(owner), HANDLE_FLAG_INHERIT, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(u_short(ownerPort));
+    if (connect(owner, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        closesocket(owner);
+        return 0;
+    }
+    return uintptr_t(owner);
+}
 
 }  // namespace
 
@@ -43,14 +69,27 @@ TestPeer TestPeerStart(LinuxPackages packages, const std::string& sourceDir, con
                        const std::string& options) {
     TestPeer peer;
     peer.folder = TestScratchFolder();
-    std::string command = "/usr/bin/python3 " + LinuxQuote(sourceDir + "/tools/peers/" + script) + " --dir " +
-                          LinuxQuote(LinuxPathOf(peer.folder)) + " " + options + " >/dev/null 2>&1 &";
+    const std::string peers = sourceDir + "/tools/peers/";
+    const std::string folder = LinuxQuote(LinuxPathOf(peer.folder));
+    std::string command = "/usr/bin/python3 " + LinuxQuote(peers + "ownedpeer.py") + " " + folder +
+                          " /usr/bin/python3 " + LinuxQuote(peers + script) + " --dir " + folder + " " + options +
+                          " >/dev/null 2>&1 &";
     LinuxResult started = LinuxRun(packages, command);
     EXPECT_EQ(started.exitCode, 0) << started.err;
     if (started.exitCode != 0)
         return peer;
+    peer.owner = HoldPeer(peer);
+    EXPECT_NE(peer.owner, 0u) << "the peer's owner port took no connection";
     peer.port = uint32_t(std::atoi(peer.File(L"port", PEER_START_MS).c_str()));
     return peer;
+}
+
+bool TestPeerEnd(TestPeer* peer) {
+    if (!peer->owner)
+        return false;
+    closesocket(SOCKET(peer->owner));
+    peer->owner = 0;
+    return peer->WaitForFile(L"ended", PEER_END_MS);
 }
 
 uint32_t TestClosedPort() {
