@@ -412,6 +412,12 @@ art_pieces() {
     sed -nE 's/^ *[0-9]+: ([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+) .*(srgb\(255,255,255\)|gray\(255\))$/\1 \2 \3 \4/p'
 }
 
+# The lines of standard input that list $1 lacks: what a picture or a peer shows that it did not
+# before.
+lines_added() {
+  comm -13 <(sort <<<"$1") <(sort)
+}
+
 # How many logins (message 56) the login peer logged after the first $1.
 logins_since() {
   echo $(($(peer_messages "$run/peer" login 56) - $1))
