@@ -394,6 +394,7 @@ road_storage() {
   local ok=0 carried
   if road_storage_await road-storage.png; then
     road_storage_one_row road-storage.png || ok=1
+    road_storage_gold_edit || ok=1
     road_storage_deposit || ok=1
     carried=$(road_storage_carried)
     road_storage_capped storage-full '{"gold": 1}' 1 deposit road-storage-full.png || ok=1

@@ -386,6 +386,8 @@ road_play() {
 
 # shellcheck source=scripts/road-storage.bash
 source "$root/scripts/road-storage.bash"
+# shellcheck source=scripts/road-windows.bash
+source "$root/scripts/road-windows.bash"
 
 walk_road() {
   local ok=0
@@ -393,8 +395,10 @@ walk_road() {
   if road_refused_sign_in && road_select && road_password_gone && road_play; then
     road_world && road_hub && road_party && road_merchant && road_inventory && road_storage && road_guild &&
       road_map || ok=1
-    # The character's dialogs need only the world, wherever the steps before them left the player.
+    # The character's dialogs need only the world, wherever the steps before them left the player;
+    # so do the windows a player opens from it.
     road_npc || ok=1
+    road_world_windows || ok=1
   else
     ok=1
   fi
@@ -1278,6 +1282,7 @@ road_party() {
   # The party window opens at the own party's news.
   sleep 3
   road_party_invite || ok=1
+  road_party_invitations || ok=1
   road_party_search || ok=1
   road_party_select || ok=1
   return $ok
@@ -2446,10 +2451,11 @@ still_shots() {
   animation_mask "$1-mask.png" "${shots[@]}"
 }
 
-# The options dialog's tabs in picture $1: on the login screen the first page shows, and of the
-# other four tabs (art 134722, side by side, left to right) those of pages 3 and 4 (key bindings,
+# The options dialog's tabs in picture $1: the first page shows, and of the other four tabs (art
+# 134722, side by side, left to right) on the login screen those of pages 3 and 4 (key bindings,
 # interface) are disabled: their captions grey (A0A0A0) where the others' are white. Each caption
-# is a run of columns holding light pixels, runs closer than 7 columns being one caption.
+# is a run of columns holding light pixels, runs closer than 7 columns being one caption. With $2
+# "world" all four are enabled, as they are in the world.
 road_options_tabs() {
   local box states w h x y
   box=$(art_box "$1" 134722) || { echo "run: road: $1 shows no tabs of pages not shown (art 134722)" >&2; return 1; }
@@ -2463,6 +2469,14 @@ road_options_tabs() {
         }
         for (i = 1; i <= n; i++) printf "%s ", (top[i] >= 220 ? "enabled" : "disabled")
       }')
+  if [ "${2:-}" = world ]; then
+    if [ "$states" != "enabled enabled enabled enabled " ]; then
+      echo "run: road: the captions of the options dialog's tabs of pages 1 to 4 in $1 read \"$states\", expected all four enabled in the world" >&2
+      return 1
+    fi
+    echo "run: road: the options dialog in the world shows its four other pages' tabs enabled, apart"
+    return 0
+  fi
   if [ "$states" != "enabled enabled disabled disabled " ]; then
     echo "run: road: the captions of the options dialog's tabs of pages 1 to 4 in $1 read \"$states\", expected pages 3 and 4 disabled" >&2
     return 1
