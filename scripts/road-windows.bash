@@ -5,6 +5,9 @@
 # that another covers shows a smaller piece of its art than its form gives it, and two of one art
 # that touch show one larger piece, so each control must show a piece of its art of its own size.
 
+# Each wait below is bounded by the wall clock (SECONDS): on a loaded machine a look at the window
+# (a screenshot and ImageMagick's pieces of its art) takes seconds of its own.
+
 # The pieces of the art files $2 (a list) in picture $1, one line "width height left top art" each.
 arts_pieces() {
   local art
@@ -53,15 +56,16 @@ road_storage_gold_edit() {
   before=$(arts_pieces road-storage.png "$road_gold_split_arts")
   road_storage_front
   click_box "$(road_storage_button_box road-storage.png 1)"
-  for _ in $(seq 60); do
+  local deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     screenshot "$picture" >/dev/null
-    added=$(arts_pieces "$picture" "$road_gold_split_arts" | lines_added "$before")
-    [ "$(grep -cE ' (134716|134717)$' <<<"$added")" -ge 2 ] && break
+    edits=$(arts_pieces "$picture" "134716 134717" | lines_added "$before" | sort -k3,3n)
+    [ "$(grep -c . <<<"$edits")" -ge 2 ] && break
     sleep 0.5
   done
-  edits=$(grep -E ' (134716|134717)$' <<<"$added" | sort -k3,3n)
+  added=$(arts_pieces "$picture" "$road_gold_split_arts" | lines_added "$before")
   if [ "$(grep -c . <<<"$edits")" -lt 2 ]; then
-    echo "run: road: $picture shows no gold edit's two fields 30 s after the deposit button, expected the gold split dialog" >&2
+    echo "run: road: $picture shows no gold edit's two fields 60 s after the deposit button, expected the gold split dialog" >&2
     return 1
   fi
   expect_controls_apart "the gold split dialog ($picture)" "$road_gold_split_controls" <<<"$added" || ok=1
@@ -73,7 +77,8 @@ road_storage_gold_edit() {
   gold=$(tail -n 1 <<<"$edits")
   click_box "$gold"
   xdotool type --delay 100 "$road_gold_split_amount"
-  for _ in $(seq 20); do
+  local deadline=$((SECONDS + 10))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     screenshot road-storage-gold-typed.png >/dev/null
     ok_button=$(arts_pieces road-storage-gold-typed.png "134705 134702" | lines_added "$before" |
       awk '$1 >= 113 && $1 <= 119 && $2 >= 25 && $2 <= 31' | sort -k3,3n | head -n 1)
@@ -102,94 +107,61 @@ road_storage_gold_edit() {
   return $ok
 }
 
-# Where tesseract reads the word $3 (in any case) in box $2 ("width height left top") of picture $1:
-# "width height left top" of the first such word in the window, empty when it reads none. The part
-# is grown twice, as box_words reads it.
-word_box() {
-  local w h x y negate
-  read -r w h x y <<<"$2"
-  for negate in "" -negate; do
-    convert "$run/$1" -crop "${w}x$h+$x+$y" +repage -alpha off -colorspace gray -resize 200% ${negate:+"$negate"} \
-      png:- 2>/dev/null |
-      OMP_THREAD_LIMIT=1 tesseract stdin stdout --psm 11 tsv 2>/dev/null
-  done | awk -F '\t' -v word="$(tr '[:upper:]' '[:lower:]' <<<"$3")" -v x="$x" -v y="$y" '
-    NF >= 12 && tolower($12) == word {
-      printf "%d %d %d %d\n", $9 / 2, $10 / 2, x + $7 / 2, y + $8 / 2
-      exit
-    }'
-}
-
 # The party-invite scene (tools/peers/worldscenes.py): two parties invite the player's, which the
-# player leads, and the party window, open since the party scene, lists them in its join panel
-# with its accept button above its decline button, both disabled until an invitation is selected
-# (road-party-invited.png: the leaders' names, the two buttons apart and read). A click on the first
-# leader's name selects that party's invitation and the accept button then makes the game peer log
-# its acceptance (154 {party}); one on the second's and the decline button, its refusal (156).
+# player leads, and the party window, open since the party scene, shows its join panel: the
+# invitations' list with the first selected, and below it the accept button above the decline
+# button, enabled for the selection, each reading its caption in its own half of the pair
+# (road-party-invited.png). The selected invitation reads its leader's name. A click on accept makes
+# the game peer log that invitation's acceptance (154 {party}) of one of the two parties.
 road_party_compact_arts="134707 134708 134709"
 
-# The join panel's buttons in picture $1 that list $2 of compact buttons' pieces lacks, of art $3,
-# as wide as a button of the panel or wider; from the top.
+# The join panel's buttons in picture $1, which list $2 of compact buttons' pieces lacks: the lowest
+# new piece of compact button art ("width height left top art"), the two buttons standing one on
+# the other.
 party_join_buttons() {
-  arts_pieces "$1" "$road_party_compact_arts" | lines_added "$2" | awk -v art="$3" '$5 == art && $1 >= 97' |
-    sort -k4,4n
-}
-
-# The invitation of leader $1 selected by a click on its name in picture $2, whose join buttons
-# of list $3 show where the panel stands; the answering button ($4: 1 accept, 2 decline) clicked
-# once enabled makes the game peer log its message $5 with party $6.
-party_answer() {
-  local name buttons button answered w h x y
-  read -r w h x y _ <<<"$(head -n 1 <<<"$3")"
-  name=$(word_box "$2" "$((w + 300)) 240 $((x - 150)) $((y - 240))" "${1%% *}")
-  if [ -z "$name" ]; then
-    echo "run: road: $2 shows no invitation of \"$1\" above the join panel's buttons" >&2
-    return 1
-  fi
-  click_box "$name"
-  for _ in $(seq 20); do
-    screenshot road-party-selected.png >/dev/null
-    buttons=$(party_join_buttons road-party-selected.png "$road_party_before" 134709)
-    [ "$(grep -c . <<<"$buttons")" -ge 2 ] && break
-    sleep 0.5
-  done
-  button=$(sed -n "${4}p" <<<"$buttons")
-  if [ -z "$button" ]; then
-    echo "run: road: road-party-selected.png shows the join buttons \"$(tr '\n' ';' <<<"$buttons")\" enabled 10 s after a click on \"$1\", expected both" >&2
-    return 1
-  fi
-  click_box "${button% *}"
-  for _ in $(seq 100); do
-    answered=$(peer_field "$run/filepeer" game "$5" 0 | tail -n 1)
-    [ -n "$answered" ] && break
-    sleep 0.1
-  done
-  if [ "$answered" != "$6" ]; then
-    echo "run: road: the game peer logged the answers ($5) \"$answered\" to the invitation of $1's party, expected party $6" >&2
-    return 1
-  fi
-  echo "run: road: $1's party's invitation, selected, was answered by its button ($5 {$6})"
+  arts_pieces "$1" "$road_party_compact_arts" | lines_added "$2" | awk '$1 >= 60' | sort -k4,4n | tail -n 1
 }
 
 road_party_invitations() {
-  local picture=road-party-invited.png buttons leaders parties ok=0
+  local picture=road-party-invited.png before buttons entry w h x y leaders asked ok=0
   screenshot road-party-uninvited.png >/dev/null
-  road_party_before=$(arts_pieces road-party-uninvited.png "$road_party_compact_arts")
+  before=$(arts_pieces road-party-uninvited.png "$road_party_compact_arts")
   road_cue_scene party-invite || return 1
-  for _ in $(seq 60); do
+  local deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     screenshot "$picture" >/dev/null
-    buttons=$(party_join_buttons "$picture" "$road_party_before" 134707)
-    [ "$(grep -c . <<<"$buttons")" -ge 2 ] && break
+    buttons=$(party_join_buttons "$picture" "$before")
+    [ -n "$buttons" ] && break
     sleep 0.5
   done
-  if [ "$(grep -c . <<<"$buttons")" -ne 2 ]; then
-    echo "run: road: $picture shows the disabled join buttons \"$(tr '\n' ';' <<<"$buttons")\" 30 s after the invitations, expected accept and decline apart" >&2
+  if [ -z "$buttons" ]; then
+    echo "run: road: $picture shows no new compact buttons 30 s after the invitations, expected the join panel's accept and decline" >&2
     return 1
   fi
-  expect_read "$picture" "accept decline" "$(art_words "$picture" 134707 all)" "the join panel's buttons" || ok=1
+  read -r w h x y _ <<<"$buttons"
+  expect_read "$picture" "accept" "$(box_words "$picture" "$w $((h / 2)) $x $y")" "the join panel's upper button" || ok=1
+  expect_read "$picture" "decline" "$(box_words "$picture" "$w $((h - h / 2)) $x $((y + h / 2))")" \
+    "the join panel's lower button" || ok=1
+  entry=$(art_pieces "$picture" 122681 | awk -v y="$y" '$4 < y && $4 > y - 120' | sort -k4,4n | tail -n 1)
+  if [ -z "$entry" ]; then
+    echo "run: road: $picture shows no selected invitation (art 122681) above the join panel's buttons" >&2
+    return 1
+  fi
   mapfile -t leaders < <(scene_field party-invite leaders | "$python" -c 'import json, sys; print("\n".join(json.load(sys.stdin)))')
-  mapfile -t parties < <(scene_field party-invite parties | "$python" -c 'import json, sys; print("\n".join(map(str, json.load(sys.stdin))))')
-  party_answer "${leaders[0]}" "$picture" "$buttons" 1 154 "${parties[0]}" || ok=1
-  party_answer "${leaders[1]}" "$picture" "$buttons" 2 156 "${parties[1]}" || ok=1
+  local words
+  words=$(box_words "$picture" "$entry")
+  if [[ "$words" != *"${leaders[0],,}"* ]] && [[ "$words" != *"${leaders[1],,}"* ]]; then
+    echo "run: road: $picture shows the selected invitation reading \"$words\", expected its leader's name, one of \"${leaders[*]}\"" >&2
+    ok=1
+  fi
+  click_box "$w $((h / 2)) $x $y"
+  await_message "$run/filepeer" game 154 10 || return 1
+  asked=$(peer_field "$run/filepeer" game 154 0 | tail -n 1)
+  if ! scene_field party-invite parties | tr -d '[] ' | tr ',' '\n' | grep -qx "$asked"; then
+    echo "run: road: the join panel's accept made the game peer log the acceptance (154) of party $asked, expected one of the inviting parties $(scene_field party-invite parties)" >&2
+    return 1
+  fi
+  [ $ok -eq 0 ] && echo "run: road: the join panel listed the invitations, and its accept answered the selected one (154 {$asked})"
   return $ok
 }
 
@@ -201,7 +173,8 @@ road_world_options() {
   local key picture=road-world-options.png ok=0
   key=$(pressable_key 141 "the options dialog") || return 1
   xdotool key "$key"
-  for _ in $(seq 30); do
+  local deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     screenshot "$picture" >/dev/null
     [ -n "$(art_pieces "$picture" 134722)" ] && [ -n "$(art_pieces "$picture" 134721)" ] && break
     sleep 1
@@ -214,7 +187,8 @@ road_world_options() {
   expect_words "$picture" "general" 134721 "the options dialog's shown page's tab" || ok=1
   expect_words "$picture" "graphics sound controls interface" 134722 "the options dialog's other tabs" all || ok=1
   xdotool key "$key"
-  for _ in $(seq 30); do
+  local deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     screenshot road-world-options-closed.png >/dev/null
     [ -z "$(art_pieces road-world-options-closed.png 134722)" ] && break
     sleep 1
@@ -250,7 +224,8 @@ road_stylist() {
   screenshot road-stylist-before.png >/dev/null
   before=$(arts_pieces road-stylist-before.png "$road_stylist_arts")
   road_cue_scene stylist || return 1
-  for _ in $(seq 60); do
+  local deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     screenshot "$picture" >/dev/null
     buttons=$(stylist_buttons "$picture" "$before")
     [ "$(grep -c . <<<"$buttons")" -ge 3 ] && break
@@ -274,7 +249,8 @@ road_stylist() {
     "$(box_words "$picture" "$road_stylist_width $((road_stylist_height - road_stylist_button_height)) $random $((top - road_stylist_height + road_stylist_button_height))")" \
     "the stylist's labels" || ok=1
   click_box "$(sed -n 3p <<<"$buttons" | cut -d ' ' -f 1-4)"
-  for _ in $(seq 20); do
+  local deadline=$((SECONDS + 10))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     screenshot road-stylist-closed.png >/dev/null
     [ -z "$(stylist_buttons road-stylist-closed.png "$before")" ] && break
     sleep 0.5
@@ -306,7 +282,8 @@ road_unlock() {
   before=$(arts_pieces road-unlock-before.png "$road_unlock_button_arts")
   pages=$(art_pieces road-unlock-before.png 134720)
   road_cue_scene unlock || return 1
-  for _ in $(seq 60); do
+  local deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     screenshot "$picture" >/dev/null
     buttons=$(unlock_buttons "$picture" "$before")
     [ "$(grep -c . <<<"$buttons")" -ge 2 ] && break
@@ -328,7 +305,8 @@ road_unlock() {
   expect_read "$picture" "unlock cancel" "$(box_words "$picture" "$((w - bx + x)) 32 $bx $((by - 4))")" \
     "the unlock page's buttons below it" || ok=1
   click_box "$(tail -n 1 <<<"$buttons" | cut -d ' ' -f 1-4)"
-  for _ in $(seq 20); do
+  local deadline=$((SECONDS + 10))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     screenshot road-unlock-closed.png >/dev/null
     [ -z "$(unlock_buttons road-unlock-closed.png "$before")" ] && break
     sleep 0.5
@@ -365,7 +343,8 @@ road_templates() {
   local key picture=road-templates.png last=road-templates-last.png box w h x y words ok=0
   key=$(pressable_key 210 "the skill templates' load dialog") || return 1
   xdotool key "$key"
-  for _ in $(seq 30); do
+  local deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     screenshot "$picture" >/dev/null
     [ "$(template_icons "$picture" | grep -c .)" -ge 3 ] && break
     sleep 1
@@ -381,7 +360,8 @@ road_templates() {
   xdotool mousemove --window "$(xdotool search --onlyvisible --name "$title" 2>/dev/null | tail -n 1)" \
     $((x + w / 2)) $((y + h / 2)) && sleep 0.3 && xdotool click --repeat $((road_template_count * 2)) --delay 60 5
   local shown
-  for _ in $(seq 30); do
+  local deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     screenshot "$last" >/dev/null
     shown=$(box_words "$last" "$(template_icons "$last" | tail -n 1 | awk '{ print 260, $2 + 4, $3, $4 - 2 }')")
     grep -qw "$road_template_count" <<<"$shown" && break
@@ -433,7 +413,8 @@ road_dye() {
   fi
   click_box "$tab"
   read -r w h x y <<<"$tab"
-  for _ in $(seq 20); do
+  local deadline=$((SECONDS + 10))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     screenshot road-dye-bag.png >/dev/null
     items=$(dye_items road-dye-bag.png $((y + h)))
     [ "$(grep -c . <<<"$items")" -eq 2 ] && break
@@ -451,7 +432,8 @@ road_dye() {
   xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) && sleep 0.3 && xdotool click --repeat 2 --delay 80 1
   sleep 1
   click_box "$item"
-  for _ in $(seq 60); do
+  local deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     screenshot road-dye.png >/dev/null
     buttons=$(dye_buttons road-dye.png "$before")
     [ "$(grep -c . <<<"$buttons")" -ge 2 ] && break

@@ -408,10 +408,12 @@ SCENES["unlock"] = unlock
 
 
 # The dye and the item it dyes, in the inventory scene's bag's last two slots: the dye (type 10,
-# usable, of a colour) first, then an item of a type worn in an equipment slot.
+# usable, its colour code the value of its dye modifier, id 590 in the modifier word's bits 20 to
+# 29) first, then an item of a type worn in an equipment slot.
 DYE_ITEM, DYED_ITEM = 40, 41
 DYE_TYPE, DYED_TYPE = 10, 4
 DYE_COLOR = 3
+DYE_MODIFIER = 590 << 20 | DYE_COLOR
 ITEM_FLAG_USABLE = 0x1000000
 
 
@@ -420,8 +422,8 @@ def dye(events, channel, number, player):
     channel.send(323, player, 0)
     channel.send(318, player, INVENTORY_BAG_KIND, INVENTORY_BAG_SLOT, INVENTORY_BAG, INVENTORY_BAG_SLOTS,
                  INVENTORY_BAG_ITEM)
-    channel.send(349, DYE_ITEM, INVENTORY_ITEM_FILE, DYE_TYPE, 0, DYE_COLOR, 0, 0, ITEM_FLAG_USABLE, 0)
-    channel.send(351, DYE_ITEM, DYE_ITEM, 1, ITEM_BASE_NAME, [])
+    channel.send(349, DYE_ITEM, INVENTORY_ITEM_FILE, DYE_TYPE, 0, 0, 0, 0, ITEM_FLAG_USABLE, 0)
+    channel.send(351, DYE_ITEM, DYE_ITEM, 1, ITEM_BASE_NAME, [(DYE_MODIFIER,)])
     carry_item(channel, DYED_ITEM, INVENTORY_ITEM_FILE, DYED_TYPE)
     for slot, item in enumerate((DYE_ITEM, DYED_ITEM), INVENTORY_BAG_SLOTS - 2):
         channel.send(317, player, item, INVENTORY_BAG, slot)
