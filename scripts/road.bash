@@ -402,6 +402,10 @@ walk_road() {
   else
     ok=1
   fi
+  if [ -n "$road_failed_steps" ]; then
+    echo "run: road: these steps failed: $(tr '\n' ' ' <<<"$road_failed_steps")" >&2
+    ok=1
+  fi
   return $ok
 }
 
@@ -1282,7 +1286,8 @@ road_party() {
   # The party window opens at the own party's news.
   sleep 3
   road_party_invite || ok=1
-  road_party_invitations || ok=1
+  # The party's steps after it need nothing of it: its failure does not hold them back.
+  road_step_noted road_party_invitations
   road_party_search || ok=1
   road_party_select || ok=1
   return $ok
@@ -2455,10 +2460,11 @@ still_shots() {
 # 134722, side by side, left to right) on the login screen those of pages 3 and 4 (key bindings,
 # interface) are disabled: their captions grey (A0A0A0) where the others' are white. Each caption
 # is a run of columns holding light pixels, runs closer than 7 columns being one caption. With $2
-# "world" all four are enabled, as they are in the world.
+# "world" all four are enabled, as they are in the world; $3, when given, is the tabs' box.
 road_options_tabs() {
-  local box states w h x y
-  box=$(art_box "$1" 134722) || { echo "run: road: $1 shows no tabs of pages not shown (art 134722)" >&2; return 1; }
+  local box=${3:-} states w h x y
+  [ -n "$box" ] || box=$(art_box "$1" 134722) ||
+    { echo "run: road: $1 shows no tabs of pages not shown (art 134722)" >&2; return 1; }
   read -r w h x y <<<"$box"
   states=$(convert "$run/$1" -crop "${w}x${h}+${x}+${y}" +repage -alpha off -colorspace gray -depth 8 txt:- |
     awk -F'[,: ]+' 'NR > 1 { v = substr($0, index($0, "gray(") + 5) + 0; if (v > max[$1]) max[$1] = v; if ($1 > last) last = $1 }

@@ -264,10 +264,10 @@ MONSTER_CLASS_BASE = 0x20000000
 
 
 def hub_targets(events, channel, number, player):
-    """The two characters, each with its player's record and its name."""
+    """The two characters, each with its player's record and its name, both as names travel."""
     for agent, owner, name, point in HUB_TARGETS:
         worldstay.appear(channel, owner, agent, point)
-        channel.send(88, owner, agent, 0, 0, 0, 0, name)
+        channel.send(88, owner, agent, 0, 0, 0, 0, coded(name))
         channel.send(154, agent, coded(name))
     events.add(conn=number, server="game", scene="hub-targets", agents=[target[0] for target in HUB_TARGETS],
                names=[target[2] for target in HUB_TARGETS])
