@@ -356,7 +356,8 @@ template_rows_box() {
 # The key the account binds to the skill templates' load dialog (control key 210, the login peer's
 # preferences) opens it over the world with the templates' rows (road-templates.png), the last
 # template's not among them; the mouse wheel over the list scrolls it to its end
-# (road-templates-last.png), where the last template's row reads. The key then closes the dialog.
+# (road-templates-last.png), where the last template's row reads. A second press of the key then
+# closes the dialog (road-templates-closed.png).
 road_templates() {
   local key picture=road-templates.png last=road-templates-last.png box w h x y words ok=0
   key=$(pressable_key 210 "the skill templates' load dialog") || return 1
@@ -392,6 +393,18 @@ road_templates() {
   done
   expect_read "$last" "$road_template_prefix $road_template_count" "$shown" "the template list's rows after the mouse wheel" || ok=1
   xdotool key "$key"
+  local deadline=$((SECONDS + 20))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    screenshot road-templates-closed.png >/dev/null
+    [ -z "$(template_icons road-templates-closed.png)" ] && break
+    sleep 1
+  done
+  if [ -n "$(template_icons road-templates-closed.png)" ]; then
+    echo "run: road: road-templates-closed.png still shows the template list 20 s after a second press of $key, expected the dialog closed" >&2
+    # Closed for the steps after this one.
+    xdotool key Escape
+    ok=1
+  fi
   [ $ok -eq 0 ] && echo "run: road: the skill templates' load dialog lists the $road_template_count templates, and the wheel scrolled its list to the last"
   return $ok
 }

@@ -420,6 +420,7 @@ ITEM_FLAG_USABLE = 0x1000000
 def dye(events, channel, number, player):
     """The player's inventory and bag (as the inventory scene gives them), then the two items."""
     channel.send(323, player, 0)
+    carry_item(channel, INVENTORY_BAG_ITEM, INVENTORY_BAG_FILE, ITEM_TYPE_BAG)
     channel.send(318, player, INVENTORY_BAG_KIND, INVENTORY_BAG_SLOT, INVENTORY_BAG, INVENTORY_BAG_SLOTS,
                  INVENTORY_BAG_ITEM)
     channel.send(349, DYE_ITEM, INVENTORY_ITEM_FILE, DYE_TYPE, 0, 0, 0, 0, ITEM_FLAG_USABLE, 0)
