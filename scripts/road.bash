@@ -386,6 +386,8 @@ road_play() {
 
 # shellcheck source=scripts/road-storage.bash
 source "$root/scripts/road-storage.bash"
+# shellcheck source=scripts/road-windows.bash
+source "$root/scripts/road-windows.bash"
 
 walk_road() {
   local ok=0
@@ -393,9 +395,15 @@ walk_road() {
   if road_refused_sign_in && road_select && road_password_gone && road_play; then
     road_world && road_hub && road_party && road_merchant && road_inventory && road_storage && road_guild &&
       road_map || ok=1
-    # The character's dialogs need only the world, wherever the steps before them left the player.
+    # The character's dialogs need only the world, wherever the steps before them left the player;
+    # so do the windows a player opens from it.
     road_npc || ok=1
+    road_world_windows || ok=1
   else
+    ok=1
+  fi
+  if [ -n "$road_failed_steps" ]; then
+    echo "run: road: these steps failed: $(tr '\n' ' ' <<<"$road_failed_steps")" >&2
     ok=1
   fi
   return $ok
@@ -410,6 +418,12 @@ art_pieces() {
     -define connected-components:verbose=true -define connected-components:area-threshold=64 \
     -connected-components 8 null: 2>/dev/null |
     sed -nE 's/^ *[0-9]+: ([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+) .*(srgb\(255,255,255\)|gray\(255\))$/\1 \2 \3 \4/p'
+}
+
+# The lines of standard input that list $1 lacks: what a picture or a peer shows that it did not
+# before.
+lines_added() {
+  comm -13 <(sort <<<"$1") <(sort)
 }
 
 # How many logins (message 56) the login peer logged after the first $1.
@@ -1272,6 +1286,8 @@ road_party() {
   # The party window opens at the own party's news.
   sleep 3
   road_party_invite || ok=1
+  # The party's steps after it need nothing of it: its failure does not hold them back.
+  road_step_noted road_party_invitations
   road_party_search || ok=1
   road_party_select || ok=1
   return $ok
@@ -2440,13 +2456,15 @@ still_shots() {
   animation_mask "$1-mask.png" "${shots[@]}"
 }
 
-# The options dialog's tabs in picture $1: on the login screen the first page shows, and of the
-# other four tabs (art 134722, side by side, left to right) those of pages 3 and 4 (key bindings,
+# The options dialog's tabs in picture $1: the first page shows, and of the other four tabs (art
+# 134722, side by side, left to right) on the login screen those of pages 3 and 4 (key bindings,
 # interface) are disabled: their captions grey (A0A0A0) where the others' are white. Each caption
-# is a run of columns holding light pixels, runs closer than 7 columns being one caption.
+# is a run of columns holding light pixels, runs closer than 7 columns being one caption. With $2
+# "world" all four are enabled, as they are in the world; $3, when given, is the tabs' box.
 road_options_tabs() {
-  local box states w h x y
-  box=$(art_box "$1" 134722) || { echo "run: road: $1 shows no tabs of pages not shown (art 134722)" >&2; return 1; }
+  local box=${3:-} states w h x y
+  [ -n "$box" ] || box=$(art_box "$1" 134722) ||
+    { echo "run: road: $1 shows no tabs of pages not shown (art 134722)" >&2; return 1; }
   read -r w h x y <<<"$box"
   states=$(convert "$run/$1" -crop "${w}x${h}+${x}+${y}" +repage -alpha off -colorspace gray -depth 8 txt:- |
     awk -F'[,: ]+' 'NR > 1 { v = substr($0, index($0, "gray(") + 5) + 0; if (v > max[$1]) max[$1] = v; if ($1 > last) last = $1 }
@@ -2457,6 +2475,14 @@ road_options_tabs() {
         }
         for (i = 1; i <= n; i++) printf "%s ", (top[i] >= 220 ? "enabled" : "disabled")
       }')
+  if [ "${2:-}" = world ]; then
+    if [ "$states" != "enabled enabled enabled enabled " ]; then
+      echo "run: road: the captions of the options dialog's tabs of pages 1 to 4 in $1 read \"$states\", expected all four enabled in the world" >&2
+      return 1
+    fi
+    echo "run: road: the options dialog in the world shows its four other pages' tabs enabled, apart"
+    return 0
+  fi
   if [ "$states" != "enabled enabled disabled disabled " ]; then
     echo "run: road: the captions of the options dialog's tabs of pages 1 to 4 in $1 read \"$states\", expected pages 3 and 4 disabled" >&2
     return 1

@@ -359,9 +359,10 @@ GAME_CLIENT.update({i: parse_definition(t) for i, t in {
     160: "", 161: "", 162: "u8 s[64]", 163: "u8", 164: "u16 u32 u8", 165: "", 166: "u16", 167: "u16",
     168: "u8 s[32] u16", 169: "", 170: "u16", 171: "u16", 172: "u8",
     173: "u8", 174: "b[16] u8", 175: "u16 u8 u16 u8 u8", 176: "u8"}.items()})
-# The own party as the game server builds it, and the search entries of other parties.
+# The own party as the game server builds it, other parties' invitations of it, and the search
+# entries of other parties.
 GAME_SERVER.update({i: parse_definition(t) for i, t in {
-    433: "u16 u8", 458: "u16 u16 u8", 465: "u16", 466: "u16",
+    433: "u16 u8", 452: "u16", 458: "u16 u16 u8", 465: "u16", 466: "u16",
     476: "u16 u16 u8 u8 u8 u8 u8 s[32] s[20] u8 u8 u8 u32"}.items()})
 # The player's inventory and its gold, and the own guild as the game server builds it: the guild's
 # record, the player's place in it and the guild client's word that it is ready.

@@ -91,10 +91,11 @@ CATALOGUE_SCRIPT = [
 
 # The account's preferences the login hands the client (22): a block of the client's version with
 # one record, the key map's entries that differ from the default one. They bind keyboard keys the
-# default map leaves free ("B" and "N", the input layer's codes 66 and 78) to the next target (149)
-# and the inventory (139), which the default map binds to no key.
+# default map leaves free ("B", "K" and "N", the input layer's codes 66, 75 and 78) to the next
+# target (149), the skill templates' load dialog (210) and the inventory (139), which the default
+# map binds to no key.
 ACCOUNT_PREFERENCES_VERSION = 8
-ACCOUNT_KEYS = {66: 149, 78: 139}
+ACCOUNT_KEYS = {66: 149, 75: 210, 78: 139}
 
 
 # The account's values the accepted login lists, {u16 key, u16 value} pairs by rising key: key 2 (no

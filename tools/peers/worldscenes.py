@@ -5,6 +5,8 @@ so that the road can tell what the program's answers must name.
 
   party   the player leads a party of one in the outpost, where two other parties have posted
           search entries (of the outpost's district and language, so that no filter hides them).
+  party-invite  two other parties, each led by one of the hub's players' characters, invite the
+          player's party.
   guild   the player is an officer of a guild of level 40, which may have a guild hall, and
           carries gold enough for an invitation.
   map     the player may travel to an outpost beside the one the player stands in, so that the
@@ -18,6 +20,9 @@ so that the road can tell what the program's answers must name.
   hub-game-master, hub-player  the player's flags of a game master, then of a player again.
   hub-trade-stranger, hub-trade-player, hub-trade-cancel  a trade request from a character
           without a player, then from one of the hub's players' characters, who then cancels it.
+  stylist  the server's word that opens the stylist.
+  unlock  a named trader beside the player offers to unlock skills for the account.
+  dye     the player's bag holds a dye and an item it can dye, in its last two slots.
   storage  the player's storage of two bags, items in the first, and gold kept there, shown.
   storage-removal  the server takes away the storage's second item.
   storage-almost-full, storage-full, storage-carried  gold kept in storage and gold the player
@@ -52,6 +57,22 @@ def party(events, channel, number, player):
                      *LEADER_PROFESSIONS, LEADER_LEVEL, order)
     events.add(conn=number, server="game", scene="party", searchEntries=[entry[0] for entry in SEARCH_ENTRIES],
                player=player)
+
+
+# The parties that invite the player's: id and leader, one of the hub's players (HUB_TARGETS, whose
+# records name them), by their index there.
+INVITING_PARTIES = [(5, 1), (6, 0)]
+
+
+def party_invite(events, channel, number, player):
+    """Each inviting party, its leader its one player, then its invitation of the player's party."""
+    for party_id, target in INVITING_PARTIES:
+        channel.send(465, party_id)
+        channel.send(458, party_id, HUB_TARGETS[target][1], 0)
+        channel.send(466, party_id)
+        channel.send(452, party_id)
+    events.add(conn=number, server="game", scene="party-invite", parties=[party for party, _ in INVITING_PARTIES],
+               leaders=[HUB_TARGETS[target][2] for _, target in INVITING_PARTIES])
 
 
 # The player's guild: its index, key, name and tag, its level (from 40 it has a guild hall), the
@@ -243,10 +264,10 @@ MONSTER_CLASS_BASE = 0x20000000
 
 
 def hub_targets(events, channel, number, player):
-    """The two characters, each with its player's record and its name."""
+    """The two characters, each with its player's record and its name, both as names travel."""
     for agent, owner, name, point in HUB_TARGETS:
         worldstay.appear(channel, owner, agent, point)
-        channel.send(88, owner, agent, 0, 0, 0, 0, name)
+        channel.send(88, owner, agent, 0, 0, 0, 0, coded(name))
         channel.send(154, agent, coded(name))
     events.add(conn=number, server="game", scene="hub-targets", agents=[target[0] for target in HUB_TARGETS],
                names=[target[2] for target in HUB_TARGETS])
@@ -289,6 +310,7 @@ def hub_trade_cancel(events, channel, number, player):
     events.add(conn=number, server="game", scene="hub-trade-cancel")
 
 
+SCENES["party-invite"] = party_invite
 SCENES.update({"hub-targets": hub_targets, "hub-game-master": hub_game_master, "hub-player": hub_player,
                "hub-trade-stranger": hub_trade_stranger, "hub-trade-player": hub_trade_player,
                "hub-trade-cancel": hub_trade_cancel})
@@ -349,3 +371,64 @@ def storage_carried(events, channel, number, player, gold):
 SCENES.update({"storage": storage, "storage-removal": storage_removal, "storage-carried": storage_carried})
 for stored in ("storage-almost-full", "storage-full"):
     SCENES[stored] = storage_stored(stored)
+
+
+# The server's word that opens a window (130) of the stylist's kind.
+STYLIST_WINDOW = 3
+
+
+def stylist(events, channel, number, player):
+    channel.send(130, 0, STYLIST_WINDOW, 0)
+    events.add(conn=number, server="game", scene="stylist")
+
+
+SCENES["stylist"] = stylist
+
+
+# The skill unlock trader: a character of a player of its own beside the player, with its name, and
+# the offer's kind (the skill unlock page).
+UNLOCK_AGENT = 7
+UNLOCK_PLAYER = 14
+UNLOCK_NAME = "Ilse Varro"
+UNLOCK_POINT = (101.0, -2.0)
+OFFER_UNLOCK_SKILL = 16
+
+
+def unlock(events, channel, number, player):
+    """The trader stands beside the player, speaks (a new transaction: the window opens) and offers
+    the skill unlock page."""
+    worldstay.appear(channel, UNLOCK_PLAYER, UNLOCK_AGENT, UNLOCK_POINT)
+    channel.send(154, UNLOCK_AGENT, coded(UNLOCK_NAME))
+    channel.send(195, UNLOCK_AGENT)
+    channel.send(194, OFFER_UNLOCK_SKILL, 0)
+    events.add(conn=number, server="game", scene="unlock", vendor=UNLOCK_NAME, kind=OFFER_UNLOCK_SKILL)
+
+
+SCENES["unlock"] = unlock
+
+
+# The dye and the item it dyes, in the inventory scene's bag's last two slots: the dye (type 10,
+# usable, its colour code the value of its dye modifier, id 590 in the modifier word's bits 20 to
+# 29) first, then an item of a type worn in an equipment slot.
+DYE_ITEM, DYED_ITEM = 40, 41
+DYE_TYPE, DYED_TYPE = 10, 4
+DYE_COLOR = 3
+DYE_MODIFIER = 590 << 20 | DYE_COLOR
+ITEM_FLAG_USABLE = 0x1000000
+
+
+def dye(events, channel, number, player):
+    """The player's inventory and bag (as the inventory scene gives them), then the two items."""
+    channel.send(323, player, 0)
+    carry_item(channel, INVENTORY_BAG_ITEM, INVENTORY_BAG_FILE, ITEM_TYPE_BAG)
+    channel.send(318, player, INVENTORY_BAG_KIND, INVENTORY_BAG_SLOT, INVENTORY_BAG, INVENTORY_BAG_SLOTS,
+                 INVENTORY_BAG_ITEM)
+    channel.send(349, DYE_ITEM, INVENTORY_ITEM_FILE, DYE_TYPE, 0, 0, 0, 0, ITEM_FLAG_USABLE, 0)
+    channel.send(351, DYE_ITEM, DYE_ITEM, 1, ITEM_BASE_NAME, [(DYE_MODIFIER,)])
+    carry_item(channel, DYED_ITEM, INVENTORY_ITEM_FILE, DYED_TYPE)
+    for slot, item in enumerate((DYE_ITEM, DYED_ITEM), INVENTORY_BAG_SLOTS - 2):
+        channel.send(317, player, item, INVENTORY_BAG, slot)
+    events.add(conn=number, server="game", scene="dye", dye=DYE_ITEM, item=DYED_ITEM)
+
+
+SCENES["dye"] = dye
