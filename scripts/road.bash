@@ -1641,6 +1641,30 @@ road_inventory_split_drop() {
   return $ok
 }
 
+# The item (box $1), a weapon, dropped on weapon slot 1 beside the inventory window: the player's
+# inventory makes set 0 the active set, whose slot stands in front of the others at its full size
+# (the others show smaller), so the lower left quarter of the slots' art is that slot's alone. The
+# game peer logs the weapon's assignment to set 0 (35 {agent, set, item}) and, the set being the
+# one in the hands, the equipping of the weapon (46 {item}).
+road_inventory_weapon_drop() {
+  local w h x y item assigned equipped
+  read -r w h x y <<<"$(road_hub_art_at road-inventory-bag.png "$road_hub_weapon_art" WeaponBar)"
+  if [ -z "$y" ]; then
+    echo "run: road: road-inventory-bag.png shows no weapon bar (art $road_hub_weapon_art) beside the inventory window" >&2
+    return 1
+  fi
+  road_inventory_drag "$1" "1 1 $((x + w / 4)) $((y + h * 3 / 4))"
+  road_inventory_await_request 46 >/dev/null
+  item=$(scene_field inventory item)
+  assigned=$(paste -d ' ' <(peer_field "$run/filepeer" game 35 1) <(peer_field "$run/filepeer" game 35 2) | tr '\n' ';')
+  equipped=$(road_inventory_requests 46 | tr '\n' ';')
+  if [ "$assigned" != "0 $item;" ] || [ "$equipped" != "$item;" ]; then
+    echo "run: road: after the item's drop on weapon slot 1 the game peer logged the weapon set assignments (35: set, item) \"$assigned\" and the equippings (46) \"$equipped\", expected \"0 $item;\" and \"$item;\"" >&2
+    return 1
+  fi
+  echo "run: road: the item dropped on weapon slot 1 was assigned to weapon set 0 (35: $assigned) and equipped (46: $equipped)"
+}
+
 # The regular and default buttons' pieces (art 134705, 134702) in picture $1.
 road_inventory_buttons() {
   { art_pieces "$1" 134705; art_pieces "$1" 134702; } | sort
@@ -1753,6 +1777,7 @@ road_inventory() {
   read -r _ _ mx my <<<"$(sort -k3,3nr <<<"$tabs" | head -n 1)"
   road_inventory_trash_art "$((mx - 4 * road_inventory_tab_step))" "$my" || ok=1
   road_inventory_trash "$item" "$((mx - 4 * road_inventory_tab_step))" "$my" || ok=1
+  road_inventory_weapon_drop "$item" || ok=1
   local close
   close=$(art_pieces road-inventory-bag.png 134733 | awk -v left="$((x - 20))" -v right="$((x + 300))" \
     '$3 >= left && $3 < right' | sort -k4,4n | head -n 1)
