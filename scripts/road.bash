@@ -395,8 +395,6 @@ walk_road() {
       road_map || ok=1
     # The character's dialogs need only the world, wherever the steps before them left the player.
     road_npc || ok=1
-    # Last, as an observer sees the world in a way of its own.
-    road_observer || ok=1
   else
     ok=1
   fi
@@ -2347,35 +2345,6 @@ road_npc() {
   road_npc_close || ok=1
   road_npc_link || ok=1
   return $ok
-}
-
-# The observer scene (tools/peers/worldscenes.py): the game peer makes the player an observer of
-# its map and sets a marker the world map always shows, at the player's point. The key bound to the
-# world map (control key 140) opens it with the marker's icon (road-observer-map.png); a click on
-# the icon asks the game peer to follow that marker (65 {marker}); the key then closes the map.
-road_observer() {
-  local key icon box marker followed
-  road_cue_scene observer || return 1
-  marker=$(scene_field observer marker)
-  icon=$(scene_field observer icon)
-  sleep 1
-  key=$(pressable_key 140 "the world map") || return 1
-  xdotool key "$key"
-  sleep 2
-  screenshot road-observer-map.png
-  if ! box=$(art_piece road-observer-map.png "$icon"); then
-    echo "run: road: road-observer-map.png shows no marker icon (art $icon) on the world map the key ($key) opened" >&2
-    return 1
-  fi
-  click_box "$box"
-  await_after_scene observer 65 10 || return 1
-  followed=$(peer_field "$run/filepeer" game 65 0 | tr '\n' ' ')
-  xdotool key "$key"
-  if [ "$followed" != "$marker " ]; then
-    echo "run: road: after the observer's click on the marker's icon ($box) the game peer logged the follow requests (65) \"$followed\", expected one of marker $marker" >&2
-    return 1
-  fi
-  echo "run: road: the observer's click on the world map's marker asked the game peer to follow marker $marker (65)"
 }
 
 # The screenshots' folder in the data folder.

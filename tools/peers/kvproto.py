@@ -336,8 +336,6 @@ GAME_CLIENT.update({48: parse_definition("u8")})
 # the controlled character (item), which a weapon dropped on the active set's slot asks for too, and
 # the world map's request of an observer to follow a marker.
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {35: "w32.1 u32 u32", 46: "u32", 65: "u8"}.items()})
-# A map marker: marker, point, plane, icon colour, flags, icon file, name.
-GAME_SERVER.update({140: parse_definition("u32 v2.1 u16 u8 u32 u32 s[8]")})
 # The game view's item drops (the game-map request: item, count) and its trade request (agent).
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {42: "u32 u8", 71: "u32"}.items()})
 # The game view's selection reports: the agent selected, or the player.

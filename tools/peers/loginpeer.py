@@ -118,13 +118,15 @@ CHARACTER_SUMMARY = [0x21, 0, 0, 0, 0, 0, 0, 0]
 # Whether the creation script has made a character, whose connections then play a stay on a map.
 CREATED = False
 
-# The map information of the travel scripts and where the player's agent 5 stands (worldstay.py);
-# the map file.
+# The map information of the travel scripts: player 12 on map 300, an outpost of district 4; its
+# map file, and where the player's agent 5 stands on it.
+TRAVEL_MAP_INFO = (0x198, 12, 300, 0, 4, 2, 0)
 # The map a character is made on: the generated map table marks it as one that only passes the
 # player on (tools/constgen.py's CREATION_MAP), so that leaving it for the world is no return to
 # character select.
 CREATION_MAP_INFO = (0x198, 12, 303, 0, 4, 2, 0)
 TRAVEL_MAP_FILE = 5000
+TRAVEL_POINT = (1.0, 2.0)
 # The map load's connect flags: none. Bit 0 says the map opens with a cut-scene, whose start then
 # ends the loading screen; the stay sends no cut-scene, so the loading screen hands over to the view.
 TRAVEL_CONNECT_FLAGS = 0
@@ -246,8 +248,7 @@ def serve_game(args, group, events, connection, number):
         # handles its own connection result.
         ciphers, reply = key_exchange_reply(connection, group)
         channel = Channel(connection, ciphers, kvproto.GAME_CLIENT, kvproto.GAME_SERVER)
-        info = kvproto.message(kvproto.GAME_SERVER, *worldstay.TRAVEL_MAP_INFO)
-        connection.sendall(reply + ciphers.send.update(info))
+        connection.sendall(reply + ciphers.send.update(kvproto.message(kvproto.GAME_SERVER, *TRAVEL_MAP_INFO)))
         serve_travel(events, channel, number, send_info=False, hold=getattr(args, "hold_map_load", None),
                      world=args.game_script == "world", seconds=args.seconds, cues=getattr(args, "scene_cues", None))
         return
@@ -305,20 +306,18 @@ def serve_travel(events, channel, number, send_info=True, hold=None, world=False
         for message_id, values in channel.receive():
             events.add(conn=number, server="game", msg=message_id, values=values)
             if send_info:
-                channel.send(*worldstay.TRAVEL_MAP_INFO)
+                channel.send(*TRAVEL_MAP_INFO)
                 send_info = False
             if message_id == 0x8F:
                 for _ in range(300 if hold else 0):
                     if os.path.exists(hold):
                         break
                     time.sleep(0.1)
-                point = list(worldstay.TRAVEL_POINT)
-                channel.send(0x194, TRAVEL_MAP_FILE, point, 7, 128, TRAVEL_CONNECT_FLAGS, bytes(8))
+                channel.send(0x194, TRAVEL_MAP_FILE, list(TRAVEL_POINT), 7, 128, TRAVEL_CONNECT_FLAGS, bytes(8))
             elif message_id == 0x8E and world:
-                player = worldstay.TRAVEL_MAP_INFO[1]
-                worldstay.arrive(channel, player, PLAYER_AGENT, CHARACTER_NAME, worldstay.TRAVEL_POINT)
-                events.add(conn=number, server="game", arrived=list(worldstay.TRAVEL_POINT))
-                worldstay.stay(events, channel, number, player, seconds - (time.monotonic() - began), cues)
+                worldstay.arrive(channel, TRAVEL_MAP_INFO[1], PLAYER_AGENT, CHARACTER_NAME, TRAVEL_POINT)
+                events.add(conn=number, server="game", arrived=list(TRAVEL_POINT))
+                worldstay.stay(events, channel, number, TRAVEL_MAP_INFO[1], seconds - (time.monotonic() - began), cues)
                 return
             elif message_id in (0x8A, 0x8E):
                 channel.send(11, 9)

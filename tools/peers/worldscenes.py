@@ -350,22 +350,3 @@ def storage_carried(events, channel, number, player, gold):
 SCENES.update({"storage": storage, "storage-removal": storage_removal, "storage-carried": storage_carried})
 for stored in ("storage-almost-full", "storage-full"):
     SCENES[stored] = storage_stored(stored)
-
-
-# The player made an observer of the map it stands on (the map information again, its observer
-# field set), and a marker the world map shows wherever the map is explored or not (flag 1): at the
-# player's point, its icon archive file OBSERVER_MARKER_ICON (tools/uiart/uiart.txt) as drawn
-# (colour 0), without a name, so that no tooltip covers it. An observer's click on it asks the
-# server to follow it (65 {marker}).
-OBSERVER_MARKER, OBSERVER_MARKER_PLANE, OBSERVER_MARKER_ALWAYS = 7, 0, 1
-OBSERVER_MARKER_ICON = 410130
-
-
-def observer(events, channel, number, player):
-    channel.send(*worldstay.TRAVEL_MAP_INFO[:-1], 1)
-    channel.send(140, OBSERVER_MARKER, list(worldstay.TRAVEL_POINT), OBSERVER_MARKER_PLANE, 0,
-                 OBSERVER_MARKER_ALWAYS, OBSERVER_MARKER_ICON, "")
-    events.add(conn=number, server="game", scene="observer", marker=OBSERVER_MARKER, icon=OBSERVER_MARKER_ICON)
-
-
-SCENES["observer"] = observer

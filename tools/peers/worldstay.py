@@ -15,11 +15,6 @@ import time
 
 import worldscenes
 
-# The map information (408) of the travel scripts: player 12 on map 300, an outpost of district 4,
-# in language 2, as a participant (an observer's last field is 1); and where the map load puts the
-# player.
-TRAVEL_MAP_INFO = (0x198, 12, 300, 0, 4, 2, 0)
-TRAVEL_POINT = (1.0, 2.0)
 # A character agent (the agent definition of characters) whose owner key is the class word of
 # player `player`.
 CHARACTER_DEFINITION = 1
