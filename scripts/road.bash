@@ -1657,6 +1657,31 @@ road_inventory_split_drop() {
   return $ok
 }
 
+# The item (box $1), a weapon, dropped on weapon slot 3 (set 2) beside the inventory window. The
+# bar lays its two by two slots out from its lower left corner upward, so sets 0 and 1 stand on top
+# and sets 2 and 3 below them; the player's inventory makes set 0 the active set, whose slot stands
+# in front of the others at its full size and covers the upper right quarter of the slots' art, so
+# the walk drops on the lower left quarter, set 2's. The game peer logs the weapon's assignment to
+# set 2 (35 {agent, set, item}). (The set switch the hub asked for is still pending, as the peer
+# answers none, so the bar neither switches to set 2 nor equips the weapon.)
+road_inventory_weapon_drop() {
+  local w h x y expected assigned
+  read -r w h x y <<<"$(road_hub_art_at road-inventory-bag.png "$road_hub_weapon_art" WeaponBar)"
+  if [ -z "$y" ]; then
+    echo "run: road: road-inventory-bag.png shows no weapon bar (art $road_hub_weapon_art) beside the inventory window" >&2
+    return 1
+  fi
+  road_inventory_drag "$1" "1 1 $((x + w / 4)) $((y + h * 3 / 4))"
+  road_inventory_await_request 35 >/dev/null
+  expected="2 $(scene_field inventory item);"
+  assigned=$(paste -d ' ' <(peer_field "$run/filepeer" game 35 1) <(peer_field "$run/filepeer" game 35 2) | tr '\n' ';')
+  if [ "$assigned" != "$expected" ]; then
+    echo "run: road: after the item's drop on weapon slot 3 the game peer logged the weapon set assignments (35: set, item) \"$assigned\", expected \"$expected\"" >&2
+    return 1
+  fi
+  echo "run: road: the item dropped on weapon slot 3 was assigned to weapon set 2 (35: $assigned)"
+}
+
 # The regular and default buttons' pieces (art 134705, 134702) in picture $1.
 road_inventory_buttons() {
   { art_pieces "$1" 134705; art_pieces "$1" 134702; } | sort
@@ -1769,6 +1794,7 @@ road_inventory() {
   read -r _ _ mx my <<<"$(sort -k3,3nr <<<"$tabs" | head -n 1)"
   road_inventory_trash_art "$((mx - 4 * road_inventory_tab_step))" "$my" || ok=1
   road_inventory_trash "$item" "$((mx - 4 * road_inventory_tab_step))" "$my" || ok=1
+  road_inventory_weapon_drop "$item" || ok=1
   local close
   close=$(art_pieces road-inventory-bag.png 134733 | awk -v left="$((x - 20))" -v right="$((x + 300))" \
     '$3 >= left && $3 < right' | sort -k4,4n | head -n 1)

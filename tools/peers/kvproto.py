@@ -332,9 +332,10 @@ GAME_CLIENT.update({i: parse_definition(t) for i, t in {58: "u32", 88: "", 89: "
 GAME_CLIENT.update({84: parse_definition("u16 u32")})
 # The weapon bar's set switch.
 GAME_CLIENT.update({48: parse_definition("u8")})
-# The weapon bar's assignment of a weapon to a set (agent, set, item), and the world map's request
-# of an observer to follow a marker.
-GAME_CLIENT.update({i: parse_definition(t) for i, t in {35: "w32.1 u32 u32", 65: "u8"}.items()})
+# The weapon bar's assignment of a weapon to a set (agent, set, item), the equipping of an item by
+# the controlled character (item), which a weapon dropped on the active set's slot asks for too, and
+# the world map's request of an observer to follow a marker.
+GAME_CLIENT.update({i: parse_definition(t) for i, t in {35: "w32.1 u32 u32", 46: "u32", 65: "u8"}.items()})
 # The game view's item drops (the game-map request: item, count) and its trade request (agent).
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {42: "u32 u8", 71: "u32"}.items()})
 # The game view's selection reports: the agent selected, or the player.

@@ -185,8 +185,9 @@ INVENTORY_BAG, INVENTORY_BAG_SLOT, INVENTORY_BAG_KIND, INVENTORY_BAG_SLOTS = 10,
 INVENTORY_ITEM_SLOT = 0
 INVENTORY_BAG_FILE, INVENTORY_ITEM_FILE = 410001, 410002
 INVENTORY_GOLD = 12345
-# Item types: a bag and a plain item; the base name is the coded text of string 0.
-ITEM_TYPE_BAG, ITEM_TYPE_PLAIN = 3, 11
+# Item types: a bag, a plain item and a weapon the hands hold; the base name is the coded text of
+# string 0.
+ITEM_TYPE_BAG, ITEM_TYPE_PLAIN, ITEM_TYPE_WEAPON = 3, 11, 2
 ITEM_BASE_NAME = chr(0x100)
 
 
@@ -199,11 +200,11 @@ def carry_item(channel, item, file_id, item_type):
 
 
 def inventory(events, channel, number, player):
-    """The player's inventory (its owner the player), the bag in its bag slot, the item in the
-    bag's first slot, and the gold."""
+    """The player's inventory (its owner the player), the bag in its bag slot, the item (a weapon,
+    which the weapon bar takes) in the bag's first slot, and the gold."""
     channel.send(323, player, 0)
     carry_item(channel, INVENTORY_BAG_ITEM, INVENTORY_BAG_FILE, ITEM_TYPE_BAG)
-    carry_item(channel, INVENTORY_ITEM, INVENTORY_ITEM_FILE, ITEM_TYPE_PLAIN)
+    carry_item(channel, INVENTORY_ITEM, INVENTORY_ITEM_FILE, ITEM_TYPE_WEAPON)
     channel.send(318, player, INVENTORY_BAG_KIND, INVENTORY_BAG_SLOT, INVENTORY_BAG, INVENTORY_BAG_SLOTS,
                  INVENTORY_BAG_ITEM)
     channel.send(317, player, INVENTORY_ITEM, INVENTORY_BAG, INVENTORY_ITEM_SLOT)

@@ -20,6 +20,8 @@
 #include "engine/frame/frinput.h"
 #include "engine/gr/grdevice.h"
 #include "testkit/fuzz.h"
+#include "ui/game/gmclick_test.h"
+#include "ui/game/gmint.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/game/gmitemhelpers.h"
 #include "ui/game/gmweaponbarint.h"
@@ -301,4 +303,42 @@ TEST_F(GmWeaponBarDrawnTest, ServerMessagesAndInputInAnyOrderNeverAssert) {
         IFrameLayoutPass();
         IFrameContentPass(0.25f);
     });
+}
+
+// The bar of sets 0 and 1 alone, laid out two by two (slots 52 wide, 39 apart: set 0's from 0
+// across, set 1's from 39, both in the lower row) and drawn with the player's set 0 active: set 0's
+// slot stands in front at its full size, set 1's shows smaller while it is not active. The bag's
+// weapon, dragged by the mouse from beside the bar, goes to the slot in front where it is let go:
+// where set 0's slot covers set 1's to the active set 0, asked to be equipped at once; right of set
+// 0's slot to set 1, which the bar then shows and asks for, and which takes it into the hands too.
+TEST_F(GmWeaponBarDrawnTest, ADraggedWeaponGoesToTheSlotInFrontWhereItIsLetGo) {
+    for (uint32_t set = 2; set < SETS; ++set)
+        PrefSetFlag(PREF_FIRST_SET + set, 0);
+    FrameSetRect(m_bar, {0, 0}, {91, 91});
+    GmItemTestAdd(WEAPON, TYPE_WEAPON, 1);
+    const uint32_t listener = FrameCreate(0, 0, 0, EquipListenerProc, nullptr, nullptr);
+    FrameSubscribe(listener, UI_MSG_ITEM_EQUIP_REQUEST);
+    const uint32_t source = FrameCreate(0, 0, 0, FrameDefProc, nullptr, nullptr);
+    FrameSetRect(source, {200, 200}, {40, 40});
+    const struct {
+        Vec2 point;
+        std::set<uint32_t> shown;
+    } cases[] = {{{48, 65}, {0}}, {{70, 65}, {1}}};
+    for (const auto& c : cases) {
+        // The bar back on set 0, drawn.
+        Server(UI_MSG_ITEM_REQUEST_REFUSED, 0);
+        FrameInvalidate(m_bar);
+        IFrameLayoutPass();
+        IFrameContentPass(0.25f);
+        s_equipRequests.clear();
+        GmTestPressAt({220, 220});
+        uint32_t item = WEAPON;
+        FrameDragDropBegin(source, 0, 0, GM_DRAG_ITEM, &item, sizeof(item));
+        GmTestReleaseAt(c.point);
+        EXPECT_EQ(Shown(), c.shown) << c.point.x;
+        ASSERT_EQ(s_equipRequests.size(), 1u) << c.point.x;
+        EXPECT_EQ(s_equipRequests[0].item, WEAPON) << c.point.x;
+    }
+    FrameDestroy(source);
+    FrameDestroy(listener);
 }
