@@ -167,7 +167,7 @@ TEST_F(VnSellTest, ExitClosesTheWindow) {
 
 // Laid out by the program's forms in the vendor window's place, the pages over the player's
 // inventory, selling and customizing, give each control a place of its own, the chosen item's
-// detail above the inventory; so does the sale's detail row.
+// detail above the inventory.
 TEST_F(VnSellTest, TheProgramsFormsGiveEveryControlItsPlaceOnTheInventoryPages) {
     const auto layOut = [this] {
         GmTestLoadProgramForms();
@@ -183,14 +183,6 @@ TEST_F(VnSellTest, TheProgramsFormsGiveEveryControlItsPlaceOnTheInventoryPages) 
                                       {"inventory", page, VN_INVENTORY_PAGE_CHILD_INVENTORY},
                                       {"help", page, VN_INVENTORY_PAGE_CHILD_HELP}});
         }
-        // The sale's detail row, with the whole stack of arrows chosen.
-        const uint32_t detail = Detail(Offer(CHAR_TRANSACTION_SELL));
-        IFrameLayoutPass();
-        wrong += GmTestMisplaced({{"detail picture", detail, VN_ITEM_CHILD_IMAGE},
-                                  {"detail name", detail, VN_ITEM_CHILD_NAME},
-                                  {"detail price", detail, VN_SELL_ITEM_CHILD_GOLD},
-                                  {"quantity", detail, VN_SELL_ITEM_CHILD_QUANTITY},
-                                  {"description", detail, VN_ITEM_CHILD_DESCRIPTION}});
         GmTestEndLayoutChild(wrong);
     };
     EXPECT_EXIT(layOut(), ::testing::ExitedWithCode(0), "");

@@ -17,8 +17,7 @@ namespace vnsellitem {
 
 const TextId TEXT_QUANTITY = 1044;
 const uint32_t QUANTITY_TEXT_STYLE = 0x20000;
-// The rows' heights; their forms place the children in them.
-const float ROW_HEIGHT = 40, DETAIL_HEIGHT = 150;
+const float ROW_HEIGHT = 40, DETAIL_HEIGHT = 150, QUANTITY_WIDTH = 110, GOLD_WIDTH = 110, LINE = 24;
 
 class SellItem : public VnItem {
 public:
@@ -59,6 +58,25 @@ public:
         FrameSendMessage(FrameGetChild(m_frameId, VN_SELL_ITEM_CHILD_GOLD), GM_GOLD_MSG_SET_AMOUNT,
                          reinterpret_cast<void*>(uintptr_t(price)), nullptr);
     }
+
+    void Layout(const FrameMsgLayout& layout) const {
+        const float width = layout.clientWidth, height = layout.clientHeight;
+        const float top = height - LINE;
+        FrameSetRect(FrameGetChild(m_frameId, VN_ITEM_CHILD_IMAGE), Vec2{0, top - LINE / 2}, Vec2{LINE * 1.5f, LINE * 1.5f});
+        FrameSetRect(FrameGetChild(m_frameId, VN_ITEM_CHILD_NAME), Vec2{LINE * 1.75f, top},
+                     Vec2{width - LINE * 1.75f - GOLD_WIDTH * 2, LINE});
+        FrameSetRect(FrameGetChild(m_frameId, VN_SELL_ITEM_CHILD_GOLD), Vec2{width - GOLD_WIDTH, top},
+                     Vec2{GOLD_WIDTH, LINE});
+        FrameSetRect(FrameGetChild(m_frameId, VN_ITEM_CHILD_SELECTION), Vec2{0, 0}, Vec2{width, height});
+        if (!IsDetail()) {
+            FrameSetRect(FrameGetChild(m_frameId, VN_SELL_ITEM_CHILD_QUANTITY_TEXT),
+                         Vec2{width - GOLD_WIDTH * 2, top}, Vec2{GOLD_WIDTH, LINE});
+            return;
+        }
+        FrameSetRect(Quantity(), Vec2{width - QUANTITY_WIDTH, 0}, Vec2{QUANTITY_WIDTH, LINE});
+        FrameSetRect(FrameGetChild(m_frameId, VN_ITEM_CHILD_DESCRIPTION), Vec2{0, LINE},
+                     Vec2{width, top - LINE * 1.5f > 0 ? top - LINE * 1.5f : 0});
+    }
 };
 
 SellItem* Get(const FrameMsgHdr* hdr) {
@@ -96,6 +114,7 @@ uint32_t VnSellItemProc(const FrameMsgHdr* hdr, void* data, void* result) {
         }
         break;
     }
+    case FRAME_MSG_LAYOUT: Get(hdr)->Layout(*static_cast<const FrameMsgLayout*>(data)); break;
     case FRAME_MSG_MEASURE: {
         const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
         *measure.result = Vec2{measure.availWidth,
