@@ -248,8 +248,7 @@ TEST_F(VnBuyTest, ExitClosesTheWindow) {
 }
 
 // Laid out by the program's forms in the vendor window's place, the buy page gives each of its
-// controls a place of its own, the chosen item's detail above the list; so do the detail row and
-// a row of the list.
+// controls a place of its own, the chosen item's detail above the list.
 TEST_F(VnBuyTest, TheProgramsFormsGiveEveryControlItsPlace) {
     const auto layOut = [this] {
         GmTestLoadProgramForms();
@@ -264,17 +263,7 @@ TEST_F(VnBuyTest, TheProgramsFormsGiveEveryControlItsPlace) {
                                                    {"detail", page, VN_LIST_PAGE_CHILD_DETAIL},
                                                    {"list", page, VN_LIST_PAGE_CHILD_LIST},
                                                    {"help", page, VN_LIST_PAGE_CHILD_HELP}};
-        const uint32_t detail = Detail(page), row = CtlFrameListGetItemFrameId(List(page), BUY_ARROWS);
-        std::string wrong = GmTestMisplaced(children);
-        wrong += GmTestMisplaced({{"detail picture", detail, VN_ITEM_CHILD_IMAGE},
-                                  {"detail name", detail, VN_ITEM_CHILD_NAME},
-                                  {"detail price", detail, VN_BUY_ITEM_CHILD_GOLD},
-                                  {"quantity", detail, VN_BUY_ITEM_CHILD_QUANTITY},
-                                  {"description", detail, VN_ITEM_CHILD_DESCRIPTION}});
-        wrong += GmTestMisplaced({{"row picture", row, VN_ITEM_CHILD_IMAGE},
-                                  {"row name", row, VN_ITEM_CHILD_NAME},
-                                  {"row price", row, VN_BUY_ITEM_CHILD_GOLD}});
-        GmTestEndLayoutChild(wrong);
+        GmTestEndLayoutChild(GmTestMisplaced(children));
     };
     EXPECT_EXIT(layOut(), ::testing::ExitedWithCode(0), "");
 }

@@ -18,8 +18,7 @@ namespace vnbuyitem {
 
 // The largest price MathRoundToUnsigned takes.
 const float PRICE_MAX = float(0x3FFFFF);
-// The rows' heights; their forms place the children in them.
-const float ROW_HEIGHT = 40, DETAIL_HEIGHT = 150;
+const float ROW_HEIGHT = 40, DETAIL_HEIGHT = 150, QUANTITY_WIDTH = 110, GOLD_WIDTH = 110, LINE = 24;
 
 class BuyItem : public VnItem {
 public:
@@ -85,6 +84,21 @@ public:
                          reinterpret_cast<void*>(uintptr_t(shown)), nullptr);
     }
 
+    void Layout(const FrameMsgLayout& layout) const {
+        const float width = layout.clientWidth, height = layout.clientHeight;
+        const float top = height - LINE;
+        FrameSetRect(FrameGetChild(m_frameId, VN_ITEM_CHILD_IMAGE), Vec2{0, top - LINE / 2}, Vec2{LINE * 1.5f, LINE * 1.5f});
+        FrameSetRect(FrameGetChild(m_frameId, VN_ITEM_CHILD_NAME), Vec2{LINE * 1.75f, top},
+                     Vec2{width - LINE * 1.75f - GOLD_WIDTH, LINE});
+        FrameSetRect(FrameGetChild(m_frameId, VN_BUY_ITEM_CHILD_GOLD), Vec2{width - GOLD_WIDTH, top}, Vec2{GOLD_WIDTH, LINE});
+        FrameSetRect(FrameGetChild(m_frameId, VN_ITEM_CHILD_SELECTION), Vec2{0, 0}, Vec2{width, height});
+        if (!IsDetail())
+            return;
+        FrameSetRect(Quantity(), Vec2{width - QUANTITY_WIDTH, 0}, Vec2{QUANTITY_WIDTH, LINE});
+        FrameSetRect(FrameGetChild(m_frameId, VN_ITEM_CHILD_DESCRIPTION), Vec2{0, LINE},
+                     Vec2{width, top - LINE * 1.5f > 0 ? top - LINE * 1.5f : 0});
+    }
+
     uint32_t m_canAfford = 0;
 };
 
@@ -132,6 +146,7 @@ uint32_t VnBuyItemProc(const FrameMsgHdr* hdr, void* data, void* result) {
         }
         break;
     }
+    case FRAME_MSG_LAYOUT: Get(hdr)->Layout(*static_cast<const FrameMsgLayout*>(data)); break;
     case FRAME_MSG_MEASURE: {
         const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
         *measure.result = Vec2{measure.availWidth,
