@@ -10,7 +10,7 @@ namespace vncustomize {
 
 const uint32_t SOUND_CUSTOMIZED = 144762;
 const VnInventoryPageLook LOOK = {
-    L"BtnCustomize", 977, 978, VnCustomizeItemProc, VN_BAG_SELECT_STYLE_EQUIPPED, VnCustomizeIsHidden, UI_FORM_VN_CUSTOMIZE};
+    977, 978, VnCustomizeItemProc, VN_BAG_SELECT_STYLE_EQUIPPED, VnCustomizeIsHidden, UI_FORM_VN_CUSTOMIZE};
 
 class VnCustomize : public VnInventoryPage {
 public:

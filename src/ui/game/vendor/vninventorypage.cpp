@@ -12,8 +12,7 @@ namespace vninventorypage {
 const TextId TEXT_EXIT = 967;
 const uint32_t ACTION_STYLE = 0x20002;
 const uint32_t HELP_STYLE = 0x40000;
-// The page's designed size; its form places the children in it.
-const float WIDTH = 400, HEIGHT = 520;
+const float LINE = 24, BUTTON_WIDTH = 110, DETAIL_HEIGHT = 155, WIDTH = 400, HEIGHT = 520;
 
 }  // namespace vninventorypage
 
@@ -26,7 +25,7 @@ void VnInventoryPage::BuildInventoryPage(const VnInventoryPageLook& look) {
         FrameCreate(frame, VN_PAGE_DETAIL_STYLE, VN_INVENTORY_PAGE_CHILD_DETAIL, look.rowProc, nullptr, L"ItemDetail");
     FrameShow(detail, false);
     FrameCreate(frame, ACTION_STYLE, VN_INVENTORY_PAGE_CHILD_ACTION, UiCtlBtnProc,
-                const_cast<wchar_t*>(TextEncode(look.actionText)), look.actionName);
+                const_cast<wchar_t*>(TextEncode(look.actionText)), L"BtnAction");
     FrameCreate(frame, UI_CTL_BTN_STYLE_ART, VN_INVENTORY_PAGE_CHILD_EXIT, UiCtlBtnProc,
                 const_cast<wchar_t*>(TextEncode(TEXT_EXIT)), L"BtnExit");
     AllowAction(false);
@@ -75,6 +74,20 @@ void VnInventoryPage::OnInventoryNotify(const FrameNotifyRecord& note) {
         break;
     default: break;
     }
+}
+
+void VnInventoryPage::OnLayout(void* data) {
+    using namespace vninventorypage;
+    const auto& layout = *static_cast<const FrameMsgLayout*>(data);
+    const float width = layout.clientWidth, height = layout.clientHeight;
+    FrameSetRect(Child(VN_INVENTORY_PAGE_CHILD_EXIT), Vec2{0, 0}, Vec2{BUTTON_WIDTH, LINE});
+    FrameSetRect(Child(VN_INVENTORY_PAGE_CHILD_ACTION), Vec2{width - BUTTON_WIDTH, 0}, Vec2{BUTTON_WIDTH, LINE});
+    FrameSetRect(Child(VN_INVENTORY_PAGE_CHILD_DETAIL), Vec2{0, LINE * 1.25f}, Vec2{width, DETAIL_HEIGHT});
+    FrameSetRect(Child(VN_INVENTORY_PAGE_CHILD_HELP), Vec2{0, height - LINE}, Vec2{width, LINE});
+    const float listTop = LINE * 1.5f + DETAIL_HEIGHT;
+    const float listHeight = height - LINE - listTop;
+    FrameSetRect(Child(VN_INVENTORY_PAGE_CHILD_INVENTORY), Vec2{0, listTop},
+                 Vec2{width, listHeight > 0 ? listHeight : 0});
 }
 
 void VnInventoryPage::OnMeasure(void* data) {

@@ -22,7 +22,6 @@ enum VnInventoryPageChild : uint32_t {
 // What a kind's page shows: the action's caption, the help text, the rows' procedure, the bag
 // selector's style and the filter of the list, and the page's form.
 struct VnInventoryPageLook {
-    const wchar_t* actionName;
     TextId actionText;
     TextId helpText;
     FrameProc rowProc;
@@ -37,6 +36,7 @@ public:
         : VnPage(kind, VN_INVENTORY_PAGE_CHILD_ERROR, VN_INVENTORY_PAGE_CHILD_ACTION, doneSound) {}
 
     void OnChildNotify(void* data) override;
+    void OnLayout(void* data) override;
     void OnMeasure(void* data) override;
 
 protected:

@@ -15,7 +15,7 @@
 namespace vnsell {
 
 const uint32_t SOUND_SOLD = 144761;
-const VnInventoryPageLook LOOK = {L"BtnSell", 1045, 1046, VnSellItemProc, 0, nullptr, UI_FORM_VN_SELL};
+const VnInventoryPageLook LOOK = {1045, 1046, VnSellItemProc, 0, nullptr, UI_FORM_VN_SELL};
 const TextId TEXT_CONFIRM = 36303, TEXT_YES = 25, TEXT_NO = 26;
 const uint32_t FULL_NAME_FLAGS = 255;
 // Data flags of items the player is asked about before they go.

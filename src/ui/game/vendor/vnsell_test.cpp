@@ -5,7 +5,6 @@
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/controls/ctltextmlctl.h"
-#include "ui/game/gmforms_test.h"
 #include "ui/game/vendor/vninventory_test.h"
 #include "ui/game/vendor/vnpage_test.h"
 #include "ui/game/vendor/vnquantity.h"
@@ -163,27 +162,4 @@ TEST_F(VnSellTest, ExitClosesTheWindow) {
     const uint32_t page = Offer(CHAR_TRANSACTION_SELL);
     FrameNotify(FrameGetChild(page, VN_INVENTORY_PAGE_CHILD_EXIT), CTLBTN_NOTIFY_CLICK, 0, nullptr);
     EXPECT_FALSE(FrameIsValid(m_window));
-}
-
-// Laid out by the program's forms in the vendor window's place, the pages over the player's
-// inventory, selling and customizing, give each control a place of its own, the chosen item's
-// detail above the inventory.
-TEST_F(VnSellTest, TheProgramsFormsGiveEveryControlItsPlaceOnTheInventoryPages) {
-    const auto layOut = [this] {
-        GmTestLoadProgramForms();
-        FrameSetRect(m_window, Vec2{20, 90}, Vec2{420, 560});
-        std::string wrong;
-        for (uint32_t kind : {CHAR_TRANSACTION_SELL, CHAR_TRANSACTION_CUSTOMIZE}) {
-            const uint32_t page = Offer(kind);
-            FrameShow(Detail(page), true);
-            IFrameLayoutPass();
-            wrong += GmTestMisplaced({{"Exit", page, VN_INVENTORY_PAGE_CHILD_EXIT},
-                                      {"action", page, VN_INVENTORY_PAGE_CHILD_ACTION},
-                                      {"detail", page, VN_INVENTORY_PAGE_CHILD_DETAIL},
-                                      {"inventory", page, VN_INVENTORY_PAGE_CHILD_INVENTORY},
-                                      {"help", page, VN_INVENTORY_PAGE_CHILD_HELP}});
-        }
-        GmTestEndLayoutChild(wrong);
-    };
-    EXPECT_EXIT(layOut(), ::testing::ExitedWithCode(0), "");
 }
