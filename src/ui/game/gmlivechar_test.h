@@ -16,14 +16,17 @@ struct AgentMessages : AgentTest {
 
 }  // namespace gmlivechar
 
-// Makes agent `agent` the living character of player `player`, under the player's control.
-inline void GmTestMakeLiveCharacter(uint32_t player, AgentId agent) {
+// Makes agent `agent` the living character of player `player`, under the player's control,
+// standing at `at`.
+inline void GmTestMakeLiveCharacter(uint32_t player, AgentId agent, Vec2 at = {1000, 1000}) {
     AgentRegisterDef(KV_AGENTDEF_CHAR, CharCliAgentDefCreate);
     const float bounds[4] = {0, 0, 8192, 8192};
     AgentSetWorldBounds(bounds);
     CreateArgs args;
     args.agent = agent;
     args.ownerKey = CHAR_CLASS_PLAYER_BASE + player;
+    args.x = at.x;
+    args.y = at.y;
     gmlivechar::AgentMessages::Create(args);
     const uint32_t BECOME_CONTROLLED = 1;
     gmlivechar::AgentMessages::Send({34, agent, BECOME_CONTROLLED});

@@ -374,8 +374,6 @@ bool BookOpen(uint32_t view, uint32_t msgId, void* data) {
 
 const uint32_t CHILD_DIALOGUE_FIRST = 92;
 const uint32_t CHILD_DIALOGUE_NEXT = 93;
-const uint32_t CHILD_HINTS = 95;
-const uint32_t HIDDEN_BY_CUSTOMIZATION = 0x8;  // hide-mask bit 3
 const uint32_t CHANNEL_NPC = 11;
 
 // The first line of a conversation opens the first queue.
@@ -384,7 +382,7 @@ bool NpcLine(uint32_t view, uint32_t, void* data) {
     const uint32_t code = line.first ? CHILD_DIALOGUE_FIRST : CHILD_DIALOGUE_NEXT;
     const uint32_t queue = FrameGetChild(view, code);
     // An observer has no dialogue queues; the customization may switch them off: the chat shows it.
-    if (!queue || (IGmViewGet()->hideMasks[code] & HIDDEN_BY_CUSTOMIZATION)) {
+    if (!queue || IGmViewSwitchedOff(code)) {
         CharCliChatServerMessageLine chat = {CHANNEL_NPC, line.text, line.name, line.agent, 0};
         FrameBroadcast(UI_MSG_CHAT_SERVER_MESSAGE, &chat, 0);
         return true;
@@ -398,8 +396,8 @@ bool NpcLine(uint32_t view, uint32_t, void* data) {
 // The hint queue, or 0: observers have none, and switched off by customization, hints neither
 // come nor go.
 uint32_t HintQueue(uint32_t view) {
-    const uint32_t queue = FrameGetChild(view, CHILD_HINTS);
-    return queue && !(IGmViewGet()->hideMasks[CHILD_HINTS] & HIDDEN_BY_CUSTOMIZATION) ? queue : 0;
+    const uint32_t queue = FrameGetChild(view, GM_VIEW_CHILD_HINTS);
+    return queue && !IGmViewSwitchedOff(GM_VIEW_CHILD_HINTS) ? queue : 0;
 }
 
 bool Hint(uint32_t view, uint32_t, void* data) {

@@ -80,6 +80,8 @@ void NoteRefusal() {
     if (state->selectFails < REFUSALS_EXPLAINED)
         return;
     state->selectFails = 0;
+    if (IGmViewSwitchedOff(GM_VIEW_CHILD_HINTS))
+        return;
     GmHintRecord hint = REFUSAL_HINT;
     hint.codedText = TextEncode(REFUSAL_TEXT);
     FrameBroadcast(UI_MSG_HINT, &hint, 0);

@@ -330,6 +330,11 @@ GmViewState* IGmViewGet() {
     return &s_view;
 }
 
+bool IGmViewSwitchedOff(uint32_t controlCode) {
+    ASSERT_MSG(controlCode < CONTROL_DIRECTLY_MAPPED_TERM, "controlCode < CONTROL_DIRECTLY_MAPPED_TERM");
+    return s_view.hideMasks[controlCode] & (1u << GM_VIEW_SHOW_CUSTOMIZATION);
+}
+
 void IGmViewSetFlag(uint32_t flag, bool on) {
     s_view.flags = on ? s_view.flags | flag : s_view.flags & ~flag;
 }

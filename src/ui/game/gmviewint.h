@@ -50,6 +50,7 @@ const uint32_t GM_VIEW_CHILD_MISSION_STATUS = 85;
 const uint32_t GM_VIEW_CHILD_PARTY = 89;
 const uint32_t GM_VIEW_CHILD_REDIRECT = 90;
 const uint32_t GM_VIEW_CHILD_ITEM_DROP_CONFIRM = 91;
+const uint32_t GM_VIEW_CHILD_HINTS = 95;
 const uint32_t GM_VIEW_CHILD_NOTICES = 96;
 // The notices' queue's notification that ends the program.
 const uint32_t GM_VIEW_NOTICES_NOTIFY_QUIT = 11;
@@ -107,6 +108,8 @@ struct GmViewMap {
     static const uint32_t MAP_TYPE_GUILD_HALL = 4;
 };
 GmViewMap IGmViewGetMap();
+// Whether the player switched the child of `controlCode` off in the customization.
+bool IGmViewSwitchedOff(uint32_t controlCode);
 // Raises (`on`) or clears the view flags of `flag`.
 void IGmViewSetFlag(uint32_t flag, bool on);
 // The mouse, or a drag, is at `point` of the view: a new point lets the hover test pick again.

@@ -4,6 +4,7 @@
 #include "ui/game/dialog/gmskplace.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/controls/ctlbtn.h"
 #include "engine/frame/frinput.h"
@@ -12,6 +13,7 @@
 #include "engine/text/text.h"
 #include "testkit/logcapture.h"
 #include "ui/game/dialog/gmskdialogs_test.h"
+#include "ui/game/gmforms_test.h"
 #include "ui/game/gmlivechar_test.h"
 
 namespace {
@@ -145,6 +147,44 @@ TEST_F(GmSkillPlaceTest, ThePointedIconGrows) {
     EXPECT_FLOAT_EQ(position.x, 100);
     EXPECT_FLOAT_EQ(size.x, 40);
     EXPECT_EQ(IFrameGet(slot)->relation.depth, 0);
+}
+
+// Laid out by the program's forms, the dialog gives each text, the card, the buttons and each of
+// the eight slots a place of its own, whether the skill is owned or not; the slots stand inside
+// their border.
+TEST_F(GmSkillPlaceTest, TheProgramsFormsGiveEveryControlItsPlace) {
+    const auto layOut = [this] {
+        GmTestLoadProgramForms();
+        std::string wrong;
+        for (bool owned : {true, false}) {
+            const uint32_t dialog = Offer(SK_TEST_PLAIN, owned);
+            Layout();
+            std::vector<GmTestPlacedChild> children = {{"title", dialog, GM_SK_PLACE_CHILD_TITLE},
+                                                       {"learned", dialog, GM_SK_PLACE_CHILD_LEARNED},
+                                                       {"card", dialog, GM_SK_PLACE_CHILD_INFO},
+                                                       {"no room", dialog, GM_SK_PLACE_CHILD_NO_ROOM},
+                                                       {"Equip", dialog, GM_SK_PLACE_CHILD_EQUIP},
+                                                       {"Cancel", dialog, GM_SK_PLACE_CHILD_CANCEL}};
+            if (owned)
+                children.push_back({"later", dialog, GM_SK_PLACE_CHILD_LATER});
+            std::vector<GmTestPlacedChild> slots;
+            for (uint32_t slot = 0; slot < GM_SK_PLACE_SLOTS; ++slot)
+                slots.push_back({"slot", dialog, GM_SK_PLACE_CHILD_SLOT_FIRST + slot});
+            children.push_back({"slot border", dialog, GM_SK_PLACE_CHILD_ICON_BORDER});
+            wrong += GmTestMisplaced(children) + GmTestMisplaced(slots);
+            Vec2 border = {}, borderSize = {};
+            FrameGetRects(Child(dialog, GM_SK_PLACE_CHILD_ICON_BORDER), &border, &borderSize, nullptr, nullptr);
+            for (const GmTestPlacedChild& slot : slots) {
+                Vec2 position = {}, size = {};
+                FrameGetRects(Child(dialog, slot.code), &position, &size, nullptr, nullptr);
+                if (position.x < border.x || position.y < border.y || position.x + size.x > border.x + borderSize.x ||
+                    position.y + size.y > border.y + borderSize.y)
+                    wrong += "slot " + std::to_string(slot.code) + " outside its border\n";
+            }
+        }
+        GmTestEndLayoutChild(wrong);
+    };
+    EXPECT_EXIT(layOut(), ::testing::ExitedWithCode(0), "");
 }
 
 // A skill id that names no skill opens nothing.
