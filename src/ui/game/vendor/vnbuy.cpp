@@ -9,7 +9,7 @@
 namespace vnbuy {
 
 const uint32_t SOUND_BOUGHT = 144759;
-const VnListPageLook LOOK = {L"BtnBuy", 964, 965, 0, VnBuyItemProc, UI_FORM_VN_BUY};
+const VnListPageLook LOOK = {964, 965, 0, VnBuyItemProc, UI_FORM_VN_BUY};
 
 class VnBuy : public VnListPage {
 public:

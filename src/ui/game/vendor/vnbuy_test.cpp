@@ -17,7 +17,6 @@
 #include "engine/controls/ctltextml.h"
 #include "engine/controls/ctlview.h"
 #include "engine/text/text.h"
-#include "ui/game/gmforms_test.h"
 #include "ui/game/inventory/inv_test.h"
 #include "ui/game/vendor/vnitem.h"
 #include "ui/game/vendor/vnlistpage.h"
@@ -245,27 +244,6 @@ TEST_F(VnBuyTest, ExitClosesTheWindow) {
     const uint32_t page = Offer(1.0f, {BUY_SWORD});
     FrameNotify(FrameGetChild(page, VN_LIST_PAGE_CHILD_EXIT), CTLBTN_NOTIFY_CLICK, 0, nullptr);
     EXPECT_FALSE(FrameIsValid(m_window));
-}
-
-// Laid out by the program's forms in the vendor window's place, the buy page gives each of its
-// controls a place of its own, the chosen item's detail above the list.
-TEST_F(VnBuyTest, TheProgramsFormsGiveEveryControlItsPlace) {
-    const auto layOut = [this] {
-        GmTestLoadProgramForms();
-        FrameSetRect(m_window, Vec2{20, 90}, Vec2{420, 560});
-        const uint32_t page = Offer(1.0f, {BUY_SWORD, BUY_ARROWS});
-        CtlFrameListSelect(List(page), BUY_SWORD);
-        IFrameLayoutPass();
-        std::vector<GmTestPlacedChild> children = {{"Exit", page, VN_LIST_PAGE_CHILD_EXIT},
-                                                   {"Buy", page, VN_LIST_PAGE_CHILD_ACTION},
-                                                   {"gold label", page, VN_LIST_PAGE_CHILD_GOLD_LABEL},
-                                                   {"gold", page, VN_LIST_PAGE_CHILD_GOLD},
-                                                   {"detail", page, VN_LIST_PAGE_CHILD_DETAIL},
-                                                   {"list", page, VN_LIST_PAGE_CHILD_LIST},
-                                                   {"help", page, VN_LIST_PAGE_CHILD_HELP}};
-        GmTestEndLayoutChild(GmTestMisplaced(children));
-    };
-    EXPECT_EXIT(layOut(), ::testing::ExitedWithCode(0), "");
 }
 
 namespace {

@@ -20,7 +20,7 @@ namespace vncraft {
 
 const uint32_t SOUND_CRAFTED = 144760;
 const uint32_t HELP_STYLE = 0x40000;
-const VnListPageLook LOOK = {L"BtnCraft", 972, 975, HELP_STYLE, VnCraftItemProc, UI_FORM_VN_CRAFT};
+const VnListPageLook LOOK = {972, 975, HELP_STYLE, VnCraftItemProc, UI_FORM_VN_CRAFT};
 const TextId TEXT_TOO_MANY_STACKS = 976;
 
 // An inventory message's payload: {owner, item, bag slot, slot}.

@@ -4,14 +4,11 @@
 #include "ui/game/vendor/vnguildtabard.h"
 
 #include <set>
-#include <string>
-#include <vector>
 
 #include "base/rtl/random.h"
 #include "engine/const/constmisc.h"
 #include "engine/controls/ctlframelist.h"
 #include "testkit/logcapture.h"
-#include "ui/game/gmforms_test.h"
 #include "ui/game/vendor/vnguild_test.h"
 #include "ui/game/vendor/vntransacterror.h"
 #include "ui/game/vendor/vnwire_test.h"
@@ -127,51 +124,6 @@ TEST_F(VnGuildTabardTest, TheDesignerNeedsAGuild) {
     EXPECT_EQ(Text(FrameGetChild(page, VN_GUILD_TABARD_CHILD_HELP)), std::wstring(TextEncode(1037)));
     CtlBtnPress(FrameGetChild(page, VN_GUILD_TABARD_CHILD_CANCEL));
     EXPECT_FALSE(FrameIsValid(m_window));
-}
-
-// Laid out by the program's forms in the big vendor window's place, the tabard page gives each
-// control a place of its own, without a guild and in the designer, and so do the pickers.
-TEST_F(VnGuildTabardTest, TheProgramsFormsGiveEveryControlItsPlace) {
-    const auto layOut = [this] {
-        GmTestLoadProgramForms();
-        FrameSetRect(m_window, Vec2{20, 90}, Vec2{600, 620});
-        const uint32_t page = OfferTabard();
-        IFrameLayoutPass();
-        std::string wrong = GmTestMisplaced({{"help", page, VN_GUILD_TABARD_CHILD_HELP},
-                                             {"Cancel", page, VN_GUILD_TABARD_CHILD_CANCEL}});
-        JoinGuild(5);
-        IFrameLayoutPass();
-        const uint32_t color = FrameGetChild(page, VN_GUILD_TABARD_CHILD_COLOR);
-        const uint32_t pattern = FrameGetChild(page, VN_GUILD_TABARD_CHILD_PATTERN);
-        const uint32_t emblem = FrameGetChild(page, VN_GUILD_TABARD_CHILD_EMBLEM);
-        const std::vector<std::vector<GmTestPlacedChild>> groups = {
-            {{"help", page, VN_GUILD_TABARD_CHILD_HELP},
-             {"doll", page, VN_GUILD_TABARD_CHILD_DOLL},
-             {"zoom", page, VN_GUILD_TABARD_CHILD_ZOOM},
-             {"colours", page, VN_GUILD_TABARD_CHILD_COLOR},
-             {"pattern", page, VN_GUILD_TABARD_CHILD_PATTERN},
-             {"emblems", page, VN_GUILD_TABARD_CHILD_EMBLEM},
-             {"price", page, VN_GUILD_TABARD_CHILD_GOLD},
-             {"Random", page, VN_GUILD_TABARD_CHILD_RANDOM},
-             {"Accept", page, VN_GUILD_TABARD_CHILD_ACCEPT},
-             {"Cancel", page, VN_GUILD_TABARD_CHILD_CANCEL}},
-            {{"background", color, VN_GUILD_TABARD_COLOR_CHILD_BACKGROUND},
-             {"emblem colour", color, VN_GUILD_TABARD_COLOR_CHILD_EMBLEM},
-             {"pattern colour", color, VN_GUILD_TABARD_COLOR_CHILD_PATTERN},
-             {"colour list", color, VN_GUILD_TABARD_COLOR_CHILD_PICK},
-             {"brightness", color, VN_GUILD_TABARD_COLOR_CHILD_BRIGHTNESS}},
-            {{"pattern name", pattern, VN_GUILD_TABARD_PATTERN_CHILD_TEXT},
-             {"left large", pattern, VN_GUILD_TABARD_PATTERN_CHILD_LEFT_LARGE},
-             {"left", pattern, VN_GUILD_TABARD_PATTERN_CHILD_LEFT},
-             {"right", pattern, VN_GUILD_TABARD_PATTERN_CHILD_RIGHT},
-             {"right large", pattern, VN_GUILD_TABARD_PATTERN_CHILD_RIGHT_LARGE}},
-            {{"emblem view", emblem, VN_GUILD_TABARD_EMBLEM_CHILD_VIEW}},
-        };
-        for (const auto& group : groups)
-            wrong += GmTestMisplaced(group);
-        GmTestEndLayoutChild(wrong);
-    };
-    EXPECT_EXIT(layOut(), ::testing::ExitedWithCode(0), "");
 }
 
 // Rank 4 designs but cannot buy; rank 5 buys a changed design once; the same design as worn

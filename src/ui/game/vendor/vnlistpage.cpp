@@ -20,8 +20,7 @@ const TextId TEXT_EXIT = 967, TEXT_GOLD = 1043;
 const uint32_t ACTION_STYLE = 0x20002;
 const uint32_t LIST_PAGE_STYLE = 0x18000;
 const uint32_t GOLD_STYLE = GM_GOLD_STYLE_CARRIED | GM_GOLD_STYLE_NO_DRAG;
-// The page's designed size; its form places the children in it.
-const float WIDTH = 400, HEIGHT = 480;
+const float LINE = 24, BUTTON_WIDTH = 110, DETAIL_HEIGHT = 155, WIDTH = 400, HEIGHT = 480;
 
 uint32_t CreateText(uint32_t parent, uint32_t style, uint32_t code, const wchar_t* name, TextId text) {
     const uint32_t frame = FrameCreate(parent, style, code, CtlTextProc, nullptr, name);
@@ -35,7 +34,7 @@ void VnListPage::BuildListPage(const VnListPageLook& look, uint32_t count, const
     using namespace vnlistpage;
     const uint32_t frame = ThisFrame();
     FrameCreate(frame, ACTION_STYLE, VN_LIST_PAGE_CHILD_ACTION, UiCtlBtnProc,
-                const_cast<wchar_t*>(TextEncode(look.actionText)), look.actionName);
+                const_cast<wchar_t*>(TextEncode(look.actionText)), L"BtnAction");
     FrameCreate(frame, UI_CTL_BTN_STYLE_ART, VN_LIST_PAGE_CHILD_EXIT, UiCtlBtnProc,
                 const_cast<wchar_t*>(TextEncode(TEXT_EXIT)), L"BtnExit");
     CtlViewChild page = {LIST_PAGE_STYLE, CtlFrameListSelectProc, nullptr};
@@ -110,6 +109,21 @@ void VnListPage::OnListNotify(const FrameNotifyRecord& note) {
     }
     default: break;
     }
+}
+
+void VnListPage::OnLayout(void* data) {
+    using namespace vnlistpage;
+    const auto& layout = *static_cast<const FrameMsgLayout*>(data);
+    const float width = layout.clientWidth, height = layout.clientHeight;
+    FrameSetRect(Child(VN_LIST_PAGE_CHILD_EXIT), Vec2{0, 0}, Vec2{BUTTON_WIDTH, LINE});
+    FrameSetRect(Child(VN_LIST_PAGE_CHILD_ACTION), Vec2{width - BUTTON_WIDTH, 0}, Vec2{BUTTON_WIDTH, LINE});
+    FrameSetRect(Child(VN_LIST_PAGE_CHILD_GOLD_LABEL), Vec2{0, LINE * 1.25f}, Vec2{width / 2, LINE});
+    FrameSetRect(Child(VN_LIST_PAGE_CHILD_GOLD), Vec2{width / 2, LINE * 1.25f}, Vec2{width / 2, LINE});
+    FrameSetRect(Child(VN_LIST_PAGE_CHILD_DETAIL), Vec2{0, LINE * 2.5f}, Vec2{width, DETAIL_HEIGHT});
+    FrameSetRect(Child(VN_LIST_PAGE_CHILD_HELP), Vec2{0, height - LINE}, Vec2{width, LINE});
+    const float listBottom = LINE * 2.5f + DETAIL_HEIGHT;
+    const float listHeight = height - LINE - listBottom;
+    FrameSetRect(Child(VN_LIST_PAGE_CHILD_LIST), Vec2{0, listBottom}, Vec2{width, listHeight > 0 ? listHeight : 0});
 }
 
 void VnListPage::OnMeasure(void* data) {

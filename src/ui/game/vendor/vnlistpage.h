@@ -19,10 +19,9 @@ enum VnListPageChild : uint32_t {
     VN_LIST_PAGE_CHILD_ERROR = 7,
 };
 
-// What a kind's page shows: the action button's name and caption, the help text and its style, the
-// rows' procedure and the page's form.
+// What a kind's page shows: the action's caption, the help text and its style, the rows' procedure
+// and the page's form.
 struct VnListPageLook {
-    const wchar_t* actionName;
     TextId actionText;
     TextId helpText;
     uint32_t helpStyle;
@@ -36,6 +35,7 @@ public:
         : VnPage(kind, VN_LIST_PAGE_CHILD_ERROR, VN_LIST_PAGE_CHILD_ACTION, doneSound) {}
 
     void OnChildNotify(void* data) override;
+    void OnLayout(void* data) override;
     void OnMeasure(void* data) override;
 
 protected:
