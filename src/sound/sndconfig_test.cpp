@@ -249,6 +249,41 @@ TEST_F(SndConfigTest, ReverbLoadsAppendToTheTable) {
     EXPECT_EQ(0u, SndEnvGetCount());
 }
 
+// The profiles the program's run puts into its archive (tools/uisound), converted as the run
+// converts them: the default and music categories with every limit at its default, and one
+// environment of the default values.
+TEST_F(SndConfigTest, TheRunsProfilesGiveTheFixedCategoriesAndOneEnvironment) {
+    const auto runProfile = [](const char* name) {
+        const std::string path = std::string(KV_SOURCE_ROOT) + "/tools/uisound/" + name;
+        std::string source = TestReadFile(L"Z:" + std::wstring(path.begin(), path.end()));
+        std::string crlf;
+        for (char ch : source)
+            crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        return ProfileFile(crlf, L"run.ini");
+    };
+    bool loaded = false;
+    std::vector<SndCategoryConfig> categories = ReadCategories(runProfile("categories.ini"), &loaded);
+    EXPECT_TRUE(loaded);
+    ASSERT_EQ(2u, categories.size());
+    const char* const names[] = {"default", "music"};
+    for (size_t i = 0; i < categories.size(); ++i) {
+        EXPECT_STREQ(names[i], categories[i].name);
+        EXPECT_EQ(0, categories[i].volumeDb);
+        EXPECT_EQ(-10000, categories[i].effectsDb);
+        EXPECT_EQ(4, categories[i].minSounds);
+        EXPECT_EQ(8, categories[i].maxSounds);
+        EXPECT_EQ(0u, categories[i].mode3d);
+        EXPECT_EQ(0, categories[i].mute);
+    }
+    std::vector<SndEnvironmentConfig> environments = ReadEnvironments(runProfile("reverb.ini"), &loaded);
+    EXPECT_TRUE(loaded);
+    ASSERT_EQ(1u, environments.size());
+    SndEnvironmentConfig defaults;
+    SndConfigDefaultEnvironment(&defaults);
+    for (uint32_t word = 0; word < SND_ENVIRONMENT_WORDS; ++word)
+        EXPECT_EQ(defaults.words[word], environments[0].words[word]) << word;
+}
+
 TEST_F(SndConfigTest, LoadingFillsTheCategories) {
     CTestLogCapture log;
     std::wstring path = ProfileFile(

@@ -9,6 +9,7 @@
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frameint.h"
 #include "engine/text/text.h"
+#include "ui/game/gmforms_test.h"
 #include "ui/uicountdown.h"
 #include "ui/uictldlg.h"
 
@@ -57,6 +58,23 @@ protected:
     uint32_t m_parent = 0;
     uint32_t m_dialog = 0;
 };
+
+// Laid out by the program's form with its countdown, the dialog gives its icon, message, timer and
+// both buttons a place of their own.
+TEST_F(UiReconnectTest, TheProgramsFormGivesEveryPartOfTheDialogItsPlace) {
+    const auto layOut = [this] {
+        GmTestLoadProgramForms();
+        Open(1);
+        FrameSetRect(m_dialog, Vec2{0, 0}, Vec2{360, 152});
+        IFrameLayoutPass();
+        GmTestEndLayoutChild(GmTestMisplaced({{"icon", m_dialog, UI_RECONNECT_CHILD_ICON},
+                                              {"message", m_dialog, UI_RECONNECT_CHILD_MESSAGE},
+                                              {"timer", m_dialog, UI_RECONNECT_CHILD_TIMER},
+                                              {"yes", m_dialog, UI_RECONNECT_CHILD_YES},
+                                              {"no", m_dialog, UI_RECONNECT_CHILD_NO}}));
+    };
+    EXPECT_EXIT(layOut(), ::testing::ExitedWithCode(0), "");
+}
 
 }  // namespace
 

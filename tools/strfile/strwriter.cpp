@@ -1,7 +1,8 @@
 // Puts string files into an archive: the texts of one language, read from UTF-8 sources of lines
-// "id<TAB>text" (blank lines and lines starting with '#' skipped), go into the string files that
-// the constant tables name for that language, 1024 strings a file. Files without a text of the
-// sources are left alone; a file is written whole, so every text of a language is given in one run.
+// "id<TAB>text" (blank lines and lines starting with '#' skipped; "\n" in a text stands for the
+// line break a line cannot hold), go into the string files that the constant tables name for that
+// language, 1024 strings a file. Files without a text of the sources are left alone; a file is
+// written whole, so every text of a language is given in one run.
 //
 //   kv_strwriter <archive path> <language> <source path> [<source path> ...]
 //
@@ -51,6 +52,8 @@ bool ReadLine(const std::string& line, const std::string& where, uint32_t number
     }
     std::wstring text(line.size() + 1, L'\0');
     text.resize(StrFromUtf8(text.data(), line.c_str() + tab + 1, text.size()));
+    for (size_t escape = text.find(L"\\n"); escape != std::wstring::npos; escape = text.find(L"\\n", escape + 1))
+        text.replace(escape, 2, 1, L'\n');
     // A record's size is a 16-bit field: a longer text would wrap it and leave a file nobody can read.
     uint64_t bytes = StrFileRecordBytes(text);
     if (bytes > STRFILE_RECORD_MAX_BYTES) {

@@ -175,6 +175,12 @@ TEST(StrWriterTest, TheTextsOfSeveralSourcesShareTheirFiles) {
     EXPECT_EQ(ReadBack(run.archive, {171, 173, 41843}), (std::vector<std::wstring>{L"Account", L"Log In", L"Slots"}));
 }
 
+TEST(StrWriterTest, ABackslashAndNStandForALineBreak) {
+    WriterRun run = RunWriterOn("2\t\\n\n7\t\\n\\n\n171\tAccount\\nname\n");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(ReadBack(run.archive, {2, 7, 171}), (std::vector<std::wstring>{L"\n", L"\n\n", L"Account\nname"}));
+}
+
 TEST(StrWriterTest, AnIdGivenTwiceIsRefusedWithWhereItWasGivenAgain) {
     const struct {
         std::vector<std::string> sources;
