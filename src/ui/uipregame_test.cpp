@@ -169,16 +169,6 @@ TEST_F(UiPregameTest, MisuseIsFatal) {
 
 }  // namespace
 
-namespace {
-
-std::vector<uint32_t> s_lookButtons;
-
-void NoteMouseLook(uint32_t button) {
-    s_lookButtons.push_back(button);
-}
-
-}  // namespace
-
 // The middle or the right button pressed on the scene hides the cursor while it drags the camera,
 // unless the other one is held already; the left button does not.
 TEST_F(UiPregameTest, TheMiddleOrRightButtonDragsTheCameraWithTheCursorHidden) {
@@ -186,25 +176,6 @@ TEST_F(UiPregameTest, TheMiddleOrRightButtonDragsTheCameraWithTheCursorHidden) {
     IFrameLayoutPass();
     const Vec2 root = FrameGetRootSize();
     const Vec2 corner = {root.x - 2, root.y - 2};
-    const uint32_t none = ~0u;
-    const struct {
-        uint32_t first, second;  // the second pressed while the first is held; `none`: no second
-        std::vector<uint32_t> hidden;
-    } cases[] = {
-        {1, none, {1}}, {2, none, {2}}, {1, 2, {1}}, {2, 1, {2}}, {0, none, {}},
-    };
-    FrameTestObserveMouseLook(NoteMouseLook);
-    for (const auto& c : cases) {
-        s_lookButtons.clear();
-        uint32_t held = 1u << c.first;
-        FrameTestButton(c.first, true, held, corner);
-        if (c.second != none) {
-            held |= 1u << c.second;
-            FrameTestButton(c.second, true, held, corner);
-            FrameTestButton(c.second, false, held &= ~(1u << c.second), corner);
-        }
-        FrameTestButton(c.first, false, 0, corner);
-        EXPECT_EQ(s_lookButtons, c.hidden) << c.first << " then " << c.second;
-    }
-    FrameTestObserveMouseLook(nullptr);
+    for (const FrameTestLookCase& c : FRAME_TEST_LOOK_CASES)
+        EXPECT_EQ(FrameTestPlayLookCase(c, corner, [] {}), c.looking) << c.first << " then " << c.second;
 }

@@ -23,12 +23,12 @@ const struct {
     bool player;
     bool observer;
 } VIEW_CHILDREN[] = {
-    {1, true, true},     {11, true, false},  {12, true, true},   {13, true, false},  {14, true, true},
-    {15, true, true},    {75, true, false},  {76, false, false}, {77, true, true},   {79, true, false},
-    {84, true, false},   {85, true, true},   {86, false, true},  {88, false, true},  {92, true, false},
-    {93, true, false},   {94, true, true},   {95, true, false},  {96, true, true},   {101, true, false},
-    {102, true, true},   {103, true, false}, {104, true, false}, {108, true, false}, {109, true, false},
-    {110, true, true},   {111, true, true},  {112, true, false}, {113, true, false},
+    {1, true, true},   {11, true, false},  {12, true, true},   {13, true, false},  {14, true, true},
+    {15, true, true},  {75, true, false},  {76, false, false}, {77, true, true},   {79, true, false},
+    {84, true, false}, {85, true, true},   {86, false, true},  {88, false, true},  {92, true, false},
+    {93, true, false}, {94, true, true},   {95, true, false},  {96, true, true},   {101, true, false},
+    {102, true, true}, {103, true, false}, {104, true, false}, {108, true, false}, {109, true, false},
+    {110, true, true}, {111, true, true},  {112, true, false}, {113, true, false},
 };
 
 }  // namespace
@@ -325,16 +325,6 @@ TEST_F(GmViewEnteredTest, TheWorldMapKeyOpensAndClosesTheWorldMap) {
     ConstMissionTestSetClientData(nullptr);
 }
 
-namespace {
-
-std::vector<uint32_t> s_lookButtons;
-
-void NoteMouseLook(uint32_t button) {
-    s_lookButtons.push_back(button);
-}
-
-}  // namespace
-
 // The middle or the right button pressed on the world turns on mouse look and keeps the mouse for
 // that button, unless the other one is held already; the left button does neither.
 TEST_F(GmViewTest, TheMiddleOrRightButtonOnTheWorldKeepsTheMouseForMouseLook) {
@@ -342,29 +332,12 @@ TEST_F(GmViewTest, TheMiddleOrRightButtonOnTheWorldKeepsTheMouseForMouseLook) {
     ASSERT_NE(View(), 0u);
     const Vec2 root = FrameGetRootSize();
     const Vec2 middle = {root.x / 2, root.y / 2};
-    const uint32_t none = ~0u;
     IFrameLayoutPass();
     FrameCacheInvalidate();
-    const struct {
-        uint32_t first, second;  // the second pressed while the first is held; `none`: no second
-        std::vector<uint32_t> kept;
-    } cases[] = {
-        {1, none, {1}}, {2, none, {2}}, {1, 2, {1}}, {2, 1, {2}}, {0, none, {}},
-    };
-    FrameTestObserveMouseLook(NoteMouseLook);
-    for (const auto& c : cases) {
-        s_lookButtons.clear();
-        uint32_t held = 1u << c.first;
-        FrameTestButton(c.first, true, held, middle);
-        EXPECT_EQ(GmCamIsModeSet(GM_CAM_MODE_MOUSE_LOOK), c.first != 0) << c.first;
-        if (c.second != none) {
-            held |= 1u << c.second;
-            FrameTestButton(c.second, true, held, middle);
-            FrameTestButton(c.second, false, held &= ~(1u << c.second), middle);
-        }
-        FrameTestButton(c.first, false, 0, middle);
-        EXPECT_EQ(s_lookButtons, c.kept) << c.first << " then " << c.second;
+    for (const FrameTestLookCase& c : FRAME_TEST_LOOK_CASES) {
+        const std::vector<uint32_t> looking = FrameTestPlayLookCase(
+            c, middle, [&c] { EXPECT_EQ(GmCamIsModeSet(GM_CAM_MODE_MOUSE_LOOK), c.first != 0) << c.first; });
+        EXPECT_EQ(looking, c.looking) << c.first << " then " << c.second;
         EXPECT_FALSE(GmCamIsModeSet(GM_CAM_MODE_MOUSE_LOOK)) << c.first;
     }
-    FrameTestObserveMouseLook(nullptr);
 }
