@@ -19,8 +19,8 @@ const uint32_t PICK_PLAYER = 0x60026DB;
 const uint32_t PICK_CHARACTERS = 219;
 // The map where a click on the ground does not walk.
 const uint32_t MAP_NO_CLICK_TO_MOVE = 467;
-const uint32_t BUTTON_RIGHT = 1;
-const uint32_t BUTTON_MIDDLE = 2;
+const uint32_t BUTTON_MIDDLE = 1;
+const uint32_t BUTTON_RIGHT = 2;
 const uint32_t MODS_FOLLOW_AGENT = KEY_MOD_ALT | KEY_MOD_CTRL | KEY_MOD_SHIFT;
 const float WHEEL_STEP = 120;
 
