@@ -1571,6 +1571,8 @@ road_inventory_tabs() {
   art_pieces road-inventory-bag.png 157728 | awk -v top="$1" '$4 >= top - 8 && $4 <= top + 8 && $1 >= 28 && $2 >= 36'
 }
 
+# The gold field's art (tools/uiart/uiart.txt, the plain border).
+road_inventory_gold_field=134698
 # The item images' frame (tools/uiart/uiart.txt): all that an empty bag slot shows.
 road_inventory_frame=108152
 # The tabs' distance, and where the trash stands from the first tab, its middle (tools/forms/forms.ini,
@@ -1779,8 +1781,12 @@ road_inventory() {
   fi
   # The gold stands in the equipment panel above the tabs (tools/forms/forms.ini: 43, 208, 85 x 20 in
   # the panel, which ends 5 above them), right of its armour slots: platinum (thousands), then gold.
+  # It is read within its own field's art alone: the panel's art around it misleads tesseract.
+  local field
+  field=$(art_pieces road-inventory-bag.png "$road_inventory_gold_field" |
+    awk -v x="$x" -v y="$y" '$3 >= x && $3 <= x + 80 && $4 >= y - 120 && $4 < y' | head -n 1)
   expect_read road-inventory-bag.png "$((gold / 1000)) $((gold % 1000))" \
-    "$(box_words road-inventory-bag.png "92 34 $((x + 40)) $((y - 100))")" "the equipment panel's gold" || ok=1
+    "$(box_words road-inventory-bag.png "$field")" "the equipment panel's gold" || ok=1
   # The next slot: the item's box moved to the next column of frames.
   read -r w h mx my <<<"$item"
   next=$(awk -v left="$mx" '$3 > left { print $3; exit }' <<<"$empty")
