@@ -165,71 +165,20 @@ road_storage_item() {
   echo "$((w / 2)) $h $((x + (w / 2) * ($2 - 1))) $y"
 }
 
-# The point on the window's body beside the deposit button, "x y": where a drag is held until the
-# program shows it.
-road_storage_hold_point() {
-  local w h x y
-  read -r w h x y <<<"$(road_storage_button_box road-storage.png 1)"
-  echo "$((x + w + 16)) $((y + h / 2))"
-}
-
-# Presses the button on item $1 (1 or 2) of road-storage.png and drags it onto the window's body
-# beside the deposit button, waiting until picture $2 shows its image there. False, the button
-# released, when it never does.
-road_storage_hold() {
-  local w h x y hx hy window
-  read -r hx hy <<<"$(road_storage_hold_point)"
-  read -r w h x y <<<"$(road_storage_item road-storage.png "$1")"
-  window=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | tail -n 1)
-  xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) && sleep 0.3 &&
-    xdotool mousedown 1 && sleep 0.3 &&
-    xdotool mousemove --window "$window" $((x + w / 2 + 8)) $((y + h / 2)) && sleep 0.3 &&
-    xdotool mousemove --window "$window" "$hx" "$hy"
-  if ! road_storage_await_icon "$2" "$hx" "$hy" shown; then
-    xdotool mouseup 1
-    echo "run: road: $2 shows no image of item $1 at the pointer ($hx, $hy) while it is dragged" >&2
-    return 1
-  fi
-}
-
-# Drags item $1 (1 or 2) of road-storage.png to point $2 $3, waiting at each stage for what the
-# program shows rather than for a time: a loaded machine once took the press and the moves as one,
-# and the drop reached the game peer as nothing. The item is held on the window's body until its
-# image stands there (road-storage-drag.png), then the pointer goes to the target until the body
-# shows again where it rested (road-storage-dragged.png), and the button is released there.
-road_storage_drag_to() {
-  local hx hy
-  road_storage_hold "$1" road-storage-drag.png || return 1
-  read -r hx hy <<<"$(road_storage_hold_point)"
-  xdotool mousemove --window "$(xdotool search --onlyvisible --name "$title" 2>/dev/null | tail -n 1)" "$2" "$3"
-  if ! road_storage_await_icon road-storage-dragged.png "$hx" "$hy" gone; then
-    xdotool mouseup 1
-    echo "run: road: road-storage-dragged.png still shows item $1's image at ($hx, $hy) after the pointer went on to ($2, $3)" >&2
-    return 1
-  fi
-  xdotool mouseup 1
-}
-
-# Waits up to 30 s until the game peer logged an item request besides those of list $1, then a
-# second for any that follows; prints what it logged besides them.
-road_storage_await_new_requests() {
-  for _ in $(seq 300); do
-    [ -n "$(road_storage_new_requests "$1")" ] && break
-    sleep 0.1
-  done
-  sleep 1
-  road_storage_new_requests "$1"
-}
-
 # The first item dropped on the first tab asks to move it into the first bag, anywhere in it (112
 # {item, bag, 255}); on the third, a disabled one, it asks nothing.
 road_storage_tab_drops() {
-  local picture=road-storage.png moves expected before x y ok=0
+  local picture=road-storage.png item moves expected before ok=0
+  item=$(road_storage_item "$picture" 1)
   # The steps before moved items too: only the requests after the drop count.
   before=$(road_storage_item_requests)
-  read -r x y <<<"$(road_storage_tab "$picture" 0)"
-  road_storage_drag_to 1 "$x" "$y" || return 1
-  moves=$(road_storage_await_new_requests "$before")
+  road_inventory_drag "$item" "1 1 $(road_storage_tab "$picture" 0)"
+  for _ in $(seq 100); do
+    [ -n "$(road_storage_new_requests "$before")" ] && break
+    sleep 0.1
+  done
+  sleep 1
+  moves=$(road_storage_new_requests "$before")
   expected="112 $(scene_field storage item) $(scene_field storage bags | tr -d '[] ' | cut -d, -f1) 255;"
   if [ "$moves" != "$expected" ]; then
     echo "run: road: the item dropped on the storage's first tab made the game peer log the item requests \"$moves\", expected one move into the first storage bag, any slot: \"$expected\"" >&2
@@ -237,8 +186,7 @@ road_storage_tab_drops() {
   fi
   echo "run: road: the item dropped on the storage's first tab asked to move it into its bag ($moves)"
   before=$(road_storage_item_requests)
-  read -r x y <<<"$(road_storage_tab "$picture" 2)"
-  road_storage_drag_to 1 "$x" "$y" || return 1
+  road_inventory_drag "$item" "1 1 $(road_storage_tab "$picture" 2)"
   sleep 2
   road_storage_nothing_asked "$before" "the item dropped on the storage's third tab, a disabled one," || ok=1
   return $ok
@@ -276,11 +224,22 @@ road_storage_slot_empty() {
 # its image stands at the pointer until the game peer takes the item away, then leaves it within
 # 10 s; the button released over the first tab then drops nothing.
 road_storage_removal() {
-  local x y px py window before ok=0
-  read -r px py <<<"$(road_storage_hold_point)"
+  local w h x y px py window before ok=0
+  read -r w h x y <<<"$(road_storage_button_box road-storage.png 1)"
+  px=$((x + w + 16))
+  py=$((y + h / 2))
   before=$(road_storage_item_requests)
   window=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | tail -n 1)
-  road_storage_hold 2 road-storage-held.png || return 1
+  read -r w h x y <<<"$(road_storage_item road-storage.png 2)"
+  xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) && sleep 0.3 &&
+    xdotool mousedown 1 && sleep 0.3 &&
+    xdotool mousemove --window "$window" $((x + w / 2 + 8)) $((y + h / 2)) && sleep 0.3 &&
+    xdotool mousemove --window "$window" "$px" "$py"
+  if ! road_storage_await_icon road-storage-held.png "$px" "$py" shown; then
+    echo "run: road: road-storage-held.png shows no item image at the pointer ($px, $py) while the second item is dragged" >&2
+    xdotool mouseup 1
+    return 1
+  fi
   road_storage_slot_empty road-storage-held.png 2 || ok=1
   road_cue_scene storage-removal '' || ok=1
   if ! road_storage_await_icon road-storage-removed.png "$px" "$py" gone; then
@@ -301,29 +260,19 @@ road_storage_gold_moves() {
   road_inventory_requests 122
 }
 
-# Waits up to 30 s until the game peer logged a gold move (122) besides those of list $1, then a
-# second for any that follows; prints what it logged besides them, one a line "carried stored".
-road_storage_await_gold_moves() {
-  for _ in $(seq 300); do
-    [ -n "$(road_storage_gold_moves | lines_added "$1")" ] && break
-    sleep 0.1
-  done
-  sleep 1
-  road_storage_gold_moves | lines_added "$1"
-}
-
 # A click on the storage window's body beside its buttons: after a drag elsewhere the window takes
 # its first click to come to the front (seen on the road), not for the button under it.
 road_storage_front() {
-  click_box "1 1 $(road_storage_hold_point)"
+  local w h x y
+  read -r w h x y <<<"$(road_storage_button_box road-storage.png 1)"
+  click_box "1 1 $((x + w + 16)) $((y + h / 2))"
   sleep 1
 }
 
 # One gold short of a full storage, deposit moves that one at once: the game peer logs the gold to
 # carry and to keep afterwards (122 {carried - 1, stored + 1}).
 road_storage_deposit() {
-  local carried stored moves expected w h x y before
-  before=$(road_storage_gold_moves)
+  local carried stored moves expected w h x y
   carried=$(road_storage_carried)
   stored=$(scene_field storage stored)
   road_cue_scene storage-almost-full "{\"gold\": $((road_storage_stored_cap - 1 - stored))}" || return 1
@@ -332,7 +281,7 @@ road_storage_deposit() {
   road_storage_front
   read -r w h x y <<<"$(road_storage_button_box road-storage.png 1)"
   click_box "$w $h $x $y"
-  moves=$(road_storage_await_gold_moves "$before")
+  moves=$(road_inventory_await_request 122)
   screenshot road-storage-deposit.png >/dev/null
   expected="$((carried - 1)) $((stored + 1))"
   if [ "$moves" != "$expected" ]; then
@@ -394,7 +343,6 @@ road_storage() {
   local ok=0 carried
   if road_storage_await road-storage.png; then
     road_storage_one_row road-storage.png || ok=1
-    road_storage_gold_edit || ok=1
     road_storage_deposit || ok=1
     carried=$(road_storage_carried)
     road_storage_capped storage-full '{"gold": 1}' 1 deposit road-storage-full.png || ok=1

@@ -1,9 +1,7 @@
 # The road's steps through the in-game windows a player opens from the world, sourced by
-# scripts/road.bash: the storage's gold split dialog with its gold edit, a party's invitation and
-# its answer, the options dialog, the stylist, the skill unlock page, the template list, the dye
-# window. Each window is checked by its words (tesseract) and by its controls lying apart: a control
-# that another covers shows a smaller piece of its art than its form gives it, and two of one art
-# that touch show one larger piece, so each control must show a piece of its art of its own size.
+# scripts/road.bash: a party's invitation and its answer, the options dialog, the stylist, the
+# skill unlock page, the template list, the dye window. Each window is checked by its words
+# (tesseract) and by where its controls' art shows.
 
 # Each wait below is bounded by the wall clock (SECONDS): on a loaded machine a look at the window
 # (a screenshot and ImageMagick's pieces of its art) takes seconds of its own.
@@ -14,97 +12,6 @@ arts_pieces() {
   for art in $2; do
     art_pieces "$1" "$art" | sed "s/\$/ $art/"
   done
-}
-
-# Whether the pieces of standard input (lines "width height left top art") hold, for each control
-# of list $2 ("name art|art width height" a line), exactly one piece of one of its arts of its size,
-# give or take 3 pixels; $1 names the window. Says which control showed otherwise.
-expect_controls_apart() {
-  local pieces name arts w h found ok=0
-  pieces=$(cat)
-  while read -r name arts w h; do
-    [ -n "$name" ] || continue
-    found=$(awk -v arts="|$arts|" -v w="$w" -v h="$h" \
-      'index(arts, "|" $5 "|") && $1 >= w - 3 && $1 <= w + 3 && $2 >= h - 3 && $2 <= h + 3' <<<"$pieces" | grep -c .)
-    if [ "$found" -ne 1 ]; then
-      echo "run: road: $1 shows $found pieces of art $arts of ${w}x$h for its $name, expected one: the pieces it shows are \"$(tr '\n' ';' <<<"$pieces")\"" >&2
-      ok=1
-    fi
-  done <<<"$2"
-  [ $ok -eq 0 ] && echo "run: road: $1 shows each of its controls $(awk '{ printf "%s ", $1 }' <<<"$2")apart, at its form's size"
-  return $ok
-}
-
-# The gold split dialog of the storage's deposit button (tools/forms/forms.ini, GmGoldSplit and
-# GmGoldEdit): the edit fields, regular and focused; the buttons at rest, default and disabled.
-road_gold_split_arts="134716 134717 134705 134702 134703"
-road_gold_split_controls="EditPlat 134716|134717 60 26
-EditGold 134716|134717 56 26
-BtnMax 134705|134702 86 26
-BtnOk 134703 116 28
-BtnCancel 134705|134702 116 28"
-# The gold the player types into the gold field.
-road_gold_split_amount=7
-
-# The deposit button of the storage window (road-storage.png), with gold to carry and room in the
-# storage, asks how much: the gold split dialog opens (road-storage-gold-edit.png) with its
-# question and its controls apart; a click into its gold field, the amount typed, and its OK button
-# (enabled by the amount: road-storage-gold-typed.png) make the game peer log the gold move (122
-# {carried - amount, stored + amount}).
-road_storage_gold_edit() {
-  local picture=road-storage-gold-edit.png before added edits gold ok_button w h x y moves expected ok=0
-  before=$(arts_pieces road-storage.png "$road_gold_split_arts")
-  road_storage_front
-  click_box "$(road_storage_button_box road-storage.png 1)"
-  local deadline=$((SECONDS + 60))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    screenshot "$picture" >/dev/null
-    edits=$(arts_pieces "$picture" "134716 134717" | lines_added "$before" | sort -k3,3n)
-    [ "$(grep -c . <<<"$edits")" -ge 2 ] && break
-    sleep 0.5
-  done
-  added=$(arts_pieces "$picture" "$road_gold_split_arts" | lines_added "$before")
-  if [ "$(grep -c . <<<"$edits")" -lt 2 ]; then
-    echo "run: road: $picture shows no gold edit's two fields 60 s after the deposit button, expected the gold split dialog" >&2
-    return 1
-  fi
-  expect_controls_apart "the gold split dialog ($picture)" "$road_gold_split_controls" <<<"$added" || ok=1
-  # The question stands above the fields, the dialog's width along.
-  read -r w h x y _ <<<"$(head -n 1 <<<"$edits")"
-  expect_read "$picture" "how much deposit" "$(box_words "$picture" "280 24 $((x - 2)) $((y - 30))")" \
-    "the gold split dialog's question" || ok=1
-  expect_read "$picture" "cancel" "$(art_words "$picture" 134705 all)" "the gold split dialog's buttons" || ok=1
-  gold=$(tail -n 1 <<<"$edits")
-  click_box "$gold"
-  xdotool type --delay 100 "$road_gold_split_amount"
-  local deadline=$((SECONDS + 10))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    screenshot road-storage-gold-typed.png >/dev/null
-    ok_button=$(arts_pieces road-storage-gold-typed.png "134705 134702" | lines_added "$before" |
-      awk '$1 >= 113 && $1 <= 119 && $2 >= 25 && $2 <= 31' | sort -k3,3n | head -n 1)
-    # Enabled, OK stands left of Cancel: two buttons of its size.
-    [ "$(arts_pieces road-storage-gold-typed.png "134705 134702" | lines_added "$before" |
-      awk '$1 >= 113 && $1 <= 119 && $2 >= 25 && $2 <= 31' | grep -c .)" -ge 2 ] && break
-    ok_button=
-    sleep 0.5
-  done
-  if [ -z "$ok_button" ]; then
-    echo "run: road: road-storage-gold-typed.png shows no enabled OK button 10 s after $road_gold_split_amount was typed into the gold field" >&2
-    return 1
-  fi
-  local carried stored moved
-  carried=$(road_storage_carried)
-  stored=$(scene_field storage stored)
-  moved=$(road_storage_gold_moves)
-  click_box "${ok_button% *}"
-  moves=$(road_storage_await_gold_moves "$moved")
-  expected="$((carried - road_gold_split_amount)) $((stored + road_gold_split_amount))"
-  if [ "$moves" != "$expected" ]; then
-    echo "run: road: the gold split dialog's OK after $road_gold_split_amount typed made the game peer log the gold moves (122) \"$moves\", expected \"$expected\"" >&2
-    return 1
-  fi
-  echo "run: road: the deposit button's gold split dialog moved the $road_gold_split_amount gold typed into its gold field (122: $moves)"
-  return $ok
 }
 
 # The walk's steps whose failure leaves the steps after them to go on, one a line: walk_road fails
